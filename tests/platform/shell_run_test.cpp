@@ -1,20 +1,24 @@
 // The whole program through the shell on SDL's offscreen driver: a game made
 // by the writer runs through the engine states 5, 6, 7, 8, 9, 11 and 13 on a
 // fake clock, the splash shows for its timings, and the frames read back show
-// the splash and then the running game's cleared frame.
+// the splash and then the running game's first room: its colour, its
+// background and the sprite of an instance, each where the room puts it.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <zip.h>
 
+#include "background_chunk.h"
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "core/stack_trace.h"
@@ -26,7 +30,9 @@
 #include "platform/runner_app.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
+#include "sprite_chunk.h"
 #include "temp_path.h"
+#include "texture_chunks.h"
 #include "world/builtins/room_control.h"
 #include "world/datafile/code_binding.h"
 
@@ -69,6 +75,21 @@ void OnPresent(int width, int height) {
     g_shots.push_back({state, PixelAt(width / 2, height / 2), PixelAt(0, height - 1)});
 }
 
+// Points of the room (640 × 480, top-left origin) read from every presented
+// frame, scaled to the drawable; a line per frame: its state, then the pixels.
+struct RoomPoint {
+    int x, y;
+};
+std::vector<RoomPoint> g_probes;
+std::vector<std::vector<uint32_t>> g_probeShots;
+void OnPresentProbes(int width, int height) {
+    std::vector<uint32_t> shot{
+        static_cast<uint32_t>(macRunnerDelegate != nullptr ? macRunnerDelegate->engineState() : -1)};
+    for (const RoomPoint& p : g_probes)
+        shot.push_back(PixelAt(p.x * width / 640, height - 1 - p.y * height / 480));
+    g_probeShots.push_back(shot);
+}
+
 int g_steps = 0;
 void CtlStep(CInstance*, CInstance*) {
     if (++g_steps == 3) Command_EndGame();
@@ -94,7 +115,7 @@ std::string Folder() {
 }
 
 // Runs the program in this (child) process and writes what it saw to a file.
-void RunShell(const std::string& game) {
+void RunShell(const std::string& game, ZQGLView::PresentObserver observer = &OnPresent) {
     ASSERT_EQ(chdir(Folder().c_str()), 0); // where splash.png is
     // Archives expand into the save area: one of this run's own, so that two
     // runs at once never expand into each other's folder.
@@ -102,7 +123,7 @@ void RunShell(const std::string& game) {
     Code_SetCompiledRecordFiller(FillRecord);
     Timing_SetClock(&FakeNow, &FakeSleep);
     Platform_SetTickObserver(&OnTick);
-    ZQGLView::SetPresentObserver(&OnPresent);
+    ZQGLView::SetPresentObserver(observer);
     const char* argv[] = {"corvane", "-noaudio", "-game", game.c_str()};
     const int status = Platform_RunApplication(4, argv);
     std::ofstream out(Folder() + "trace.txt");
@@ -110,6 +131,12 @@ void RunShell(const std::string& game) {
     for (const Entry& e : g_entries) out << "E " << e.state << " " << e.at << "\n";
     for (const Shot& s : g_shots) out << "S " << s.state << " " << s.centre << " " << s.corner << "\n";
     out.close();
+    std::ofstream probes(Folder() + "probes.txt");
+    for (const std::vector<uint32_t>& shot : g_probeShots) {
+        for (uint32_t v : shot) probes << v << " ";
+        probes << "\n";
+    }
+    probes.close();
     // Leaves without the leak check: the software GL driver keeps its own
     // allocations to the end of the process.
     _exit(0);
@@ -130,6 +157,77 @@ bool WriteGame(const std::string& path, uint32_t screenFlags = 0) {
     wad::RoomFields room;
     room.colour = 0x2050A0; // 0xBBGGRR
     room.instances = std::vector<wad::RoomInstanceFields>{{0, 0, 0, 100001}};
+    wad::WriteRooms(w, {room});
+    return w.WriteFile(path);
+}
+
+// The same controller in a room with art: a 64 × 64 page holding a green
+// 16 × 16 sprite at (0, 0) and a yellow 32 × 32 background at (0, 32); the
+// background stands at (400, 300), a box with the sprite at (100, 80), on the
+// room colour.
+bool WriteGameWithArt(const std::string& path) {
+    std::vector<uint8_t> page(64 * 64 * 4, 0);
+    auto fill = [&](int y0, int size, uint8_t r, uint8_t g, uint8_t b) {
+        for (int y = y0; y < y0 + size; ++y)
+            for (int x = 0; x < size; ++x) {
+                uint8_t* p = &page[static_cast<size_t>(y * 64 + x) * 4];
+                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+            }
+    };
+    fill(0, 16, 0, 255, 0);
+    fill(32, 32, 255, 255, 0);
+    uint8_t* png = nullptr;
+    size_t pngLength = 0;
+    if (!PNG_EncodeRGBA(page.data(), 64, 64, &png, &pngLength)) return false;
+    wad::TexturePagesFields pages;
+    pages.newerLayout = false;
+    pages.pages = {wad::TexturePageFields{0, 0, std::vector<uint8_t>(png, png + pngLength)}};
+    ZQ_Free(png);
+    for (int16_t y : {0, 32}) {
+        const int16_t size = y == 0 ? 16 : 32;
+        wad::PageEntryFields e;
+        e.y = y;
+        e.width = e.cropWidth = e.untrimmedWidth = size;
+        e.height = e.cropHeight = e.untrimmedHeight = size;
+        pages.entries.push_back(e);
+    }
+
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.windowWidth = 640;
+    header.windowHeight = 480;
+    header.editorMajor = 1; // rooms of old-generation data draw their own backgrounds
+    header.roomOrder = {0};
+    wad::WriteHeader(w, header);
+    wad::WriteTexturePages(w, pages);
+    wad::SpriteFields sprite;
+    sprite.name = "spr_box";
+    sprite.width = sprite.height = 16;
+    sprite.right = sprite.bottom = 15;
+    sprite.pageEntries = {wad::PageEntryLabel("TPAG", 0)};
+    wad::WriteSprites(w, {sprite});
+    wad::BackgroundFields background;
+    background.name = "bg_field";
+    background.entryLabel = wad::PageEntryLabel("TPAG", 1);
+    wad::WriteBackgrounds(w, {background});
+    wad::ObjectFields ctl;
+    ctl.name = "obj_ctl";
+    ctl.events.resize(4);
+    ctl.events[3] = {{0, 0}};
+    wad::ObjectFields box;
+    box.name = "obj_box";
+    box.spriteWord = 0;
+    wad::WriteObjects(w, {ctl, box}, header.version);
+    wad::RoomFields room;
+    room.colour = 0x2050A0; // 0xBBGGRR
+    wad::RoomBackgroundFields field;
+    field.visible = 1;
+    field.index = 0;
+    field.x = 400;
+    field.y = 300;
+    field.htiled = field.vtiled = 0;
+    room.backgrounds = std::vector<wad::RoomBackgroundFields>{field};
+    room.instances = std::vector<wad::RoomInstanceFields>{{0, 0, 0, 100001}, {100, 80, 1, 100002}};
     wad::WriteRooms(w, {room});
     return w.WriteFile(path);
 }
@@ -300,4 +398,55 @@ TEST(ShellRun, TheHeadersSplashFlagShowsTheBuiltInSplash) {
         EXPECT_EQ(static_cast<uint32_t>(a), 0xD2D6DEFFu) << "state " << state;
     }
     EXPECT_GE(splashFrames, 60);
+}
+
+// After the splash the window shows the first room as the room lays it out:
+// its colour, its background where it stands and the sprite of an instance
+// at the instance's place, in every frame the room is drawn.
+TEST(ShellRun, AfterTheSplashTheWindowShowsTheFirstRoom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(std::system(("mkdir -p " + Folder()).c_str()), 0);
+    const std::string game = Folder() + "room_art.ios";
+    ASSERT_TRUE(WriteGameWithArt(game));
+    // The room colour well away from the art, the background's middle and
+    // its far corner, the sprite's middle and its far corner, and the room
+    // colour just past each.
+    g_probes = {{320, 240}, {416, 316}, {431, 331}, {108, 88}, {115, 95}, {116, 96}, {432, 332}};
+    EXPECT_EXIT(RunShell(game, &OnPresentProbes), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadTrace().states, "6 7 8 9 11 13 ");
+
+    constexpr uint32_t kRoom = 0xA05020, kYellow = 0xFFFF00, kGreen = 0x00FF00;
+    const std::vector<uint32_t> expected = {kRoom, kYellow, kYellow, kGreen, kGreen, kRoom, kRoom};
+    // The window shows colour only (the frame's alpha is the device's); the
+    // software rasteriser may round a texel by a step.
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int shift : {8, 16, 24})
+            if (std::abs(static_cast<int>(got >> shift & 0xFF) -
+                         static_cast<int>(want >> (shift - 8) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    std::ifstream in(Folder() + "probes.txt");
+    std::string line;
+    int roomFrames = 0, otherFrames = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint32_t state = 0;
+        fields >> state;
+        if (state != 11 && state != 13) continue;
+        std::vector<uint32_t> got(expected.size());
+        for (uint32_t& v : got) fields >> v;
+        if (!near(got[0], kRoom)) {
+            // A step that ends the game draws nothing: its frame keeps the clear.
+            ++otherFrames;
+            EXPECT_TRUE(near(got[0], 0)) << "state " << state << " colour " << std::hex << got[0];
+            continue;
+        }
+        ++roomFrames;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(near(got[i], expected[i])) << "at (" << g_probes[i].x << ", " << g_probes[i].y << ") "
+                                                   << std::hex << got[i] << " in place of " << expected[i];
+    }
+    EXPECT_GE(roomFrames, 2) << "the two steps before the last draw the room";
+    EXPECT_LE(otherFrames, 2);
 }
