@@ -74,9 +74,10 @@ public:
     }
 
     void Suspend() {
-        while (m_created && !m_suspended.load()) CThread::Sleep(1);
+        if (m_created) m_passes.WaitSuspended();
         dbg_csol->Output("Ogg thread %d suspended\n", m_number);
     }
+    int64_t Passes() const { return m_passes.Done(); }
 
     // Prints what the thread logged since the last frame.
     void ShowLog() { m_log.Show(m_number); }
@@ -151,11 +152,13 @@ private:
     void Run() {
         for (;;) {
             const int64_t start = Timing_Time();
-            const bool suspended = g_bOggSuspendRequest.load();
-            m_suspended = suspended;
+            const bool suspended = m_passes.Begin();
             {
                 MutexLock lock(m_mutex);
-                if (m_quit) break;
+                if (m_quit) {
+                    m_passes.End();
+                    break;
+                }
                 if (!suspended) {
                     for (size_t i = 0; i < m_channels.size(); ++i) {
                         SOggChannel& c = *m_channels[i];
@@ -169,6 +172,7 @@ private:
             }
             if (!suspended)
                 for (size_t i = 0; i < m_channels.size(); ++i) Process(*m_channels[i], m_snapshot[i]);
+            m_passes.End();
             const int64_t spent = Timing_Time() - start;
             if (spent < kPassMicroseconds)
                 CThread::Sleep(static_cast<int>((kPassMicroseconds - spent) / 1000));
@@ -348,7 +352,7 @@ private:
     OggLog m_log{m_mutex};
     Mutex m_termMutex{"TermMutex"};
     CThread m_thread;
-    std::atomic<bool> m_suspended{false};
+    OggPasses m_passes;
 };
 
 struct OggAudioState {
@@ -504,6 +508,13 @@ SOggChannel* COggAudio::GetOggChannel(int source, int syncGroup) {
     COggThread& t = *st.threads[source % st.threadCount];
     if (!t.Created()) return nullptr;
     return t.Channels()[source / st.threadCount].get();
+}
+
+int64_t COggAudio::FewestDecoderPasses() {
+    int64_t fewest = INT64_MAX;
+    for (auto& t : State().threads)
+        if (t->Created()) fewest = std::min(fewest, t->Passes());
+    return fewest == INT64_MAX ? 0 : fewest;
 }
 
 int COggAudio::StartedThreads() {

@@ -147,4 +147,8 @@ public:
     static bool SyncGroupsUseSound(const cAudio_Sound* sound);
     static SOggChannel* SyncGroupTrack(int id, int sourceIndex);
     static void WaitSyncGroupsSuspended();
+    // Passes the group's thread has ended (0 without a group), and the
+    // fewest any started decoder thread has ended: tests wait on passes.
+    static int64_t SyncGroupPasses(int id);
+    static int64_t FewestDecoderPasses();
 };

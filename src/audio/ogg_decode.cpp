@@ -12,6 +12,7 @@
 #include "audio/ogg_memory.h"
 #include "audio/sound_assets.h"
 #include "core/mutex.h"
+#include "core/thread.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ void OggLog::Show(int number) {
     dbg_csol->Output("%s", m_text.c_str());
     m_text.clear();
     m_pending = false;
+}
+
+void OggPasses::WaitSuspended() const {
+    const int64_t begun = m_started.load();
+    while (m_done.load() < begun) CThread::Sleep(1);
 }
 
 void OggSource_StopAndUnqueue(unsigned source) {

@@ -3,6 +3,8 @@
 // channel's stream, and decoding one block into the channel's next half.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "audio/ogg_audio.h"
@@ -25,6 +27,31 @@ private:
     Mutex& m_mutex;
     std::string m_text;
     bool m_pending = false;
+};
+
+// The passes of a decoder or sync-group thread, so that a suspend is
+// acknowledged by passes rather than by a flag the thread may store late. A
+// pass counts itself started before it reads the suspend request, and the
+// main thread reads the started count after setting the request: every pass
+// that may have read the request as clear has started by then, and once those
+// have ended no pass touches a channel or the mixer until the request clears.
+class OggPasses {
+public:
+    // Thread, at the start of a pass: true when the pass is to do nothing.
+    bool Begin() {
+        m_started.fetch_add(1);
+        return g_bOggSuspendRequest.load();
+    }
+    // Thread, at the end of every pass, also one that leaves the thread.
+    void End() { m_done.fetch_add(1); }
+    // Main thread, with g_bOggSuspendRequest set: waits for the passes that
+    // may have begun before the request was seen.
+    void WaitSuspended() const;
+    int64_t Done() const { return m_done.load(); }
+
+private:
+    std::atomic<int64_t> m_started{0};
+    std::atomic<int64_t> m_done{0};
 };
 
 // Stops the source and takes every buffer off its queue.

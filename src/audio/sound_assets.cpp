@@ -237,12 +237,6 @@ int Audio_GetSoundType(int index) {
     return s->streamed ? 1 : 0;
 }
 
-float Audio_GetGainFromSoundID(int index) {
-    if (g_fNoAudio) return 1.0f;
-    const cAudio_Sound* s = Audio_GetSound(index);
-    return s == nullptr ? 1.0f : s->gain;
-}
-
 void checkAL(const char* label) {
     const int code = alGetError();
     if (code == AL_NO_ERROR) return;

@@ -107,6 +107,5 @@ int Audio_Find(const char* name);
 const char* Audio_GetName(int index);
 bool Audio_Exists(int index);
 int Audio_GetSoundType(int index);
-float Audio_GetGainFromSoundID(int index);
 // Reports a pending mixer error on the debug console.
 void checkAL(const char* label);

@@ -12,6 +12,17 @@
 // Sound gains reach the thread as copies the main thread's tick takes under
 // the mutex, so the thread never reads a sound record the script may change.
 //
+// Decoding never holds a lock: the group's mutex, which the main thread takes
+// every frame, guards only the requests, the track commands, the gains and the
+// log; the queue and the clock (endPosition) change together under the mixer
+// context's lock, which the position query takes to read them. Lock order as
+// everywhere in the sound system: the context first, then the group's mutex.
+//
+// Requests are never lost: a pass carries out every request posted since the
+// last one, a stop before a start. A later request cancels an earlier one it
+// undoes (a stop cancels a start and a pause, a start a pause, a pause a
+// resume and a resume a pause), so the result is what the last request asked.
+//
 // [SECTION] the group thread
 // [SECTION] the group table and its operations
 // [SECTION] script-facing functions
@@ -25,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_groups.h"
@@ -138,21 +150,25 @@ public:
         MutexLock lock(m_mutex);
         // Nothing to start in a group no sound was added to.
         if (m_soundsAdded == 0 || m_tracks.empty()) return;
-        m_startRequest = true;
+        m_requests.start = true;
+        m_requests.pause = false;
         m_playing = true;
     }
     void RequestStop() {
         MutexLock lock(m_mutex);
-        m_stopRequest = true;
+        m_requests.stop = true;
+        m_requests.start = m_requests.pause = m_requests.resume = false;
         m_playing = false;
     }
     void RequestPause() {
         MutexLock lock(m_mutex);
-        m_pauseRequest = true;
+        m_requests.pause = true;
+        m_requests.resume = false;
     }
     void RequestResume() {
         MutexLock lock(m_mutex);
-        m_resumeRequest = true;
+        m_requests.resume = true;
+        m_requests.pause = false;
     }
 
     // Main thread, once a frame: prints the log, hands the thread the tracks'
@@ -166,7 +182,8 @@ public:
     }
 
     bool Playing() const { return m_playing.load(); }
-    bool Suspended() const { return !m_created || m_suspended.load(); }
+    bool Created() const { return m_created; }
+    OggPasses& Passes() { return m_passes; }
     int Id() const { return m_id; }
     int SoundsAdded() const { return m_soundsAdded.load(); }
     int Underruns() const { return m_underruns.load(); }
@@ -195,20 +212,15 @@ public:
 
     // Sample frames of the group clock heard now: the clock after the last
     // block handed over, less the blocks still waiting in the queue, plus the
-    // source's offset into the block it plays. Taken under the mutex, which
-    // the thread holds while it refills, so clock and queue agree.
+    // source's offset into the block it plays. Read in one hold of the mixer
+    // context's lock, under which the thread queues a block and moves the
+    // clock, and the mixer moves the source: clock and queue agree.
     int64_t HeardFrames(int blockFrames) {
-        MutexLock lock(m_mutex);
         if (!m_sourceMade) return 0;
-        int processed = 0, again = 0, queued = 0, offset = 0;
-        // The mixer may move to the next block between two reads: read until
-        // the processed count stands still around the offset.
-        for (int tries = 0; tries < 4; ++tries) {
-            alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
-            alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
-            alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &again);
-            if (again == processed) break;
-        }
+        MixerBatch batch;
+        int processed = 0, queued = 0, offset = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
         alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
         const int waiting = std::max(queued - processed, 0);
         return std::max<int64_t>(m_endPosition.load() - int64_t{waiting} * blockFrames + offset, 0);
@@ -232,9 +244,10 @@ private:
     void Run() {
         for (;;) {
             const int64_t start = Timing_Time();
-            const bool suspended = g_bOggSuspendRequest.load();
-            m_suspended = suspended;
-            if (!suspended && !Pass()) break;
+            const bool suspended = m_passes.Begin();
+            const bool goOn = suspended || Pass();
+            m_passes.End();
+            if (!goOn) break;
             const int64_t spent = Timing_Time() - start;
             if (spent < kPassMicroseconds)
                 CThread::Sleep(static_cast<int>((kPassMicroseconds - spent) / 1000));
@@ -249,15 +262,11 @@ private:
 
     // One pass; false when the thread is to leave.
     bool Pass() {
-        bool startRequest, stopRequest, pauseRequest, resumeRequest;
+        Requests requests;
         {
             MutexLock lock(m_mutex);
             if (m_quit || m_failed) return false;
-            startRequest = m_startRequest;
-            stopRequest = m_stopRequest;
-            pauseRequest = m_pauseRequest;
-            resumeRequest = m_resumeRequest;
-            m_startRequest = m_stopRequest = m_pauseRequest = m_resumeRequest = false;
+            requests = std::exchange(m_requests, Requests{});
             for (size_t i = 0; i < m_tracks.size(); ++i) {
                 SOggChannel& t = *m_tracks[i];
                 m_snapshot[i] = t.command;
@@ -270,44 +279,54 @@ private:
         }
         int state = AL_INITIAL;
         alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-        if (startRequest) {
-            if (state == AL_PLAYING) {
-                m_log.LogError("OggSyncThread already playing, ignoring new play request\n");
-                return true;
-            }
-            if (!StartTracks()) return true; // the next pass leaves
-            state = AL_PLAYING;
-        }
-        if (stopRequest) {
+        if (requests.stop) {
             OggSource_StopAndUnqueue(m_source);
             m_tracksInUse = 0; // the tracks stay open until the next start
             state = AL_STOPPED;
         }
-        if (state == AL_PLAYING || (state == AL_STOPPED && m_tracksInUse > 0)) {
-            MutexLock lock(m_mutex);
-            int processed = 0;
-            alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
-            while (processed-- > 0) {
-                unsigned id = 0;
-                alSourceUnqueueBuffers(m_source, 1, &id);
-                const int64_t end = m_nextPosition.load() + m_blockFrames;
-                m_endPosition = end;
-                int16_t* half = m_mix->halves[m_currentHalf];
-                std::memset(half, 0, OGG_BLOCK_BYTES);
-                UpdateTracks(half);
-                alBufferDataNoCopy(id, m_format, half, OGG_BLOCK_BYTES, m_rate);
-                m_currentHalf ^= 1;
-                m_nextPosition = end;
-                alSourceQueueBuffers(m_source, 1, &id);
-            }
-            if (state == AL_STOPPED) {
-                alSourcePlay(m_source);
-                ++m_underruns;
-            }
+        if (requests.start) {
+            if (state == AL_PLAYING)
+                m_log.LogError("OggSyncThread already playing, ignoring new play request\n");
+            else if (!StartTracks())
+                return true; // the next pass leaves
+            else
+                state = AL_PLAYING;
         }
-        if (pauseRequest && state == AL_PLAYING) alSourcePause(m_source);
-        if (resumeRequest && state == AL_PAUSED) alSourcePlay(m_source);
+        if (state == AL_PLAYING || (state == AL_STOPPED && m_tracksInUse > 0)) Refill(state == AL_STOPPED);
+        if (requests.pause && state == AL_PLAYING) {
+            alSourcePause(m_source);
+            state = AL_PAUSED;
+        }
+        if (requests.resume && state == AL_PAUSED) alSourcePlay(m_source);
         return true;
+    }
+
+    // Mixes a new block for every block the source has finished. Taking a
+    // finished block off the queue leaves the clock right (the blocks still
+    // waiting are the same), so the block is decoded without a lock and then
+    // queued together with the clock's move. A source that ran dry (stopped)
+    // is played again and the underrun counted.
+    void Refill(bool ranDry) {
+        int processed = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0) {
+            unsigned id = 0;
+            alSourceUnqueueBuffers(m_source, 1, &id);
+            const int64_t end = m_nextPosition.load() + m_blockFrames;
+            int16_t* half = m_mix->halves[m_currentHalf];
+            std::memset(half, 0, OGG_BLOCK_BYTES);
+            UpdateTracks(half);
+            MixerBatch batch;
+            alBufferDataNoCopy(id, m_format, half, OGG_BLOCK_BYTES, m_rate);
+            alSourceQueueBuffers(m_source, 1, &id);
+            m_nextPosition = end;
+            m_endPosition = end;
+            m_currentHalf ^= 1;
+        }
+        if (ranDry) {
+            alSourcePlay(m_source);
+            ++m_underruns;
+        }
     }
 
     // Opens every track in use, mixes the first two blocks, queues and plays.
@@ -351,14 +370,14 @@ private:
         m_format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
         m_rate = info != nullptr ? static_cast<int>(info->rate) : 44100;
         m_blockFrames = OGG_BLOCK_BYTES / (2 * channels);
-        MutexLock lock(m_mutex);
-        alBufferDataNoCopy(m_buffers[0], m_format, m_mix->halves[0], OGG_BLOCK_BYTES, m_rate);
+        // Both blocks are decoded before anything is queued: no lock is held
+        // while decoding.
         m_nextPosition = m_blockFrames;
-        m_endPosition = m_nextPosition.load();
-        m_currentHalf = 1;
         UpdateTracks(m_mix->halves[1]);
+        MixerBatch batch;
+        alBufferDataNoCopy(m_buffers[0], m_format, m_mix->halves[0], OGG_BLOCK_BYTES, m_rate);
         alBufferDataNoCopy(m_buffers[1], m_format, m_mix->halves[1], OGG_BLOCK_BYTES, m_rate);
-        m_nextPosition += m_blockFrames;
+        m_nextPosition = 2 * int64_t{m_blockFrames};
         alSourceQueueBuffers(m_source, 2, m_buffers);
         m_endPosition = m_nextPosition.load();
         alSourcePlay(m_source);
@@ -439,7 +458,7 @@ private:
     CThread m_thread;
     bool m_created = false;
     bool m_sourceMade = false;
-    std::atomic<bool> m_suspended{false};
+    OggPasses m_passes;
     std::atomic<bool> m_playing{false};
     std::atomic<int> m_soundsAdded{0};
     std::atomic<int> m_underruns{0};
@@ -448,7 +467,9 @@ private:
     // Under m_mutex.
     bool m_quit = false;
     bool m_failed = false;
-    bool m_startRequest = false, m_stopRequest = false, m_pauseRequest = false, m_resumeRequest = false;
+    struct Requests {
+        bool start = false, stop = false, pause = false, resume = false;
+    } m_requests;
     std::vector<float> m_gains;
     // The group thread's own.
     std::vector<std::unique_ptr<SOggChannel>> m_tracks;
@@ -581,7 +602,12 @@ SOggChannel* COggAudio::SyncGroupTrack(int id, int sourceIndex) {
 
 void COggAudio::WaitSyncGroupsSuspended() {
     for (auto& g : Groups().groups)
-        while (g && !g->Suspended()) CThread::Sleep(1);
+        if (g && g->Created()) g->Passes().WaitSuspended();
+}
+
+int64_t COggAudio::SyncGroupPasses(int id) {
+    COggSyncThread* g = Group(id);
+    return g != nullptr ? g->Passes().Done() : 0;
 }
 
 // [SECTION] script-facing functions

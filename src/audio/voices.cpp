@@ -458,12 +458,6 @@ bool Audio_NoiseIsPaused(const CNoise* v) {
     return v != nullptr && v->active && SourceState(*v) == AL_PAUSED;
 }
 
-bool Audio_NoiseIsPlayingOgg(const CNoise* v) {
-    if (g_fNoAudio || v == nullptr) return false;
-    const cAudio_Sound* s = Audio_GetSound(v->sound);
-    return s != nullptr && s->Decoded();
-}
-
 bool Audio_SoundIsPlaying(int id) {
     if (!Running()) return false;
     if (id >= BASE_SOUND_INDEX) return Audio_NoiseIsPlaying(FindHandle(id));

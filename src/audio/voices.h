@@ -83,7 +83,6 @@ void Audio_ResumeAll();
 
 bool Audio_NoiseIsPlaying(const CNoise* v);
 bool Audio_NoiseIsPaused(const CNoise* v);
-bool Audio_NoiseIsPlayingOgg(const CNoise* v);
 bool Audio_SoundIsPlaying(int id);
 bool Audio_SoundIsPaused(int id);
 CNoise* Audio_GetNoiseFromID(int handle);

@@ -86,3 +86,9 @@ bool OggSounds::RunUntil(const std::function<bool()>& done) {
     }
     return done();
 }
+
+bool OggSounds::WaitPasses(const std::function<int64_t()>& passes, int n) {
+    const int64_t target = passes() + n;
+    for (int i = 0; i < 3000 && passes() < target; ++i) CThread::Sleep(1);
+    return passes() >= target;
+}

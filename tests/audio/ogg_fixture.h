@@ -29,6 +29,9 @@ protected:
     // Renders output and runs frames, as the device and the main loop do,
     // until `done` holds; false when it never does within a few seconds.
     bool RunUntil(const std::function<bool()>& done);
+    // Waits (without rendering or ticking) until `passes` has grown by `n`;
+    // false when it never does within a few seconds.
+    static bool WaitPasses(const std::function<int64_t()>& passes, int n);
     int SourceStateOf(int handle) { return SourceState(SourceOf(handle)); }
     // Writes a bundle file, removed again by TearDown.
     void WriteBundleFile(const std::string& name, const std::vector<uint8_t>& bytes);

@@ -197,7 +197,9 @@ TEST_F(OggSounds, SuspendedThreadsLeaveTheirVoicesAlone) {
     EXPECT_NE(m_console.text.find("Ogg thread 0 suspended\n"), std::string::npos);
     Audio_StopSoundNoise(Audio_GetNoiseFromID(handle), true);
     const CNoise& voice = *playingsounds[0];
-    CThread::Sleep(50);
+    // Two whole passes of every thread, each of which would have carried
+    // out the stop.
+    ASSERT_TRUE(WaitPasses(COggAudio::FewestDecoderPasses, 2));
     Tick(3);
     EXPECT_TRUE(voice.active) << "the stop waits for the threads to resume";
     Audio_Unsuspend();

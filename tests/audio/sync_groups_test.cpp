@@ -115,6 +115,39 @@ TEST_F(SyncGroups, PositionFollowsTheHeardBlockAndLoopsPastTheTrackEnd) {
     EXPECT_TRUE(Sounding(Mix(2048)));
 }
 
+// Requests posted in one step are all carried out, a stop before a start:
+// stop-then-start restarts the group, start-then-stop leaves it stopped.
+TEST_F(SyncGroups, EveryRequestOfOneStepIsCarriedOut) {
+    LoadDecoded();
+    const int id = Audio_CreateSyncGroup(true);
+    Audio_PlayInSyncGroup(id, 0);
+    Audio_StartSyncGroup(id);
+    ASSERT_TRUE(WaitQueued(id));
+    ASSERT_TRUE(RunUntil([&] { return Audio_SyncGroupGetTrackPos(id) > 0.3f; }));
+
+    Audio_StopSyncGroup(id);
+    Audio_StartSyncGroup(id);
+    EXPECT_TRUE(Audio_SyncGroupIsPlaying(id));
+    ASSERT_TRUE(RunUntil([&] { return Audio_SyncGroupGetTrackPos(id) < 0.1f; })) << "the group starts over";
+    EXPECT_TRUE(Sounding(Mix(2048)));
+
+    Audio_StartSyncGroup(id);
+    Audio_StopSyncGroup(id);
+    EXPECT_FALSE(Audio_SyncGroupIsPlaying(id));
+    ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); })) << "a group that reports stopped is silent";
+
+    // Pause and resume in one step: the later one wins.
+    Audio_StartSyncGroup(id);
+    ASSERT_TRUE(RunUntil([&] { return Sounding(Mix(512)); }));
+    Audio_PauseSyncGroup(id);
+    Audio_ResumeSyncGroup(id);
+    ASSERT_TRUE(WaitPasses([id] { return COggAudio::SyncGroupPasses(id); }, 2));
+    EXPECT_TRUE(Sounding(Mix(2048)));
+    Audio_ResumeSyncGroup(id);
+    Audio_PauseSyncGroup(id);
+    ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); }));
+}
+
 TEST_F(SyncGroups, AOneShotGroupFallsSilentAfterItsTracks) {
     LoadDecoded();
     const int id = Audio_CreateSyncGroup(false);
