@@ -18,8 +18,8 @@
 #include "core/arguments.h"
 #include "core/console.h"
 #include "core/function_table.h"
-#include "core/ref_string.h"
 #include "core/graphics_perf.h"
+#include "core/ref_string.h"
 #include "core/run_settings.h"
 #include "world/run/startup_services.h"
 

@@ -9,11 +9,11 @@
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
 #include "core/console.h"
+#include "core/game_image.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
 #include "data/ds_map.h"
 #include "world/step/async_events.h"
-#include "core/game_image.h"
 
 CAudioGroupMan g_AudioGroups;
 

@@ -37,6 +37,17 @@ struct ALCcontext_struct {
     float speedOfSound = 343.3f;
     // Copied into a source when it starts playing.
     std::atomic<uint32_t> listenerMask{1};
+
+    // The locks of the sound system, in the one order they are taken; a
+    // thread holding one takes only locks further down the list:
+    //   1. this context lock ("ALC": every al* call, MixerBatch, and the
+    //      render thread's mix-and-advance of each block);
+    //   2. one decoder thread's or one sync group's command mutex
+    //      ("OggMutex"; never two of them at once, and never while decoding);
+    //   3. leaf locks that take nothing after them: an audio group loader's
+    //      progress mutex, the capture ring's lock, a thread's "TermMutex".
+    // A thread that needs the context while it holds a command mutex gives
+    // the mutex back first.
     Mutex mutex{"ALC"};
 
     // Sources in creation order; deleted ones wait in the free list (linked

@@ -253,6 +253,13 @@ private:
         c.state = loop ? 2 : 1;
         c.blocksPlayed = 0;
         if (target > 0) ov_time_seek(&c.vorbisFile, target);
+        // The channel's buffers are on no queue (a stream still open was
+        // ended before the start), so both blocks are decoded before the
+        // mixer's lock is taken.
+        c.halfIndex = 0;
+        const char* halves[2] = {nullptr, nullptr};
+        const int first = OggChannel_DecodeBlock(c, loop, m_log, &halves[0]);
+        const int second = first > 0 ? OggChannel_DecodeBlock(c, loop, m_log, &halves[1]) : 0;
         {
             // A voice paused before its start was carried out begins paused:
             // the pause request is read and acted on in the same step as the
@@ -260,7 +267,7 @@ private:
             MixerBatch batch;
             alSourcei(c.source, AL_BUFFER, 0);
             alSourcei(c.source, AL_LOOPING, AL_FALSE);
-            FillAndPlay(c, loop);
+            QueueAndPlay(c, first, halves[0], second, halves[1]);
             StartDone(c);
         }
     }
@@ -281,16 +288,28 @@ private:
     }
 
     // Decodes both blocks, queues them and plays; ends the stream when not
-    // even the first block holds anything.
+    // even the first block holds anything. Called inside a MixerBatch, for a
+    // seek, whose halves are free only once the source is stopped.
     bool FillAndPlay(SOggChannel& c, bool loop) {
         c.halfIndex = 0;
-        if (Decode(c, c.buffers[0], loop) == 0) {
+        const char* halves[2] = {nullptr, nullptr};
+        const int first = OggChannel_DecodeBlock(c, loop, m_log, &halves[0]);
+        const int second = first > 0 ? OggChannel_DecodeBlock(c, loop, m_log, &halves[1]) : 0;
+        return QueueAndPlay(c, first, halves[0], second, halves[1]);
+    }
+
+    // Hands the decoded blocks to the channel's buffers, queues them and
+    // plays; ends the stream when the first block holds nothing. Called
+    // inside a MixerBatch.
+    bool QueueAndPlay(SOggChannel& c, int first, const char* firstHalf, int second, const char* secondHalf) {
+        if (first == 0) {
             EndStream(c);
             SetInactive(c);
             return false;
         }
-        const int queued = Decode(c, c.buffers[1], loop) > 0 ? 2 : 1;
-        alSourceQueueBuffers(c.source, queued, c.buffers);
+        HandOver(c, c.buffers[0], firstHalf, first);
+        if (second > 0) HandOver(c, c.buffers[1], secondHalf, second);
+        alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
         alcSetListenerMask(c.listenerMask);
         PlaySource(c);
         return true;
@@ -331,10 +350,13 @@ private:
     int Decode(SOggChannel& c, unsigned buffer, bool loop) {
         const char* half = nullptr;
         const int got = OggChannel_DecodeBlock(c, loop, m_log, &half);
-        if (got == 0) return 0;
-        alBufferDataNoCopy(buffer, c.info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, half, got,
-                           static_cast<int>(c.info->rate));
+        if (got > 0) HandOver(c, buffer, half, got);
         return got;
+    }
+
+    static void HandOver(const SOggChannel& c, unsigned buffer, const char* half, int bytes) {
+        alBufferDataNoCopy(buffer, c.info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, half, bytes,
+                           static_cast<int>(c.info->rate));
     }
 
     void CleanUp() {

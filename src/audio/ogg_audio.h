@@ -27,8 +27,8 @@ struct CNoise;
 // the decoder starts, seeks or restarts it; each such sequence runs under
 // the mixer context's lock (MixerBatch), as do the main thread's pause and
 // resume, so neither thread ever sees or acts on a state half-way through
-// the other's sequence. Lock order: the mixer context, then the thread's
-// mutex.
+// the other's sequence. Lock order (mixer_context.h): the mixer context,
+// then the thread's mutex.
 struct SOggChannel {
     SOggChannel() = default;
     // Deletes the buffers and closes the stream.
@@ -150,5 +150,9 @@ public:
     // Passes the group's thread has ended (0 without a group), and the
     // fewest any started decoder thread has ended: tests wait on passes.
     static int64_t SyncGroupPasses(int id);
+    // For tests, from a thread other than the decoding one: whether the
+    // mixer context's lock and group `id`'s mutex (when there is that group)
+    // are free now; each is taken and given back at once.
+    static bool SyncGroupLocksFree(int id);
     static int64_t FewestDecoderPasses();
 };

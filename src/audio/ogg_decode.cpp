@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kLogCapacity = 2047;
 
+std::atomic<OggDecodeHook> s_decodeHook{nullptr};
+
 } // namespace
 
 void OggLog::LogError(const char* format, ...) {
@@ -97,7 +99,12 @@ void OggChannel_Close(SOggChannel& c) {
     c.streamOpen = false;
 }
 
+void OggDecode_SetHook(OggDecodeHook hook) {
+    s_decodeHook.store(hook);
+}
+
 int OggChannel_DecodeBlock(SOggChannel& c, bool loop, OggLog& log, const char** half) {
+    if (const OggDecodeHook hook = s_decodeHook.load()) hook();
     char* out = c.halves[c.halfIndex];
     c.halfIndex ^= 1;
     *half = out;

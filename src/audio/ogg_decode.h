@@ -63,6 +63,11 @@ void OggSource_StopAndUnqueue(unsigned source);
 bool OggChannel_Open(SOggChannel& c, OggLog& log);
 // Closes the decoder state when a stream is open.
 void OggChannel_Close(SOggChannel& c);
+// For tests: called on the decoding thread (a voice's decoder thread or a
+// sync group's) before each block is decoded; null for none.
+using OggDecodeHook = void (*)();
+void OggDecode_SetHook(OggDecodeHook hook);
+
 // Decodes up to one block into the half halfIndex selects and toggles
 // halfIndex. At the end of the stream a looping decode wraps to the start.
 // Returns the bytes decoded (0: none, or a read error, logged) and the half.

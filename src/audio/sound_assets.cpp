@@ -12,8 +12,8 @@
 #include "audio/voices.h"
 #include "core/console.h"
 #include "core/game_image.h"
-#include "world/datafile/options.h"
 #include "core/run_settings.h"
+#include "world/datafile/options.h"
 
 SoundTable g_AudioSounds;
 std::vector<std::optional<std::string>> g_AudioNames;

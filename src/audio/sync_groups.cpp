@@ -41,6 +41,7 @@
 
 #include "audio/audio_groups.h"
 #include "audio/mixer_api.h"
+#include "audio/mixer_context.h"
 #include "audio/mixer_debug.h"
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
@@ -603,6 +604,18 @@ SOggChannel* COggAudio::SyncGroupTrack(int id, int sourceIndex) {
 void COggAudio::WaitSyncGroupsSuspended() {
     for (auto& g : Groups().groups)
         if (g && g->Created()) g->Passes().WaitSuspended();
+}
+
+bool COggAudio::SyncGroupLocksFree(int id) {
+    if (ALCcontext_struct* context = alcGetCurrentContext()) {
+        if (!context->mutex.TryLock()) return false;
+        context->mutex.Unlock();
+    }
+    COggSyncThread* g = Group(id);
+    if (g == nullptr) return true;
+    if (!g->GroupMutex().TryLock()) return false;
+    g->GroupMutex().Unlock();
+    return true;
 }
 
 int64_t COggAudio::SyncGroupPasses(int id) {

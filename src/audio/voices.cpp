@@ -14,9 +14,9 @@
 #include "audio/recording.h"
 #include "audio/sound_assets.h"
 #include "core/console.h"
+#include "core/run_settings.h"
 #include "core/timing.h"
 #include "world/datafile/options.h"
-#include "core/run_settings.h"
 
 std::vector<std::unique_ptr<CNoise>> playingsounds;
 std::vector<unsigned> g_pAudioSources;

@@ -14,6 +14,8 @@ public:
     // (Re)initialises the underlying mutex; the name is for readers only.
     void Init(const char* name);
     bool Lock();
+    // Takes the lock when no other thread holds it; never waits.
+    bool TryLock();
     void Unlock();
 
 private:

@@ -7,9 +7,9 @@
 
 #include "core/function_table.h"
 #include "core/ref_string.h"
+#include "core/run_settings.h"
 #include "core/rvalue.h"
 #include "sound_fixture.h"
-#include "core/run_settings.h"
 #include "world/run/startup_services.h"
 
 namespace {

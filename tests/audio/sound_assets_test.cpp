@@ -4,8 +4,8 @@
 
 #include "audio/mixer_api.h"
 #include "audio/sound_assets.h"
-#include "sound_fixture.h"
 #include "core/game_image.h"
+#include "sound_fixture.h"
 
 namespace {
 

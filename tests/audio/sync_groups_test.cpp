@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "audio/file_streams.h"
 #include "audio/mixer_debug.h"
 #include "audio/ogg_audio.h"
+#include "audio/ogg_decode.h"
 #include "audio/sync_groups.h"
 #include "core/graphics_perf.h"
 #include "core/thread.h"
@@ -146,6 +149,35 @@ TEST_F(SyncGroups, EveryRequestOfOneStepIsCarriedOut) {
     Audio_ResumeSyncGroup(id);
     Audio_PauseSyncGroup(id);
     ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); }));
+}
+
+// Counts decoded blocks and those decoded while another thread could not take
+// the mixer's lock (the render thread's, every block) or the probed group's
+// mutex (the main thread's, every frame).
+std::atomic<int> g_probedGroup{-1}, g_decodes{0}, g_decodesUnderALock{0};
+void ProbeLocks() {
+    bool free = true;
+    std::thread([&free] { free = COggAudio::SyncGroupLocksFree(g_probedGroup.load()); }).join();
+    ++g_decodes;
+    if (!free) ++g_decodesUnderALock;
+}
+
+TEST_F(SyncGroups, BlocksAreDecodedWithoutALockHeld) {
+    LoadDecoded();
+    const int id = Audio_CreateSyncGroup(true);
+    Audio_PlayInSyncGroup(id, 0);
+    Audio_PlayInSyncGroup(id, 1);
+    g_probedGroup = id;
+    g_decodes = g_decodesUnderALock = 0;
+    OggDecode_SetHook(ProbeLocks);
+    struct Unhook {
+        ~Unhook() { OggDecode_SetHook(nullptr); }
+    } unhook;
+    Audio_StartSyncGroup(id);
+    Audio_PlaySound(1, 1, 1); // a voice's decoder thread starts and refills too
+    ASSERT_TRUE(RunUntil([] { return g_decodes.load() >= 16; }));
+    OggDecode_SetHook(nullptr);
+    EXPECT_EQ(g_decodesUnderALock.load(), 0) << "of " << g_decodes.load() << " blocks";
 }
 
 TEST_F(SyncGroups, AOneShotGroupFallsSilentAfterItsTracks) {

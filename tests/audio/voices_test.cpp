@@ -9,9 +9,9 @@
 #include "audio/mixer_context.h"
 #include "audio/sound_system.h"
 #include "audio/voices.h"
+#include "core/run_settings.h"
 #include "sound_fixture.h"
 #include "world/datafile/options.h"
-#include "core/run_settings.h"
 
 namespace {
 
