@@ -73,14 +73,12 @@ void BM_MixTenSeconds(benchmark::State& state) {
     std::vector<float> out(2 * kBlock);
     for (auto _ : state) {
         for (int done = 0; done < kSeconds * kRate; done += kBlock) {
-            aluMixData(scene.device, out.data(), kBlock);
-            aluAdvanceSource(scene.device, kBlock);
+            aluMixAndAdvance(scene.device, out.data(), kBlock);
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["realtime_factor"] =
-        benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(kSeconds) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel("our mixer only; no peer run here");
 }
 

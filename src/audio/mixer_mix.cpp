@@ -20,7 +20,6 @@
 #include "audio/mixer_device.h"
 #include "audio/mixer_formats.h"
 #include "audio/mixer_source.h"
-#include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
 
@@ -240,18 +239,18 @@ uint32_t Mixer_Step(const ALbuffer& buffer, const ALsource& source, const ALCdev
     return step >= static_cast<float>(kMaxStep) ? kMaxStep : static_cast<uint32_t>(step);
 }
 
-void aluMixData(ALCdevice_struct* device, void* out, int frames) {
-    if (device == nullptr || out == nullptr || frames <= 0) return;
+namespace {
+
+std::atomic<MixerHalvesHook> s_halvesHook{nullptr};
+
+// The first half of a block: sums the audible sources into `out`. The
+// caller holds the context's lock.
+void aluMixData(ALCcontext_struct* context, ALCdevice_struct* device, void* out, int frames) {
     const int channels = channelsFromFormat(device->format);
     const int bytes = bytesFromFormat(device->format);
-    const MixerPass pass;
-    ALCcontext_struct* context = g_pCurrentContext.load();
-    if (context == nullptr) return WriteSilence(out, frames, channels, bytes);
-    MutexLock lock(context->mutex);
-
     const MixTypeTable table = channels >= 1 && channels <= 8 ? g_destChannelFuncs[channels] : nullptr;
     if (table == nullptr) {
-        dbg_csol->Output("No mixing functions for %d destination channels\n", channels);
+        g_mixerFaults.outputChannels.fetch_add(1, std::memory_order_relaxed);
         return WriteSilence(out, frames, channels, bytes);
     }
     if ((bytes != 2 && bytes != 4) || !GrowMixingBuffer(static_cast<size_t>(frames) * channels))
@@ -274,13 +273,13 @@ void aluMixData(ALCdevice_struct* device, void* out, int frames) {
         const MixFunctionTable functions =
             sampleBytes >= 1 && sampleBytes <= 7 ? table[sampleBytes] : nullptr;
         if (functions == nullptr) {
-            dbg_csol->Output("no mixing function for %d source bytes\n", sampleBytes);
+            g_mixerFaults.sourceSampleBytes.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         const MixFunction mix =
             sourceChannels >= 1 && sourceChannels <= 8 ? functions[sourceChannels] : nullptr;
         if (mix == nullptr) {
-            dbg_csol->Output("no mixing function for %d source channels\n", sourceChannels);
+            g_mixerFaults.sourceChannels.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         mix(g_pMixingBuffer + static_cast<size_t>(first) * channels, frames - first, buf, s, device);
@@ -289,16 +288,13 @@ void aluMixData(ALCdevice_struct* device, void* out, int frames) {
     g_mixerTimestamp.store(Timing_Time());
 }
 
-// A looping source stays on its buffer; a queued one moves along its queue,
-// counting each buffer it finishes, and stops without a current buffer at
-// the end; a source without a queue stops at position 0 keeping its buffer,
-// so playing it again starts it over. A buffer without frames is passed
-// over as if finished, looping or not.
-void aluAdvanceSource(ALCdevice_struct* device, int frames) {
-    if (device == nullptr) return;
-    const MixerPass pass;
-    CurrentContextLock context;
-    if (!context) return;
+// The second half: a looping source stays on its buffer; a queued one moves
+// along its queue, counting each buffer it finishes, and stops without a
+// current buffer at the end; a source without a queue stops at position 0
+// keeping its buffer, so playing it again starts it over. A buffer without
+// frames is passed over as if finished, looping or not. The caller holds the
+// context's lock.
+void aluAdvanceSource(ALCcontext_struct* context, ALCdevice_struct* device, int frames) {
     for (ALsource* s = context->sourceHead; s != nullptr; s = s->next) {
         if (s->state != AL_PLAYING || s->currentBuffer == nullptr) continue;
         const int n = s->partialFrames > 0   ? s->partialFrames
@@ -327,4 +323,24 @@ void aluAdvanceSource(ALCdevice_struct* device, int frames) {
         }
         s->position = static_cast<uint32_t>(position);
     }
+}
+
+} // namespace
+
+MixerFaultCounts g_mixerFaults;
+
+void Mixer_SetHalvesHook(MixerHalvesHook hook) {
+    s_halvesHook.store(hook);
+}
+
+void aluMixAndAdvance(ALCdevice_struct* device, void* out, int frames) noexcept {
+    if (device == nullptr || out == nullptr || frames <= 0) return;
+    const MixerPass pass;
+    ALCcontext_struct* context = g_pCurrentContext.load();
+    if (context == nullptr)
+        return WriteSilence(out, frames, channelsFromFormat(device->format), bytesFromFormat(device->format));
+    MutexLock lock(context->mutex);
+    aluMixData(context, device, out, frames);
+    if (const MixerHalvesHook hook = s_halvesHook.load()) hook();
+    aluAdvanceSource(context, device, frames);
 }

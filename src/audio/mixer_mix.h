@@ -2,19 +2,39 @@
 // of the device's output, and the sources advanced past it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct ALbuffer;
 struct ALsource;
 struct ALCdevice_struct;
 
-// Mixes `frames` frames into `out` in the device's format. Without a current
-// context, or for an output format the mixer has no functions for, the block
-// is silence.
-void aluMixData(ALCdevice_struct* device, void* out, int frames);
-// Moves each playing source past the block, following loops and queues and
-// stopping sources that run out.
-void aluAdvanceSource(ALCdevice_struct* device, int frames);
+// The render thread's one call per block: mixes `frames` frames into `out`
+// in the device's format, then moves each playing source past the block
+// (following loops and queues, stopping sources that run out), both in one
+// hold of the context's lock. A source started, stopped or refilled by
+// another thread therefore falls before the block or after it, never between
+// its mix and its advance (which would advance a source by a block it was
+// never mixed into). Without a current context the block is silence and
+// nothing moves; for an output format the mixer has no functions for, the
+// block is silence and the sources still move.
+void aluMixAndAdvance(ALCdevice_struct* device, void* out, int frames) noexcept;
+
+// For tests: called between the mix and the advance of every block, on the
+// render thread with the context's lock held; null for none.
+using MixerHalvesHook = void (*)();
+void Mixer_SetHalvesHook(MixerHalvesHook hook);
+
+// What the render thread could not mix, counted instead of printed (nothing
+// prints from the render thread): blocks for an output channel count without
+// functions, and sources skipped for a sample size or channel count without
+// one (the buffer entry points refuse such formats, so these stay 0).
+struct MixerFaultCounts {
+    std::atomic<uint64_t> outputChannels{0};
+    std::atomic<uint64_t> sourceSampleBytes{0};
+    std::atomic<uint64_t> sourceChannels{0};
+};
+extern MixerFaultCounts g_mixerFaults;
 
 // One mixing function: adds `count` frames of `source`, read from its
 // position in `buffer`, into `out` (interleaved in the output's channel

@@ -88,8 +88,11 @@ ALsource* NamedSource(ALCcontext_struct& context, unsigned id) {
     return source;
 }
 
+// A play starts from a whole block: frames left from a block the source was
+// mixed into before a stop are forgotten.
 void Play(ALCcontext_struct& context, ALsource& source, int64_t timestamp) {
     source.state = AL_PLAYING;
+    source.partialFrames = 0;
     source.listenerMask = context.listenerMask.load();
     source.playTimestamp = timestamp;
 }

@@ -64,12 +64,12 @@ public:
     }
 
 private:
-    // SDL's audio thread: mix one block, then move the sources past it.
-    static void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
+    // SDL's audio thread: mix one block and move the sources past it, in
+    // one step. Nothing may throw into SDL's C frames.
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int len) noexcept {
         auto* device = static_cast<ALCdevice_sdl*>(userdata);
         const int frames = len / static_cast<int>(2 * sizeof(float));
-        aluMixData(device, stream, frames);
-        aluAdvanceSource(device, frames);
+        aluMixAndAdvance(device, stream, frames);
     }
 
     SDL_AudioDeviceID m_id = 0;
@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    static void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int len) noexcept {
         static_cast<ALCdevice_capture_sdl*>(userdata)->StoreInput(stream, len);
     }
 

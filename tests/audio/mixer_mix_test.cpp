@@ -42,8 +42,7 @@ protected:
     // One float block of `frames` frames in `channels` channels, then the advance.
     std::vector<float> Block(int frames, int channels) {
         std::vector<float> out(static_cast<size_t>(frames * channels), 99.0f);
-        aluMixData(m_device, out.data(), frames);
-        aluAdvanceSource(m_device, frames);
+        aluMixAndAdvance(m_device, out.data(), frames);
         return out;
     }
     // A buffer of mono 16-bit samples (kept in `m_samples`, not copied).
@@ -68,6 +67,44 @@ protected:
 
     std::vector<std::vector<int16_t>> m_samples;
 };
+
+// Installs a hook between the mix and the advance of each block while it lives.
+class HalvesHook {
+public:
+    explicit HalvesHook(MixerHalvesHook hook) { Mixer_SetHalvesHook(hook); }
+    ~HalvesHook() { Mixer_SetHalvesHook(nullptr); }
+    HalvesHook(const HalvesHook&) = delete;
+    HalvesHook& operator=(const HalvesHook&) = delete;
+};
+
+ALsource* g_watched = nullptr;
+int g_partialFramesSeen = 0;
+void RecordPartialFrames() {
+    g_partialFramesSeen = g_watched->partialFrames;
+}
+
+// Starts g_lateSource from another thread between the halves of a block:
+// at once when that thread can take the context's lock, else (it is held)
+// once the block is over. The hook returns as soon as the thread knows which.
+ALCcontext_struct* g_context = nullptr;
+unsigned g_lateSource = 0;
+bool g_startedBetweenHalves = false;
+std::thread g_starter;
+void StartFromAnotherThread() {
+    std::atomic<bool> decided{false};
+    g_starter = std::thread([&decided] {
+        g_startedBetweenHalves = g_context->mutex.TryLock();
+        if (g_startedBetweenHalves) {
+            alSourcePlay(g_lateSource);
+            g_context->mutex.Unlock();
+            decided = true;
+            return;
+        }
+        decided = true;
+        alSourcePlay(g_lateSource);
+    });
+    while (!decided.load()) std::this_thread::yield();
+}
 
 std::vector<int16_t> Ramp(int frames, int start = 1) {
     std::vector<int16_t> v(static_cast<size_t>(frames));
@@ -141,13 +178,14 @@ TEST_F(MixTest, StartIsDelayedWithinTheBlockByItsTimestamp) {
     g_audioTimestamp = t + 5000;
     const unsigned source = RightSource(Mono16(Ramp(1000), 44100));
     g_mixerTimestamp = t;
+    g_watched = &Source(source);
+    const HalvesHook hook(RecordPartialFrames);
     std::vector<float> out(1024);
-    aluMixData(m_device, out.data(), 512);
+    aluMixAndAdvance(m_device, out.data(), 512);
     EXPECT_EQ(out[2 * 219 + 1], 0.0f);
     EXPECT_FLOAT_EQ(out[2 * 220 + 1], 8 / 32768.0f);
     EXPECT_FLOAT_EQ(out[2 * 511 + 1], (292) * 8 / 32768.0f);
-    EXPECT_EQ(Source(source).partialFrames, 292);
-    aluAdvanceSource(m_device, 512);
+    EXPECT_EQ(g_partialFramesSeen, 292) << "the frames mixed, as the advance finds them";
     EXPECT_EQ(Source(source).position, 292u);
 
     // A start beyond the whole block waits for the next one instead of
@@ -166,7 +204,7 @@ TEST_F(MixTest, SixteenBitOutputIsScaledAndClamped) {
     alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, values, sizeof(values), 44100);
     RightSource(buffer);
     int16_t out[8] = {};
-    aluMixData(m_device, out, 4);
+    aluMixAndAdvance(m_device, out, 4);
     EXPECT_EQ(std::vector<int16_t>(out, out + 8),
               (std::vector<int16_t>{0, 32767, 0, -32768, 0, 32767, 0, -16384}));
 }
@@ -197,32 +235,63 @@ TEST_F(MixTest, StereoSourcesSumIntoMonoAndSpreadOverEightChannels) {
     for (int c = 2; c < 8; ++c) EXPECT_EQ(out[8 + c], 0.0f) << c;
 }
 
-TEST_F(MixTest, UnmixableFormatsLogAndAreSilentButStillAdvance) {
-    const double samples[64] = {0.5};
-    const unsigned buffer = NewBuffer();
-    alBufferData(buffer, AL_FORMAT_MONO_DOUBLE_EXT, samples, sizeof(samples), 48000);
-    const unsigned source = RightSource(buffer);
+// Four output channels have no functions: the block is silence, the sources
+// still move, and the render thread counts the block instead of printing.
+TEST_F(MixTest, UnmixableOutputIsSilentCountedAndNeverPrinted) {
+    const unsigned source = RightSource(Mono16(Ramp(100), 48000));
     DebugLog log;
-    Output(AL_FORMAT_STEREO_FLOAT32, 48000);
-    std::vector<float> out = Block(16, 2);
+    const uint64_t before = g_mixerFaults.outputChannels.load();
+    Output(AL_FORMAT_QUAD32, 48000);
+    const std::vector<float> out = Block(16, 4);
     for (float v : out) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(Source(source).position, 16u);
-    EXPECT_EQ(log.Text(), "no mixing function for 8 source bytes\n");
+    EXPECT_EQ(g_mixerFaults.outputChannels.load(), before + 1);
+    EXPECT_EQ(log.Text(), "");
+}
 
-    // Four output channels have no functions: the block is silence.
-    Output(AL_FORMAT_QUAD32, 48000);
-    out = Block(16, 4);
-    for (float v : out) ASSERT_EQ(v, 0.0f);
-    EXPECT_EQ(log.Text(), "no mixing function for 8 source bytes\n"
-                          "No mixing functions for 4 destination channels\n");
+// The render thread mixes and advances a block in one hold of the context's
+// lock: another thread's start waits until the block is over, so the source
+// is not advanced by a block it was never mixed into.
+TEST_F(MixTest, ASourceStartedDuringABlockIsNotAdvancedByIt) {
+    Output(AL_FORMAT_STEREO_FLOAT32, 44100);
+    const std::vector<int16_t> ramp = Ramp(1000);
+    const unsigned late = NewSource();
+    alSourcei(late, AL_SOURCE_RELATIVE, 1);
+    alSource3f(late, AL_POSITION, 1, 0, 0);
+    alSourcei(late, AL_BUFFER, static_cast<int>(Mono16(ramp, 44100)));
+    g_lateSource = late;
+    g_context = &Context();
+    const HalvesHook hook(StartFromAnotherThread);
+    std::vector<float> out(1024);
+    aluMixAndAdvance(m_device, out.data(), 512);
+    g_starter.join();
+    EXPECT_FALSE(g_startedBetweenHalves) << "another thread took the lock between mix and advance";
+    EXPECT_EQ(SourceState(late), AL_PLAYING);
+    EXPECT_EQ(Source(late).position, 0u);
+    Mixer_SetHalvesHook(nullptr);
+    out = Block(512, 2);
+    EXPECT_FLOAT_EQ(out[1], ramp[0] / 32768.0f) << "its first frame is heard";
+}
+
+// A play starts from a whole block: frames left from a block the source was
+// mixed into before it was stopped are forgotten.
+TEST_F(MixTest, PlayForgetsThePartialFramesOfAnEarlierBlock) {
+    Output(AL_FORMAT_STEREO_FLOAT32, 44100);
+    const unsigned source = RightSource(Mono16(Ramp(1000), 44100));
+    alSourceSetListenerMask(source, 2); // not mixed, so only the advance reads them
+    Source(source).partialFrames = 292;
+    alSourceStop(source);
+    alSourcePlay(source);
+    EXPECT_EQ(Source(source).partialFrames, 0);
+    Block(512, 2);
+    EXPECT_EQ(Source(source).position, 512u);
 }
 
 TEST_F(MixTest, NoCurrentContextGivesSilence) {
     Output(AL_FORMAT_STEREO16, 48000);
     alcMakeContextCurrent(nullptr);
     int16_t out[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    aluMixData(m_device, out, 4);
-    aluAdvanceSource(m_device, 4);
+    aluMixAndAdvance(m_device, out, 4);
     for (int16_t v : out) EXPECT_EQ(v, 0);
 }
 
@@ -285,8 +354,7 @@ TEST_F(MixTest, ContextsDestroyedWhileTheRenderThreadMixes) {
     std::thread render([&] {
         std::vector<float> out(2 * 64);
         while (!stop.load()) {
-            aluMixData(m_device, out.data(), 64);
-            aluAdvanceSource(m_device, 64);
+            aluMixAndAdvance(m_device, out.data(), 64);
         }
     });
     const std::vector<int16_t> ramp = Ramp(100);

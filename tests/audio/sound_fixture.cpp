@@ -119,8 +119,7 @@ std::vector<int16_t> SoundSystemTest::Mix(int frames) {
     // Sources start at the block's first frame: their start times against
     // the mixer's clock are the mixer's own tests.
     g_mixerTimestamp.store(0);
-    aluMixData(device, out.data(), frames);
-    aluAdvanceSource(device, frames);
+    aluMixAndAdvance(device, out.data(), frames);
     return out;
 }
 
