@@ -9,6 +9,7 @@
 
 #include "audio/mixer_context.h"
 #include "audio/mixer_formats.h"
+#include "audio/mixer_mix.h"
 #include "audio/mixer_source.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
@@ -59,15 +60,30 @@ void Unlink(ALCcontext_struct& context, ALbuffer* buffer) {
     (buffer->next != nullptr ? buffer->next->prev : context.bufferTail) = buffer->prev;
 }
 
+// Whether the mixer has a function for buffers of this format (the output
+// tables all cover the same source formats, so the stereo one answers).
+bool MixerPlays(int format) {
+    const int bytes = bytesFromFormat(format);
+    const int channels = channelsFromFormat(format);
+    const MixTypeTable types = g_destChannelFuncs[2];
+    return bytes >= 1 && bytes <= 7 && types[bytes] != nullptr && channels >= 1 && channels <= 8 &&
+           types[bytes][channels] != nullptr;
+}
+
 // Checks in the order the callers' errors are told apart: the name, the size,
-// the format, then whole frames. Returns the frame size, or 0 after setting
-// the error (nothing changes then).
-int CheckBufferData(ALCcontext_struct& context, ALbuffer* buffer, int format, const void* data, int size) {
+// the format, then whole frames, then what the mixer can play: a format it
+// has no function for (double samples) and a rate that is not positive (the
+// voice would never move) are refused with AL_INVALID_VALUE, since a buffer
+// that can never be heard would only hold its voice. Returns the frame size,
+// or 0 after setting the error (nothing changes then).
+int CheckBufferData(ALCcontext_struct& context, ALbuffer* buffer, int format, const void* data, int size,
+                    int frequency) {
     if (buffer == nullptr) return context.SetError(AL_INVALID_NAME), 0;
     if (size <= 0) return context.SetError(AL_INVALID_VALUE), 0;
     const int frameSize = bufferFrameSizeFromFormat(format);
     if (frameSize == 0) return context.SetError(AL_INVALID_ENUM), 0;
     if (size % frameSize != 0 || data == nullptr) return context.SetError(AL_INVALID_VALUE), 0;
+    if (!MixerPlays(format) || frequency <= 0) return context.SetError(AL_INVALID_VALUE), 0;
     return frameSize;
 }
 
@@ -117,7 +133,7 @@ extern "C" void alBufferData(unsigned id, int format, const void* data, int size
     CurrentContextLock context;
     if (!context) return;
     ALbuffer* buffer = context->FindBuffer(id);
-    const int frameSize = CheckBufferData(*context.get(), buffer, format, data, size);
+    const int frameSize = CheckBufferData(*context.get(), buffer, format, data, size, frequency);
     if (frameSize == 0) return;
     void* copy = MemoryManager::Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false);
     if (copy == nullptr) return context->SetError(AL_OUT_OF_MEMORY);
@@ -129,7 +145,7 @@ void alBufferDataNoCopy(unsigned id, int format, const void* data, int size, int
     CurrentContextLock context;
     if (!context) return;
     ALbuffer* buffer = context->FindBuffer(id);
-    const int frameSize = CheckBufferData(*context.get(), buffer, format, data, size);
+    const int frameSize = CheckBufferData(*context.get(), buffer, format, data, size, frequency);
     if (frameSize == 0) return;
     buffer->SetSamples(data, nullptr, size, format, frequency, frameSize);
 }

@@ -77,14 +77,9 @@ TEST_F(MixerTest, BufferDataInEveryAcceptedFormatAnswersItsShape) {
         int format, size, bits, channels, frames;
     };
     const Row rows[] = {
-        {AL_FORMAT_MONO8, 7, 8, 1, 7},
-        {AL_FORMAT_MONO16, 88200, 16, 1, 44100},
-        {AL_FORMAT_STEREO8, 6, 8, 2, 3},
-        {AL_FORMAT_STEREO16, 8, 16, 2, 2},
-        {AL_FORMAT_MONO_FLOAT32, 12, 32, 1, 3},
-        {AL_FORMAT_STEREO_FLOAT32, 16, 32, 2, 2},
-        {AL_FORMAT_MONO_DOUBLE_EXT, 8, 64, 1, 1},
-        {AL_FORMAT_STEREO_DOUBLE_EXT, 32, 64, 2, 2},
+        {AL_FORMAT_MONO8, 7, 8, 1, 7},          {AL_FORMAT_MONO16, 88200, 16, 1, 44100},
+        {AL_FORMAT_STEREO8, 6, 8, 2, 3},        {AL_FORMAT_STEREO16, 8, 16, 2, 2},
+        {AL_FORMAT_MONO_FLOAT32, 12, 32, 1, 3}, {AL_FORMAT_STEREO_FLOAT32, 16, 32, 2, 2},
     };
     std::vector<unsigned char> bytes(88200, 0x80);
     for (const Row& row : rows) {
@@ -113,6 +108,7 @@ TEST_F(MixerTest, RefusedBufferDataLeavesTheBufferAsItWas) {
         const void* data;
         int size;
         int error;
+        int rate = 48000;
     };
     const Row rows[] = {
         {"size not a whole stereo frame", id, AL_FORMAT_STEREO16, data, 6, AL_INVALID_VALUE},
@@ -125,11 +121,16 @@ TEST_F(MixerTest, RefusedBufferDataLeavesTheBufferAsItWas) {
         {"no data", id, AL_FORMAT_MONO16, nullptr, 8, AL_INVALID_VALUE},
         {"no such buffer", 99, AL_FORMAT_MONO16, data, 8, AL_INVALID_NAME},
         {"id 0", 0, AL_FORMAT_MONO16, data, 8, AL_INVALID_NAME},
+        // Described formats and rates the mixer cannot play.
+        {"double samples", id, AL_FORMAT_MONO_DOUBLE_EXT, data, 8, AL_INVALID_VALUE},
+        {"stereo double samples", id, AL_FORMAT_STEREO_DOUBLE_EXT, data, 16, AL_INVALID_VALUE},
+        {"rate 0", id, AL_FORMAT_MONO16, data, 8, AL_INVALID_VALUE, 0},
+        {"negative rate", id, AL_FORMAT_MONO16, data, 8, AL_INVALID_VALUE, -44100},
     };
     for (const Row& row : rows) {
-        alBufferData(row.id, row.format, row.data, row.size, 48000);
+        alBufferData(row.id, row.format, row.data, row.size, row.rate);
         EXPECT_EQ(TakeError(), row.error) << row.what;
-        alBufferDataNoCopy(row.id, row.format, row.data, row.size, 48000);
+        alBufferDataNoCopy(row.id, row.format, row.data, row.size, row.rate);
         EXPECT_EQ(TakeError(), row.error) << row.what << " (no copy)";
         const ALbuffer* buffer = Context().FindBuffer(id);
         EXPECT_EQ(buffer->format, AL_FORMAT_STEREO16) << row.what;

@@ -127,6 +127,16 @@ std::vector<uint8_t> WavImage(int channels, int bitsPerSample, int rate,
     return out;
 }
 
+std::vector<uint8_t> AuImage(int encoding, int channels, int rate, const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> out;
+    PutTag(out, ".snd");
+    for (uint32_t word : {24u, static_cast<uint32_t>(samples.size()), static_cast<uint32_t>(encoding),
+                          static_cast<uint32_t>(rate), static_cast<uint32_t>(channels)})
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(word >> shift));
+    out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
 std::vector<uint8_t> WavImage16(int rate, const std::vector<int16_t>& samples) {
     std::vector<uint8_t> bytes;
     for (int16_t s : samples) Put16(bytes, static_cast<uint16_t>(s));

@@ -44,5 +44,9 @@ std::vector<uint8_t> BuildAudioGroupFile(const std::vector<std::optional<std::ve
 std::vector<uint8_t> WavImage(int channels, int bitsPerSample, int rate, const std::vector<uint8_t>& samples);
 // A 16-bit mono WAV image of the given samples.
 std::vector<uint8_t> WavImage16(int rate, const std::vector<int16_t>& samples);
+// A Sun AU image: the 24-byte big-endian header (samples at offset 24, their
+// length given) and the samples as they are stored (encoding 2: 8-bit
+// linear, 3: 16-bit big-endian linear, 1: mu-law).
+std::vector<uint8_t> AuImage(int encoding, int channels, int rate, const std::vector<uint8_t>& samples);
 
 } // namespace wad
