@@ -131,8 +131,17 @@ unsigned SoundImage_CreateBuffer(const void* image, int size, std::string* error
     MutexLock lock(AlutMutex());
     TakeAlutError();
     const ALuint id = alutCreateBufferFromFileImage(image, size);
-    const std::string text = TakeAlutError();
-    if (id != AL_NONE && text.empty()) return id;
+    std::string text = TakeAlutError();
+    if (id != AL_NONE && text.empty()) {
+        // The mixer's refusals reach no error freealut reads (alGetError
+        // answers none), so a refused buffer comes back empty: an odd number
+        // of 16-bit bytes, or no samples at all.
+        ALint bytes = 0;
+        alGetBufferi(id, AL_SIZE, &bytes);
+        if (bytes > 0) return id;
+        alDeleteBuffers(1, &id);
+        text = "the mixer refused the samples";
+    }
     if (error != nullptr) *error = text.empty() ? "no buffer" : text;
     return 0;
 }

@@ -96,6 +96,8 @@ TEST_F(SoundImages, DamagedHeadersAndUnplayableFormatsAreRefusedBeforeFreealut) 
         {"AU samples far away", auFarOffset, "samples offset outside the image"},
         {"AU encoding", auEncoding, "sample encoding the mixer cannot play"},
         {"neither", {'O', 'g', 'g', 'S', 0, 0}, "neither a WAV nor an AU image"},
+        {"half a 16-bit sample", wad::WavImage(1, 16, 22050, {1, 2, 3}), "the mixer refused the samples"},
+        {"no samples", wad::WavImage(1, 16, 22050, {}), "the mixer refused the samples"},
         {"three bytes", {'R', 'I', 'F'}, "sound image too short"},
     };
     for (const Row& row : rows) {

@@ -42,6 +42,7 @@
 #include "object_chunk.h"
 #include "options_chunk.h"
 #include "path_chunk.h"
+#include "sound_chunks.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
 #include "sprite_chunk.h"
@@ -512,12 +513,28 @@ std::string Bmp(int width, int height, int bits, const std::string& table, const
     return header + table + rows;
 }
 
+// Sound images as freealut takes them: WAV in both sample sizes and both
+// channel counts, and AU in 8-bit, 16-bit and mu-law encodings.
+bool WriteSoundImageSeeds(const std::string& dir) {
+    std::vector<uint8_t> samples(64);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 37);
+    const auto put = [&dir](const char* name, const std::vector<uint8_t>& image) {
+        return WriteBytes(dir + name, std::string(image.begin(), image.end()));
+    };
+    return put("mono16.wav", wad::WavImage(1, 16, 22050, samples)) &&
+           put("stereo8.wav", wad::WavImage(2, 8, 8000, samples)) &&
+           put("linear8.au", wad::AuImage(2, 1, 11025, samples)) &&
+           put("stereo16.au", wad::AuImage(3, 2, 44100, samples)) &&
+           put("mulaw.au", wad::AuImage(1, 1, 8000, samples));
+}
+
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
     for (const char* target : {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info",
                                "fuzz_ini_file", "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks",
-                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp"}) {
+                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp",
+                               "fuzz_sound_images"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -557,7 +574,8 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_sprite_chunk/stream800.bin", SpriteStream()) &&
         WriteBytes(dir + "/fuzz_bmp/paletted.bmp",
                    Bmp(2, 2, 8, std::string(1024, '\x07'), std::string("\x00\xC8\xFF\x01", 4))) &&
-        WriteBytes(dir + "/fuzz_bmp/rgb24.bmp", Bmp(3, 3, 24, "", std::string(27, '\x5A')));
+        WriteBytes(dir + "/fuzz_bmp/rgb24.bmp", Bmp(3, 3, 24, "", std::string(27, '\x5A'))) &&
+        WriteSoundImageSeeds(dir + "/fuzz_sound_images/");
     return ok ? 0 : 1;
 }
 
