@@ -99,61 +99,65 @@ inline constexpr int ALC_CAPTURE_SAMPLES = 0x312;
 inline constexpr int ALC_DEVICE_SPECIFIER = 0x1005;
 
 // [SECTION] entry points. Booleans are returned as the standard's char.
+// freealut and the platform's C callbacks call them through C frames, which
+// an exception must never cross: every entry point is noexcept, and records
+// are made without throwing (a failed allocation is AL_OUT_OF_MEMORY, or a
+// null device or context).
 extern "C" {
 
 // Devices (a device is output or capture; capture is one shared device).
-ALCdevice_struct* alcOpenDevice(const char* name);
-char alcCloseDevice(ALCdevice_struct* device);
-int alcGetError(ALCdevice_struct* device);
-ALCdevice_struct* alcCaptureOpenDevice(const char* name, unsigned rate, int format, int size);
-char alcCaptureCloseDevice(ALCdevice_struct* device);
-void alcCaptureStart(ALCdevice_struct* device);
-void alcCaptureStop(ALCdevice_struct* device);
-void alcCaptureSamples(ALCdevice_struct* device, void* buffer, int samples);
-void alcGetIntegerv(ALCdevice_struct* device, int param, int size, int* values);
-const char* alcGetString(ALCdevice_struct* device, int param);
+ALCdevice_struct* alcOpenDevice(const char* name) noexcept;
+char alcCloseDevice(ALCdevice_struct* device) noexcept;
+int alcGetError(ALCdevice_struct* device) noexcept;
+ALCdevice_struct* alcCaptureOpenDevice(const char* name, unsigned rate, int format, int size) noexcept;
+char alcCaptureCloseDevice(ALCdevice_struct* device) noexcept;
+void alcCaptureStart(ALCdevice_struct* device) noexcept;
+void alcCaptureStop(ALCdevice_struct* device) noexcept;
+void alcCaptureSamples(ALCdevice_struct* device, void* buffer, int samples) noexcept;
+void alcGetIntegerv(ALCdevice_struct* device, int param, int size, int* values) noexcept;
+const char* alcGetString(ALCdevice_struct* device, int param) noexcept;
 
 // Contexts.
-ALCcontext_struct* alcCreateContext(ALCdevice_struct* device, const int* attributes);
-char alcMakeContextCurrent(ALCcontext_struct* context);
-ALCcontext_struct* alcGetCurrentContext();
-void alcSuspendContext(ALCcontext_struct* context);
-void alcProcessContext(ALCcontext_struct* context);
-void alcDestroyContext(ALCcontext_struct* context);
-ALCdevice_struct* alcGetContextsDevice(ALCcontext_struct* context);
-void alcSetListenerMask(unsigned mask);
+ALCcontext_struct* alcCreateContext(ALCdevice_struct* device, const int* attributes) noexcept;
+char alcMakeContextCurrent(ALCcontext_struct* context) noexcept;
+ALCcontext_struct* alcGetCurrentContext() noexcept;
+void alcSuspendContext(ALCcontext_struct* context) noexcept;
+void alcProcessContext(ALCcontext_struct* context) noexcept;
+void alcDestroyContext(ALCcontext_struct* context) noexcept;
+ALCdevice_struct* alcGetContextsDevice(ALCcontext_struct* context) noexcept;
+void alcSetListenerMask(unsigned mask) noexcept;
 
-int alGetError();
+int alGetError() noexcept;
 
 // Listener of the current context.
-void alListenerf(int param, float value);
-void alListener3f(int param, float x, float y, float z);
-void alListenerfv(int param, const float* values);
+void alListenerf(int param, float value) noexcept;
+void alListener3f(int param, float x, float y, float z) noexcept;
+void alListenerfv(int param, const float* values) noexcept;
 
 // Buffers.
-void alGenBuffers(int n, unsigned* ids);
-void alDeleteBuffers(int n, const unsigned* ids);
-char alIsBuffer(unsigned id);
-void alBufferData(unsigned id, int format, const void* data, int size, int frequency);
-void alGetBufferi(unsigned id, int param, int* value);
-void alBufferDebugName(unsigned id, const char* name);
+void alGenBuffers(int n, unsigned* ids) noexcept;
+void alDeleteBuffers(int n, const unsigned* ids) noexcept;
+char alIsBuffer(unsigned id) noexcept;
+void alBufferData(unsigned id, int format, const void* data, int size, int frequency) noexcept;
+void alGetBufferi(unsigned id, int param, int* value) noexcept;
+void alBufferDebugName(unsigned id, const char* name) noexcept;
 
 // Sources and queues.
-void alGenSources(int n, unsigned* ids);
-void alDeleteSources(int n, const unsigned* ids);
-void alSourcePlay(unsigned id);
-void alSourcePlayv(int n, const unsigned* ids);
-void alSourcePause(unsigned id);
-void alSourceStop(unsigned id);
-void alSourceSetListenerMask(unsigned id, unsigned mask);
-void alSourcef(unsigned id, int param, float value);
-void alSourcei(unsigned id, int param, int value);
-void alSource3f(unsigned id, int param, float x, float y, float z);
-void alGetSourcei(unsigned id, int param, int* value);
-void alGetSourcef(unsigned id, int param, float* value);
-void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids);
-void alSourceUnqueueBuffers(unsigned id, int n, unsigned* ids);
-void alDistanceModel(int model);
+void alGenSources(int n, unsigned* ids) noexcept;
+void alDeleteSources(int n, const unsigned* ids) noexcept;
+void alSourcePlay(unsigned id) noexcept;
+void alSourcePlayv(int n, const unsigned* ids) noexcept;
+void alSourcePause(unsigned id) noexcept;
+void alSourceStop(unsigned id) noexcept;
+void alSourceSetListenerMask(unsigned id, unsigned mask) noexcept;
+void alSourcef(unsigned id, int param, float value) noexcept;
+void alSourcei(unsigned id, int param, int value) noexcept;
+void alSource3f(unsigned id, int param, float x, float y, float z) noexcept;
+void alGetSourcei(unsigned id, int param, int* value) noexcept;
+void alGetSourcef(unsigned id, int param, float* value) noexcept;
+void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids) noexcept;
+void alSourceUnqueueBuffers(unsigned id, int n, unsigned* ids) noexcept;
+void alDistanceModel(int model) noexcept;
 
 } // extern "C"
 
@@ -161,4 +165,4 @@ void alDistanceModel(int model);
 // buffer sounds, the Ogg streams' halves): the buffer points at `data`
 // without copying it, so the caller keeps the bytes alive and unchanged for
 // as long as a source may play the buffer. Validation as alBufferData.
-void alBufferDataNoCopy(unsigned id, int format, const void* data, int size, int frequency);
+void alBufferDataNoCopy(unsigned id, int format, const void* data, int size, int frequency) noexcept;

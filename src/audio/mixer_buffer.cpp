@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/mixer_context.h"
+#include "audio/mixer_device.h"
 #include "audio/mixer_formats.h"
 #include "audio/mixer_mix.h"
 #include "audio/mixer_source.h"
@@ -89,12 +90,22 @@ int CheckBufferData(ALCcontext_struct& context, ALbuffer* buffer, int format, co
 
 } // namespace
 
-extern "C" void alGenBuffers(int n, unsigned* ids) {
+extern "C" void alGenBuffers(int n, unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (n < 0 || (n > 0 && ids == nullptr)) return context->SetError(AL_INVALID_VALUE);
     for (int i = 0; i < n; ++i) {
-        auto* buffer = new ALbuffer();
+        auto* buffer = Mixer_New<ALbuffer>();
+        if (buffer == nullptr) {
+            // None of this call's buffers stays: they are the list's last.
+            for (int made = 0; made < i; ++made) {
+                ALbuffer* last = context->bufferTail;
+                Unlink(*context.get(), last);
+                delete last;
+            }
+            context->nextBufferId -= i;
+            return context->SetError(AL_OUT_OF_MEMORY);
+        }
         buffer->id = context->nextBufferId++;
         buffer->prev = context->bufferTail;
         (context->bufferTail != nullptr ? context->bufferTail->next : context->bufferHead) = buffer;
@@ -105,7 +116,7 @@ extern "C" void alGenBuffers(int n, unsigned* ids) {
 
 // Ids that name no buffer are ignored. When any named buffer is still held by
 // a source, nothing is deleted.
-extern "C" void alDeleteBuffers(int n, const unsigned* ids) {
+extern "C" void alDeleteBuffers(int n, const unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context || n <= 0) return;
     if (ids == nullptr) return context->SetError(AL_INVALID_VALUE);
@@ -122,14 +133,14 @@ extern "C" void alDeleteBuffers(int n, const unsigned* ids) {
     }
 }
 
-extern "C" char alIsBuffer(unsigned id) {
+extern "C" char alIsBuffer(unsigned id) noexcept {
     CurrentContextLock context;
     return context && context->FindBuffer(id) != nullptr ? 1 : 0;
 }
 
 // Sources holding the buffer are not touched: the new samples play from the
 // next mixed block, and a position beyond the new end is wrapped by the mixer.
-extern "C" void alBufferData(unsigned id, int format, const void* data, int size, int frequency) {
+extern "C" void alBufferData(unsigned id, int format, const void* data, int size, int frequency) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALbuffer* buffer = context->FindBuffer(id);
@@ -141,7 +152,7 @@ extern "C" void alBufferData(unsigned id, int format, const void* data, int size
     buffer->SetSamples(copy, copy, size, format, frequency, frameSize);
 }
 
-void alBufferDataNoCopy(unsigned id, int format, const void* data, int size, int frequency) {
+void alBufferDataNoCopy(unsigned id, int format, const void* data, int size, int frequency) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALbuffer* buffer = context->FindBuffer(id);
@@ -150,7 +161,7 @@ void alBufferDataNoCopy(unsigned id, int format, const void* data, int size, int
     buffer->SetSamples(data, nullptr, size, format, frequency, frameSize);
 }
 
-extern "C" void alGetBufferi(unsigned id, int param, int* value) {
+extern "C" void alGetBufferi(unsigned id, int param, int* value) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (value == nullptr) return context->SetError(AL_INVALID_VALUE);
@@ -165,7 +176,7 @@ extern "C" void alGetBufferi(unsigned id, int param, int* value) {
     }
 }
 
-extern "C" void alBufferDebugName(unsigned id, const char* name) {
+extern "C" void alBufferDebugName(unsigned id, const char* name) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (ALbuffer* buffer = context->FindBuffer(id)) buffer->SetDebugName(name);

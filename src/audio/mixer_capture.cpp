@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/real_to_int.h"
 
@@ -34,8 +35,15 @@ void MixerCaptureDevice::OpenRing(int requestedRate, int frames, int hardwareRat
     frequency = std::max(requestedRate, 1);
     m_ratio = static_cast<float>(m_hardwareRate) / static_cast<float>(frequency);
     m_requestedFrames = frames;
-    m_scratch.assign(static_cast<size_t>(m_hardwareRate), 0);
-    m_ring = std::make_unique<ZQRingBuffer>(2 * m_hardwareRate * 32);
+    // Reached from the entry points, which never throw: without the memory
+    // the device records nothing.
+    try {
+        m_scratch.assign(static_cast<size_t>(m_hardwareRate), 0);
+        m_ring = std::make_unique<ZQRingBuffer>(2 * m_hardwareRate * 32);
+    } catch (const std::bad_alloc&) {
+        m_scratch.clear();
+        m_ring.reset();
+    }
 }
 
 void MixerCaptureDevice::CloseRing() {

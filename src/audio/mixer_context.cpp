@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "audio/mixer_buffer.h"
+#include "audio/mixer_device.h"
 #include "audio/mixer_source.h"
 
 std::atomic<ALCcontext_struct*> g_pCurrentContext{nullptr};
@@ -39,26 +40,26 @@ ALbuffer* ALCcontext_struct::FindBuffer(unsigned id) const {
 // [SECTION] contexts
 
 // The attribute list is ignored; the new context is not made current.
-extern "C" ALCcontext_struct* alcCreateContext(ALCdevice_struct* device, const int* /*attributes*/) {
+extern "C" ALCcontext_struct* alcCreateContext(ALCdevice_struct* device, const int* /*attributes*/) noexcept {
     if (device == nullptr) return nullptr;
-    return new ALCcontext_struct(device);
+    return Mixer_New<ALCcontext_struct>(device);
 }
 
-extern "C" char alcMakeContextCurrent(ALCcontext_struct* context) {
+extern "C" char alcMakeContextCurrent(ALCcontext_struct* context) noexcept {
     g_pCurrentContext.store(context);
     return 1;
 }
 
-extern "C" ALCcontext_struct* alcGetCurrentContext() {
+extern "C" ALCcontext_struct* alcGetCurrentContext() noexcept {
     return g_pCurrentContext.load();
 }
 
 // The pair brackets a batch of changes the render thread must not see half done.
-extern "C" void alcSuspendContext(ALCcontext_struct* context) {
+extern "C" void alcSuspendContext(ALCcontext_struct* context) noexcept {
     if (context != nullptr) context->mutex.Lock();
 }
 
-extern "C" void alcProcessContext(ALCcontext_struct* context) {
+extern "C" void alcProcessContext(ALCcontext_struct* context) noexcept {
     if (context != nullptr) context->mutex.Unlock();
 }
 
@@ -66,7 +67,7 @@ extern "C" void alcProcessContext(ALCcontext_struct* context) {
 // later call reaches the freed record. A render pass that read the pointer
 // before it was cleared is let finish first (callers never destroy a context
 // they hold suspended, which would keep such a pass waiting).
-extern "C" void alcDestroyContext(ALCcontext_struct* context) {
+extern "C" void alcDestroyContext(ALCcontext_struct* context) noexcept {
     if (context == nullptr) return;
     ALCcontext_struct* expected = context;
     g_pCurrentContext.compare_exchange_strong(expected, nullptr);
@@ -74,21 +75,21 @@ extern "C" void alcDestroyContext(ALCcontext_struct* context) {
     delete context;
 }
 
-extern "C" ALCdevice_struct* alcGetContextsDevice(ALCcontext_struct* context) {
+extern "C" ALCdevice_struct* alcGetContextsDevice(ALCcontext_struct* context) noexcept {
     return context != nullptr ? context->device : nullptr;
 }
 
-extern "C" void alcSetListenerMask(unsigned mask) {
+extern "C" void alcSetListenerMask(unsigned mask) noexcept {
     if (ALCcontext_struct* context = g_pCurrentContext.load()) context->listenerMask.store(mask);
 }
 
-extern "C" int alGetError() {
+extern "C" int alGetError() noexcept {
     return g_ALError;
 }
 
 // [SECTION] listener
 
-extern "C" void alListenerf(int param, float value) {
+extern "C" void alListenerf(int param, float value) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (param != AL_GAIN) return context->SetError(AL_INVALID_ENUM);
@@ -96,7 +97,7 @@ extern "C" void alListenerf(int param, float value) {
     context->listenerGain = value;
 }
 
-extern "C" void alListener3f(int param, float x, float y, float z) {
+extern "C" void alListener3f(int param, float x, float y, float z) noexcept {
     CurrentContextLock context;
     if (!context) return;
     float* target = param == AL_POSITION   ? context->listenerPosition
@@ -109,7 +110,7 @@ extern "C" void alListener3f(int param, float x, float y, float z) {
 }
 
 // The orientation is stored as given; it is normalised where it is used.
-extern "C" void alListenerfv(int param, const float* values) {
+extern "C" void alListenerfv(int param, const float* values) noexcept {
     CurrentContextLock context;
     if (!context) return;
     switch (param) {

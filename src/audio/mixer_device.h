@@ -3,7 +3,10 @@
 // output and capture devices override. The base class itself is silent.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "audio/mixer_api.h"
 
@@ -47,11 +50,28 @@ struct ALCdevice_struct {
     float panningTable[kMixerPanningRows][kMixerMaxChannels] = {};
 };
 
+// Every record the entry points make (device, context, source, buffer) is
+// made here: without throwing, null when memory runs out.
+extern std::atomic<int> g_mixerAllocationsLeft; // -1: no limit
+template <typename T, typename... Args>
+T* Mixer_New(Args&&... args) noexcept {
+    int left = g_mixerAllocationsLeft.load();
+    while (left > 0 && !g_mixerAllocationsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) return nullptr;
+    return new (std::nothrow) T(std::forward<Args>(args)...);
+}
+// For tests: the next `count` records are made, then every one fails as if
+// memory ran out; a negative count (the default) never fails.
+void Mixer_FailAllocationsAfter(int count);
+
 // Makers of the concrete devices. The platform installs its own (an output
 // device that drives the sound card, the one capture device); until then, and
 // after a null is installed, the base class answers: a silent device that
 // plays and records nothing, which is also what tests drive by hand.
-using MixerDeviceFactory = ALCdevice_struct* (*)();
+// A factory never throws (entry points are called through C frames): it
+// answers null when the device cannot be made.
+using MixerDeviceFactory = ALCdevice_struct* (*)() noexcept;
 void Mixer_SetOutputDeviceFactory(MixerDeviceFactory factory);
 void Mixer_SetCaptureDeviceFactory(MixerDeviceFactory factory);
 // The capture device when alcCaptureOpenDevice has made it, else null.

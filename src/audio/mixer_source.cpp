@@ -133,7 +133,7 @@ void ALsource::DetachBuffers() {
 
 // [SECTION] generating and deleting
 
-extern "C" void alGenSources(int n, unsigned* ids) {
+extern "C" void alGenSources(int n, unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (n < 0 || (n > 0 && ids == nullptr)) return context->SetError(AL_INVALID_VALUE);
@@ -141,16 +141,24 @@ extern "C" void alGenSources(int n, unsigned* ids) {
         ALsource* source = context->freeSources;
         if (source != nullptr) {
             context->freeSources = source->next;
-        } else {
-            source = new ALsource();
+        } else if ((source = Mixer_New<ALsource>()) != nullptr) {
             source->id = context->nextSourceId++;
+        } else {
+            // None of this call's sources stays: they are the list's last,
+            // and go to the free list to be handed out again.
+            for (int made = 0; made < i; ++made) {
+                ALsource* last = context->sourceTail;
+                UnlinkSource(*context.get(), last);
+                last->next = std::exchange(context->freeSources, last);
+            }
+            return context->SetError(AL_OUT_OF_MEMORY);
         }
         AppendSource(*context.get(), source);
         ids[i] = static_cast<unsigned>(source->id);
     }
 }
 
-extern "C" void alDeleteSources(int n, const unsigned* ids) {
+extern "C" void alDeleteSources(int n, const unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context || n <= 0) return;
     if (ids == nullptr) return context->SetError(AL_INVALID_VALUE);
@@ -168,7 +176,7 @@ extern "C" void alDeleteSources(int n, const unsigned* ids) {
 
 // [SECTION] play state
 
-extern "C" void alSourcePlay(unsigned id) {
+extern "C" void alSourcePlay(unsigned id) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (ALsource* source = NamedSource(*context.get(), id))
@@ -176,7 +184,7 @@ extern "C" void alSourcePlay(unsigned id) {
 }
 
 // One timestamp for all, and nothing starts when any id names no source.
-extern "C" void alSourcePlayv(int n, const unsigned* ids) {
+extern "C" void alSourcePlayv(int n, const unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context || n <= 0) return;
     if (ids == nullptr) return context->SetError(AL_INVALID_VALUE);
@@ -186,14 +194,14 @@ extern "C" void alSourcePlayv(int n, const unsigned* ids) {
     for (int i = 0; i < n; ++i) Play(*context.get(), *context->FindSource(ids[i]), timestamp);
 }
 
-extern "C" void alSourcePause(unsigned id) {
+extern "C" void alSourcePause(unsigned id) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (ALsource* source = NamedSource(*context.get(), id)) source->state = AL_PAUSED;
 }
 
 // The position and current buffer stay; every queued buffer counts as played.
-extern "C" void alSourceStop(unsigned id) {
+extern "C" void alSourceStop(unsigned id) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (ALsource* source = NamedSource(*context.get(), id)) {
@@ -202,7 +210,7 @@ extern "C" void alSourceStop(unsigned id) {
     }
 }
 
-extern "C" void alSourceSetListenerMask(unsigned id, unsigned mask) {
+extern "C" void alSourceSetListenerMask(unsigned id, unsigned mask) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (ALsource* source = NamedSource(*context.get(), id)) source->listenerMask = mask;
@@ -210,7 +218,7 @@ extern "C" void alSourceSetListenerMask(unsigned id, unsigned mask) {
 
 // [SECTION] parameters
 
-extern "C" void alSourcef(unsigned id, int param, float value) {
+extern "C" void alSourcef(unsigned id, int param, float value) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALsource* source = context->FindSource(id);
@@ -228,7 +236,7 @@ extern "C" void alSourcef(unsigned id, int param, float value) {
 
 // AL_BUFFER sets the current buffer only (the queue is not touched) and only
 // while the source is stopped or initial.
-extern "C" void alSourcei(unsigned id, int param, int value) {
+extern "C" void alSourcei(unsigned id, int param, int value) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALsource* source = context->FindSource(id);
@@ -252,7 +260,7 @@ extern "C" void alSourcei(unsigned id, int param, int value) {
     }
 }
 
-extern "C" void alSource3f(unsigned id, int param, float x, float y, float z) {
+extern "C" void alSource3f(unsigned id, int param, float x, float y, float z) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALsource* source = context->FindSource(id);
@@ -267,7 +275,7 @@ extern "C" void alSource3f(unsigned id, int param, float x, float y, float z) {
     target[2] = z;
 }
 
-extern "C" void alGetSourcei(unsigned id, int param, int* value) {
+extern "C" void alGetSourcei(unsigned id, int param, int* value) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (value == nullptr) return context->SetError(AL_INVALID_VALUE);
@@ -296,7 +304,7 @@ extern "C" void alGetSourcei(unsigned id, int param, int* value) {
     }
 }
 
-extern "C" void alGetSourcef(unsigned id, int param, float* value) {
+extern "C" void alGetSourcef(unsigned id, int param, float* value) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (value == nullptr) return context->SetError(AL_INVALID_VALUE);
@@ -320,7 +328,7 @@ extern "C" void alGetSourcef(unsigned id, int param, float* value) {
 // Ids of 0 or of no buffer are skipped. A buffer already in a queue, or one
 // whose format differs from the queue's (buffers never given data carry no
 // format and fit any queue), refuses the whole call.
-extern "C" void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids) {
+extern "C" void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALsource* source = NamedSource(*context.get(), id);
@@ -353,7 +361,7 @@ extern "C" void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids) {
 }
 
 // Only processed buffers come off, from the head of the queue.
-extern "C" void alSourceUnqueueBuffers(unsigned id, int n, unsigned* ids) {
+extern "C" void alSourceUnqueueBuffers(unsigned id, int n, unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context) return;
     ALsource* source = NamedSource(*context.get(), id);
@@ -370,7 +378,7 @@ extern "C" void alSourceUnqueueBuffers(unsigned id, int n, unsigned* ids) {
     }
 }
 
-extern "C" void alDistanceModel(int model) {
+extern "C" void alDistanceModel(int model) noexcept {
     CurrentContextLock context;
     if (!context) return;
     if (model != AL_NONE && (model < AL_INVERSE_DISTANCE || model > AL_EXPONENT_DISTANCE_CLAMPED))

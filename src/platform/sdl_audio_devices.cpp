@@ -145,12 +145,12 @@ private:
     bool m_initialised = false;
 };
 
-ALCdevice_struct* MakeOutputDevice() {
-    return new ALCdevice_sdl();
+ALCdevice_struct* MakeOutputDevice() noexcept {
+    return Mixer_New<ALCdevice_sdl>();
 }
 
-ALCdevice_struct* MakeCaptureDevice() {
-    return new ALCdevice_capture_sdl();
+ALCdevice_struct* MakeCaptureDevice() noexcept {
+    return Mixer_New<ALCdevice_capture_sdl>();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "audio/mixer_buffer.h"
@@ -34,7 +36,7 @@ struct RecordingDevice : ALCdevice_struct {
     int getRecordingDataLen() override { return 1234; }
 };
 
-ALCdevice_struct* MakeRecordingDevice() {
+ALCdevice_struct* MakeRecordingDevice() noexcept {
     return new RecordingDevice();
 }
 
@@ -206,4 +208,51 @@ TEST_F(MixerTest, DestroyingTheCurrentContextFreesItsObjectsAndLeavesNoneCurrent
     alListenerf(AL_GAIN, 2);
     alDistanceModel(AL_NONE);
     alcSetListenerMask(3);
+}
+
+// freealut and SDL call the entry points through C frames, which no
+// exception may cross.
+static_assert(
+    noexcept(alcOpenDevice(nullptr)) && noexcept(alcCreateContext(nullptr, nullptr)) && noexcept(alGenBuffers(0, nullptr)) && noexcept(alGenSources(0, nullptr)) && noexcept(
+        alBufferData(
+            0, 0, nullptr, 0,
+            0)) && noexcept(alBufferDataNoCopy(0, 0, nullptr, 0,
+                                               0)) && noexcept(alcCaptureOpenDevice(nullptr, 0, 0,
+                                                                                    0)) && noexcept(alSourcePlay(0)) && noexcept(alGetSourcei(0,
+                                                                                                                                              0,
+                                                                                                                                              nullptr)) && noexcept(alcDestroyContext(nullptr)));
+static_assert(std::is_nothrow_invocable_v<MixerDeviceFactory>);
+
+// Running out of memory is an answer, not an exception: no device or
+// context, or AL_OUT_OF_MEMORY with none of the call's buffers or sources
+// made (the next call hands out the same ids).
+TEST_F(MixerTest, RecordsThatCannotBeMadeAreRefusedWithoutThrowing) {
+    struct Allow {
+        explicit Allow(int n) { Mixer_FailAllocationsAfter(n); }
+        ~Allow() { Mixer_FailAllocationsAfter(-1); }
+    };
+    {
+        const Allow none(0);
+        EXPECT_EQ(alcOpenDevice(nullptr), nullptr);
+        EXPECT_EQ(alcCreateContext(m_device, nullptr), nullptr);
+    }
+    unsigned ids[4] = {};
+    {
+        const Allow two(2);
+        alGenBuffers(4, ids);
+        EXPECT_EQ(TakeError(), AL_OUT_OF_MEMORY);
+        EXPECT_EQ(alIsBuffer(1), 0);
+    }
+    {
+        const Allow two(2);
+        alGenSources(4, ids);
+        EXPECT_EQ(TakeError(), AL_OUT_OF_MEMORY);
+        EXPECT_EQ(Context().FindSource(1), nullptr);
+    }
+    alGenBuffers(4, ids);
+    EXPECT_EQ(TakeError(), AL_NO_ERROR);
+    EXPECT_EQ(std::vector<unsigned>(ids, ids + 4), (std::vector<unsigned>{1, 2, 3, 4}));
+    alGenSources(4, ids);
+    EXPECT_EQ(TakeError(), AL_NO_ERROR);
+    EXPECT_EQ(std::set<unsigned>(ids, ids + 4), (std::set<unsigned>{1, 2, 3, 4}));
 }

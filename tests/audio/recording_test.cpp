@@ -34,7 +34,7 @@ protected:
         FakeCapture::waiting = 0;
         FakeCapture::starts = 0;
         Mixer_ResetCaptureDevice();
-        Mixer_SetCaptureDeviceFactory([]() -> ALCdevice_struct* { return new FakeCapture(); });
+        Mixer_SetCaptureDeviceFactory([]() noexcept -> ALCdevice_struct* { return new FakeCapture(); });
         LoadStandard();
     }
     void TearDown() override {

@@ -42,9 +42,9 @@
 #include "object_chunk.h"
 #include "options_chunk.h"
 #include "path_chunk.h"
-#include "sound_chunks.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
+#include "sound_chunks.h"
 #include "sprite_chunk.h"
 #include "texture_chunks.h"
 
@@ -531,10 +531,10 @@ bool WriteSoundImageSeeds(const std::string& dir) {
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const char* target : {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info",
-                               "fuzz_ini_file", "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks",
-                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp",
-                               "fuzz_sound_images"}) {
+    for (const char* target :
+         {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
+          "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
+          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
