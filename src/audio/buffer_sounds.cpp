@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kBufferSoundGrowth = 16;
 constexpr float kQueuePriority = 10.0f;
 
 bool Running() {
@@ -28,14 +27,6 @@ int MixerFormat(int type, int channels) {
     const bool stereo = channels == 1;
     if (type == eBuffer_U8) return stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
     return stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-}
-
-int FirstEmptySlot(SoundTable& table, int growth) {
-    for (size_t i = 0; i < table.size(); ++i)
-        if (!table[i]) return static_cast<int>(i);
-    const size_t first = table.size();
-    table.resize(first + static_cast<size_t>(growth));
-    return static_cast<int>(first);
 }
 
 cAudio_Sound* QueueRecord(int queue) {
@@ -145,14 +136,17 @@ int Audio_CreateBufferSound(int bufferId, int type, int sampleRate, int offset, 
         return -1;
     }
 
-    const int slot = FirstEmptySlot(g_BufferSounds, kBufferSoundGrowth);
     auto s = std::make_unique<cAudio_Sound>();
-    s->alBuffer = static_cast<int32_t>(name);
+    s->alBuffer = static_cast<int32_t>(name); // deleted with the record
     s->channels = channelCount;
     s->sampleRate = rate;
     s->lengthSeconds = static_cast<float>(bytes) / static_cast<float>(rate * channelCount * bytesPerSample);
     s->bufferId = bufferId;
-    g_BufferSounds[slot] = std::move(s);
+    const int slot = Audio_AddRunTimeSound(g_BufferSounds, std::move(s));
+    if (slot < 0) {
+        dbg_csol->Output("audio_create_buffer_sound: no buffer sound ids left\n");
+        return -1;
+    }
     buffer->AddUse();
     return BUFFER_SOUND_BASE + slot;
 }
@@ -180,7 +174,6 @@ int Audio_CreatePlayQueue(int type, int sampleRate, int channels) {
         Error_Show("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
         return -1;
     }
-    const int slot = FirstEmptySlot(g_QueueSounds, 1);
     auto q = std::make_unique<cAudio_Sound>();
     q->alBuffer = -1;
     q->channels = 1;
@@ -189,7 +182,11 @@ int Audio_CreatePlayQueue(int type, int sampleRate, int channels) {
     q->queueFormat = type;
     q->queueChannels = channels;
     q->singleVoice = true;
-    g_QueueSounds[slot] = std::move(q);
+    const int slot = Audio_AddRunTimeSound(g_QueueSounds, std::move(q));
+    if (slot < 0) {
+        dbg_csol->Output("audio_create_play_queue: no play queue ids left\n");
+        return -1;
+    }
     dbg_csol->Output("create queue %d\n", QUEUE_SOUND_BASE + slot);
     return QUEUE_SOUND_BASE + slot;
 }

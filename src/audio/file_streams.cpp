@@ -32,13 +32,14 @@ int Audio_CreateStream(const char* fileName) {
     sound->compressed = true;
     sound->fileName = path;
     sound->bundlePath = path;
-    size_t slot = 0;
-    while (slot < g_StreamSounds.size() && g_StreamSounds[slot]) ++slot;
-    if (slot == g_StreamSounds.size())
-        g_StreamSounds.push_back(std::move(sound));
-    else
-        g_StreamSounds[slot] = std::move(sound);
-    const int index = STREAM_SOUND_BASE + static_cast<int>(slot);
+    // Never an id a destroyed stream had: a script still holding that one
+    // must not reach this stream.
+    const int slot = Audio_AddRunTimeSound(g_StreamSounds, std::move(sound));
+    if (slot < 0) {
+        dbg_csol->Output("audio_create_stream : no stream ids left\n");
+        return -1;
+    }
+    const int index = STREAM_SOUND_BASE + slot;
     dbg_csol->Output("create stream %d\n", index);
     return index;
 }

@@ -177,6 +177,12 @@ void Audio_Prepare() {
         if (s) s->Prepare(0);
 }
 
+int Audio_AddRunTimeSound(SoundTable& table, std::unique_ptr<cAudio_Sound> sound) {
+    if (table.size() >= static_cast<size_t>(RUN_TIME_SOUND_IDS)) return -1;
+    table.push_back(std::move(sound));
+    return static_cast<int>(table.size()) - 1;
+}
+
 void Audio_ClearSounds() {
     g_AudioSounds.clear();
     g_AudioNames.clear();

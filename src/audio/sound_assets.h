@@ -81,6 +81,16 @@ extern SoundTable g_BufferSounds;
 extern SoundTable g_QueueSounds;
 extern SoundTable g_StreamSounds;
 
+// Sounds made at run time (buffer sounds, play queues, file streams) get ids
+// that are never reused, as scripts' page-entry handles are: each kind's
+// table only grows, and a freed record leaves its slot empty for good, so a
+// stale id names nothing rather than a newer sound. Each kind has this many
+// ids until the sound system is cleared.
+inline constexpr int RUN_TIME_SOUND_IDS = BASE_SOUND_INDEX - STREAM_SOUND_BASE;
+// Puts `sound` into the next never-used slot of `table`: the slot, or -1
+// (the record dropped) when the kind's ids are used up.
+int Audio_AddRunTimeSound(SoundTable& table, std::unique_ptr<cAudio_Sound> sound);
+
 // Flags from a "SOND" record's kind word.
 void Audio_SetKindFlags(cAudio_Sound& sound, int32_t kind);
 

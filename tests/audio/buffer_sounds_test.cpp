@@ -173,7 +173,8 @@ TEST_F(BufferSounds, FreeingAQueueReportsItsUnplayedBuffers) {
         EXPECT_EQ(events[i].values.at("queue_shutdown"), "1");
     }
     EXPECT_EQ(Records(), 0);
-    EXPECT_EQ(Audio_CreatePlayQueue(1, 8000, 0), 200001) << "the slot is reused";
+    EXPECT_EQ(Audio_CreatePlayQueue(1, 8000, 0), 200002) << "a freed queue's id is never given again";
+    EXPECT_FALSE(Audio_FreePlayQueue(queue)) << "the stale id names nothing";
 }
 
 TEST_F(BufferSounds, QueueRequestsAreChecked) {

@@ -67,7 +67,11 @@ TEST_F(FileStreams, AStreamPlaysLoopsAndIsFreedOnlyOnceItsChannelHasEnded) {
     ASSERT_TRUE(RunUntil([&] { return g_StreamSounds[0] == nullptr; }));
     EXPECT_FALSE(voice.active);
     EXPECT_EQ(Audio_DestroyStream(stream), -1);
-    EXPECT_EQ(Audio_CreateStream("theme.ogg"), stream) << "the empty slot is taken again";
+    const int next = Audio_CreateStream("theme.ogg");
+    EXPECT_EQ(next, stream + 1) << "a destroyed stream's id is never given again";
+    EXPECT_EQ(Audio_GetSound(stream), nullptr) << "the stale id names nothing";
+    EXPECT_EQ(Audio_DestroyStream(stream), -1);
+    EXPECT_NE(Audio_GetSound(next), nullptr);
 }
 
 TEST_F(FileStreams, TheSaveAreaComesBeforeTheBundle) {
