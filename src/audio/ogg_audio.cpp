@@ -274,28 +274,29 @@ private:
 
     // The source keeps its state across the seek: the stop, refill and
     // replay are one step for the main thread, which otherwise could read
-    // the voice as stopped (or pause or resume it half-way through).
+    // the voice as stopped (or pause or resume it half-way through). The
+    // seek and the decode come first, without the mixer's lock, into memory
+    // of their own (the halves still play); the step only copies them in.
     void Seek(SOggChannel& c) {
+        const bool loop = c.state == 2;
+        ov_time_seek(&c.vorbisFile, c.seekMs);
+        std::vector<char>& scratch = m_seekScratch;
+        scratch.resize(2 * OGG_BLOCK_BYTES);
+        const int first = OggChannel_DecodeInto(c, loop, m_log, scratch.data());
+        const int second =
+            first > 0 ? OggChannel_DecodeInto(c, loop, m_log, scratch.data() + OGG_BLOCK_BYTES) : 0;
         MixerBatch batch;
         int sourceState = AL_INITIAL;
         alGetSourcei(c.source, AL_SOURCE_STATE, &sourceState);
         OggSource_StopAndUnqueue(c.source);
         c.blocksPlayed = 0;
-        ov_time_seek(&c.vorbisFile, c.seekMs);
-        if (!FillAndPlay(c, c.state == 2)) return;
+        std::memcpy(c.halves[0], scratch.data(), static_cast<size_t>(first));
+        std::memcpy(c.halves[1], scratch.data() + OGG_BLOCK_BYTES, static_cast<size_t>(second));
+        // The next refill decodes into the half after the last one filled.
+        c.halfIndex = first > 0 ? 0 : 1;
+        if (!QueueAndPlay(c, first, c.halves[0], second, c.halves[1])) return;
         alSourcei(c.source, AL_SAMPLE_OFFSET, 0);
         if (sourceState == AL_PAUSED) alSourcePause(c.source);
-    }
-
-    // Decodes both blocks, queues them and plays; ends the stream when not
-    // even the first block holds anything. Called inside a MixerBatch, for a
-    // seek, whose halves are free only once the source is stopped.
-    bool FillAndPlay(SOggChannel& c, bool loop) {
-        c.halfIndex = 0;
-        const char* halves[2] = {nullptr, nullptr};
-        const int first = OggChannel_DecodeBlock(c, loop, m_log, &halves[0]);
-        const int second = first > 0 ? OggChannel_DecodeBlock(c, loop, m_log, &halves[1]) : 0;
-        return QueueAndPlay(c, first, halves[0], second, halves[1]);
     }
 
     // Hands the decoded blocks to the channel's buffers, queues them and
@@ -375,6 +376,7 @@ private:
     Mutex m_termMutex{"TermMutex"};
     CThread m_thread;
     OggPasses m_passes;
+    std::vector<char> m_seekScratch;
 };
 
 struct OggAudioState {

@@ -104,10 +104,14 @@ void OggDecode_SetHook(OggDecodeHook hook) {
 }
 
 int OggChannel_DecodeBlock(SOggChannel& c, bool loop, OggLog& log, const char** half) {
-    if (const OggDecodeHook hook = s_decodeHook.load()) hook();
     char* out = c.halves[c.halfIndex];
     c.halfIndex ^= 1;
     *half = out;
+    return OggChannel_DecodeInto(c, loop, log, out);
+}
+
+int OggChannel_DecodeInto(SOggChannel& c, bool loop, OggLog& log, char* out) {
+    if (const OggDecodeHook hook = s_decodeHook.load()) hook();
     int got = 0;
     // Bytes since the last wrap to the start, -1 before any: a looping
     // stream that yields nothing after a wrap has no samples at all, and

@@ -72,3 +72,5 @@ void OggDecode_SetHook(OggDecodeHook hook);
 // halfIndex. At the end of the stream a looping decode wraps to the start.
 // Returns the bytes decoded (0: none, or a read error, logged) and the half.
 int OggChannel_DecodeBlock(SOggChannel& c, bool loop, OggLog& log, const char** half);
+// The same into `out` (OGG_BLOCK_BYTES long), leaving the halves alone.
+int OggChannel_DecodeInto(SOggChannel& c, bool loop, OggLog& log, char* out);

@@ -15,6 +15,7 @@
 #include "audio/ogg_audio.h"
 #include "audio/ogg_decode.h"
 #include "audio/sync_groups.h"
+#include "audio/voices.h"
 #include "core/graphics_perf.h"
 #include "core/thread.h"
 #include "ogg_fixture.h"
@@ -174,8 +175,12 @@ TEST_F(SyncGroups, BlocksAreDecodedWithoutALockHeld) {
         ~Unhook() { OggDecode_SetHook(nullptr); }
     } unhook;
     Audio_StartSyncGroup(id);
-    Audio_PlaySound(1, 1, 1); // a voice's decoder thread starts and refills too
+    const int voice = Audio_PlaySound(1, 1, 1); // a voice's decoder thread starts, refills and seeks too
     ASSERT_TRUE(RunUntil([] { return g_decodes.load() >= 16; }));
+    const SOggChannel* channel = COggAudio::GetOggChannel(Audio_GetNoiseFromID(voice)->source, -1);
+    ASSERT_NE(channel, nullptr);
+    Audio_SetTrackPos(voice, 0.25);
+    ASSERT_TRUE(RunUntil([&] { return !channel->seekPending.load(); })) << "the seek was carried out";
     OggDecode_SetHook(nullptr);
     EXPECT_EQ(g_decodesUnderALock.load(), 0) << "of " << g_decodes.load() << " blocks";
 }
