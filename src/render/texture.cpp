@@ -3,6 +3,14 @@
 // objects loses nothing but GPU copies. The flags always describe the GL
 // texture that exists now: 0x20 is cleared before a remake and set again only
 // by GenerateMips.
+//
+// Whoever releases a texture releases it through LetGo: the GL objects of a
+// record (FlushTexture) and the record itself (FreeTexture) go only after the
+// pending batch that samples the texture or draws into its frame buffer has
+// been drawn, and a freed record is named by no cache afterwards (the batch,
+// the per-stage bind cache, the single-pixel read-back cache, the blank
+// texture). Surfaces, sprites, backgrounds, fonts and particle shapes all free
+// their textures through the texture table, which ends here.
 #include "render/texture.h"
 
 #include <algorithm>
@@ -10,6 +18,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/game_image.h"
 #include "core/memory_manager.h"
 #include "core/support_output.h"
 #include "render/gl_api.h"
@@ -17,10 +26,11 @@
 #include "render/gl_state.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
+#include "render/read_back.h"
 #include "render/render_state.h"
 #include "render/render_target.h"
 #include "render/texture_decompress.h"
-#include "core/game_image.h"
+#include "render/vertex_batch.h"
 
 Texture* Texture::ms_pFirst = nullptr;
 Texture* g_pBlankTexture = nullptr;
@@ -108,6 +118,25 @@ void Unlink(Texture* t) {
 
 bool IsRenderTarget(const Texture* t) {
     return t->frameBufferID != -1;
+}
+
+// Draws what the pending batch holds for `t` (sampled, or drawn into its
+// frame buffer) while the texture is whole, then makes sure no cache names
+// it; with `recordGoes` the record itself is about to be deleted.
+void LetGo(Texture* t, bool recordGoes) {
+    const bool pending = g_LastPrimType != -1 && g_CurrentVertexCount > 0;
+    const bool drawsInto = t->frameBufferID > 0 && t->frameBufferID == g_CurrentFrameBuffer;
+    if (pending && (g_pLastTexture == t || drawsInto)) Graphics::Flush();
+    if (g_pLastTexture == t) {
+        // Without a device the flush draws nothing; the vertices go too.
+        if (g_LastPrimType != -1) Batch_Empty();
+        g_pLastTexture = nullptr;
+    }
+    ReadBack_Forget(t);
+    if (!recordGoes) return;
+    for (Texture*& cached : _pLastTexture)
+        if (cached == t) cached = nullptr;
+    if (t == g_pBlankTexture) g_pBlankTexture = nullptr;
 }
 
 GLuint Name(int32_t id) {
@@ -534,6 +563,7 @@ bool Graphics::UpdateRegion(Texture* t, int x, int y, int w, int h) {
 void Graphics::FlushTexture(Texture* t) {
     if (t == nullptr) return;
     if (!g_bForceSurfaceFlush && IsRenderTarget(t)) return;
+    LetGo(t, false);
     if (g_GraphicsInitialised) DeleteGLObjects(t);
     t->textureID = t->frameBufferID = t->depthBufferID = t->stencilBufferID = -1;
     t->flags &= ~(eTexFlag_MipsPresent | eTexFlag_Uploaded);
@@ -545,6 +575,7 @@ void Graphics::TextureFlush(bool) {
 
 void Graphics::FreeTexture(Texture* t) {
     if (t == nullptr) return;
+    LetGo(t, true);
     // A new texture may take this one's address and GL names.
     FrameBuffer_MayChange();
     if (g_GraphicsInitialised) DeleteGLObjects(t);
@@ -552,11 +583,6 @@ void Graphics::FreeTexture(Texture* t) {
     t->allocation = t->pixels = nullptr;
     t->sourceData = nullptr;
     Unlink(t);
-    if (t == g_pBlankTexture) g_pBlankTexture = nullptr;
-    // The stage cache must never point at freed memory: a freed texture that
-    // is still cached reads as "nothing bound".
-    for (Texture*& cached : _pLastTexture)
-        if (cached == t) cached = nullptr;
     delete t;
 }
 
