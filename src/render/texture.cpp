@@ -200,18 +200,16 @@ void UploadRGBA(Texture* t, int width, int height, const uint8_t* pixels, int mi
 }
 
 void LoadTextureFromPNG(Texture* t, int mip) {
-    int w = 0, h = 0;
     const bool reduce = (t->flags & eTexFlag_NoScale) == 0;
-    uint8_t* pixels = ReadPNGFile(t->sourceData, static_cast<int>(t->sourceSize), &w, &h, reduce);
-    if (pixels == nullptr) {
+    const PNGImage image = DecodePNG(t->sourceData, t->sourceSize, reduce);
+    if (image.Pixels() == nullptr) {
         Support_DebugOutput("LoadTextureFromPNG :: a PNG error occured\n");
         return;
     }
     BindBlankFirst();
-    t->width = g_TextureScale * w;
-    t->height = g_TextureScale * h;
-    UploadRGBA(t, w, h, pixels, mip);
-    FreePNGFile();
+    t->width = g_TextureScale * image.Width();
+    t->height = g_TextureScale * image.Height();
+    UploadRGBA(t, image.Width(), image.Height(), image.Pixels(), mip);
     t->format = eTextureFormat_A8R8G8B8;
 }
 
@@ -586,22 +584,37 @@ void Graphics::FreeTexture(Texture* t) {
     delete t;
 }
 
-uint8_t* _GetCPUSideTextureData(Texture* t, bool& owned) {
-    owned = false;
-    if (t == nullptr) return nullptr;
-    if (t->sourceData == nullptr) return t->pixels;
+TextureCPUPixels _GetCPUSideTextureData(Texture* t) {
+    TextureCPUPixels out;
+    auto keep = [&out](const uint8_t* pixels, int width, int height) {
+        out.pixels = pixels;
+        out.width = width;
+        out.height = height;
+        out.stride = static_cast<size_t>(width) * 4;
+    };
+    if (t == nullptr) return out;
+    if (t->sourceData == nullptr) {
+        if (t->pixels != nullptr) keep(t->pixels, t->width, t->height);
+        return out;
+    }
     const SourceHeader h = ReadSourceHeader(t);
     if (h.kind == SourceKind::Png) {
-        int w = 0, hh = 0;
-        uint8_t* pixels = ReadPNGFile(t->sourceData, static_cast<int>(t->sourceSize), &w, &hh, false);
-        owned = pixels != nullptr;
-        return pixels;
+        out.decoded = DecodePNG(t->sourceData, t->sourceSize, false);
+        if (out.decoded.Pixels() != nullptr) {
+            out.pixels = out.decoded.Pixels();
+            out.width = out.decoded.Width();
+            out.height = out.decoded.Height();
+            out.stride = out.decoded.Stride();
+        }
+        return out;
     }
-    if (h.kind == SourceKind::Raw && h.valid && h.rawFormat != 1)
-        return const_cast<uint8_t*>(t->sourceData + h.dataOffset);
-    if (h.kind == SourceKind::Raw || h.kind == SourceKind::Pvr) return nullptr;
+    if (h.kind == SourceKind::Raw && h.valid && h.rawFormat != 1) {
+        keep(t->sourceData + h.dataOffset, h.width, h.height);
+        return out;
+    }
+    if (h.kind == SourceKind::Raw || h.kind == SourceKind::Pvr) return out;
     Support_DebugOutput("FAILED\n");
-    return nullptr;
+    return out;
 }
 
 void InitTextureResources() {
