@@ -126,7 +126,7 @@ uint32_t* Graphics::GrabScreenRect(int, int, int x, int y, int* w, int* h) {
     if (out == nullptr) return nullptr;
     // The window's rows run bottom-up; a surface being drawn into is stored
     // top-down, so its rows are read as they are.
-    const int flip = g_RenderTargetActive == -1 ? -1 : g_WindowHeight;
+    const int flip = g_RenderTargetActive == -1 ? -1 : Graphics_DrawableHeight();
     ReadClipped(g_CurrFBOWidth, g_CurrFBOHeight, x, y, *w, *h, flip, out);
     return out;
 }

@@ -31,6 +31,12 @@ TEST_F(ReadBack, WindowRowsComeTopFirstAndSinglePixelsAsColourWords) {
     // Script red 0x0000FF at full alpha.
     EXPECT_EQ(GR_D3D_GetPixel(0, 0), 0xFF0000FFu);
     EXPECT_EQ(GR_D3D_GetPixel(1, 1), kBlue);
+    // A window smaller than its drawable (a high-DPI display) reads the
+    // same rows: they are the drawable's.
+    g_WindowHeight = kSize / 2;
+    EXPECT_EQ(GR_D3D_GetPixel(1, 1), kBlue);
+    EXPECT_EQ(GR_D3D_GetPixel(0, 0), 0xFF0000FFu);
+    g_WindowHeight = kSize;
     int w = 2, h = 2;
     uint32_t* p = Graphics::GrabScreenRect(0, 0, 0, 0, &w, &h);
     ASSERT_NE(p, nullptr);
