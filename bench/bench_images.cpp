@@ -42,10 +42,8 @@ const std::vector<uint8_t>& TestPng() {
 void BM_PngDecodeOurs(benchmark::State& state) {
     const std::vector<uint8_t>& png = TestPng();
     for (auto _ : state) {
-        int w = 0, h = 0;
-        uint8_t* pixels = ReadPNGFile(png.data(), static_cast<int>(png.size()), &w, &h, false);
-        benchmark::DoNotOptimize(pixels);
-        FreePNGFile();
+        PNGImage image = DecodePNG(png.data(), png.size(), false);
+        benchmark::DoNotOptimize(image.Pixels());
     }
     state.SetBytesProcessed(state.iterations() * kSide * kSide * 4);
 }

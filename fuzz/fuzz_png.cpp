@@ -11,14 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
     int w = 0, h = 0;
     ReadPNGFileHeader(data, length, &w, &h, true);
-    uint8_t* pixels = ReadPNGFile(data, length, &w, &h, false);
-    if (pixels != nullptr) {
-        if (w <= 0 || h <= 0) __builtin_trap();
+    const PNGImage image = DecodePNG(data, static_cast<size_t>(length), false);
+    if (const uint8_t* pixels = image.Pixels()) {
+        if (image.Width() <= 0 || image.Height() <= 0) __builtin_trap();
         // Touch the last pixel: the buffer must hold the whole image.
-        volatile uint8_t last = pixels[static_cast<size_t>(w) * h * 4 - 1];
+        volatile uint8_t last = pixels[image.Stride() * static_cast<size_t>(image.Height()) - 1];
         (void)last;
     }
-    FreePNGFile();
     g_TextureScale = 4;
     PNGImage reduced;
     if (reduced.Decode(data, size, true) && (reduced.Width() <= 0 || reduced.Height() <= 0)) __builtin_trap();

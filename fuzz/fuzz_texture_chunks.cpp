@@ -70,10 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
 
     for (int i = 0; i < g_NumZQTextures; ++i) {
-        bool owned = false;
-        uint8_t* pixels = _GetCPUSideTextureData(GR_Texture_Get_Surface(g_ZQTextures[i]), owned);
-        if (owned) FreePNGFile();
-        (void)pixels;
+        const TextureCPUPixels cpu = _GetCPUSideTextureData(GR_Texture_Get_Surface(g_ZQTextures[i]));
+        // The rows the form claims must all be there.
+        if (cpu.pixels != nullptr && cpu.width > 0 && cpu.height > 0) {
+            volatile uint8_t last = cpu.pixels[(static_cast<size_t>(cpu.height) - 1) * cpu.stride +
+                                               static_cast<size_t>(cpu.width) * 4 - 1];
+            (void)last;
+        }
     }
     for (uint32_t offset : listed) {
         ZQTPageEntry* e = TPageEntry_AtOffset(offset);

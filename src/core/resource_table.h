@@ -1,6 +1,8 @@
 // CResourceTable: a table of resources by index, each with a name the table
 // owns, as the path, timeline and room tables hold them. Loading builds a
 // whole new table beside the old one and swaps only when every record was read.
+// Names are found through a hash index kept beside the arrays, so a lookup by
+// name costs the same in a table of ten resources as in one of ten thousand.
 #pragma once
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "core/memory_manager.h"
+#include "core/murmur_hash.h"
 #include "core/ref_string.h"
 
 // What a table's record reader gives back for one record: the resource and
@@ -30,6 +33,15 @@ struct CResourceRecord {
 // else. Indexes are never reused: additions append, deletions leave the
 // index empty, so anything holding an index keeps meaning the same resource.
 //
+// The name index is open addressing with linear probing over a power-of-two
+// number of slots; a slot holds a name's hash and its index + 1 (0: never
+// used, -1: its name was removed, so probes walk on). Every index holding a
+// resource has exactly one slot, so several indexes may share a name; a
+// lookup walks the whole run from the name's home slot and keeps the lowest
+// index whose name equals the one asked for: equal hashes never stand for
+// equal names. The index is rebuilt at twice the live names when live and
+// removed slots fill three quarters of it.
+//
 // The table has no destructor on purpose: the tables are globals emptied by
 // their owners' shut-down functions, and nothing should run after main.
 // Out of memory throws std::bad_alloc and leaves the table as it was.
@@ -46,10 +58,17 @@ public:
     // The lowest index holding a resource named exactly `name` (case
     // counts), or -1; a null name finds nothing.
     int Find(const char* name) const {
-        if (name == nullptr) return -1;
-        for (int i = 0; i < m_e.number; ++i)
-            if (m_e.items[i] != nullptr && std::strcmp(m_e.names[i], name) == 0) return i;
-        return -1;
+        if (name == nullptr || m_e.slots == nullptr) return -1;
+        const uint32_t hash = HashName(name);
+        int found = -1;
+        for (uint32_t at = hash & m_e.mask;; at = (at + 1) & m_e.mask) {
+            const Slot& slot = m_e.slots[at];
+            if (slot.entry == 0) return found;
+            if (slot.entry < 0 || slot.hash != hash) continue;
+            const int i = slot.entry - 1;
+            if ((found < 0 || i < found) && m_e.items[i] != nullptr && std::strcmp(m_e.names[i], name) == 0)
+                found = i;
+        }
     }
 
     // Frees every resource and name and empties the table. The table is
@@ -77,6 +96,7 @@ public:
                 fresh.names[i] = CopyName(record.name != nullptr ? record.name : "");
                 fresh.items[i] = record.item.release();
             }
+            Reindex(fresh, fresh.number);
         } catch (...) {
             Free(fresh);
             throw;
@@ -90,13 +110,14 @@ public:
         if (m_e.number == INT_MAX) throw std::bad_alloc();
         const int index = m_e.number;
         char* name = NewName(prefix, index);
-        if (index == m_e.capacity && !Grow()) {
+        if ((index == m_e.capacity && !Grow()) || !ReserveSlot(m_e)) {
             ZQ_Free(name);
             throw std::bad_alloc();
         }
         m_e.items[index] = item.release();
         m_e.names[index] = name;
         m_e.number = index + 1;
+        AddSlot(m_e, index);
         return index;
     }
 
@@ -105,20 +126,35 @@ public:
     // had a resource keeps its name; an empty one gets `prefix` and the index,
     // the name an addition there would have had.
     void Replace(int index, std::unique_ptr<T> item, const char* prefix) {
-        if (m_e.names[index] == nullptr) m_e.names[index] = NewName(prefix, index);
+        if (m_e.names[index] == nullptr) {
+            char* name = NewName(prefix, index);
+            if (!ReserveSlot(m_e)) {
+                ZQ_Free(name);
+                throw std::bad_alloc();
+            }
+            m_e.names[index] = name;
+            AddSlot(m_e, index);
+        }
         delete std::exchange(m_e.items[index], item.release());
     }
 
     // Gives the resource at `index` (which must hold one) a copy of `name`.
     void Rename(int index, const char* name) {
         char* copy = CopyName(name != nullptr ? name : "");
+        if (!ReserveSlot(m_e)) {
+            ZQ_Free(copy);
+            throw std::bad_alloc();
+        }
+        RemoveSlot(m_e, index);
         ZQ_Free(std::exchange(m_e.names[index], copy));
+        AddSlot(m_e, index);
     }
 
     // Frees the resource at `index` and its name, leaving the index empty;
     // false when there was no resource.
     bool Delete(int index) {
         if (!Exists(index)) return false;
+        RemoveSlot(m_e, index);
         T* item = std::exchange(m_e.items[index], nullptr);
         ZQ_Free(std::exchange(m_e.names[index], nullptr));
         delete item;
@@ -126,12 +162,82 @@ public:
     }
 
 private:
+    struct Slot {
+        uint32_t hash;
+        int32_t entry; // index + 1; 0 never used; -1 removed
+    };
+
     struct Entries {
         T** items = nullptr;
         char** names = nullptr;
         int number = 0;
         int capacity = 0;
+        Slot* slots = nullptr; // the name index: mask + 1 slots, or none
+        uint32_t mask = 0;
+        int live = 0; // slots naming an index
+        int used = 0; // live and removed slots
     };
+
+    static uint32_t HashName(const char* name) { return MurmurHash3_x86_32(name, std::strlen(name), 0); }
+
+    // The slot of `index`, whose name is in the index; null when it is not.
+    static Slot* SlotOf(const Entries& e, int index) {
+        if (e.slots == nullptr || e.names[index] == nullptr) return nullptr;
+        const uint32_t hash = HashName(e.names[index]);
+        for (uint32_t at = hash & e.mask;; at = (at + 1) & e.mask) {
+            Slot& slot = e.slots[at];
+            if (slot.entry == 0) return nullptr;
+            if (slot.entry == index + 1) return &slot;
+        }
+    }
+
+    // Makes the index of `e` `count` fresh slots (a power of two) holding
+    // every index with a name; false when memory ran out (`e` as it was).
+    static bool Rebuild(Entries& e, uint32_t count) {
+        Slot* slots = ZQ_AllocArray<Slot>(count);
+        if (slots == nullptr) return false;
+        ZQ_Free(e.slots);
+        e.slots = slots;
+        e.mask = count - 1;
+        e.live = e.used = 0;
+        for (int i = 0; i < e.number; ++i)
+            if (e.names[i] != nullptr) AddSlot(e, i);
+        return true;
+    }
+
+    // Room for `names` more than the live names, at most three quarters full.
+    static uint32_t SlotsFor(int names) {
+        uint32_t count = 16;
+        while (count / 4 * 3 < static_cast<uint32_t>(names) + 1) count *= 2;
+        return count;
+    }
+
+    static void Reindex(Entries& e, int names) {
+        if (!Rebuild(e, SlotsFor(2 * names))) throw std::bad_alloc();
+    }
+
+    // True when one more name can be added to the index without allocating.
+    static bool ReserveSlot(Entries& e) {
+        if (e.slots != nullptr && static_cast<uint32_t>(e.used + 1) <= (e.mask + 1) / 4 * 3) return true;
+        return Rebuild(e, SlotsFor(2 * (e.live + 1)));
+    }
+
+    // Enters `index` (named, not yet in the index) into the index, which has room.
+    static void AddSlot(Entries& e, int index) {
+        const uint32_t hash = HashName(e.names[index]);
+        uint32_t at = hash & e.mask;
+        while (e.slots[at].entry > 0) at = (at + 1) & e.mask;
+        if (e.slots[at].entry == 0) ++e.used;
+        e.slots[at] = Slot{hash, index + 1};
+        ++e.live;
+    }
+
+    static void RemoveSlot(Entries& e, int index) {
+        if (Slot* slot = SlotOf(e, index)) {
+            slot->entry = -1;
+            --e.live;
+        }
+    }
 
     static char* CopyName(const char* text) {
         char* copy = ZQStrDup(text);
@@ -167,6 +273,7 @@ private:
         }
         ZQ_Free(e.items);
         ZQ_Free(e.names);
+        ZQ_Free(e.slots);
     }
 
     // Doubles the room (at least 8). Either array may move; the table stays

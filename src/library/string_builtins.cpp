@@ -15,12 +15,16 @@
 #include "core/memory_manager.h"
 #include "core/real_to_int.h"
 #include "core/ref_string.h"
+#include "core/utf8.h"
 #include "core/value_text.h"
 #include "core/zq_rvalue.h"
+#include "library/drawing_helpers.h"
 #include "library/library_builtins.h"
-#include "core/utf8.h"
 
 namespace {
+
+// The first size of the block a non-string value's text is built in.
+constexpr int kConvertedTextStart = 1024;
 
 // The first argument, or undefined when the call passed none.
 const RValue& First(const RValue* args, int argc) {
@@ -386,12 +390,19 @@ void F_StringCount(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 }
 
 // "#" becomes carriage return and line feed unless a backslash stands right
-// before it; then the "#" is kept and so is the backslash.
+// before it; then the "#" is kept and so is the backslash. A value of any
+// other kind is first turned into its text, as drawing text does: undefined,
+// arrays and pointers have text forms and are never a type error here.
 void F_StringHashToNewline(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const RValue& arg = First(a, argc);
-    const char* text = arg.Kind() == VALUE_STRING
-                           ? (arg.pRefString != nullptr ? arg.pRefString->Get() : nullptr)
-                           : ZQGetString(a, 0);
+    char* converted = nullptr;
+    const char* text = nullptr;
+    if (arg.Kind() == VALUE_STRING) {
+        text = arg.pRefString != nullptr ? arg.pRefString->Get() : nullptr;
+    } else {
+        GetTextFromArg(&arg, kConvertedTextStart, &converted);
+        text = converted;
+    }
     if (text == nullptr) text = "";
     std::string out;
     bool escaped = false;
@@ -411,6 +422,7 @@ void F_StringHashToNewline(RValue& r, CInstance*, CInstance*, int argc, RValue* 
             escaped = false;
         }
     }
+    ZQ_Free(converted);
     SetString(r, out);
 }
 

@@ -1,5 +1,4 @@
-// Texture records, the splash drawing, the off-screen render target and the
-// PVRTC upload.
+// Texture records, the splash drawing and the off-screen render target.
 #include "platform/gl_utility.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -8,8 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "core/file_paths.h"
 #include "core/load_save.h"
@@ -18,7 +15,6 @@
 #include "platform/resources.h"
 #include "render/image_decode.h"
 #include "render/shell_services.h"
-#include "render/texture_decompress.h"
 
 namespace ZQOpenGLUtility {
 
@@ -299,49 +295,4 @@ void GLRenderTarget::bindTexture() {
 
 void GLRenderTarget::unbindTexture() {
     if (m_ok) glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-bool GLRenderTarget::saveToPNGNamed(const char* path) {
-    const int w = RealToInt32(m_width), h = RealToInt32(m_height);
-    if (path == nullptr || w <= 0 || h <= 0) return false;
-    const size_t row = static_cast<size_t>(w) * 4;
-    std::vector<uint8_t> readBack(row * h), flipped(row * h);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
-    // GL's rows run bottom-up; a PNG's top-down.
-    for (int y = 0; y < h; ++y)
-        std::memcpy(flipped.data() + row * y, readBack.data() + row * (h - 1 - y), row);
-    uint8_t* png = nullptr;
-    size_t pngLength = 0;
-    bool ok = PNG_EncodeRGBA(flipped.data(), w, h, &png, &pngLength) && pngLength <= INT32_MAX &&
-              LoadSave::_WriteFile(path, png, static_cast<int>(pngLength));
-    ZQ_Free(png);
-    unbindRenderTarget();
-    return ok;
-}
-
-// ---------------------------------------------------------------------------
-// PVRTC upload
-
-void GLUploadPVRTTexture(int, int, const void* file, size_t length) {
-    constexpr uint32_t kMagic = 0x21525650; // "PVR!"
-    const auto* bytes = static_cast<const uint8_t*>(file);
-    if (bytes == nullptr || length < 13 * 4) return;
-    auto word = [bytes](int i) {
-        uint32_t v;
-        std::memcpy(&v, bytes + i * 4, 4);
-        return v; // little-endian host
-    };
-    if (word(11) != kMagic) return;
-    const uint32_t headerSize = word(0), height = word(1), width = word(2), bpp = word(6);
-    if (width == 0 || height == 0 || width > 4096 || height > 4096 || headerSize > length) return;
-    const bool twoBit = bpp == 2;
-    const size_t dataBytes =
-        PVRTC_DataSize(twoBit ? 1 : 0, static_cast<int>(width), static_cast<int>(height));
-    if (dataBytes == 0 || dataBytes > length - headerSize) return;
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    PVRTDecompressPVRTC(bytes + headerSize, twoBit ? 1 : 0, static_cast<int>(width), static_cast<int>(height),
-                        rgba.data());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }

@@ -1,7 +1,7 @@
 // The shell's own OpenGL services: images loaded into texture records, the
-// splash drawn stretched or letter-boxed to keep its aspect, an off-screen
-// render target (colour texture plus depth-stencil renderbuffer) that can be
-// saved as a PNG, and the upload of PVRTC texture files.
+// splash drawn stretched or letter-boxed to keep its aspect, and an
+// off-screen render target (colour texture plus depth-stencil renderbuffer)
+// that keeps the view's render size.
 #pragma once
 
 #include <cstddef>
@@ -76,9 +76,6 @@ public:
     void unbindRenderTarget();
     void bindTexture();
     void unbindTexture();
-    // Reads back width × height pixels of the bound framebuffer and writes
-    // them as a PNG, top row first, replacing the file whole; false on failure.
-    bool saveToPNGNamed(const char* path);
 
 private:
     bool create();
@@ -90,8 +87,3 @@ private:
     uint32_t m_renderBuffer = 0;
     bool m_ok = false;
 };
-
-// Uploads a PVR (version 2) file image of `length` bytes to the bound 2D
-// texture as RGBA; an image without the magic, or shorter than its header and
-// pixel data say, is ignored. The two integers are not used.
-void GLUploadPVRTTexture(int, int, const void* file, size_t length);

@@ -1,6 +1,8 @@
 // The device layer's globals.
 #include "render/gl_layer.h"
 
+#include "render/graphics_device.h"
+
 GLLayer* g_pGLLayer = nullptr;
 bool g_GraphicsInitialised = false;
 int32_t g_RenderTargetActive = 1;
@@ -8,6 +10,10 @@ int32_t g_CurrFBOWidth = 0;
 int32_t g_CurrFBOHeight = 0;
 uint32_t g_CullMode = 0;
 int32_t g_WindowHeight = 0;
+
+int32_t Graphics_DrawableHeight() {
+    return g_DeviceHeight;
+}
 
 #include "render/render_state.h"
 #include "render/shader.h"

@@ -41,8 +41,17 @@ extern int32_t g_CurrFBOWidth;
 extern int32_t g_CurrFBOHeight;
 // The cull mode last applied to the device (render state 8).
 extern uint32_t g_CullMode;
-// The drawable height of the window in device pixels.
+// The window's height as the platform layer last set it: on a high-DPI
+// display in window units, not the drawable's pixels, and 0 without a
+// window. Nothing that addresses the window's pixels may use it: they go by
+// Graphics_DrawableHeight.
 extern int32_t g_WindowHeight;
+
+// The height in device pixels of the window's drawable (g_DeviceHeight,
+// which the view takes from the drawable every frame, or the context's
+// viewport without a window): window viewports and window read-backs,
+// whose rows run bottom-up, are flipped by it.
+int32_t Graphics_DrawableHeight();
 
 // True when device-level work can be done: the window is open and a layer exists.
 inline bool Graphics_Ready() {

@@ -427,13 +427,6 @@ bool GR_D3D_Init(void* view, int width, int height, int screenFlags) {
     if (g_DisplayHeight > 0) height = height < g_DisplayHeight ? height : g_DisplayHeight;
     region_width = width;
     region_height = height;
-    const int depth = DisplayColorDepth();
-    if (depth != 16 && depth != 32) {
-        Support_DebugOutput(
-            "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change "
-            "this in your display properties and run again.\n");
-        return false;
-    }
     const bool opened = Graphics::OpenWindow(view, width, height, screenFlags);
     if (!opened) return false;
     const zqMatrix identity = zqMatrix::Identity();

@@ -17,14 +17,19 @@ extern int32_t g_TextureScale;
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 24;
 
-// One decoded PNG. The pixels belong to it (a memory-manager block) and go
-// with it; a failed decode leaves it empty with width and height -1.
+// One decoded PNG: every PNG decode hands its caller one of these, which
+// owns its pixels (a memory-manager block) and knows their size, so no
+// decode can be replaced or freed under a caller still reading another. A
+// failed decode leaves it empty with width and height -1. It moves, never
+// copies.
 class PNGImage {
 public:
     PNGImage() = default;
     ~PNGImage();
     PNGImage(const PNGImage&) = delete;
     PNGImage& operator=(const PNGImage&) = delete;
+    PNGImage(PNGImage&& other) noexcept;
+    PNGImage& operator=(PNGImage&& other) noexcept;
 
     // Decodes the data, replacing what was held; with `reduce` halves the
     // image by the texture scale. False on any error.
@@ -34,6 +39,8 @@ public:
     uint8_t* Pixels() const { return m_pixels; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // Bytes from one row to the next (rows are packed: width × 4); 0 when empty.
+    size_t Stride() const { return m_pixels != nullptr ? static_cast<size_t>(m_width) * 4 : 0; }
     // Hands the pixels to the caller (free with ZQ_Free); the image is empty after.
     uint8_t* Release();
 
@@ -43,18 +50,15 @@ private:
     int m_height = -1;
 };
 
-// Decodes into the process-wide held decode (released by FreePNGFile or the
-// next ReadPNGFile) and returns its pixels; null with width and height -1 on
-// failure. Each call decodes its own data: a held decode is replaced.
-uint8_t* ReadPNGFile(const void* data, int length, int* width, int* height, bool reduce);
+// Decodes `length` bytes into a new owned image (empty on failure).
+PNGImage DecodePNG(const void* data, size_t length, bool reduce);
 // Decodes into the caller's buffer of `capacity` bytes, which must hold
 // width × height × 4 bytes of the decoded (unreduced) image; null otherwise.
 uint8_t* ReadPNGFilePreallocated(const void* data, int length, int* width, int* height, void* buffer,
                                  size_t capacity, bool reduce);
 // Reads only the header: the size, with `reduce` the size a reducing decode
-// gives. Releases the held decode, as a decode would replace it.
+// gives.
 bool ReadPNGFileHeader(const void* data, int length, int* width, int* height, bool reduce);
-void FreePNGFile();
 
 struct jpeg_decompress_struct;
 // Makes a libjpeg decompressor read from `length` bytes at `data` (which must

@@ -174,8 +174,6 @@ PngDecode NewDecode(const void* data, size_t length) {
     return d;
 }
 
-PNGImage g_PNGFile;
-
 void SetSize(int* width, int* height, int w, int h) {
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
@@ -193,6 +191,24 @@ void PNGImage::Free() {
     m_pixels = nullptr;
     m_width = -1;
     m_height = -1;
+}
+
+PNGImage::PNGImage(PNGImage&& other) noexcept
+    : m_pixels(other.m_pixels), m_width(other.m_width), m_height(other.m_height) {
+    other.m_pixels = nullptr;
+    other.m_width = other.m_height = -1;
+}
+
+PNGImage& PNGImage::operator=(PNGImage&& other) noexcept {
+    if (this != &other) {
+        Free();
+        m_pixels = other.m_pixels;
+        m_width = other.m_width;
+        m_height = other.m_height;
+        other.m_pixels = nullptr;
+        other.m_width = other.m_height = -1;
+    }
+    return *this;
 }
 
 uint8_t* PNGImage::Release() {
@@ -214,11 +230,10 @@ bool PNGImage::Decode(const uint8_t* data, size_t length, bool reduce) {
     return true;
 }
 
-uint8_t* ReadPNGFile(const void* data, int length, int* width, int* height, bool reduce) {
-    bool ok = length > 0 &&
-              g_PNGFile.Decode(static_cast<const uint8_t*>(data), static_cast<size_t>(length), reduce);
-    SetSize(width, height, g_PNGFile.Width(), g_PNGFile.Height());
-    return ok ? g_PNGFile.Pixels() : nullptr;
+PNGImage DecodePNG(const void* data, size_t length, bool reduce) {
+    PNGImage image;
+    image.Decode(static_cast<const uint8_t*>(data), length, reduce);
+    return image;
 }
 
 uint8_t* ReadPNGFilePreallocated(const void* data, int length, int* width, int* height, void* buffer,
@@ -236,7 +251,6 @@ uint8_t* ReadPNGFilePreallocated(const void* data, int length, int* width, int* 
 }
 
 bool ReadPNGFileHeader(const void* data, int length, int* width, int* height, bool reduce) {
-    g_PNGFile.Free();
     PngDecode d = NewDecode(data, length > 0 ? static_cast<size_t>(length) : 0);
     d.headerOnly = true;
     if (!RunDecode(d)) {
@@ -251,10 +265,6 @@ bool ReadPNGFileHeader(const void* data, int length, int* width, int* height, bo
         }
     SetSize(width, height, d.width, d.height);
     return true;
-}
-
-void FreePNGFile() {
-    g_PNGFile.Free();
 }
 
 void HalfTextureRGBA(int dstWidth, int dstHeight, void* dst, int srcWidth, int srcHeight, const void* src) {

@@ -126,7 +126,7 @@ uint32_t* Graphics::GrabScreenRect(int, int, int x, int y, int* w, int* h) {
     if (out == nullptr) return nullptr;
     // The window's rows run bottom-up; a surface being drawn into is stored
     // top-down, so its rows are read as they are.
-    const int flip = g_RenderTargetActive == -1 ? -1 : g_WindowHeight;
+    const int flip = g_RenderTargetActive == -1 ? -1 : Graphics_DrawableHeight();
     ReadClipped(g_CurrFBOWidth, g_CurrFBOHeight, x, y, *w, *h, flip, out);
     return out;
 }
@@ -149,20 +149,20 @@ uint32_t* Graphics::Texture_GrabRect(Texture* texture, int x, int y, int w, int 
         return nullptr;
     }
     if (texture->frameBufferID <= 0 && (g_TextureScale != 1 || texture->textureID == -1)) {
-        bool owned = false;
-        const uint8_t* pixels = _GetCPUSideTextureData(texture, owned);
-        if (pixels != nullptr) {
+        // The CPU form has its own size and stride: a PNG page is decoded
+        // whole, while the record's size is the scaled upload's. Texels the
+        // form does not have stay transparent black.
+        const TextureCPUPixels cpu = _GetCPUSideTextureData(texture);
+        if (cpu.pixels != nullptr) {
             uint32_t* out = AllocPixels(w, h);
-            if (out != nullptr) {
-                for (int row = 0; row < h; ++row)
-                    std::memcpy(out + static_cast<size_t>(row) * static_cast<size_t>(w),
-                                pixels +
-                                    ((static_cast<size_t>(y) + row) * static_cast<size_t>(texture->width) +
-                                     static_cast<size_t>(x)) *
-                                        4,
-                                static_cast<size_t>(w) * 4);
-            }
-            if (owned) FreePNGFile();
+            if (out == nullptr) return nullptr;
+            const int rows = static_cast<int>(std::clamp<int64_t>(int64_t{cpu.height} - y, 0, h));
+            const int columns = static_cast<int>(std::clamp<int64_t>(int64_t{cpu.width} - x, 0, w));
+            for (int row = 0; row < rows && columns > 0; ++row)
+                std::memcpy(out + static_cast<size_t>(row) * static_cast<size_t>(w),
+                            cpu.pixels + (static_cast<size_t>(y) + row) * cpu.stride +
+                                static_cast<size_t>(x) * 4,
+                            static_cast<size_t>(columns) * 4);
             return out;
         }
     }

@@ -99,6 +99,10 @@ RenderBufferEntry topRenderBufferStack() {
 
 void bindFBO(int frameBuffer, int width, int height) {
     LazyInit();
+    if (frameBuffer == 0 && (width < 0 || height < 0)) {
+        width = g_DeviceWidth;
+        height = g_DeviceHeight;
+    }
     RenderBufferEntry& top = renderBufferStack[renderBufferStackTop];
     if (top.frameBuffer != 0) DetachExtras(top, true);
     DBG_BIND_FRAMEBUFFER(frameBuffer);

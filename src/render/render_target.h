@@ -34,6 +34,10 @@ bool SetRenderTarget(int slot, Texture* texture);
 bool RestoreRenderTarget();
 } // namespace Graphics
 
+// Binds `frameBuffer` as the current level's target of width × height; the
+// window's frame buffer (0) given without a size (-1, as the view binds it
+// when a frame ends) is the drawable's size, so the window level never
+// carries a size that reads and clips as nothing.
 void bindFBO(int frameBuffer, int width, int height);
 bool pushRenderBufferStack();
 void popRenderBufferStack();

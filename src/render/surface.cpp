@@ -68,8 +68,7 @@ void ReleaseTargets(int id) {
 
 void FreeTexture(RSurface* s) {
     if (s->texture < 0) return;
-    ReadBack_Forget(GR_Texture_Get_Surface(s->texture));
-    GR_Texture_Free(s->texture);
+    GR_Texture_Free(s->texture); // forgets it in the read-back cache too
     s->texture = -1;
 }
 

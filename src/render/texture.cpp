@@ -3,6 +3,14 @@
 // objects loses nothing but GPU copies. The flags always describe the GL
 // texture that exists now: 0x20 is cleared before a remake and set again only
 // by GenerateMips.
+//
+// Whoever releases a texture releases it through LetGo: the GL objects of a
+// record (FlushTexture) and the record itself (FreeTexture) go only after the
+// pending batch that samples the texture or draws into its frame buffer has
+// been drawn, and a freed record is named by no cache afterwards (the batch,
+// the per-stage bind cache, the single-pixel read-back cache, the blank
+// texture). Surfaces, sprites, backgrounds, fonts and particle shapes all free
+// their textures through the texture table, which ends here.
 #include "render/texture.h"
 
 #include <algorithm>
@@ -10,6 +18,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/game_image.h"
 #include "core/memory_manager.h"
 #include "core/support_output.h"
 #include "render/gl_api.h"
@@ -17,10 +26,11 @@
 #include "render/gl_state.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
+#include "render/read_back.h"
 #include "render/render_state.h"
 #include "render/render_target.h"
 #include "render/texture_decompress.h"
-#include "core/game_image.h"
+#include "render/vertex_batch.h"
 
 Texture* Texture::ms_pFirst = nullptr;
 Texture* g_pBlankTexture = nullptr;
@@ -110,6 +120,25 @@ bool IsRenderTarget(const Texture* t) {
     return t->frameBufferID != -1;
 }
 
+// Draws what the pending batch holds for `t` (sampled, or drawn into its
+// frame buffer) while the texture is whole, then makes sure no cache names
+// it; with `recordGoes` the record itself is about to be deleted.
+void LetGo(Texture* t, bool recordGoes) {
+    const bool pending = g_LastPrimType != -1 && g_CurrentVertexCount > 0;
+    const bool drawsInto = t->frameBufferID > 0 && t->frameBufferID == g_CurrentFrameBuffer;
+    if (pending && (g_pLastTexture == t || drawsInto)) Graphics::Flush();
+    if (g_pLastTexture == t) {
+        // Without a device the flush draws nothing; the vertices go too.
+        if (g_LastPrimType != -1) Batch_Empty();
+        g_pLastTexture = nullptr;
+    }
+    ReadBack_Forget(t);
+    if (!recordGoes) return;
+    for (Texture*& cached : _pLastTexture)
+        if (cached == t) cached = nullptr;
+    if (t == g_pBlankTexture) g_pBlankTexture = nullptr;
+}
+
 GLuint Name(int32_t id) {
     return static_cast<GLuint>(id);
 }
@@ -171,18 +200,16 @@ void UploadRGBA(Texture* t, int width, int height, const uint8_t* pixels, int mi
 }
 
 void LoadTextureFromPNG(Texture* t, int mip) {
-    int w = 0, h = 0;
     const bool reduce = (t->flags & eTexFlag_NoScale) == 0;
-    uint8_t* pixels = ReadPNGFile(t->sourceData, static_cast<int>(t->sourceSize), &w, &h, reduce);
-    if (pixels == nullptr) {
+    const PNGImage image = DecodePNG(t->sourceData, t->sourceSize, reduce);
+    if (image.Pixels() == nullptr) {
         Support_DebugOutput("LoadTextureFromPNG :: a PNG error occured\n");
         return;
     }
     BindBlankFirst();
-    t->width = g_TextureScale * w;
-    t->height = g_TextureScale * h;
-    UploadRGBA(t, w, h, pixels, mip);
-    FreePNGFile();
+    t->width = g_TextureScale * image.Width();
+    t->height = g_TextureScale * image.Height();
+    UploadRGBA(t, image.Width(), image.Height(), image.Pixels(), mip);
     t->format = eTextureFormat_A8R8G8B8;
 }
 
@@ -534,6 +561,7 @@ bool Graphics::UpdateRegion(Texture* t, int x, int y, int w, int h) {
 void Graphics::FlushTexture(Texture* t) {
     if (t == nullptr) return;
     if (!g_bForceSurfaceFlush && IsRenderTarget(t)) return;
+    LetGo(t, false);
     if (g_GraphicsInitialised) DeleteGLObjects(t);
     t->textureID = t->frameBufferID = t->depthBufferID = t->stencilBufferID = -1;
     t->flags &= ~(eTexFlag_MipsPresent | eTexFlag_Uploaded);
@@ -545,6 +573,7 @@ void Graphics::TextureFlush(bool) {
 
 void Graphics::FreeTexture(Texture* t) {
     if (t == nullptr) return;
+    LetGo(t, true);
     // A new texture may take this one's address and GL names.
     FrameBuffer_MayChange();
     if (g_GraphicsInitialised) DeleteGLObjects(t);
@@ -552,30 +581,40 @@ void Graphics::FreeTexture(Texture* t) {
     t->allocation = t->pixels = nullptr;
     t->sourceData = nullptr;
     Unlink(t);
-    if (t == g_pBlankTexture) g_pBlankTexture = nullptr;
-    // The stage cache must never point at freed memory: a freed texture that
-    // is still cached reads as "nothing bound".
-    for (Texture*& cached : _pLastTexture)
-        if (cached == t) cached = nullptr;
     delete t;
 }
 
-uint8_t* _GetCPUSideTextureData(Texture* t, bool& owned) {
-    owned = false;
-    if (t == nullptr) return nullptr;
-    if (t->sourceData == nullptr) return t->pixels;
+TextureCPUPixels _GetCPUSideTextureData(Texture* t) {
+    TextureCPUPixels out;
+    auto keep = [&out](const uint8_t* pixels, int width, int height) {
+        out.pixels = pixels;
+        out.width = width;
+        out.height = height;
+        out.stride = static_cast<size_t>(width) * 4;
+    };
+    if (t == nullptr) return out;
+    if (t->sourceData == nullptr) {
+        if (t->pixels != nullptr) keep(t->pixels, t->width, t->height);
+        return out;
+    }
     const SourceHeader h = ReadSourceHeader(t);
     if (h.kind == SourceKind::Png) {
-        int w = 0, hh = 0;
-        uint8_t* pixels = ReadPNGFile(t->sourceData, static_cast<int>(t->sourceSize), &w, &hh, false);
-        owned = pixels != nullptr;
-        return pixels;
+        out.decoded = DecodePNG(t->sourceData, t->sourceSize, false);
+        if (out.decoded.Pixels() != nullptr) {
+            out.pixels = out.decoded.Pixels();
+            out.width = out.decoded.Width();
+            out.height = out.decoded.Height();
+            out.stride = out.decoded.Stride();
+        }
+        return out;
     }
-    if (h.kind == SourceKind::Raw && h.valid && h.rawFormat != 1)
-        return const_cast<uint8_t*>(t->sourceData + h.dataOffset);
-    if (h.kind == SourceKind::Raw || h.kind == SourceKind::Pvr) return nullptr;
+    if (h.kind == SourceKind::Raw && h.valid && h.rawFormat != 1) {
+        keep(t->sourceData + h.dataOffset, h.width, h.height);
+        return out;
+    }
+    if (h.kind == SourceKind::Raw || h.kind == SourceKind::Pvr) return out;
     Support_DebugOutput("FAILED\n");
-    return nullptr;
+    return out;
 }
 
 void InitTextureResources() {

@@ -5,7 +5,10 @@
 // settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "render/image_decode.h"
 
 enum eTextureFormat : int32_t {
     eTextureFormat_A8R8G8B8 = 6,
@@ -95,9 +98,19 @@ void SetTextureBlending(bool);
 bool _IsPowerOfTwo(int n);
 void _SetTextureNPOTFlags(Texture* texture);
 void _CreateTextureIfInvalid(Texture* texture, bool bindBlank, int mip);
-// CPU pixels of a texture for read-back; `owned` tells the caller to free
-// them with FreePNGFile. Null when the form keeps none.
-uint8_t* _GetCPUSideTextureData(Texture* texture, bool& owned);
+// A texture's pixels on the CPU, as its kept form holds them: `height` rows of
+// `width` RGBA texels, `stride` bytes apart, top row first. The size is the
+// form's own (a PNG decoded whole, unreduced), which differs from the
+// record's width and height under a texture scale. Pixels decoded on the
+// spot belong to `decoded` and go with this value; kept ones stay the
+// record's. `pixels` is null when the form keeps none.
+struct TextureCPUPixels {
+    const uint8_t* pixels = nullptr;
+    int width = 0, height = 0;
+    size_t stride = 0;
+    PNGImage decoded;
+};
+TextureCPUPixels _GetCPUSideTextureData(Texture* texture);
 void UpdateCurrentTextureSettings(int stage);
 void _InvalidateTextureState();
 void ResetCurrentTextures();

@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "core/real_to_int.h"
+#include "core/run_settings.h"
 #include "render/gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
-#include "core/run_settings.h"
 
 zqMatrix m_CurrentMatrix[eMatrix_Count] = {zqMatrix::Identity(), zqMatrix::Identity(), zqMatrix::Identity(),
                                            zqMatrix::Identity(), zqMatrix::Identity()};
@@ -60,7 +60,7 @@ void Graphics::SetViewPort(int x, int y, int w, int h) {
     old_view_port_w = w;
     old_view_port_h = h;
     if (g_pGLLayer == nullptr) return;
-    if (g_RenderTargetActive == 1) y = g_WindowHeight - (y + h);
+    if (g_RenderTargetActive == 1) y = Graphics_DrawableHeight() - (y + h);
     g_pGLLayer->EnableScissor(true);
     g_pGLLayer->SetViewPort(x, y, w, h);
 }

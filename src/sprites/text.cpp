@@ -111,6 +111,9 @@ void Split_TextBlock(const char* text, int width, TStringList& list, const CFont
             }
             p = q;
         }
+        // The next line starts one past the trimmed end, not past the break:
+        // a break inside a run of k spaces leaves k - 1 of them leading the
+        // next line.
         size_t e = p;
         while (e > s && codes[e - 1] == kSpace) --e;
         if (e == s) {
@@ -118,7 +121,7 @@ void Split_TextBlock(const char* text, int width, TStringList& list, const CFont
             continue;
         }
         AddLine(list, codes, s, e);
-        s = p + 1;
+        s = e + 1;
     }
 }
 

@@ -161,6 +161,45 @@ TEST_F(ResourceTable, AppendReplaceAndDelete) {
     EXPECT_EQ(g_Table.Find("__new103"), 103);
 }
 
+// The name index against a plain scan of the names: appends, renames to
+// names other indexes hold, deletions and replacements in a fixed order,
+// with few distinct names so that lookups meet duplicates and long probe
+// runs through removed slots. Names that differ only past a shared prefix
+// and case must never be taken for each other.
+TEST_F(ResourceTable, NameLookupsAgreeWithAScanThroughEveryChange) {
+    const char* const pool[] = {"spr", "Spr", "spr_a", "spr_b", "spr_a ", "", "spr_player", "x"};
+    constexpr int kPool = static_cast<int>(sizeof pool / sizeof pool[0]);
+    auto scan = [](const char* name) {
+        for (int i = 0; i < g_Table.Number(); ++i)
+            if (g_Table.Data(i) != nullptr && std::string(g_Table.Name(i)) == name) return i;
+        return -1;
+    };
+    auto check = [&](int step) {
+        for (const char* name : pool)
+            EXPECT_EQ(g_Table.Find(name), scan(name)) << "step " << step << " " << name;
+        EXPECT_EQ(g_Table.Find("__new0"), scan("__new0")) << "step " << step;
+    };
+    LoadOffsets({1, 2, 3});
+    uint32_t state = 12345;
+    auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(below));
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int index = g_Table.Number() > 0 ? next(g_Table.Number()) : 0;
+        switch (next(4)) {
+            case 0: g_Table.Append(std::make_unique<Item>(step), "__new"); break;
+            case 1:
+                if (g_Table.Data(index) != nullptr) g_Table.Rename(index, pool[next(kPool)]);
+                break;
+            case 2: g_Table.Delete(index); break;
+            default: g_Table.Replace(index, std::make_unique<Item>(step), "__new"); break;
+        }
+        check(step);
+    }
+    EXPECT_EQ(g_Table.Find(nullptr), -1);
+}
+
 // Clearing empties the table before the items go, so an item's destructor
 // that looks at the table sees no half-freed entries.
 TEST_F(ResourceTable, ClearEmptiesTheTableFirst) {

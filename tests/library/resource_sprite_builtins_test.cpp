@@ -87,12 +87,13 @@ protected:
         char* file = LoadSave::ReadSaveFile(name, &length);
         std::vector<uint32_t> out;
         if (file == nullptr) return out;
-        uint8_t* pixels = ReadPNGFile(file, length, w, h, false);
-        if (pixels != nullptr) {
+        const PNGImage image = DecodePNG(file, static_cast<size_t>(length), false);
+        *w = image.Width();
+        *h = image.Height();
+        if (image.Pixels() != nullptr) {
             out.resize(static_cast<size_t>(*w) * static_cast<size_t>(*h));
-            std::memcpy(out.data(), pixels, out.size() * 4);
+            std::memcpy(out.data(), image.Pixels(), out.size() * 4);
         }
-        FreePNGFile();
         MemoryManager::Free(file);
         return out;
     }

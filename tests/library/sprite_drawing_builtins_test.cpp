@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +15,14 @@
 #include "core/arguments.h"
 #include "core/function_table.h"
 #include "core/header_globals.h"
+#include "core/load_save.h"
 #include "core/zq_rvalue.h"
 #include "error_capture.h"
 #include "function_call.h"
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_sprite_builtins.h"
+#include "library/resource_builtins.h"
 #include "render/draw_primitives.h"
 #include "render/render_target.h"
 #include "render/surface.h"
@@ -27,6 +31,7 @@
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/sprite_table.h"
+#include "temp_path.h"
 #include "world/instances/instance.h"
 #include "world/instances/sprite_services.h"
 #include "world/motion/path.h"
@@ -323,6 +328,85 @@ TEST_F(SpriteDrawing, DrawPathDrawsItsPolyline) {
 
 // The health bar's middle colour is the half-way merge of its ends: at 75 the
 // bar is half-way between that and the maximum.
+// A resource freed in the Draw event that drew it, before anything flushed
+// the batch: what was drawn shows, and the flush never binds the freed
+// texture (under ASan each case was a heap use after free).
+TEST_F(SpriteDrawing, ResourcesFreedRightAfterTheyDrewStillShow) {
+    InitResourceFunctions();
+    const std::string root = TestTempPath("freed_after_drawing");
+    std::filesystem::create_directories(root);
+    LoadSave_SetGameName((root + "/game.ios").c_str());
+    LoadSave_SetWorkingDirectory((root + "/").c_str());
+    Call("sprite_save", {quad, 3.0, ZQRValue("yellow.png")});
+    const int background = Background_AddEmpty();
+    ASSERT_TRUE(Background_Data(background)->CreateColor(4, 4, kBlue, true));
+    const int font =
+        static_cast<int>(Call("font_add", {ZQRValue("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 12.0,
+                                           0.0, 0.0, 32.0, 127.0})
+                             .val);
+    struct Case {
+        const char* what;
+        std::function<void()> drawAndFree;
+        uint32_t colour; // at (1, 1); 0: any colour but black
+    };
+    const Case cases[] = {
+        {"sprite_delete",
+         [&] {
+             const ZQRValue copy = Call("sprite_duplicate", {quad});
+             Call("draw_sprite", {copy, 0.0, 0.0, 0.0});
+             Call("sprite_delete", {copy});
+         },
+         kRed},
+        {"sprite_assign",
+         [&] {
+             const ZQRValue copy = Call("sprite_duplicate", {quad});
+             Call("draw_sprite", {copy, 2.0, 0.0, 0.0});
+             Call("sprite_assign", {copy, quad});
+         },
+         kBlue},
+        {"sprite_replace",
+         [&] {
+             const ZQRValue copy = Call("sprite_duplicate", {quad});
+             Call("draw_sprite", {copy, 1.0, 0.0, 0.0});
+             EXPECT_EQ(Call("sprite_replace", {copy, ZQRValue("yellow.png"), 1.0, 0.0, 0.0, 0.0, 0.0}).val,
+                       1.0);
+         },
+         kGreen},
+        {"background_delete",
+         [&] {
+             Call("draw_background", {background, 0.0, 0.0});
+             Call("background_delete", {background});
+         },
+         kBlue},
+        {"font_delete",
+         [&] {
+             Call("draw_set_colour", {0xFFFFFF});
+             Call("draw_set_font", {font});
+             Call("draw_text", {0.0, 0.0, ZQRValue("WWW")});
+             Call("font_delete", {font});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int s = Target();
+        c.drawAndFree();
+        Done();
+        if (c.colour != 0)
+            EXPECT_EQ(Pixel(s, 1, 1), c.colour);
+        else {
+            int lit = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) lit += Pixel(s, x, y) != 0 ? 1 : 0;
+            EXPECT_GT(lit, 0);
+        }
+        Call("surface_free", {s});
+    }
+    LoadSave_SetGameName(nullptr);
+    LoadSave_SetWorkingDirectory(nullptr);
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(SpriteDrawing, HealthbarBlendsThroughTheHalfwayMerge) {
     int s = Target();
     Call("draw_healthbar", {0.0, 0.0, 16.0, 15.0, 75.0, 0, 0x000000, 0x0000FC, 1, ZQRValue::FromBool(false),

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "error_capture.h"
 #include "builtin_call.h"
 #include "core/memory_manager.h"
+#include "error_capture.h"
 #include "library/string_builtins.h"
 
 namespace {
@@ -140,6 +140,25 @@ TEST(StringBuiltins, PositionsCountCharactersFromOne) {
         SCOPED_TRACE(testing::Message() << c.name << " expecting \"" << c.expected << "\"");
         EXPECT_EQ(Str(c.name, std::move(c.args)), c.expected);
     }
+}
+
+// Every kind of value reaches the "#" scan as its text, the text `string`
+// gives it; none is a type error.
+TEST(StringBuiltins, HashToNewlineTakesAnyKindAsText) {
+    ErrorCapture errors;
+    ZQRValue array = CallBuiltin("array_create", {2.0, ZQRValue("a#b")});
+    ASSERT_EQ(array.Kind(), VALUE_ARRAY);
+    const std::vector<ZQRValue> values = {ZQRValue(), array, CallBuiltin("ptr", {255.0}), Int64(-7),
+                                          Bool(true)};
+    for (const ZQRValue& v : values) {
+        SCOPED_TRACE(testing::Message() << "kind " << v.Kind());
+        std::string expected = Str("string", {v});
+        for (size_t at = expected.find('#'); at != std::string::npos; at = expected.find('#', at))
+            expected.replace(at, 1, "\r\n");
+        EXPECT_EQ(Str("string_hash_to_newline", {v}), expected);
+    }
+    EXPECT_EQ(errors.Count(), 0);
+    EXPECT_TRUE(errors.Shown().empty());
 }
 
 TEST(StringBuiltins, SearchesAndCounts) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cstdlib>
@@ -41,12 +42,18 @@ std::vector<uint8_t> EncodeOurs(const Pixels& pixels, int width, int height) {
     return out;
 }
 
-// Decodes through the held decode and copies the result out.
+// Decodes into an owned image and copies the result out.
 Pixels DecodePng(const std::vector<uint8_t>& png, int* width, int* height, bool reduce = false) {
-    uint8_t* pixels = ReadPNGFile(png.data(), static_cast<int>(png.size()), width, height, reduce);
-    Pixels out = pixels != nullptr ? Words(pixels, *width, *height) : Pixels{};
-    FreePNGFile();
-    return out;
+    const PNGImage image = DecodePNG(png.data(), png.size(), reduce);
+    *width = image.Width();
+    *height = image.Height();
+    return image.Pixels() != nullptr ? Words(image.Pixels(), *width, *height) : Pixels{};
+}
+
+// True when the decode refused the data: no pixels, width and height -1.
+bool Refused(const void* data, size_t length) {
+    const PNGImage image = DecodePNG(data, length, false);
+    return image.Pixels() == nullptr && image.Width() == -1 && image.Height() == -1 && image.Stride() == 0;
 }
 
 // Rewrites the big-endian word at `offset` and the CRC of the chunk it lies in
@@ -198,16 +205,25 @@ TEST_F(PngImage, ReductionHalvesByTheTextureScale) {
     EXPECT_EQ(h, 1);
 }
 
-TEST_F(PngImage, EachReadDecodesItsOwnData) {
+// Each decode owns its pixels: a later decode (or a header read) leaves an
+// earlier one whole, and an image keeps its pixels through a move.
+TEST_F(PngImage, EachDecodeOwnsItsPixels) {
     std::vector<uint8_t> first = EncodeOurs({Rgba(1, 1, 1, 1)}, 1, 1);
     std::vector<uint8_t> second = EncodeOurs({Rgba(2, 2, 2, 2), Rgba(3, 3, 3, 3)}, 2, 1);
+    PNGImage one = DecodePNG(first.data(), first.size(), false);
+    const PNGImage two = DecodePNG(second.data(), second.size(), false);
     int w = 0, h = 0;
-    ASSERT_NE(ReadPNGFile(first.data(), static_cast<int>(first.size()), &w, &h, false), nullptr);
-    uint8_t* pixels = ReadPNGFile(second.data(), static_cast<int>(second.size()), &w, &h, false);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, 2) << "not the first image's size";
-    EXPECT_EQ(Words(pixels, 2, 1), (Pixels{Rgba(2, 2, 2, 2), Rgba(3, 3, 3, 3)}));
-    FreePNGFile();
+    EXPECT_TRUE(ReadPNGFileHeader(second.data(), static_cast<int>(second.size()), &w, &h, false));
+    ASSERT_NE(one.Pixels(), nullptr);
+    EXPECT_EQ(Words(one.Pixels(), 1, 1), Pixels{Rgba(1, 1, 1, 1)});
+    EXPECT_EQ(two.Width(), 2);
+    EXPECT_EQ(two.Stride(), 8u);
+    EXPECT_EQ(Words(two.Pixels(), 2, 1), (Pixels{Rgba(2, 2, 2, 2), Rgba(3, 3, 3, 3)}));
+    const uint8_t* kept = one.Pixels();
+    const PNGImage moved = std::move(one);
+    EXPECT_EQ(moved.Pixels(), kept);
+    EXPECT_EQ(one.Pixels(), nullptr);
+    EXPECT_EQ(one.Width(), -1);
 }
 
 TEST_F(PngImage, PreallocatedDecodeChecksTheBuffer) {
@@ -228,30 +244,28 @@ TEST_F(PngImage, HostileDataIsRefused) {
     // Every truncation: refused, never read past the end.
     for (size_t length = 0; length + 12 < png.size(); ++length) {
         std::vector<uint8_t> cut(png.begin(), png.begin() + length);
-        EXPECT_EQ(ReadPNGFile(cut.data(), static_cast<int>(cut.size()), &w, &h, false), nullptr) << length;
-        EXPECT_EQ(w, -1);
-        EXPECT_EQ(h, -1);
+        EXPECT_TRUE(Refused(cut.data(), cut.size())) << length;
     }
     std::vector<uint8_t> notPng(png);
     notPng[1] = 'Q';
-    EXPECT_EQ(ReadPNGFile(notPng.data(), static_cast<int>(notPng.size()), &w, &h, false), nullptr);
+    EXPECT_TRUE(Refused(notPng.data(), notPng.size()));
     // IHDR (type at byte 12, data from 16): declared sizes far too large, with valid CRCs.
     for (uint32_t side : {20000u, 0x7FFFFFFFu}) {
         std::vector<uint8_t> huge(png);
         Patch(huge, 16, side, 12, 13);
         Patch(huge, 20, side, 12, 13);
-        EXPECT_EQ(ReadPNGFile(huge.data(), static_cast<int>(huge.size()), &w, &h, false), nullptr) << side;
+        EXPECT_TRUE(Refused(huge.data(), huge.size())) << side;
         EXPECT_FALSE(ReadPNGFileHeader(huge.data(), static_cast<int>(huge.size()), &w, &h, false));
     }
     // Both sides allowed, the pixel count not.
     std::vector<uint8_t> wide(png);
     Patch(wide, 16, 16384, 12, 13);
     Patch(wide, 20, 16384, 12, 13);
-    EXPECT_EQ(ReadPNGFile(wide.data(), static_cast<int>(wide.size()), &w, &h, false), nullptr);
+    EXPECT_TRUE(Refused(wide.data(), wide.size()));
     // A palette image whose indices run past its palette.
     Pixels out = DecodePng(MakePng(Png(2, PNG_COLOR_TYPE_PALETTE, 8, {0, 200}, {1, 2, 3})), &w, &h);
     EXPECT_TRUE(out.empty() || out.size() == 2u);
-    EXPECT_EQ(ReadPNGFile(nullptr, 100, &w, &h, false), nullptr);
+    EXPECT_TRUE(Refused(nullptr, 100));
 }
 
 TEST(HalfTexture, AveragesEachTwoByTwoBlockInPlace) {

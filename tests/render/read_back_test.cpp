@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/load_save.h"
 #include "core/memory_manager.h"
@@ -30,6 +31,12 @@ TEST_F(ReadBack, WindowRowsComeTopFirstAndSinglePixelsAsColourWords) {
     // Script red 0x0000FF at full alpha.
     EXPECT_EQ(GR_D3D_GetPixel(0, 0), 0xFF0000FFu);
     EXPECT_EQ(GR_D3D_GetPixel(1, 1), kBlue);
+    // A window smaller than its drawable (a high-DPI display) reads the
+    // same rows: they are the drawable's.
+    g_WindowHeight = kSize / 2;
+    EXPECT_EQ(GR_D3D_GetPixel(1, 1), kBlue);
+    EXPECT_EQ(GR_D3D_GetPixel(0, 0), 0xFF0000FFu);
+    g_WindowHeight = kSize;
     int w = 2, h = 2;
     uint32_t* p = Graphics::GrabScreenRect(0, 0, 0, 0, &w, &h);
     ASSERT_NE(p, nullptr);
@@ -97,6 +104,53 @@ TEST_F(ReadBack, TexturesReadFromTheirCPUPixelsOrTheGPU) {
     EXPECT_EQ(cpu[0], 4u);
     EXPECT_EQ(cpu[2], 6u);
     ZQ_Free(cpu);
+}
+
+// Under a texture scale the GPU copy of a PNG page is reduced and the record
+// keeps scale × the reduced size, while the CPU read-back decodes the page
+// whole: its rows are the decoded image's, not the record's. An odd-sized
+// page shows the difference (5 wide decodes 5 wide, the record says 4); a
+// page exempt from the scale says 10 × 8, and what lies past the decoded
+// image reads as transparent black, never past its end.
+TEST_F(ReadBack, ScaledTexturesReadBackTheDecodedRows) {
+    constexpr int kW = 5, kH = 4;
+    uint32_t page[kW * kH];
+    for (int i = 0; i < kW * kH; ++i) page[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
+    uint8_t* encoded = nullptr;
+    size_t length = 0;
+    ASSERT_TRUE(PNG_EncodeRGBA(page, kW, kH, &encoded, &length));
+    const std::vector<uint8_t> png(encoded, encoded + length);
+    ZQ_Free(encoded);
+    struct Restore {
+        ~Restore() { g_TextureScale = 1; }
+    } restore;
+    g_TextureScale = 2;
+    for (bool scalable : {true, false}) {
+        SCOPED_TRACE(scalable ? "scalable" : "exempt from the scale");
+        const int id = GR_Texture_Create(png.data(), static_cast<uint32_t>(png.size()), false, scalable);
+        Texture* t = GR_Texture_Get_Surface(id);
+        ASSERT_NE(t, nullptr);
+        Graphics::SetTexture(0, t); // uploads
+        ASSERT_NE(t->textureID, -1);
+        EXPECT_EQ(t->width, scalable ? 4 : 10);
+        EXPECT_EQ(t->height, scalable ? 4 : 8);
+        uint32_t* grabbed = Graphics::Texture_GrabRect(t, 1, 1, 3, 2);
+        ASSERT_NE(grabbed, nullptr);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(grabbed[y * 3 + x], page[(1 + y) * kW + 1 + x]) << x << ", " << y;
+        ZQ_Free(grabbed);
+        if (!scalable) {
+            uint32_t* wide = Graphics::Texture_GrabRect(t, 3, 0, 4, 1);
+            ASSERT_NE(wide, nullptr);
+            EXPECT_EQ(wide[0], page[3]);
+            EXPECT_EQ(wide[1], page[4]);
+            EXPECT_EQ(wide[2], 0u) << "past the decoded image";
+            EXPECT_EQ(wide[3], 0u);
+            ZQ_Free(wide);
+        }
+        GR_Texture_Free(id);
+    }
 }
 
 TEST_F(ReadBack, SetRectClipsToTheTexture) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/gl_layer.h"
+#include "render/graphics_device.h"
 
 class RecordingGLLayer final : public GLLayer {
 public:
@@ -20,6 +21,8 @@ public:
         g_CurrFBOWidth = fboWidth;
         g_CurrFBOHeight = fboHeight;
         g_WindowHeight = fboHeight;
+        g_DeviceWidth = fboWidth; // the window's drawable
+        g_DeviceHeight = fboHeight;
         g_RenderTargetActive = 1;
     }
     ~RecordingGLLayer() override {

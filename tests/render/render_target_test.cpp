@@ -43,6 +43,15 @@ TEST_F(RenderTargets, SaveSetRestoreNestAndUnwind) {
     EXPECT_FALSE(Graphics::RestoreRenderTarget()) << "nothing below the base level";
     EXPECT_FALSE(Graphics::SetRenderTarget(0, nullptr));
     EXPECT_FALSE(Graphics::SetRenderTarget(kMaxColourAttachments, a));
+
+    // The view ends a frame by binding the window without a size: the level
+    // keeps the drawable's, so the next frame's window reads are not empty.
+    bindFBO(0, -1, -1);
+    EXPECT_EQ(g_CurrFBOWidth, kSize);
+    EXPECT_EQ(g_CurrFBOHeight, kSize);
+    ASSERT_TRUE(Graphics::SaveRenderTarget());
+    EXPECT_EQ(g_CurrFBOHeight, kSize);
+    ASSERT_TRUE(Graphics::RestoreRenderTarget());
 }
 
 TEST_F(RenderTargets, ExtraAttachmentsBelongToTheirLevel) {

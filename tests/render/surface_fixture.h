@@ -42,9 +42,11 @@ protected:
         GR_Texture_Init();
     }
 
-    // A solid rectangle [x0, x1) × [y0, y1) in room pixels of the current target.
-    void Fill(float x0, float y0, float x1, float y1, uint32_t colour) {
-        auto* v = static_cast<V24*>(Graphics::AllocVerts(4, white, eVF_PosColourTex, 6));
+    // A solid rectangle [x0, x1) × [y0, y1) in room pixels of the current
+    // target: the colour times `texture` (white when none is given).
+    void Fill(float x0, float y0, float x1, float y1, uint32_t colour, Texture* texture = nullptr) {
+        auto* v = static_cast<V24*>(
+            Graphics::AllocVerts(4, texture != nullptr ? texture : white, eVF_PosColourTex, 6));
         ASSERT_NE(v, nullptr);
         const V24 tl{x0, y0, 0, colour, 0, 0}, tr{x1, y0, 0, colour, 1, 0}, bl{x0, y1, 0, colour, 0, 1},
             br{x1, y1, 0, colour, 1, 1};

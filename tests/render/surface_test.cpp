@@ -192,6 +192,31 @@ TEST_F(Surfaces, FreeingTheCurrentTargetRestoresThePreviousOne) {
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
 }
 
+// Draw, free, flush: vertices still pending for a texture are drawn while it
+// lives, and nothing that caches textures (the batch, the stage bind cache)
+// names it afterwards, so the flush never binds a freed record.
+TEST_F(Surfaces, AFreedTextureIsDrawnBeforeItGoesAndForgotten) {
+    const int s = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(ZQVTL_surface_set_target(s));
+    const uint32_t blue = kBlue;
+    for (bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound on stage 0 too" : "in the batch only");
+        const int id = GR_Texture_Create_And_Fill(1, 1, reinterpret_cast<const uint8_t*>(&blue), 4);
+        Texture* t = GR_Texture_Get_Surface(id);
+        Fill(0, 0, 8, 8, kRed); // white: a batch of its own before
+        Graphics::Flush();
+        if (bound) Graphics::SetTexture(0, t);
+        Fill(0, 0, 4, 8, 0xFFFFFFFFu, t);
+        GR_Texture_Free(id);
+        EXPECT_NE(g_pLastTexture, t);
+        for (const Texture* cached : _pLastTexture) EXPECT_NE(cached, t);
+        Graphics::Flush();
+        EXPECT_EQ(Stored(s, 1, 1), kBlue) << "drawn with the texture before it went";
+        EXPECT_EQ(Stored(s, 6, 1), kRed);
+    }
+    ASSERT_TRUE(ZQVTL_surface_reset_target());
+}
+
 TEST_F(Surfaces, ReadBackOutsideTheSurfaceIsTransparentBlack) {
     const int s = GR_Surface_Create(16, 16, -1);
     ASSERT_TRUE(ZQVTL_surface_set_target(s));

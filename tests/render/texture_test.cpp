@@ -233,9 +233,9 @@ TEST_F(Textures, SourceHeadersThatPromiseMoreThanTheDataAreRefused) {
     Graphics::SetTexture(0, t);
     EXPECT_EQ(t->textureID, -1);
     EXPECT_NE(std::strstr(console.Text(), "FAILED"), nullptr);
-    bool owned = true;
-    EXPECT_EQ(_GetCPUSideTextureData(t, owned), nullptr);
-    EXPECT_FALSE(owned);
+    const TextureCPUPixels cpu = _GetCPUSideTextureData(t);
+    EXPECT_EQ(cpu.pixels, nullptr);
+    EXPECT_EQ(cpu.decoded.Pixels(), nullptr);
 
     std::vector<uint8_t> pvr(52, 0);
     const uint32_t header = 52, side = 64;

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "console_capture.h"
+#include "core/run_settings.h"
 #include "recording_gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
 #include "render/view.h"
-#include "core/run_settings.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -157,6 +157,15 @@ TEST_F(ViewTest, TheViewportIsFlippedOnlyForTheWindow) {
     EXPECT_THAT(layer.Take(), ElementsAre("batch", "scissor on", "viewport 10,290 100x50"));
     EXPECT_EQ(g_ViewPortY, 20);
     EXPECT_EQ(old_view_port_y, 20);
+    // On a high-DPI display the window is smaller than its drawable (and
+    // without a window it has no height at all): the flip goes by the
+    // drawable, whose rows the viewport addresses.
+    for (int window : {180, 0}) {
+        g_WindowHeight = window;
+        Graphics::SetViewPort(10, 20, 100, 50);
+        EXPECT_THAT(layer.Take(), ElementsAre("scissor on", "viewport 10,290 100x50")) << window;
+    }
+    g_WindowHeight = 360;
     g_RenderTargetActive = -1;
     Graphics::SetViewPort(10, 20, 100, 50);
     EXPECT_THAT(layer.Take(), ElementsAre("scissor on", "viewport 10,20 100x50"));

@@ -50,10 +50,9 @@ inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& fra
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (bytes.empty()) return ::testing::AssertionFailure() << "no golden " << path << " (make it with tools/update_golden.sh)";
-    int w = 0, h = 0;
-    const uint8_t* pixels = ReadPNGFile(bytes.data(), static_cast<int>(bytes.size()), &w, &h, false);
-    if (pixels == nullptr || w != width || h != height) {
-        FreePNGFile();
+    const PNGImage golden = DecodePNG(bytes.data(), bytes.size(), false);
+    const uint8_t* pixels = golden.Pixels();
+    if (pixels == nullptr || golden.Width() != width || golden.Height() != height) {
         return ::testing::AssertionFailure() << path << " is not a " << width << " × " << height << " PNG";
     }
     int worst = 0, worstAt = -1;
@@ -62,7 +61,6 @@ inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& fra
             const int d = std::abs(static_cast<int>(frame[i] >> (8 * c) & 0xFF) - pixels[i * 4 + c]);
             if (d > worst) worst = d, worstAt = static_cast<int>(i);
         }
-    FreePNGFile();
     if (worst <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << name << " differs by " << worst << " at (" << worstAt % width << ", " << worstAt / width << ")";

@@ -56,6 +56,10 @@ TEST_F(TextLayout, SplitTable) {
         {false, "abc def", 40, {"abc", "def"}},
         {false, "abcdefgh ij", 40, {"abcdefgh", "ij"}},
         {false, "ab cd ef", 55, {"ab cd", "ef"}},
+        // A break inside k spaces: the next line keeps k - 1 of them.
+        {false, "ab  cd", 35, {"ab", " cd"}},
+        {false, "ab   cd", 35, {"ab", "  cd"}},
+        {false, "abc  de", 45, {"abc", " de"}},
         {false, "  ab", 100, {"  ab"}},
         {false, "ab\ncd", 100, {"ab", "cd"}},
         {false, "ab\rcd", 100, {"ab\rcd"}},
