@@ -70,12 +70,6 @@ bool EndsWithExactly(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-void ReportFailure() {
-    const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
-    if (text == nullptr || text[0] == '\0') text = GameData_LastError();
-    if (text != nullptr && text[0] != '\0') std::fprintf(stderr, "%s\n", text);
-}
-
 std::string Stripped(const char* text) {
     if (text == nullptr) return {};
     if (text[0] != '"') return text;
@@ -254,7 +248,7 @@ void Mac_RunnerAppDelegate::StateWork() {
                 // A game that cannot start shows no splash: the reason is
                 // reported and the application ends at once.
                 failed = true;
-                ReportFailure();
+                Startup_ReportFailure();
                 End();
                 enterState(kStateQuit);
                 return;
@@ -296,7 +290,7 @@ void Mac_RunnerAppDelegate::StateWork() {
             needsEnd = true;
             if (!BeginToEnd() || !Run_Running) {
                 failed = true;
-                ReportFailure();
+                Startup_ReportFailure();
                 End();
                 enterState(kStateQuit);
             }
@@ -314,7 +308,7 @@ void Mac_RunnerAppDelegate::StateWork() {
                 Run_Running = false;
             }
             if (!Run_Running) {
-                if (failed) ReportFailure();
+                if (failed) Startup_ReportFailure();
                 End();
                 if (g_ReStart) {
                     enterState(kStateSecondPass);

@@ -379,6 +379,13 @@ void SetLaunchedFromPlayer(const char*, bool launched) {
     g_bLaunchedFromPlayer = launched;
 }
 
+void Startup_ReportFailure() {
+    const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
+    if (text == nullptr || text[0] == '\0') text = GameData_LastError();
+    if (text == nullptr || text[0] == '\0') text = "The game could not be started.";
+    std::fprintf(stderr, "%s\n", text);
+}
+
 int Startup_RunGame(int argc, const char* const* argv) {
     int status = 0;
     for (;;) {
@@ -389,12 +396,7 @@ int Startup_RunGame(int argc, const char* const* argv) {
         // A game that ended itself ends well; one that never started, or
         // stopped on a fatal error, does not.
         status = !started || aborterror ? 1 : 0;
-        // Until a window can show it, the report also goes to standard error.
-        if (status != 0) {
-            const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
-            if (text == nullptr || text[0] == '\0') text = GameData_LastError();
-            if (text != nullptr && text[0] != '\0') std::fprintf(stderr, "%s\n", text);
-        }
+        if (status != 0) Startup_ReportFailure();
         Run_Running = false;
         Mac_End();
         if (!g_ReStart) break;
