@@ -15,6 +15,7 @@
 #include "core/file_paths.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
+#include "core/real_to_int.h"
 #include "core/ref_string.h"
 #include "core/run_globals.h"
 #include "core/run_settings.h"
@@ -46,6 +47,7 @@ namespace {
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr const char* kDefaultName = "corvane";
+constexpr double kUnknownRefreshRate = 60.0;
 
 TickObserver g_tickObserver = nullptr;
 std::string g_displayedGameName = kDefaultName;
@@ -199,9 +201,20 @@ void Mac_RunnerAppDelegate::timerFunc() {
     if (view == nullptr || !view->Minimised()) performGameStep();
 }
 
+// The frames shown before the game runs are paced at the display's rate (60
+// a second where the display does not say): the tick comes every 1/6000 s,
+// and a frame on each would present the same picture hundreds of times a
+// second while the game loads. The main loop paces the game's own frames.
 void Mac_RunnerAppDelegate::SplashFrame(bool drawSplash) {
     ZQGLView* view = ZQGLView::Main();
     if (view == nullptr) return;
+    const double hz = VBlank_RefreshRate() > 0.0 ? VBlank_RefreshRate() : kUnknownRefreshRate;
+    const int64_t period = RealToInt64(1000000.0 / hz);
+    const int64_t now = Timing_Time();
+    if (m_splashFramed && now >= m_lastSplashFrame && now - m_lastSplashFrame < period)
+        Timing_Doze(m_lastSplashFrame + period - now);
+    m_splashFramed = true;
+    m_lastSplashFrame = Timing_Time();
     view->beginRender(drawSplash);
     view->endRender(false);
 }

@@ -172,7 +172,7 @@ const Option kOptions[] = {
      }},
     {kPlayerPrefix, true, "...", "launch argument for the game (vtplayer://ARG/)",
      [](Parse&) { ApplyPlayerLaunch(g_CmdBuffer); }},
-    {"-sleepmargin", false, "MS", "stop sleeping MS milliseconds before a frame is due (default 10)",
+    {"-sleepmargin", false, "MS", "stop sleeping MS milliseconds before a frame is due (default 1)",
      [](Parse& p) { g_SleepMargin = TextToInt(p.Argument()); }},
     {"-multivb", false, "", "accepted; no effect", [](Parse&) {}},
     {"-novb", false, "", "accepted; no effect", [](Parse&) {}},
