@@ -156,8 +156,8 @@ void ZQGLView::setRenderSize(int width, int height) {
     } else {
         g_DisplayWidth = g_DisplayHeight = 0;
     }
-    dbg_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledW, scaledH,
-                     g_DeviceWidth, g_DeviceHeight);
+    init_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledW, scaledH,
+                      g_DeviceWidth, g_DeviceHeight);
     if (scaledW >= 1.0f && scaledH >= 1.0f) m_primary = std::make_unique<GLRenderTarget>(scaledW, scaledH);
 }
 

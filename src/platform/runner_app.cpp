@@ -149,7 +149,7 @@ void Mac_RunnerAppDelegate::startGame() {
                                       ? std::string(g_pGameName)
                                       : Platform_ResourcePath("game.ios");
     if (RegularFileExists(candidate.c_str())) {
-        dbg_csol->Output("requested file - %s\n", candidate.c_str());
+        init_csol->Output("requested file - %s\n", candidate.c_str());
         LoadSave_SetGameName(candidate.c_str());
         if (EndsWithExactly(candidate, ".zip")) {
             enterState(kStateExpandArchive);
@@ -171,9 +171,9 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
                                     : gameDir + "/GameAssetsMac.zip";
     std::error_code ignored;
     std::filesystem::create_directories(assetsDir, ignored);
-    dbg_csol->Output("game name - %s\n", archive.c_str());
-    dbg_csol->Output("game dir name - %s\n", gameDir.c_str());
-    dbg_csol->Output("assets dir name - %s\n", assetsDir.c_str());
+    init_csol->Output("game name - %s\n", archive.c_str());
+    init_csol->Output("game dir name - %s\n", gameDir.c_str());
+    init_csol->Output("assets dir name - %s\n", assetsDir.c_str());
     const auto stop = [this](const char* reason, const std::string& path) {
         std::fprintf(stderr, "%s %s\n", reason, path.c_str());
         failed = true;
@@ -406,15 +406,16 @@ int Platform_RunApplication(int argc, const char* const* argv) {
         std::fprintf(stderr, "corvane: cannot start the video system: %s\n", SDL_GetError());
         return 1;
     }
-    dbg_csol->Output("Video driver = %s\n", SDL_GetCurrentVideoDriver());
     // The mixer's output and capture devices; nothing opens them until the
     // sound system does.
     Platform_InstallAudioDevices();
 
     // The command line is handed over once before the game file is chosen.
     const std::string line = QuotedArguments(argc, argv);
-    dbg_csol->Output("Command Line = %s\n", line.c_str());
     ProcessCommandLine(line.c_str());
+    // After the command line, which decides whether start-up notes are kept.
+    init_csol->Output("Video driver = %s\n", SDL_GetCurrentVideoDriver());
+    init_csol->Output("Command Line = %s\n", line.c_str());
 
     ZQGLView view;
     const char* error = "";

@@ -222,7 +222,6 @@ void CommandLine_Build(int argc, const char* const* argv) {
         }
     }
     g_pCommandLine = ZQStrDup(line.c_str());
-    dbg_csol->Output("CommandLine: %s\n", line.c_str());
 }
 
 // Skips separators, then copies up to the next separator outside quotes; the

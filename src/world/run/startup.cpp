@@ -253,8 +253,10 @@ bool Mac_Startup(int argc, const char* const* argv) {
     MemoryManager::Init();
     ProcessCommandLine(g_pCommandLine);
     Banner(dbg_csol, "*  corvane runner for Linux, version 0.1");
-    dbg_csol->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::m_Total));
-    dbg_csol->Output("Processing command line %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
+    // Printed once the command line has said whether start-up notes are kept.
+    init_csol->Output("CommandLine: %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
+    init_csol->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::m_Total));
+    init_csol->Output("Processing command line %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
     if (!Init()) return false;
     return BeginToEnd();
 }
@@ -343,7 +345,7 @@ void RunGame() {
         if (g_pExitGame != nullptr) {
             line += "-exit ";
             AppendQuoted(line, g_pExitGame);
-            if (!g_fHeadless) std::printf("%s\n", line.c_str());
+            init_csol->Output("%s\n", line.c_str());
             g_bLaunchedFromPlayer = true;
         }
         ReplaceCommandLine(line);
