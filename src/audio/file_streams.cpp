@@ -21,7 +21,7 @@ int Audio_CreateStream(const char* fileName) {
         (LoadSave::SaveFileExists(fileName) && LoadSave::_GetSaveFileName(path, sizeof path, fileName)) ||
         (LoadSave::BundleFileExists(fileName) && LoadSave::_GetBundleFileName(path, sizeof path, fileName));
     if (!found) {
-        dbg_csol->Output("audio_create_stream : could not file file '%s'\n", fileName);
+        dbg_csol->Output("audio_create_stream : could not find file '%s'\n", fileName);
         return -1;
     }
     auto sound = std::make_unique<cAudio_Sound>();

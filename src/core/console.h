@@ -63,7 +63,10 @@ private:
 
 extern TConsole _dbg_csol;
 extern DummyConsole g_dummyConsole;
-// Start-up progress: discarded until "-debugoutput" points it at the debug console.
+// Start-up progress and the runtime's chatter (window and render sizes,
+// memory totals, notes of the window and framebuffer set-up): discarded
+// until "-debugoutput" points it at the debug console, so that a plain run
+// prints only its banner and the game's own lines on standard output.
 extern tagIConsole* init_csol;
 // Debug output and release output (errors): both the printing console.
 extern tagIConsole* dbg_csol;

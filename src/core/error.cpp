@@ -99,11 +99,16 @@ int TrailingNumber(const char* name) {
 }
 
 // Ends the process (or, from the development tools, asks the game to end).
+// The consoles print nothing in a headless run and the window may be gone
+// with the process, so the reason also goes to standard error: a run never
+// ends with a failure status in silence.
 void EndAfterFatal(int status) {
     if (g_bLaunchedFromPlayer) {
         if (g_ErrorHooks.gameEnd != nullptr) g_ErrorHooks.gameEnd();
         return;
     }
+    const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
+    std::fprintf(stderr, "%s\n", text != nullptr && text[0] != '\0' ? text : "fatal error");
     std::exit(status);
 }
 

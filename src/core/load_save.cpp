@@ -349,8 +349,7 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         if (static_cast<size_t>(got) < size - done) {
-            std::fputs("read underflow detected", stdout);
-            std::fflush(stdout);
+            Support_DebugOutput("read underflow detected\n");
         }
         done += static_cast<size_t>(got);
     }

@@ -475,8 +475,8 @@ size_t MemoryManager::GetSize(const void* block) {
 }
 
 void MemoryManager::DumpMemory(FILE* /*file*/) {
-    std::fprintf(stderr, "Total memory used = %lld(0x%08llx) bytes\n", static_cast<long long>(m_Total),
-                 static_cast<unsigned long long>(m_Total));
+    init_csol->Output("Total memory used = %lld(0x%08llx) bytes\n", static_cast<long long>(m_Total),
+                      static_cast<unsigned long long>(m_Total));
 }
 
 void MemoryManager::Memory_Tick() {

@@ -8,7 +8,7 @@
 
 int64_t timing_start = 0;
 int64_t g_TimingStart = 0;
-int32_t g_SleepMargin = 10;
+int32_t g_SleepMargin = kDefaultSleepMargin;
 
 namespace {
 
@@ -41,6 +41,10 @@ int64_t Timing_WallClockMicros() {
 void Timing_SetClock(TimingNowFunc now, TimingSleepFunc sleep) {
     s_now.store(now != nullptr ? now : &Timing_MonotonicMicros, std::memory_order_release);
     s_sleep.store(sleep != nullptr ? sleep : &SystemSleep, std::memory_order_release);
+}
+
+void Timing_ResetSleepMargin() {
+    g_SleepMargin = kDefaultSleepMargin;
 }
 
 void Timing_Init() {

@@ -10,8 +10,15 @@ extern int64_t timing_start;
 // Timing_Time() + g_TimingStart approximates the current wall clock.
 extern int64_t g_TimingStart;
 // Milliseconds before a sleep's target at which sleeping stops and spinning
-// begins (10 unless the command line or the game options set it).
+// begins (kDefaultSleepMargin unless the command line or the game options set
+// it).
 extern int32_t g_SleepMargin;
+// clock_nanosleep on Linux wakes well within a millisecond of its target, so
+// one millisecond of spinning is enough to land a frame on time; a wider
+// margin only burns a core.
+inline constexpr int32_t kDefaultSleepMargin = 1;
+// Puts g_SleepMargin back to kDefaultSleepMargin.
+void Timing_ResetSleepMargin();
 
 void Timing_Init();
 // Microseconds since Timing_Init (since an arbitrary origin before it).

@@ -54,7 +54,7 @@ char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
     while (done < size) {
         const zip_int64_t got = zip_fread(file, block + done, size - done);
         if (got <= 0) break;
-        if (static_cast<zip_uint64_t>(got) < size - done) std::fputs("read underflow detected", stdout);
+        if (static_cast<zip_uint64_t>(got) < size - done) Support_DebugOutput("read underflow detected\n");
         done += static_cast<zip_uint64_t>(got);
     }
     char extra = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/console.h"
 #include "core/file_paths.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
@@ -274,11 +275,12 @@ bool GLRenderTarget::create() {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     m_ok = status == GL_FRAMEBUFFER_COMPLETE;
-    if (!m_ok) std::printf("Frame buffer error prior to depth generation 0x%04x (%d)\n", status, status);
+    if (!m_ok)
+        init_csol->Output("Frame buffer error prior to depth generation 0x%04x (%d)\n", status, status);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     m_ok = status == GL_FRAMEBUFFER_COMPLETE;
-    if (!m_ok) std::printf("Ooops frame buffer Kaput 0x%04x (%d)\n", status, status);
+    if (!m_ok) init_csol->Output("Ooops frame buffer Kaput 0x%04x (%d)\n", status, status);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);

@@ -156,8 +156,8 @@ void ZQGLView::setRenderSize(int width, int height) {
     } else {
         g_DisplayWidth = g_DisplayHeight = 0;
     }
-    dbg_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledW, scaledH,
-                     g_DeviceWidth, g_DeviceHeight);
+    init_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledW, scaledH,
+                      g_DeviceWidth, g_DeviceHeight);
     if (scaledW >= 1.0f && scaledH >= 1.0f) m_primary = std::make_unique<GLRenderTarget>(scaledW, scaledH);
 }
 
@@ -201,8 +201,10 @@ void ZQGLView::endRender(bool flip) {
         ResetViewState(w, h);
         glColorMask(mask[0], mask[1], mask[2], mask[3]);
     }
-    glFinish();
+    // Only a frame someone reads back waits for the GPU: a finish on every
+    // frame would keep the CPU and the GPU from working at the same time.
     if (g_presentObserver != nullptr) {
+        glFinish();
         int w = 0, h = 0;
         DrawableSize(&w, &h);
         g_presentObserver(w, h);

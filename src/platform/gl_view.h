@@ -48,8 +48,9 @@ public:
     // a pending clear done, and the splash drawn letter-boxed when asked.
     void beginRender(bool drawSplash);
     // Closes the frame: window framebuffer bound, the view state reset when
-    // `flip`, glFinish, the vertical-blank wait (unless timing by sleeping)
-    // and the buffer swap, which happens with flip false too.
+    // `flip`, the present observer (after glFinish) when one is set, the
+    // vertical-blank wait (unless timing by sleeping) and the buffer swap,
+    // which happens with flip false too.
     void endRender(bool flip);
     // Asks for the buffer swap to wait for a vertical blank (swap interval 1)
     // or not; false when the driver refuses.
@@ -61,7 +62,8 @@ public:
     void reshape() { m_requiresClear = true; }
 
     // Test seam: called with the frame's drawable size right before each buffer
-    // swap, while the frame is still readable in the back buffer.
+    // swap, while the frame is still readable in the back buffer. Only while
+    // one is set does each frame finish its GPU work before the swap.
     using PresentObserver = void (*)(int width, int height);
     static void SetPresentObserver(PresentObserver observer);
 

@@ -15,6 +15,7 @@
 #include "core/file_paths.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
+#include "core/real_to_int.h"
 #include "core/ref_string.h"
 #include "core/run_globals.h"
 #include "core/run_settings.h"
@@ -46,6 +47,7 @@ namespace {
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr const char* kDefaultName = "corvane";
+constexpr double kUnknownRefreshRate = 60.0;
 
 TickObserver g_tickObserver = nullptr;
 std::string g_displayedGameName = kDefaultName;
@@ -68,12 +70,6 @@ std::string QuotedArguments(int argc, const char* const* argv) {
 bool EndsWithExactly(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-void ReportFailure() {
-    const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
-    if (text == nullptr || text[0] == '\0') text = GameData_LastError();
-    if (text != nullptr && text[0] != '\0') std::fprintf(stderr, "%s\n", text);
 }
 
 std::string Stripped(const char* text) {
@@ -153,7 +149,7 @@ void Mac_RunnerAppDelegate::startGame() {
                                       ? std::string(g_pGameName)
                                       : Platform_ResourcePath("game.ios");
     if (RegularFileExists(candidate.c_str())) {
-        dbg_csol->Output("requested file - %s\n", candidate.c_str());
+        init_csol->Output("requested file - %s\n", candidate.c_str());
         LoadSave_SetGameName(candidate.c_str());
         if (EndsWithExactly(candidate, ".zip")) {
             enterState(kStateExpandArchive);
@@ -175,9 +171,9 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
                                     : gameDir + "/GameAssetsMac.zip";
     std::error_code ignored;
     std::filesystem::create_directories(assetsDir, ignored);
-    dbg_csol->Output("game name - %s\n", archive.c_str());
-    dbg_csol->Output("game dir name - %s\n", gameDir.c_str());
-    dbg_csol->Output("assets dir name - %s\n", assetsDir.c_str());
+    init_csol->Output("game name - %s\n", archive.c_str());
+    init_csol->Output("game dir name - %s\n", gameDir.c_str());
+    init_csol->Output("assets dir name - %s\n", assetsDir.c_str());
     const auto stop = [this](const char* reason, const std::string& path) {
         std::fprintf(stderr, "%s %s\n", reason, path.c_str());
         failed = true;
@@ -205,9 +201,20 @@ void Mac_RunnerAppDelegate::timerFunc() {
     if (view == nullptr || !view->Minimised()) performGameStep();
 }
 
+// The frames shown before the game runs are paced at the display's rate (60
+// a second where the display does not say): the tick comes every 1/6000 s,
+// and a frame on each would present the same picture hundreds of times a
+// second while the game loads. The main loop paces the game's own frames.
 void Mac_RunnerAppDelegate::SplashFrame(bool drawSplash) {
     ZQGLView* view = ZQGLView::Main();
     if (view == nullptr) return;
+    const double hz = VBlank_RefreshRate() > 0.0 ? VBlank_RefreshRate() : kUnknownRefreshRate;
+    const int64_t period = RealToInt64(1000000.0 / hz);
+    const int64_t now = Timing_Time();
+    if (m_splashFramed && now >= m_lastSplashFrame && now - m_lastSplashFrame < period)
+        Timing_Doze(m_lastSplashFrame + period - now);
+    m_splashFramed = true;
+    m_lastSplashFrame = Timing_Time();
     view->beginRender(drawSplash);
     view->endRender(false);
 }
@@ -254,7 +261,7 @@ void Mac_RunnerAppDelegate::StateWork() {
                 // A game that cannot start shows no splash: the reason is
                 // reported and the application ends at once.
                 failed = true;
-                ReportFailure();
+                Startup_ReportFailure();
                 End();
                 enterState(kStateQuit);
                 return;
@@ -296,7 +303,7 @@ void Mac_RunnerAppDelegate::StateWork() {
             needsEnd = true;
             if (!BeginToEnd() || !Run_Running) {
                 failed = true;
-                ReportFailure();
+                Startup_ReportFailure();
                 End();
                 enterState(kStateQuit);
             }
@@ -314,7 +321,7 @@ void Mac_RunnerAppDelegate::StateWork() {
                 Run_Running = false;
             }
             if (!Run_Running) {
-                if (failed) ReportFailure();
+                if (failed) Startup_ReportFailure();
                 End();
                 if (g_ReStart) {
                     enterState(kStateSecondPass);
@@ -399,15 +406,16 @@ int Platform_RunApplication(int argc, const char* const* argv) {
         std::fprintf(stderr, "corvane: cannot start the video system: %s\n", SDL_GetError());
         return 1;
     }
-    dbg_csol->Output("Video driver = %s\n", SDL_GetCurrentVideoDriver());
     // The mixer's output and capture devices; nothing opens them until the
     // sound system does.
     Platform_InstallAudioDevices();
 
     // The command line is handed over once before the game file is chosen.
     const std::string line = QuotedArguments(argc, argv);
-    dbg_csol->Output("Command Line = %s\n", line.c_str());
     ProcessCommandLine(line.c_str());
+    // After the command line, which decides whether start-up notes are kept.
+    init_csol->Output("Video driver = %s\n", SDL_GetCurrentVideoDriver());
+    init_csol->Output("Command Line = %s\n", line.c_str());
 
     ZQGLView view;
     const char* error = "";

@@ -73,6 +73,9 @@ private:
 
     int m_engineState = 0;
     int64_t m_dateStateEntered = 0; // Timing_Time() microseconds
+    // When the last frame before the game ran was presented, if one was.
+    bool m_splashFramed = false;
+    int64_t m_lastSplashFrame = 0;
 };
 
 // The one delegate while the application runs, or null.

@@ -42,9 +42,11 @@ void VBlank_SetRefreshRate(double hz) {
     const int32_t count = VBlank_Count();
     g_refreshHz = hz > 0.0 ? hz : 0.0;
     g_periodMicros = g_refreshHz > 0.0 ? 1000000.0 / g_refreshHz : 0.0;
-    // Keep the count running across a change of display.
+    // Keep the count running across a change of display. The base is
+    // rounded down, so the count read right away is the same and not one
+    // less (which would make the next wait for no blanks sleep).
     g_lastNow = Timing_Time();
-    g_baseTime = g_lastNow - RealToInt64(count * g_periodMicros);
+    g_baseTime = g_lastNow - RealToInt64(std::ceil(count * g_periodMicros));
     g_DisplayRefresh = g_refreshHz;
 }
 

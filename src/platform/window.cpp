@@ -185,7 +185,7 @@ void setContentSize() {
             vh -= top;
     }
     const SWindowSize size = Window_FitContent(g_InitialScreenSizeX, g_InitialScreenSizeY, vw, vh);
-    dbg_csol->Output("Setting content size to %f %f\n", size.width, size.height);
+    init_csol->Output("Setting content size to %f %f\n", size.width, size.height);
     const int w = RealToInt32(size.width);
     const int h = RealToInt32(size.height);
     if (window != nullptr && w > 0 && h > 0) SDL_SetWindowSize(window, w, h);
@@ -197,10 +197,10 @@ void updateRoomSize() {
     if (Window_IsFullScreen()) {
         SDL_Rect screen{};
         DisplayBounds(MainWindow(), &screen, false);
-        dbg_csol->Output("updateRoomSize setting new style glView frame to width %d height %d\n", screen.w,
-                         screen.h);
+        init_csol->Output("updateRoomSize setting new style glView frame to width %d height %d\n", screen.w,
+                          screen.h);
     } else {
-        dbg_csol->Output("Not updating glView as not fullscreen (1)\n");
+        init_csol->Output("Not updating glView as not fullscreen (1)\n");
     }
     if (ZQGLView::Main() != nullptr)
         ZQGLView::Main()->setRenderSize(g_InitialScreenSizeX, g_InitialScreenSizeY);
@@ -215,7 +215,7 @@ void SetWindowSize(int width, int height) {
     updateRoomSize();
     if (Window_IsFullScreen()) {
         g_NeedsResizeAfterFullScreen = true;
-        dbg_csol->Output("Setting needs resize flag in setwindowsize\n");
+        init_csol->Output("Setting needs resize flag in setwindowsize\n");
         return;
     }
     if (ZQGLView::Main() != nullptr) {
@@ -293,10 +293,10 @@ void toggleFullScreen() {
         }
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
-        dbg_csol->Output("window will enter setting glView frame to width %d height %d\n", w, h);
+        init_csol->Output("window will enter setting glView frame to width %d height %d\n", w, h);
         ApplyCursorChoice();
         wind_fullscreen = true;
-        dbg_csol->Output("windowDidEnterFullScreen\n");
+        init_csol->Output("windowDidEnterFullScreen\n");
     } else {
         if (SDL_SetWindowFullscreen(window, 0) != 0) {
             dbg_csol->Output("Leaving full screen refused: %s\n", SDL_GetError());
@@ -304,7 +304,7 @@ void toggleFullScreen() {
         }
         setContentSize();
         if (g_NeedsResizeAfterFullScreen) {
-            dbg_csol->Output("Call to updateRoomSize as we exited full screen\n");
+            init_csol->Output("Call to updateRoomSize as we exited full screen\n");
             updateRoomSize();
         }
         wind_fullscreen = false;
@@ -322,7 +322,7 @@ void MacExitFullScreen() {
 
 void GraphicsResetM() {
     MacExitFullScreen();
-    dbg_csol->Output("Calling GraphicsResetM\n");
+    init_csol->Output("Calling GraphicsResetM\n");
     if (ZQGLView::Main() != nullptr) ZQGLView::Main()->setWaitForVBlank(g_Sync != 0);
 }
 
@@ -479,7 +479,7 @@ void Window_HandleEvent(const SDL_Event& event) {
     const double w = event.window.data1;
     const double h = event.window.data2;
     if (w <= 0 || h <= 0) return;
-    dbg_csol->Output("window width = %f, window height = %f\n", w, h);
+    init_csol->Output("window width = %f, window height = %f\n", w, h);
     const SResizeRule rule{PassedInitialSetup,
                            true,
                            HeaderFlag(kScreenKeepAspect),

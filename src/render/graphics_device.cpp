@@ -67,6 +67,11 @@ int32_t g_DefaultTextureStage = 0;
 bool (*g_pCreateOpenGLContext)(void* view) = nullptr;
 void (*g_pShellGraphicsReset)() = nullptr;
 
+void GraphicsDevice_ResetSize() {
+    g_DeviceWidth = g_DeviceHeight = 0;
+    g_ClientWidth = g_ClientHeight = 0;
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] the OpenGL device layer
 

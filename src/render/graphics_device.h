@@ -11,6 +11,9 @@ class CDS_Map;
 extern int32_t region_width, region_height;
 extern int32_t g_DisplayWidth, g_DisplayHeight;
 extern int32_t g_DeviceWidth, g_DeviceHeight;
+// The device size (and the client size taken with it) back to none, 0 × 0,
+// as before any view took its drawable's.
+void GraphicsDevice_ResetSize();
 extern bool g_InterpolatePixels, g_KeepAspectRatio;
 extern int32_t begin_end;
 extern int32_t g_SceneBegin;

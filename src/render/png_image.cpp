@@ -161,7 +161,7 @@ bool RunDecode(PngDecode& d) {
         d.pixels = nullptr;
         d.width = -1;
         d.height = -1;
-        dbg_csol->Output("ReadPNG :: a PNG error occured\n");
+        dbg_csol->Output("ReadPNG :: a PNG error occurred\n");
         return false;
     }
     return true;

@@ -203,7 +203,7 @@ void LoadTextureFromPNG(Texture* t, int mip) {
     const bool reduce = (t->flags & eTexFlag_NoScale) == 0;
     const PNGImage image = DecodePNG(t->sourceData, t->sourceSize, reduce);
     if (image.Pixels() == nullptr) {
-        Support_DebugOutput("LoadTextureFromPNG :: a PNG error occured\n");
+        Support_DebugOutput("LoadTextureFromPNG :: a PNG error occurred\n");
         return;
     }
     BindBlankFirst();
@@ -387,7 +387,7 @@ Texture* Graphics::CreateTextureFromFile(const uint8_t* data, uint32_t size, Ima
             t->height = hh;
             t->format = eTextureFormat_A8R8G8B8;
         } else {
-            Support_DebugOutput("getTextureInfo :: a PNG error occured\n");
+            Support_DebugOutput("getTextureInfo :: a PNG error occurred\n");
         }
     } else if (h.kind == SourceKind::Raw && h.valid) {
         t->width = h.width;

@@ -130,8 +130,8 @@ public:
     // Makes the room a copy of `source`: settings, slots, shared or (when the
     // room owns its storage) private stored record; with `createInstances`
     // the stored instances become live instances in record order and the
-    // stored tiles run-time tiles. The source's live instances are copied
-    // only when an instance copy is available (Room_CopyInstance).
+    // stored tiles run-time tiles. The source's live instances, active and
+    // deactivated, are copied too, each with its instance's whole state.
     void Assign(const CRoom* source, bool createInstances);
 
     // Appends an instance to the stored record and returns its id, the next

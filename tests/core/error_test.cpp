@@ -283,11 +283,18 @@ TEST_F(Errors, MessagesAreCutAt1023Characters) {
 
 using ErrorsDeathTest = Errors;
 
-TEST_F(ErrorsDeathTest, FatalErrorsEndTheProcess) {
+// The report reaches standard error in every mode: a headless run prints
+// nothing else, and a window run may lose its window with the process.
+TEST_F(ErrorsDeathTest, FatalErrorsEndTheProcessSayingWhyOnStandardError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     g_bLaunchedFromPlayer = false;
-    EXPECT_EXIT(ZQError("bad %d", 1), testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(VMError(nullptr, "bad vm"), testing::ExitedWithCode(255), "");
+    for (bool headless : {true, false}) {
+        g_fHeadless = headless;
+        EXPECT_EXIT(ZQError("bad %d", 1), testing::ExitedWithCode(1), "FATAL ERROR in[^#]*bad 1\n#")
+            << "headless " << headless;
+        EXPECT_EXIT(VMError(nullptr, "bad vm"), testing::ExitedWithCode(255), "FATAL ERROR in[^#]*bad vm\n#")
+            << "headless " << headless;
+    }
 }
 
 TEST_F(Errors, VMErrorWhileSuppressedStopsTheExecution) {

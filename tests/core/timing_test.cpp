@@ -79,6 +79,16 @@ TEST_F(TimingSleep, SleepsToTheMarginThenSpinsToTheTarget) {
     }
 }
 
+// clock_nanosleep lands within a millisecond here: a frame's wait spins only
+// its last one.
+TEST_F(TimingSleep, TheDefaultMarginSpinsOnlyTheLastMillisecond) {
+    g_SleepMargin = 10;
+    Timing_ResetSleepMargin();
+    EXPECT_EQ(g_SleepMargin, 1);
+    Timing_Sleep(16666);
+    EXPECT_EQ(s_sleeps, std::vector<int64_t>{15666});
+}
+
 TEST_F(TimingSleep, AClockThatGoesBackEndsTheSpin) {
     s_jumpAfterSleep = -10000000; // the clock falls far below the start while sleeping
     g_SleepMargin = 10;

@@ -24,6 +24,7 @@
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "game/game_code.h"
+#include "gl_driver.h"
 #include "headless_gl.h"
 #include "platform/gl_view.h"
 #include "render/gl_api.h"
@@ -46,6 +47,9 @@
 #include "world/run/main_loop.h"
 #include "world/run/room_transitions.h"
 #include "world/run/startup.h"
+
+// The game's tests open SDL GL windows: the driver stays loaded throughout.
+inline const bool g_GameTestsKeepGLDriver = KeepGLDriverLoaded();
 
 // The built data file.
 inline std::string GameDataPath() {

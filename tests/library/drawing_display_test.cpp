@@ -57,7 +57,7 @@ protected:
         FINALIZE_Code_Function();
         g_DeviceWidth = savedDevice_[0];
         g_DeviceHeight = savedDevice_[1];
-        g_SleepMargin = 10;
+        Timing_ResetSleepMargin();
         g_DoReset = 0;
         g_DisplayWidth = g_DisplayHeight = 0;
     }

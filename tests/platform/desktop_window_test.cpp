@@ -26,8 +26,10 @@ TEST(DesktopWindow, OpensOnAnXDisplayAndQuitsCleanly) {
     // Six seconds take the run past the 3.4 s splash; SIGTERM reaches SDL as
     // a quit request. The software driver's own allocations live to the end
     // of the process, so the leak check is off for this run.
+    // "-debugoutput" keeps the start-up notes that name the driver and the size.
     const std::string inner = std::string("ASAN_OPTIONS=detect_leaks=0 ") + CORVANE_BINARY +
-                              " -noaudio -game '" + game +
+                              " -noaudio -debugoutput '" + testing::TempDir() + "desktop_debug.txt' -game '" +
+                              game +
                               "' & pid=\\$!; sleep 6; kill -TERM \\$pid; wait \\$pid; echo status=\\$?";
     const std::string command =
         "env -u SDL_VIDEODRIVER -u EGL_PLATFORM xvfb-run -a -s '-screen 0 1280x1024x24' "

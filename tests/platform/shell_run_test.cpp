@@ -125,7 +125,10 @@ void RunShell(const std::string& game, ZQGLView::PresentObserver observer = &OnP
     Platform_SetTickObserver(&OnTick);
     ZQGLView::SetPresentObserver(observer);
     const char* argv[] = {"corvane", "-noaudio", "-game", game.c_str()};
+    // What the program prints on standard output, for the parent to read.
+    ASSERT_NE(std::freopen((Folder() + "stdout.txt").c_str(), "w", stdout), nullptr);
     const int status = Platform_RunApplication(4, argv);
+    std::fflush(stdout);
     std::ofstream out(Folder() + "trace.txt");
     out << status << " " << g_steps << "\n";
     for (const Entry& e : g_entries) out << "E " << e.state << " " << e.at << "\n";
@@ -276,6 +279,14 @@ TEST(ShellRun, AGameRunsThroughEveryStateWithTheSplashTimingsAndItsFrames) {
     ASSERT_TRUE(WriteGame(game));
 
     EXPECT_EXIT(RunShell(game), ::testing::ExitedWithCode(0), "");
+
+    // Standard output carries the banner and nothing else: start-up notes
+    // are kept only when "-debugoutput" asks for them.
+    std::ifstream printed(Folder() + "stdout.txt");
+    std::stringstream stdoutText;
+    stdoutText << printed.rdbuf();
+    const std::string stars(39, '*');
+    EXPECT_EQ(stdoutText.str(), stars + "\n*  corvane runner for Linux, version 0.1\n" + stars + "\n");
 
     std::ifstream in(Folder() + "trace.txt");
     int status = -1, steps = -1;

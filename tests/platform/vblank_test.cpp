@@ -1,9 +1,13 @@
-// The derived vertical-blank count and the wait before a swap, on a fake clock.
+// The derived vertical-blank count and the wait before a swap, and the pacing
+// of the frames shown before the game runs, on a fake clock.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/timing.h"
+#include "platform/gl_view.h"
+#include "platform/runner_app.h"
 #include "platform/vblank.h"
 #include "world/run/main_loop.h"
 #include "world/step/step_services.h"
@@ -85,6 +89,42 @@ TEST_F(VBlankTest, AClockThatGoesBackKeepsTheCount) {
     EXPECT_EQ(VBlank_Count(), start + 5);
     g_now += 20000;
     EXPECT_EQ(VBlank_Count(), start + 6);
+}
+
+// The splash (or, without one, black) frames while the game loads: one per
+// display period, at 60 a second where the display does not say, however
+// often the tick comes; a tick slower than that never waits.
+TEST_F(VBlankTest, FramesBeforeTheGameRunsArePacedAtTheDisplayRate) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ZQGLView view;
+    const char* error = "";
+    ASSERT_TRUE(view.Create(64, 48, "splash", &error)) << error;
+    struct Case {
+        double hz;
+        int64_t betweenTicks; // what the rest of each tick takes
+        std::vector<int64_t> sleeps;
+    };
+    const Case cases[] = {
+        {0, 0, {16666, 16666, 16666}}, // unknown: 60 a second
+        {75, 0, {13333, 13333, 13333}},
+        {60, 5000, {11666, 11666, 11666}},
+        {60, 20000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, " << c.betweenTicks << " us between ticks");
+        VBlank_SetRefreshRate(c.hz);
+        Mac_RunnerAppDelegate app;
+        app.enterState(kStateSplashHold);
+        g_sleeps.clear();
+        for (int tick = 0; tick < 4; ++tick) {
+            app.timerFunc();
+            g_now += c.betweenTicks;
+        }
+        EXPECT_EQ(app.engineState(), kStateSplashHold);
+        EXPECT_EQ(g_sleeps, c.sleeps);
+    }
+    view.Destroy();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // a blend or a texel differently by a step or two).
 //
 // To regenerate the goldens on purpose, run tools/update_golden.sh (the test
-// program with ZQ_UPDATE_GOLDEN=1): each comparison then writes its frame
-// over the committed PNG and passes. Look at the pictures before committing.
+// programs with ZQ_UPDATE_GOLDEN=1): each comparison then writes its frame
+// over the committed PNG and fails, naming the file, so that a run with the
+// variable left set never passes as a check. Look at the pictures before
+// committing, and run the tests again without the variable.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,9 +35,10 @@ inline std::vector<uint32_t> ReadFrame(int width, int height) {
     return frame;
 }
 
-inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& frame, int width, int height,
-                                                const std::string& name, int tolerance = 2) {
-    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+// The frame against the PNG at `path`; in update mode, written there instead.
+inline ::testing::AssertionResult MatchesGoldenAt(const std::vector<uint32_t>& frame, int width, int height,
+                                                  const std::filesystem::path& path, int tolerance = 2) {
+    const std::string name = path.filename().string();
     const char* regenerate = std::getenv("ZQ_UPDATE_GOLDEN");
     if (regenerate != nullptr && std::string(regenerate) == "1") {
         uint8_t* png = nullptr;
@@ -45,11 +48,14 @@ inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& fra
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(png), static_cast<long>(length));
         ZQ_Free(png);
-        return ::testing::AssertionSuccess() << "regenerated " << path;
+        return ::testing::AssertionFailure()
+               << "regenerated " << path << " (ZQ_UPDATE_GOLDEN=1): look at it, then run again without";
     }
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) return ::testing::AssertionFailure() << "no golden " << path << " (make it with tools/update_golden.sh)";
+    if (bytes.empty())
+        return ::testing::AssertionFailure()
+               << "no golden " << path << " (make it with tools/update_golden.sh)";
     const PNGImage golden = DecodePNG(bytes.data(), bytes.size(), false);
     const uint8_t* pixels = golden.Pixels();
     if (pixels == nullptr || golden.Width() != width || golden.Height() != height) {
@@ -64,4 +70,11 @@ inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& fra
     if (worst <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << name << " differs by " << worst << " at (" << worstAt % width << ", " << worstAt / width << ")";
+}
+
+// The frame against tests/sprites/golden/<name>.
+inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& frame, int width, int height,
+                                                const std::string& name, int tolerance = 2) {
+    return MatchesGoldenAt(frame, width, height,
+                           std::filesystem::path(__FILE__).parent_path() / "golden" / name, tolerance);
 }

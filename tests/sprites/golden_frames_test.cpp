@@ -3,7 +3,8 @@
 // PNGs committed in tests/sprites/golden/ (each channel within 2, for
 // llvmpipe's rounding). Each room is one entry of kRooms; a new room needs an
 // entry and its PNG, made on purpose with tools/update_golden.sh (which runs
-// this test with ZQ_UPDATE_GOLDEN=1: the frames are written, not compared).
+// this test with ZQ_UPDATE_GOLDEN=1: the frames are written, not compared,
+// and each such comparison fails so that the mode never passes as a check).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #include "room/room_table.h"
 #include "room_chunk.h"
 #include "sprite_chunk.h"
+#include "temp_path.h"
 #include "texture_chunks.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -328,7 +330,29 @@ protected:
 
 TEST_P(GoldenFrame, MatchesTheCommittedFrame) {
     const GoldenRoom& golden = GetParam();
-    EXPECT_TRUE(MatchesGolden(Render(golden), kWidth, kHeight, std::string(golden.name) + ".png", kTolerance));
+    EXPECT_TRUE(
+        MatchesGolden(Render(golden), kWidth, kHeight, std::string(golden.name) + ".png", kTolerance));
+}
+
+// Update mode writes the frame and fails; without it the written frame
+// compares equal, and a changed frame fails.
+TEST(GoldenUpdate, WritesTheFrameAndFailsSoItNeverPassesAsACheck) {
+    const std::filesystem::path path = TestTempPath("golden_update.png");
+    std::filesystem::remove(path);
+    const std::vector<uint32_t> frame = {0xFF0000FFu, 0xFF00FF00u, 0x80FF0000u, 0x00000000u};
+    const char* before = std::getenv("ZQ_UPDATE_GOLDEN");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("ZQ_UPDATE_GOLDEN", "1", 1);
+    const ::testing::AssertionResult written = MatchesGoldenAt(frame, 2, 2, path);
+    unsetenv("ZQ_UPDATE_GOLDEN");
+    EXPECT_FALSE(written);
+    EXPECT_NE(std::string(written.message()).find("regenerated"), std::string::npos) << written.message();
+    EXPECT_TRUE(MatchesGoldenAt(frame, 2, 2, path));
+    std::vector<uint32_t> changed = frame;
+    changed[1] = 0xFF00F000u;
+    EXPECT_FALSE(MatchesGoldenAt(changed, 2, 2, path));
+    if (before != nullptr) setenv("ZQ_UPDATE_GOLDEN", saved.c_str(), 1);
+    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, GoldenFrame, ::testing::ValuesIn(kRooms),

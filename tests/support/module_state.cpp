@@ -15,6 +15,7 @@
 #include "core/random.h"
 #include "core/run_globals.h"
 #include "core/run_state.h"
+#include "core/timing.h"
 #include "core/timing_source.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
@@ -23,6 +24,7 @@
 #include "platform/input_capture.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
+#include "render/graphics_device.h"
 #include "render/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
@@ -109,6 +111,8 @@ void ResetModuleState() {
     LoadSave_Reset();
     GraphicsPerf_Reset();
     TimingSource_Reset();
+    Timing_ResetSleepMargin();
+    GraphicsDevice_ResetSize();
     RenderState_Reset();
     InputCapture_Reset();
     Window_Reset();

@@ -402,5 +402,5 @@ void Options_Reset() {
     g_InitialDrawColor = 0xFFFFFFFF;
     g_GameVersionMajor = 0;
     g_GameVersionMinor = 0;
-    g_SleepMargin = 10;
+    Timing_ResetSleepMargin();
 }

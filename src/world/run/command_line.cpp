@@ -172,7 +172,7 @@ const Option kOptions[] = {
      }},
     {kPlayerPrefix, true, "...", "launch argument for the game (vtplayer://ARG/)",
      [](Parse&) { ApplyPlayerLaunch(g_CmdBuffer); }},
-    {"-sleepmargin", false, "MS", "stop sleeping MS milliseconds before a frame is due (default 10)",
+    {"-sleepmargin", false, "MS", "stop sleeping MS milliseconds before a frame is due (default 1)",
      [](Parse& p) { g_SleepMargin = TextToInt(p.Argument()); }},
     {"-multivb", false, "", "accepted; no effect", [](Parse&) {}},
     {"-novb", false, "", "accepted; no effect", [](Parse&) {}},
@@ -222,7 +222,6 @@ void CommandLine_Build(int argc, const char* const* argv) {
         }
     }
     g_pCommandLine = ZQStrDup(line.c_str());
-    dbg_csol->Output("CommandLine: %s\n", line.c_str());
 }
 
 // Skips separators, then copies up to the next separator outside quotes; the

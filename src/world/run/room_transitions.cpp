@@ -294,7 +294,8 @@ void StartRoom(int room, bool gameStart) {
         current->RemoveMarked();
     }
 
-    if (isNew && current->m_pCreationCode != nullptr) {
+    const bool runsCreationCode = isNew && current->m_pCreationCode != nullptr;
+    if (runsCreationCode) {
         RunRoomCreationCode(current->m_pCreationCode);
         if (g_fHeadless) g_HeadlessExit(0);
     }
@@ -302,6 +303,9 @@ void StartRoom(int room, bool gameStart) {
     Perform_Event_All(EVENT_OTHER, kOtherRoomStart);
     current->RemoveMarked();
     g_GameStarted = true;
+    // A first room without creation code ends a headless run here, so that
+    // every game's headless run ends once its first room has started.
+    if (gameStart && !runsCreationCode && g_fHeadless) g_HeadlessExit(0);
 }
 
 void EndRoom(bool gameEnd) {

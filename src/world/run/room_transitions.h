@@ -26,7 +26,9 @@ int Run_CarriedInstanceCount();
 // finaliser calls it; safe to call at any time).
 void Run_FreeCarriedInstances();
 
-// How a headless run ends once a room's creation code has run: by default
-// output is flushed and the process ends at once with the status. Tests
-// install their own ending; null restores the default.
+// How a headless run ends once a room's creation code has run, or at the end
+// of the first room's start (after its Room Start events) when that room ran
+// no creation code: by default output is flushed and the process ends at
+// once with the status. Tests install their own ending (one that returns
+// lets the run go on); null restores the default.
 void Run_SetHeadlessExit(void (*exitProcess)(int status));

@@ -253,8 +253,10 @@ bool Mac_Startup(int argc, const char* const* argv) {
     MemoryManager::Init();
     ProcessCommandLine(g_pCommandLine);
     Banner(dbg_csol, "*  corvane runner for Linux, version 0.1");
-    dbg_csol->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::m_Total));
-    dbg_csol->Output("Processing command line %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
+    // Printed once the command line has said whether start-up notes are kept.
+    init_csol->Output("CommandLine: %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
+    init_csol->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::m_Total));
+    init_csol->Output("Processing command line %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
     if (!Init()) return false;
     return BeginToEnd();
 }
@@ -343,7 +345,7 @@ void RunGame() {
         if (g_pExitGame != nullptr) {
             line += "-exit ";
             AppendQuoted(line, g_pExitGame);
-            if (!g_fHeadless) std::printf("%s\n", line.c_str());
+            init_csol->Output("%s\n", line.c_str());
             g_bLaunchedFromPlayer = true;
         }
         ReplaceCommandLine(line);
@@ -379,6 +381,13 @@ void SetLaunchedFromPlayer(const char*, bool launched) {
     g_bLaunchedFromPlayer = launched;
 }
 
+void Startup_ReportFailure() {
+    const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
+    if (text == nullptr || text[0] == '\0') text = GameData_LastError();
+    if (text == nullptr || text[0] == '\0') text = "The game could not be started.";
+    std::fprintf(stderr, "%s\n", text);
+}
+
 int Startup_RunGame(int argc, const char* const* argv) {
     int status = 0;
     for (;;) {
@@ -389,12 +398,7 @@ int Startup_RunGame(int argc, const char* const* argv) {
         // A game that ended itself ends well; one that never started, or
         // stopped on a fatal error, does not.
         status = !started || aborterror ? 1 : 0;
-        // Until a window can show it, the report also goes to standard error.
-        if (status != 0) {
-            const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
-            if (text == nullptr || text[0] == '\0') text = GameData_LastError();
-            if (text != nullptr && text[0] != '\0') std::fprintf(stderr, "%s\n", text);
-        }
+        if (status != 0) Startup_ReportFailure();
         Run_Running = false;
         Mac_End();
         if (!g_ReStart) break;

@@ -56,11 +56,16 @@ void INITIALIZE_PlatformSpecific();
 void FINALIZE_PlatformSpecific();
 void Run_Terminate();
 
+// Writes why the run ends with status 1 to standard error, in every mode:
+// the last error shown, else the data file's refusal, else a plain sentence
+// (a start that stopped without an error of its own).
+void Startup_ReportFailure();
+
 // The whole run as the program runs it with no platform shell: start-up,
 // then one Mac_Process per tick while the game runs, then Mac_End, again
 // for a chained game. Returns the process status: 0 for a game that ended
-// itself, 1 when it could not start or ended on a fatal error (the error is
-// also written to standard error in a headless run).
+// itself, 1 when it could not start or ended on a fatal error (its reason
+// is written to standard error).
 int Startup_RunGame(int argc, const char* const* argv);
 
 // Test seam: called with the name of every initialiser, registrar and

@@ -110,7 +110,7 @@ protected:
     void TearDown() override {
         g_fInAWindow = false;
         g_fCommandLineNoErrors = false;
-        g_SleepMargin = 10;
+        Timing_ResetSleepMargin();
         Header_Reset();
         Option_Init();
         option_aborterrors = false;

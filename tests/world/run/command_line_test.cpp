@@ -43,7 +43,7 @@ struct Settings {
     bool steam = false, manualClear = false, networkDebug = false;
     bool consoleOutput = false, debugOutput = false, progressShown = false, headless = false;
     std::string consoleFile = "<null>", debugFile = "<null>", profileFile = "<null>", playerArg = "<null>";
-    int profileInterval = 0, sleepMargin = 10;
+    int profileInterval = 0, sleepMargin = kDefaultSleepMargin;
     std::vector<std::string> argv;
 
     bool operator==(const Settings&) const = default;
@@ -123,7 +123,7 @@ void ResetAll() {
     Clear(g_ProfileDumpFileName);
     g_ProfileDumpInterval = 0;
     Clear(g_pPlayerLaunchArg);
-    g_SleepMargin = 10;
+    Timing_ResetSleepMargin();
 }
 
 class CommandLine : public testing::Test {

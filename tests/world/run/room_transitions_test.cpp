@@ -461,13 +461,49 @@ TEST(HeadlessStart, BadFirstRoomEndsWithStatusOneAndAMessage) {
     EXPECT_EXIT(RunHeadless(path), ::testing::ExitedWithCode(101), "room 7");
 }
 
+// A fatal error in the first room's code: the headless run prints nothing on
+// standard output, so its reason must reach standard error.
+void FailingRoomCode(CInstance*, CInstance*) {
+    ZQError("the room's code failed on purpose");
+}
+const SCompiledFunction kFailingCode[] = {{"vtl_Room_rm_fail_Create", nullptr, FailingRoomCode}};
+void FillFailingRecord(SLLVMVars* v) {
+    v->nCodeEntries = 1;
+    v->ppVars = kNoNames;
+    v->ppFuncs = kNoNames;
+    v->pCodeFunctions = kFailingCode;
+    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
+}
+
+void RunFailing(const std::string& path) {
+    Code_SetCompiledRecordFiller(FillFailingRecord);
+    const char* argv[] = {"corvane", "-headless", "-game", path.c_str()};
+    std::exit(Startup_RunGame(4, argv) == 0 ? 100 : 101);
+}
+
+TEST(HeadlessStart, AFatalErrorEndsWithStatusOneAndItsReportOnStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.roomOrder = {0};
+    wad::WriteHeader(w, header);
+    wad::RoomFields room;
+    room.name = "rm_fail";
+    room.code = 0;
+    wad::WriteRooms(w, {room});
+    const std::string path = WriteGame("fatal.ios", w);
+    EXPECT_EXIT(RunFailing(path), ::testing::ExitedWithCode(1),
+                "FATAL ERROR in[^#]*the room's code failed on purpose\n#");
+}
+
 // ---------------------------------------------------------------------------
 // A game that plays itself through three rooms and ends itself. obj_ctl is
 // persistent: its Create sets alarm 0 to 3 steps and starts timeline 0
 // (moments at 1 and 4); its Step counts the steps; each time the alarm fires
 // it asks for the next room and sets the alarm again, and in the last room
 // it ends the game. obj_local stands in every room. Rooms have no creation
-// code, so the headless run goes on stepping until the game ends.
+// code: a headless run ends after the first room's start, unless its ending
+// lets the run go on.
 
 int g_steps = 0;
 
@@ -491,6 +527,7 @@ void CtlAlarm(CInstance* self, CInstance*) {
 }
 void CtlRoomStart(CInstance*, CInstance*) {
     Log("ctl_start" + std::to_string(Current_Room));
+    if (g_printLog) std::fprintf(stderr, "log:%s\n", Joined().c_str());
 }
 void CtlRoomEnd(CInstance*, CInstance*) {
     Log("ctl_end" + std::to_string(Current_Room));
@@ -548,8 +585,12 @@ void RunPlay(const std::string& path) {
     std::exit(Startup_RunGame(4, argv) == 0 ? 0 : 1);
 }
 
-TEST(HeadlessStart, AGameThatPlaysThroughThreeRoomsAndEndsItselfEndsWithStatusZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+void RunPlayOn(const std::string& path) {
+    Run_SetHeadlessExit([](int) {});
+    RunPlay(path);
+}
+
+wad::GameDataWriter ThreeRooms() {
     wad::GameDataWriter w;
     wad::HeaderFields header;
     header.roomOrder = {0, 1, 2};
@@ -579,12 +620,33 @@ TEST(HeadlessStart, AGameThatPlaysThroughThreeRoomsAndEndsItselfEndsWithStatusZe
     }
     rooms[0]->instances->push_back({0, 0, 0, 100001});
     wad::WriteRooms(w, rooms);
-    const std::string path = WriteGame("three_rooms.ios", w);
+    return w;
+}
+
+// The headless ending marked by its status, with the log to that point.
+void RunPlayEndingHeadless(const std::string& path) {
+    g_printLog = true;
+    Run_SetHeadlessExit([](int status) { std::_Exit(status == 0 ? 7 : 8); });
+    RunPlay(path);
+}
+
+TEST(HeadlessStart, AFirstRoomWithoutCreationCodeEndsTheRunAfterItsRoomStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = WriteGame("no_room_code.ios", ThreeRooms());
+    // The status shows which ending ran: the headless one, not the game's end.
+    EXPECT_EXIT(RunPlayEndingHeadless(path), ::testing::ExitedWithCode(7),
+                "^log:local_create0,ctl_create,ctl_start0,\n$");
+}
+
+TEST(HeadlessStart, AGameThatPlaysThroughThreeRoomsAndEndsItselfEndsWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = WriteGame("three_rooms.ios", ThreeRooms());
     // The alarm and timeline passes run before the Step events, so they see
     // the count of the steps before; a step whose alarm asks for a room
     // change ends there, so its Step event never runs. The carried instance
     // keeps its timeline position: the moment at 4 runs in the second room.
-    EXPECT_EXIT(RunPlay(path), ::testing::ExitedWithCode(0),
+    // An ending that returns lets the headless run play on.
+    EXPECT_EXIT(RunPlayOn(path), ::testing::ExitedWithCode(0),
                 "log:local_create0,ctl_create,ctl_start0,moment1@1,alarm@2,ctl_end0,local_create1,ctl_start1,"
                 "moment4@3,alarm@4,ctl_end1,local_create2,ctl_start2,alarm@6,ctl_end2,game_end,");
 }
