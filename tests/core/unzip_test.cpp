@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -101,4 +102,90 @@ TEST_F(Unzip, ExtractsEntriesAndRefusesNamesLeavingTheDestination) {
 
 TEST_F(Unzip, AMissingArchiveGivesZero) {
     EXPECT_EQ(Command_Unzip((m_root + "/none.zip").c_str(), "out", 0, 0, nullptr), 0);
+}
+
+namespace {
+
+// Flips the CRC of every entry, in its local header and in the central
+// directory alike, so that only the bytes disagree with it.
+void DamageCrcs(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (size_t at = 0; at + 46 <= bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0)
+            bytes[at + 14] = static_cast<char>(bytes[at + 14] ^ 0x5A);
+        if (bytes.compare(at, 4, "PK\x01\x02") == 0)
+            bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5A);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+TEST_F(Unzip, DamagedEntriesAreNotWritten) {
+    const std::string zip = MakeZip({{"a.txt", "alpha alpha alpha"}});
+    DamageCrcs(zip);
+    EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "crc").c_str(), 0, 0, nullptr), 1);
+    EXPECT_FALSE(Exists(m_save + "crc/a.txt")) << "a CRC that does not match its bytes";
+}
+
+// A bundle expands whole or not at all: after a good one, each bundle below
+// fails naming why, leaves no half-expanded folder, and leaves the earlier
+// expansion as it was (the caller runs nothing).
+TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
+    const std::string folder = m_save + "game";
+    std::string error;
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "first"}, {"assets/old.txt", "x"}}).c_str(),
+                                    folder.c_str(), "assets/game.ios", &error))
+        << error;
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "second"}}).c_str(), folder.c_str(),
+                                    "assets/game.ios", &error))
+        << error;
+    EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+    EXPECT_FALSE(Exists(folder + "/assets/old.txt")) << "the earlier expansion is replaced, not merged";
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool damageCrc;
+        const char* error; // part of the reason, naming the entry at fault
+    } cases[] = {
+        {"wrong CRC",
+         {{"assets/game.ios", "third game"}},
+         true,
+         "CRC differ from what it declares): assets/game.ios"},
+        {"no game file", {{"assets/other.txt", "x"}}, false, "holds no assets/game.ios"},
+        {"only refused entries",
+         {{"../assets/game.ios", "x"}},
+         false,
+         "leaving the destination folder: ../assets"},
+        {"a refused entry beside the game",
+         {{"assets/game.ios", "third"}, {"sub/../../evil.txt", "x"}},
+         false,
+         "leaving the destination folder: sub/../../evil.txt"},
+        {"the game as a folder carrying data",
+         {{"assets/game.ios/", "third"}},
+         false,
+         "folder entry carrying data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = m_root + "/case.zip";
+        int code = 0;
+        zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const auto& [name, content] : c.entries) {
+            zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+            ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+        if (c.damageCrc) DamageCrcs(zip);
+        error.clear();
+        EXPECT_FALSE(Command_UnzipBundle(zip.c_str(), folder.c_str(), "assets/game.ios", &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+        EXPECT_FALSE(Exists(folder + ".expanding/assets/game.ios"));
+        EXPECT_FALSE(Exists(m_save + "evil.txt"));
+    }
 }
