@@ -160,6 +160,10 @@ void CSprite::LoadFromChunk(ImageReader& record) {
     if (frames == -1) {
         record.S32(); // the form's version, not interpreted
         const int32_t kind = record.S32();
+        // A kind no loader knows is damage (a frame count that was not -1,
+        // say), not a sprite without frames.
+        if (kind != SPRITE_KIND_BITMAP && kind != SPRITE_KIND_VECTOR && kind != SPRITE_KIND_SKELETON)
+            record.Fail("sprite kind is unknown");
         if (g_isNimbar) {
             m_playbackSpeed = record.F32();
             m_playbackSpeedType = record.S32();
@@ -191,9 +195,6 @@ void CSprite::LoadFromChunk(ImageReader& record) {
             m_kind = SPRITE_KIND_VECTOR;
             return;
         }
-        // A kind no loader knows is damage (a frame count that was not -1,
-        // say), not a sprite without frames.
-        if (kind != SPRITE_KIND_BITMAP) record.Fail("sprite kind is unknown");
         if (g_isNimbar) frames = record.S32();
     } else if (g_isNimbar && frames == 0) {
         frames = record.S32();

@@ -85,6 +85,8 @@ void InitialiseTables() {
     Option_Init();
     Language_Init();
     TexturePages_Init();
+    FreeUserShaders();
+    Audio_ClearSounds();
     g_numGlobalScripts = 0;
     g_GlobalScripts = ImageReader();
     g_TexturePageChunk = ImageReader();
