@@ -16,6 +16,7 @@
 #include "core/file_paths.h"
 #include "core/load_save.h"
 #include "core/unzip.h"
+#include "zip_damage.h"
 
 namespace {
 
@@ -104,28 +105,9 @@ TEST_F(Unzip, AMissingArchiveGivesZero) {
     EXPECT_EQ(Command_Unzip((m_root + "/none.zip").c_str(), "out", 0, 0, nullptr), 0);
 }
 
-namespace {
-
-// Flips the CRC of every entry, in its local header and in the central
-// directory alike, so that only the bytes disagree with it.
-void DamageCrcs(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    for (size_t at = 0; at + 46 <= bytes.size(); ++at) {
-        if (bytes.compare(at, 4, "PK\x03\x04") == 0)
-            bytes[at + 14] = static_cast<char>(bytes[at + 14] ^ 0x5A);
-        if (bytes.compare(at, 4, "PK\x01\x02") == 0)
-            bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5A);
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-} // namespace
-
 TEST_F(Unzip, DamagedEntriesAreNotWritten) {
     const std::string zip = MakeZip({{"a.txt", "alpha alpha alpha"}});
-    DamageCrcs(zip);
+    DamageZipCrcs(zip);
     EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "crc").c_str(), 0, 0, nullptr), 1);
     EXPECT_FALSE(Exists(m_save + "crc/a.txt")) << "a CRC that does not match its bytes";
 }
@@ -180,7 +162,7 @@ TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
             ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
         }
         ASSERT_EQ(zip_close(archive), 0);
-        if (c.damageCrc) DamageCrcs(zip);
+        if (c.damageCrc) DamageZipCrcs(zip);
         error.clear();
         EXPECT_FALSE(Command_UnzipBundle(zip.c_str(), folder.c_str(), "assets/game.ios", &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
