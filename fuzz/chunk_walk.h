@@ -39,6 +39,7 @@ void ForEachChunk(std::vector<uint8_t>& image, Visit&& visit) {
         char tag[5] = {};
         std::memcpy(tag, image.data() + at, 4);
         ImageReader chunk(image.data(), image.size(), payload, limit, tag);
+        chunk.SetContainer(); // texts must end inside their chunk, as in a load
         try {
             visit(FuzzChunk{tag, chunk});
         } catch (const GameDataError&) {

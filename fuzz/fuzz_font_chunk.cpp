@@ -13,6 +13,7 @@
 #include "core/game_chunks.h"
 #include "core/game_image.h"
 #include "core/header_globals.h"
+#include "data_mutations.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"

@@ -15,6 +15,7 @@
 #include "core/script.h"
 #include "core/variables.h"
 #include "core/zq_rvalue.h"
+#include "data_mutations.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"

@@ -12,6 +12,7 @@
 #include "audio/sound_assets.h"
 #include "core/console.h"
 #include "core/game_image.h"
+#include "data_mutations.h"
 #include "world/datafile/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

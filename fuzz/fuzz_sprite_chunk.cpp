@@ -10,8 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/game_chunks.h"
 #include "core/game_image.h"
 #include "core/header_globals.h"
+#include "data_mutations.h"
+#include "world/datafile/game_file.h"
 #include "world/instances/sprite_services.h"
 
 namespace {
@@ -54,6 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Rebuild(stream);
     }
 
+    // Frames name page entries of the input's own "TPAG" chunk, when it has one.
+    g_WADImage = ImageReader(image.data(), image.size(), 0, image.size(), "");
+    g_TexturePageChunk = ImageReader();
+    for (size_t tpag = 8; tpag + 8 <= image.size();) {
+        uint32_t chunkSize;
+        std::memcpy(&chunkSize, image.data() + tpag + 4, 4);
+        const size_t end = tpag + 8 + std::min<size_t>(chunkSize, image.size() - tpag - 8);
+        if (std::memcmp(image.data() + tpag, "TPAG", 4) == 0 && g_TexturePageChunk.Empty() && end > tpag + 8)
+            g_TexturePageChunk = ImageReader(image.data(), image.size(), tpag + 8, end, "TPAG");
+        tpag = end;
+    }
+    struct Forget {
+        ~Forget() {
+            g_WADImage = ImageReader();
+            g_TexturePageChunk = ImageReader();
+        }
+    } forget;
+
     size_t at = 8;
     while (at + 8 <= image.size() && std::memcmp(image.data() + at, "SPRT", 4) != 0) {
         uint32_t chunkSize;
@@ -71,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::unique_ptr<CSprite>> sprites;
         try {
             ImageReader chunk(image.data(), image.size(), payload, limit, "SPRT");
-            const uint32_t count = chunk.Count(4);
+            const uint32_t count = chunk.RecordTable();
             for (uint32_t i = 0; i < count && i < 16; ++i) {
                 const uint32_t offset = chunk.U32();
                 if (offset == 0) continue;

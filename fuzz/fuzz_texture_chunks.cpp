@@ -16,6 +16,7 @@
 #include "core/game_chunks.h"
 #include "core/game_image.h"
 #include "core/header_globals.h"
+#include "data_mutations.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/texture.h"

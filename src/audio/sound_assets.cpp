@@ -93,7 +93,7 @@ void Audio_SetKindFlags(cAudio_Sound& sound, int32_t kind) {
 
 void Audio_Load(ImageReader& chunk) {
     init_csol->Output("Audio_Load()\n");
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     SoundTable items(count);
     std::vector<std::optional<std::string>> names(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -127,7 +127,7 @@ void Audio_Load(ImageReader& chunk) {
 
 void AudioGroup_Load(ImageReader& chunk) {
     init_csol->Output("AudioGroup_Load()\n");
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     std::vector<std::optional<std::string>> names(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = chunk.U32();
@@ -149,7 +149,7 @@ void Audio_WAVs(ImageReader& chunk, int group) {
         const uint8_t* bytes = nullptr;
         uint32_t length = 0;
     };
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     std::vector<Entry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = chunk.U32();

@@ -88,10 +88,13 @@ SCodeEntryRecord Code_ReadEntry(const ImageReader& code, int index, bool newerLa
 }
 
 int Code_IndexLimit() {
-    // Compiled functions, when the game has them, are what an index names.
+    // An index names one of the data file's own entries; the compiled
+    // functions are bound to those entries by position, so a compiled record
+    // with more functions than the file has entries names nothing more.
+    if (g_fCompiledToVM) return g_nZQCode;
+    // A file without a code chunk: the compiled functions are all there is.
     if (g_fZQC && g_LLVMVars.pCodeFunctions != nullptr)
         return static_cast<int>(std::clamp<intptr_t>(g_LLVMVars.nCodeEntries, 0, INT32_MAX));
-    if (g_fCompiledToVM) return g_nZQCode;
     return -1;
 }
 

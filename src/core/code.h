@@ -147,10 +147,10 @@ struct SCodeEntryRecord {
 // inside the chunk (the name: inside the file).
 SCodeEntryRecord Code_ReadEntry(const ImageReader& code, int index, bool newerLayout);
 
-// How many code entries a code index of the data file may name: the
-// compiled functions when the game has them (entries run them), else the
-// data file's own code entries; -1 when the game has neither (an index then
-// names nothing and runs nothing).
+// How many code entries a code index of the data file may name: the data
+// file's own code entries when it has a code chunk (whatever the compiled
+// record holds), else the compiled functions; -1 when the game has neither
+// (an index then names nothing and runs nothing).
 int Code_IndexLimit();
 // A code index stored at file offset `at` of `chunk` must be -1 (none) or
 // name an entry below Code_IndexLimit(); anything else is damage and throws

@@ -38,6 +38,7 @@ void ImageReader::Seek(size_t position) {
 
 const uint8_t* ImageReader::Resolve(uint32_t offset, size_t need) const {
     if (offset == 0) return nullptr;
+    CheckAfterTable(offset);
     if (offset < m_chunkStart || offset > m_chunkEnd || need > m_chunkEnd - offset)
         GameData_Fail(m_chunk,
                       "a record of %zu bytes at offset %u lies outside the chunk (offsets %zu to %zu)", need,
@@ -48,8 +49,27 @@ const uint8_t* ImageReader::Resolve(uint32_t offset, size_t need) const {
 const char* ImageReader::String(uint32_t offset) const {
     if (offset == 0) return nullptr;
     if (offset >= m_length) GameData_Fail(m_chunk, "string offset %u lies past the end of the file", offset);
-    if (std::memchr(m_image + offset, 0, m_length - offset) == nullptr)
-        GameData_Fail(m_chunk, "string at offset %u has no terminator", offset);
+    size_t end = m_length;
+    if (m_container) {
+        // The payload the text starts in; the container was checked whole
+        // by the first walk, and a damaged header refuses here as well.
+        const ImageReader file(m_image, m_length, 0, m_length, m_chunk);
+        end = 0;
+        for (size_t at = 8; at < m_length;) {
+            const ChunkHeader h = GameData_ChunkHeader(file, at);
+            const size_t payload = at + 8;
+            if (offset < payload) break; // inside a chunk header
+            if (offset < payload + h.size) {
+                end = payload + h.size;
+                break;
+            }
+            at = payload + h.size;
+        }
+        if (end == 0)
+            GameData_Fail(m_chunk, "string at offset %u lies outside every chunk's payload", offset);
+    }
+    if (std::memchr(m_image + offset, 0, end - offset) == nullptr)
+        GameData_Fail(m_chunk, "string at offset %u has no terminator inside its chunk", offset);
     return reinterpret_cast<const char*>(m_image + offset);
 }
 
@@ -57,6 +77,7 @@ ImageReader ImageReader::At(uint32_t offset) const {
     if (offset == 0 || offset < m_chunkStart || offset >= m_chunkEnd)
         GameData_Fail(m_chunk, "record offset %u lies outside the chunk (offsets %zu to %zu)", offset,
                       m_chunkStart, m_chunkEnd);
+    CheckAfterTable(offset);
     ImageReader record = *this;
     record.m_pos = offset;
     record.m_limit = m_chunkEnd;
@@ -68,6 +89,18 @@ uint32_t ImageReader::Count(size_t elementSize) {
     if (elementSize != 0 && count > Remaining() / elementSize)
         GameData_Fail(m_chunk, "count %u does not fit in the remaining %zu bytes", count, Remaining());
     return count;
+}
+
+uint32_t ImageReader::RecordTable() {
+    const uint32_t count = Count(4);
+    m_recordFloor = m_pos + 4 * static_cast<size_t>(count);
+    return count;
+}
+
+void ImageReader::CheckAfterTable(uint32_t offset) const {
+    if (offset < m_recordFloor)
+        GameData_Fail(m_chunk, "record offset %u lies inside its record table (records start at offset %zu)",
+                      offset, m_recordFloor);
 }
 
 uint8_t* ImageReader::Place(size_t at, size_t n) const {

@@ -36,7 +36,9 @@ std::string GameData_Printable(const char* text);
 // chunk is the range [position, limit) given at construction: records that
 // stored offsets lead to (At, Resolve, Peek, Patch) must lie inside it, so a
 // record cannot run on into the next chunk. `limit` also bounds the cursor's
-// own sequential reads. Strings may stand anywhere in the image.
+// own sequential reads. Strings may stand anywhere in the image; in a data
+// file's container (SetContainer) a string must end inside the chunk it
+// starts in, whichever chunk that is.
 class ImageReader {
 public:
     // An empty reader: every read fails.
@@ -69,15 +71,23 @@ public:
     void Skip(size_t n) { Take(n); }
     void Seek(size_t position);
 
+    // Marks the image as a data file's chunk container (FORM, then chunks
+    // back to back from offset 8): texts read through this reader and its
+    // copies must then end inside the chunk payload they start in.
+    void SetContainer() { m_container = true; }
+
     // Pointer for a stored offset: null for 0, else `need` bytes must fit
-    // inside the chunk.
+    // inside the chunk, after any record table read through this reader.
     const uint8_t* Resolve(uint32_t offset, size_t need) const;
     // The zero-terminated text at a stored offset (null for 0); the
-    // terminator must lie inside the image.
+    // terminator must lie inside the image, and in a container inside the
+    // payload of the chunk the text starts in (a text never starts in a
+    // chunk header). One rule for every chunk's names and texts.
     const char* String(uint32_t offset) const;
     // Reads a 32-bit offset at the cursor and resolves it as a string.
     const char* StringAt() { return String(U32()); }
-    // A cursor at a stored offset, reading up to the end of the chunk.
+    // A cursor at a stored offset, reading up to the end of the chunk; the
+    // offset must lie after any record table read through this reader.
     ImageReader At(uint32_t offset) const;
     // `n` bytes at file offset `at` inside the chunk, for a caller that
     // keeps the length with the pointer.
@@ -96,6 +106,13 @@ public:
     // A count read from the data that must describe `elementSize`-byte
     // elements fitting in what remains before the limit; refuses otherwise.
     uint32_t Count(size_t elementSize);
+    // A table of record offsets at the cursor: a count, then that many
+    // 32-bit offsets, all fitting in what remains (the cursor stays before
+    // the first offset). Records stand after their table: from here on At
+    // and Resolve through this reader and every copy made of it refuse an
+    // offset inside the table or before it, so no record can be read from
+    // the table's own words (an offset pointing at its own slot).
+    uint32_t RecordTable();
 
     [[noreturn]] void Fail(const char* what) const;
 
@@ -108,6 +125,7 @@ private:
     }
     const uint8_t* Take(size_t n);
     uint8_t* Place(size_t at, size_t n) const;
+    void CheckAfterTable(uint32_t offset) const;
 
     uint8_t* m_image = nullptr;
     size_t m_length = 0;
@@ -115,7 +133,9 @@ private:
     size_t m_limit = 0;
     size_t m_chunkStart = 0;
     size_t m_chunkEnd = 0;
-    char m_chunk[24] = {}; // the chunk's name, kept with the reader
+    size_t m_recordFloor = 0; // records start here or later (RecordTable)
+    bool m_container = false; // texts end inside their own chunk
+    char m_chunk[24] = {};    // the chunk's name, kept with the reader
 };
 
 // The 32-bit value of a chunk tag's four stored bytes ("GEN8" as G, E, N, 8).
@@ -151,6 +171,7 @@ void GameData_WalkChunks(uint8_t* image, size_t length, Visit&& visit) {
         ChunkHeader header = GameData_ChunkHeader(file, offset);
         const size_t payload = offset + 8;
         ImageReader reader(image, length, payload, payload + header.size, header.tagText);
+        reader.SetContainer();
         visit(static_cast<const ChunkHeader&>(header), reader);
         offset = payload + header.size;
     }

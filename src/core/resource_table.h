@@ -81,11 +81,11 @@ public:
     // offset; it returns a CResourceRecord<T>. The table becomes exactly the
     // chunk's resources, and only once every record was read: whatever
     // `read` or the reader throws leaves the previous table. `Reader` is the
-    // bounds-checked image reader (Count, U32, Fail); `tooMany` is the
+    // bounds-checked image reader (RecordTable, U32, Fail); `tooMany` is the
     // complaint for a count beyond the index range.
     template <typename Reader, typename ReadRecord>
     void Load(Reader& chunk, const char* tooMany, ReadRecord&& read) {
-        const uint32_t n = chunk.Count(4);
+        const uint32_t n = chunk.RecordTable();
         if (n > INT_MAX) chunk.Fail(tooMany);
         Entries fresh = Allocate(static_cast<int>(n));
         try {

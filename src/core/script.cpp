@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/code.h"
 #include "core/collector.h"
 #include "core/console.h"
 #include "core/error.h"
@@ -126,7 +127,7 @@ void FINALIZE_Code_Main() {}
 // Builds the new table beside the old one and replaces it only when every
 // record has been read.
 void Script_Load(ImageReader& chunk) {
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     const int32_t subFunctions = g_pSubFunctions != nullptr && g_numSubFunctions > 0 ? g_numSubFunctions : 0;
     if (count > static_cast<uint32_t>(INT_MAX - subFunctions)) chunk.Fail("script count is too large");
     const int32_t number = static_cast<int32_t>(count) + subFunctions;
@@ -154,6 +155,8 @@ void Script_Load(ImageReader& chunk) {
         table.items[i] = script;
         table.names[i] = ZQStrDup(name);
         if (keepsCodeIndex) {
+            // The code index was checked here at load, like every other.
+            Code_CheckIndex(chunk, static_cast<int32_t>(word), at + 4, "a script's code");
             script->m_codeIndex = static_cast<int32_t>(word);
         } else if (const char* source = chunk.String(word)) {
             script->m_pSource = ZQStrDup(source);

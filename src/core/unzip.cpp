@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/load_save.h"
@@ -57,10 +58,12 @@ char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
         if (static_cast<zip_uint64_t>(got) < size - done) Support_DebugOutput("read underflow detected\n");
         done += static_cast<zip_uint64_t>(got);
     }
+    // The end must read as an end: one byte more, or an error (the CRC is
+    // checked once the whole entry has been read), refuses the entry.
     char extra = 0;
-    const bool longer = done == size && zip_fread(file, &extra, 1) > 0;
+    const bool ended = done == size && zip_fread(file, &extra, 1) == 0;
     zip_fclose(file);
-    if (done < size || longer) {
+    if (!ended) {
         ZQ_Free(block);
         return nullptr;
     }
@@ -69,22 +72,28 @@ char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
 
 } // namespace
 
-int Command_Unzip(const char* zipPath, const char* destination, int nameCount, int nameSize, char* names) {
-    int error = 0;
-    zip_t* archive = zipPath != nullptr ? zip_open(zipPath, 0, &error) : nullptr;
-    if (archive == nullptr) {
-        Support_DebugOutput("Unable to open %s for decompression\n", zipPath != nullptr ? zipPath : "(null)");
-        return 0;
-    }
-    const std::string folder = destination != nullptr ? destination : "";
+namespace {
+
+// Expands every entry of an open archive to "folder/name" (see
+// Command_Unzip). `fault`, when given, gets the first entry refused or not
+// written and why; the expansion goes on past it.
+int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSize, char* names,
+           std::string* fault) {
+    const auto refuse = [fault](const char* why, const char* entry) {
+        Support_DebugOutput("UNZIP: %s: %s\n", why, entry);
+        if (fault != nullptr && fault->empty()) *fault = std::string(why) + ": " + entry;
+    };
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     zip_uint64_t written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* entryName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-        if (entryName == nullptr) continue;
+        if (entryName == nullptr) {
+            refuse("entry without a name", std::to_string(i).c_str());
+            continue;
+        }
         if (!SafeEntryName(entryName)) {
-            Support_DebugOutput("UNZIP: refused entry leaving the destination folder: %s\n", entryName);
+            refuse("refused entry leaving the destination folder", entryName);
             if (names != nullptr && nameSize > 0 && i < nameCount)
                 names[static_cast<size_t>(i) * static_cast<size_t>(nameSize)] = '\0';
             continue;
@@ -96,24 +105,34 @@ int Command_Unzip(const char* zipPath, const char* destination, int nameCount, i
         }
         zip_stat_t info;
         zip_stat_init(&info);
-        if (zip_stat_index(archive, index, 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0 ||
-            info.size == 0) {
+        if (zip_stat_index(archive, index, 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0) {
+            refuse("entry whose size cannot be read", entryName);
             continue;
         }
+        const bool folderEntry = entryName[std::strlen(entryName) - 1] == '/';
+        if (folderEntry && info.size != 0) {
+            // A folder holds no bytes; written as a file it would stand
+            // where its name says a folder is.
+            refuse("folder entry carrying data", entryName);
+            continue;
+        }
+        if (info.size == 0) continue;
         if (info.size > kUnzipTotalLimit - written) {
-            Support_DebugOutput("UNZIP: archive expands past %llu bytes; %s and later entries skipped\n",
-                                static_cast<unsigned long long>(kUnzipTotalLimit), entryName);
+            refuse("archive expands past its limit at", entryName);
             break;
         }
         char* bytes = ReadEntry(archive, index, info.size);
-        const bool ok = bytes != nullptr && info.size <= static_cast<zip_uint64_t>(INT32_MAX) &&
+        const bool read = bytes != nullptr;
+        const bool ok = read && info.size <= static_cast<zip_uint64_t>(INT32_MAX) &&
                         LoadSave::WriteFile(target.c_str(), bytes, static_cast<int>(info.size));
         ZQ_Free(bytes);
-        if (ok) written += info.size;
         if (!ok) {
-            Support_DebugOutput("UNZIP: Failed to write compressed file entry :o\n");
+            refuse(read ? "Failed to write compressed file entry"
+                        : "entry damaged (its bytes, size or CRC differ from what it declares)",
+                   entryName);
             continue;
         }
+        written += info.size;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
@@ -124,6 +143,66 @@ int Command_Unzip(const char* zipPath, const char* destination, int nameCount, i
             }
         }
     }
-    zip_discard(archive); // opened for reading: nothing to write back
     return static_cast<int>(count);
+}
+
+// The file-system path of a save-area folder, or "" when it maps to none.
+std::string SaveFolderPath(const std::string& folder) {
+    char path[kFilePathBufferSize];
+    return LoadSave::_GetSaveFileName(path, sizeof(path), folder.c_str()) ? std::string(path) : std::string();
+}
+
+} // namespace
+
+int Command_Unzip(const char* zipPath, const char* destination, int nameCount, int nameSize, char* names) {
+    int error = 0;
+    zip_t* archive = zipPath != nullptr ? zip_open(zipPath, 0, &error) : nullptr;
+    if (archive == nullptr) {
+        Support_DebugOutput("Unable to open %s for decompression\n", zipPath != nullptr ? zipPath : "(null)");
+        return 0;
+    }
+    const int count =
+        Expand(archive, destination != nullptr ? destination : "", nameCount, nameSize, names, nullptr);
+    zip_discard(archive); // opened for reading: nothing to write back
+    return count;
+}
+
+bool Command_UnzipBundle(const char* zipPath, const char* destination, const char* required,
+                         std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    if (zipPath == nullptr || destination == nullptr || destination[0] == '\0')
+        return fail("no archive or no destination");
+    const std::string folder = destination;
+    const std::string finalPath = SaveFolderPath(folder);
+    const std::string fresh = folder + ".expanding";
+    const std::string freshPath = SaveFolderPath(fresh);
+    if (finalPath.empty() || freshPath.empty()) return fail("the destination lies outside the save area");
+    std::error_code ignored;
+    std::filesystem::remove_all(freshPath, ignored);
+
+    int code = 0;
+    zip_t* archive = zip_open(zipPath, ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return fail(std::string("the archive cannot be opened: ") + zipPath);
+    std::string fault;
+    const int count = Expand(archive, fresh, 0, 0, nullptr, &fault);
+    zip_discard(archive);
+    const std::string need = freshPath + "/" + (required != nullptr ? required : "");
+    if (fault.empty() && count < 1) fault = "the archive holds no entries";
+    if (fault.empty() && required != nullptr && !std::filesystem::is_regular_file(need, ignored))
+        fault = std::string("the archive holds no ") + required;
+    if (!fault.empty()) {
+        std::filesystem::remove_all(freshPath, ignored);
+        return fail(fault);
+    }
+    // Only a whole, checked expansion replaces what an earlier one left.
+    std::filesystem::remove_all(finalPath, ignored);
+    std::filesystem::rename(freshPath, finalPath, ignored);
+    if (ignored) {
+        std::filesystem::remove_all(freshPath, ignored);
+        return fail("the expanded archive cannot take the place of the earlier one");
+    }
+    return true;
 }

@@ -2,13 +2,26 @@
 // the file service's expansion of a zipped game use it.
 #pragma once
 
+#include <string>
+
 // Extracts every entry of the archive at zipPath to "destination/name" through
 // the file service's save-area write, restoring each entry's Unix permission
 // bits. Entries whose names leave the destination (absolute, or with a ".."
 // component) are refused, their name slot left empty; an entry whose bytes
 // differ from its declared size, or past 256 MiB (1 GiB for the archive), is
-// not written. The first `nameCount`
+// not written, and so is one whose CRC does not match its bytes or a folder
+// entry (a name ending in "/") that carries bytes. The first `nameCount`
 // paths are written into `names`, `nameSize` bytes per slot. Entries of size 0
 // (folders among them) are skipped. Returns the number of entries, or 0 when
 // the archive cannot be opened.
 int Command_Unzip(const char* zipPath, const char* destination, int nameCount, int nameSize, char* names);
+
+// Expands a game bundle whole or not at all: into a fresh save-area folder
+// beside `destination`, which replaces `destination` (and whatever an
+// earlier bundle left there) only when every entry was expanded and checked
+// (no refused name, no damaged entry, no folder carrying data) and
+// `required`, a path inside it, is a file. Otherwise the fresh folder is
+// removed, `destination` is left as it was, `error` names the first entry
+// at fault (or what is missing) and the result is false.
+bool Command_UnzipBundle(const char* zipPath, const char* destination, const char* required,
+                         std::string* error);

@@ -169,8 +169,6 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
     const std::string archive = g_pGameName != nullptr && g_pGameName[0] != '\0'
                                     ? std::string(g_pGameName)
                                     : gameDir + "/GameAssetsMac.zip";
-    std::error_code ignored;
-    std::filesystem::create_directories(assetsDir, ignored);
     init_csol->Output("game name - %s\n", archive.c_str());
     init_csol->Output("game dir name - %s\n", gameDir.c_str());
     init_csol->Output("assets dir name - %s\n", assetsDir.c_str());
@@ -179,15 +177,15 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
         failed = true;
         enterState(kStateQuit);
     };
-    if (Command_Unzip(archive.c_str(), gameDir.c_str(), 0, 0, nullptr) < 1) {
-        stop("Error on Expand:", archive);
+    // The bundle replaces what an earlier one left only when it expanded
+    // whole with its game in it: a failed bundle runs nothing, least of all
+    // the earlier bundle's game.
+    std::string why;
+    if (!Command_UnzipBundle(archive.c_str(), gameDir.c_str(), "assets/game.ios", &why)) {
+        stop("Error on Expand:", archive + ": " + why);
         return;
     }
     const std::string game = assetsDir + "/game.ios";
-    if (!RegularFileExists(game.c_str())) {
-        stop("Not an iOS package:", archive);
-        return;
-    }
     g_requestedExecutableFile = ZQStrDup(game.c_str());
     LoadSave_SetGameName(game.c_str());
     const std::string splash = assetsDir + "/splash.png";

@@ -80,9 +80,11 @@ ImageReader PageChunk() {
         for (size_t offset = 8; offset + 8 <= length;) {
             const ChunkHeader h = GameData_ChunkHeader(g_WADImage, offset);
             const size_t payload = offset + 8;
-            if (h.tag == GameData_Tag("TPAG") && h.size > 0)
-                return ImageReader(Writable(g_WADImage.Span(0, 0)), length, payload, payload + h.size,
-                                   "TPAG");
+            if (h.tag == GameData_Tag("TPAG") && h.size > 0) {
+                ImageReader tpag(Writable(g_WADImage.Span(0, 0)), length, payload, payload + h.size, "TPAG");
+                tpag.SetContainer();
+                return tpag;
+            }
             offset = payload + h.size;
         }
     } catch (const GameDataError&) {
@@ -148,12 +150,13 @@ const ListedEntry* Listed(const PageIndex& index, uint32_t offset) {
 struct TextureRecord {
     bool present = false;
     uint32_t flags = 0, mips = 0;
+    uint32_t dataOffset = 0;
     const uint8_t* data = nullptr;
-    uint32_t length = 0; // what remains of the chunk from the data on
+    uint32_t length = 0; // up to the next page's data, or the chunk's end
 };
 
 std::vector<TextureRecord> ReadTextureRecords(ImageReader& chunk) {
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     const size_t recordSize = g_isNimbar ? 12 : 8;
     std::vector<TextureRecord> records(count);
     for (TextureRecord& record : records) {
@@ -164,11 +167,24 @@ std::vector<TextureRecord> ReadTextureRecords(ImageReader& chunk) {
         record.present = true;
         record.flags = r.U32();
         record.mips = g_isNimbar ? r.U32() : 0;
-        const uint32_t dataOffset = r.U32();
-        if (dataOffset != 0) {
-            record.data = chunk.Resolve(dataOffset, 1);
-            record.length = static_cast<uint32_t>(chunk.ChunkEnd() - dataOffset);
-        }
+        record.dataOffset = r.U32();
+        if (record.dataOffset != 0) record.data = chunk.Resolve(record.dataOffset, 1);
+    }
+    // Image data delimits itself, but a page's bytes end where the next
+    // page's begin: a page cut short must not borrow its neighbour's bytes.
+    std::vector<uint32_t> starts;
+    for (const TextureRecord& record : records)
+        if (record.data != nullptr) starts.push_back(record.dataOffset);
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 0; i < records.size(); ++i) {
+        TextureRecord& record = records[i];
+        if (record.data == nullptr) continue;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), record.dataOffset);
+        const size_t end = next != starts.end() ? *next : chunk.ChunkEnd();
+        record.length = static_cast<uint32_t>(end - record.dataOffset);
+        if (const char* fault = Texture_SourceFault(record.data, record.length))
+            GameData_Fail(chunk.Chunk(), "page %zu's image at offset %u (%u bytes) %s", i, record.dataOffset,
+                          record.length, fault);
     }
     return records;
 }
@@ -256,7 +272,12 @@ bool EmbeddedImages_LoadChunk(ImageReader& chunk) {
 }
 
 void EmbeddedImages_Load(ImageReader& chunk) {
-    EmbeddedImages_LoadChunk(chunk);
+    // In a data file only version 1 is known: a chunk of anything else (a
+    // chunk of 0xFF bytes, say) is damage, not a chunk to pass over.
+    const size_t at = chunk.Position();
+    if (!EmbeddedImages_LoadChunk(chunk))
+        GameData_Fail(chunk.Chunk(), "embedded images of version %u at offset %zu; only version 1 is known",
+                      chunk.Peek<uint32_t>(at), at);
 }
 
 EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring) {

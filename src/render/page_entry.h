@@ -46,6 +46,7 @@ void Texture_Load(ImageReader& chunk);
 // GameDataError for records outside the chunk, names without a terminator or
 // entries that are not page entries of "TPAG".
 bool EmbeddedImages_LoadChunk(ImageReader& chunk);
+// The data file's walk: the same, and a version other than 1 refuses the file.
 void EmbeddedImages_Load(ImageReader& chunk);
 // The first embedded image whose name equals `name` (or, with `substring`,
 // contains it); null for a null name or no match.

@@ -43,6 +43,10 @@ void pngErrorFn(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
+// Deflate's best case: 258 bytes from one 2-bit code pair, about 1032 to 1;
+// with each row's filter byte, 1100 leaves room to spare.
+constexpr size_t kMaxInflateRatio = 1100;
+
 // Everything one decode holds; plain data so that it survives the long jump.
 struct PngDecode {
     PngSource source;
@@ -78,6 +82,9 @@ int DecodePNG_C(PngDecode* d) {
     png_set_read_fn(png, &d->source, pngReadFn);
     png_set_sig_bytes(png, 8);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // No chunk can hold more than the bytes handed over: libpng refuses a
+    // larger length field before it allocates for it.
+    png_set_chunk_malloc_max(png, d->source.length);
     png_read_info(png, info);
 
     png_uint_32 width = png_get_image_width(png, info);
@@ -112,6 +119,9 @@ int DecodePNG_C(PngDecode* d) {
     }
 
     size_t bytes = rowBytes * height;
+    // Deflate expands at most about 1032 to 1: pixels the handed-over bytes
+    // cannot hold are refused before the pixel block is allocated.
+    if (bytes / kMaxInflateRatio > d->source.length) png_error(png, "image larger than its data can hold");
     if (d->buffer != nullptr) {
         if (d->capacity < bytes) png_error(png, "buffer too small");
         d->pixels = d->buffer;

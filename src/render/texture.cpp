@@ -57,11 +57,9 @@ struct SourceHeader {
     bool valid = false;      // sizes read and the data covers them
 };
 
-SourceHeader ReadSourceHeader(const Texture* t) {
+SourceHeader ReadSourceHeader(const uint8_t* d, uint32_t n) {
     SourceHeader h;
-    if (t->sourceData == nullptr) return h;
-    const uint8_t* d = t->sourceData;
-    const uint32_t n = t->sourceSize;
+    if (d == nullptr) return h;
     if (n >= 4 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') {
         h.kind = SourceKind::Png;
         h.valid = true;
@@ -100,6 +98,10 @@ SourceHeader ReadSourceHeader(const Texture* t) {
     }
     h.kind = SourceKind::Other;
     return h;
+}
+
+SourceHeader ReadSourceHeader(const Texture* t) {
+    return ReadSourceHeader(t->sourceData, t->sourceSize);
 }
 
 void Link(Texture* t) {
@@ -635,3 +637,21 @@ void FreeTextureResources() {
 void Graphics::PreLoadTexture(Texture*) {}
 void Graphics::SetTexturePriority(Texture*, int) {}
 void Graphics::SetTextureBlending(bool) {}
+
+const char* Texture_SourceFault(const uint8_t* data, uint32_t length) {
+    const SourceHeader h = ReadSourceHeader(data, length);
+    switch (h.kind) {
+        case SourceKind::None: return "is missing";
+        case SourceKind::Png: {
+            int width = 0, height = 0;
+            return ReadPNGFileHeader(data, static_cast<int>(std::min<uint32_t>(length, INT32_MAX)), &width,
+                                     &height, false)
+                       ? nullptr
+                       : "is not a PNG image whose header reads";
+        }
+        case SourceKind::Raw: return h.valid ? nullptr : "is a raw image whose pixels its bytes do not hold";
+        case SourceKind::Pvr: return h.valid ? nullptr : "is a PVR image whose data its bytes do not hold";
+        case SourceKind::Other: break;
+    }
+    return "is of no known image format";
+}

@@ -95,6 +95,11 @@ void SetTexturePriority(Texture*, int);
 void SetTextureBlending(bool);
 } // namespace Graphics
 
+// Why `length` bytes of page data are no texture source CreateTextureFromFile
+// can use (not PNG, "RAW " or PVR; a header that does not read; pixels the
+// bytes do not hold), or null when they are one. Reads headers only.
+const char* Texture_SourceFault(const uint8_t* data, uint32_t length);
+
 bool _IsPowerOfTwo(int n);
 void _SetTextureNPOTFlags(Texture* texture);
 void _CreateTextureIfInvalid(Texture* texture, bool bindBlank, int mip);

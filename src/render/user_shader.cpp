@@ -96,7 +96,7 @@ void UploadLights(const Shader* s, const GLSLShader* g) {
 
 void Shader_Load(ImageReader& chunk) {
     FreeUserShaders();
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = chunk.U32();
         if (offset == 0) continue; // an empty slot takes no table index

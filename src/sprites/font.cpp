@@ -97,7 +97,7 @@ void CFontVT::LoadFromChunk(CFontVT* font, ImageReader& record) {
     const int32_t lastCode = record.S32();
     ZQTPageEntry* entry = TPageEntry_Resolve(record, record.U32());
     const float sx = record.F32(), sy = record.F32();
-    const uint32_t count = record.Count(4);
+    const uint32_t count = record.RecordTable();
     // Everything is read before the font changes, so a refused record leaves
     // the font cleared and nothing half-built.
     std::vector<uint8_t> store;

@@ -84,7 +84,7 @@ void Font_Init() {
 void Font_Load(ImageReader& chunk) {
     if (chunk.ChunkEnd() - chunk.ChunkStart() < kCodePageBytes)
         chunk.Fail("the chunk is shorter than its 512-byte code page");
-    const uint32_t count = chunk.Count(4);
+    const uint32_t count = chunk.RecordTable();
     std::vector<Slot> slots(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = chunk.U32();

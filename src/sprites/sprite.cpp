@@ -54,6 +54,15 @@ void ReadStreamBitmaps(ImageReader& in, uint32_t count, std::vector<std::unique_
     }
 }
 
+// A frame's page-entry offset at the cursor: 0 (no entry) or the offset of
+// an entry the "TPAG" index lists; anything else (past the file, inside a
+// header, on the entry table or on a record) refuses the record.
+uint32_t ListedPageEntry(ImageReader& record) {
+    const uint32_t offset = record.U32();
+    TPageEntry_Resolve(record, offset);
+    return offset;
+}
+
 } // namespace
 
 CSprite::CSprite() {
@@ -151,6 +160,10 @@ void CSprite::LoadFromChunk(ImageReader& record) {
     if (frames == -1) {
         record.S32(); // the form's version, not interpreted
         const int32_t kind = record.S32();
+        // A kind no loader knows is damage (a frame count that was not -1,
+        // say), not a sprite without frames.
+        if (kind != SPRITE_KIND_BITMAP && kind != SPRITE_KIND_VECTOR && kind != SPRITE_KIND_SKELETON)
+            record.Fail("sprite kind is unknown");
         if (g_isNimbar) {
             m_playbackSpeed = record.F32();
             m_playbackSpeedType = record.S32();
@@ -176,13 +189,12 @@ void CSprite::LoadFromChunk(ImageReader& record) {
             if (record.S32() >= 8) {
                 const uint32_t n = record.Count(4);
                 m_pageEntryOffsets.resize(n);
-                for (uint32_t i = 0; i < n; ++i) m_pageEntryOffsets[i] = record.U32();
+                for (uint32_t i = 0; i < n; ++i) m_pageEntryOffsets[i] = ListedPageEntry(record);
                 m_dataFileEntries = true;
             }
             m_kind = SPRITE_KIND_VECTOR;
             return;
         }
-        if (kind != SPRITE_KIND_BITMAP) return;
         if (g_isNimbar) frames = record.S32();
     } else if (g_isNimbar && frames == 0) {
         frames = record.S32();
@@ -192,7 +204,7 @@ void CSprite::LoadFromChunk(ImageReader& record) {
     // The bitmap tail: one page-entry offset per frame, then the packed masks.
     if (static_cast<size_t>(frames) > record.Remaining() / 4) record.Fail("sprite frame count is too large");
     m_pageEntryOffsets.resize(static_cast<size_t>(frames));
-    for (int32_t i = 0; i < frames; ++i) m_pageEntryOffsets[static_cast<size_t>(i)] = record.U32();
+    for (int32_t i = 0; i < frames; ++i) m_pageEntryOffsets[static_cast<size_t>(i)] = ListedPageEntry(record);
     m_dataFileEntries = true;
     m_numb = frames;
 

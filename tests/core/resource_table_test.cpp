@@ -24,9 +24,10 @@ struct WordReader {
         if (at >= words.size()) Fail("read past the end");
         return words[at++];
     }
-    // The real reader refuses counts beyond its chunk; this one leaves that
-    // to the reads, so that an over-large count reaches the table.
-    uint32_t Count(size_t) { return U32(); }
+    // The real reader refuses counts beyond its chunk and records inside
+    // the table; this one leaves that to the reads, so that an over-large
+    // count reaches the table.
+    uint32_t RecordTable() { return U32(); }
     [[noreturn]] void Fail(const char* what) const { throw std::runtime_error(what); }
 };
 

@@ -176,7 +176,7 @@ protected:
         code.entries.push_back({"vtl_Script_one", {1, 2, 3}, 3, 0x2002, 0});
         code.entries.push_back({"vtl_Script_two", {}, 0, 0, 0});
         wad::WriteCode(w, code);
-        wad::WriteScripts(w, {Named("one", 0), Named("two", 1), Named("none", 9)});
+        wad::WriteScripts(w, {Named("one", 0), Named("two", 1)});
         ASSERT_TRUE(Load(w)) << GameData_LastError();
     }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/file_paths.h"
 #include "core/load_save.h"
 #include "core/unzip.h"
+#include "zip_damage.h"
 
 namespace {
 
@@ -101,4 +103,71 @@ TEST_F(Unzip, ExtractsEntriesAndRefusesNamesLeavingTheDestination) {
 
 TEST_F(Unzip, AMissingArchiveGivesZero) {
     EXPECT_EQ(Command_Unzip((m_root + "/none.zip").c_str(), "out", 0, 0, nullptr), 0);
+}
+
+TEST_F(Unzip, DamagedEntriesAreNotWritten) {
+    const std::string zip = MakeZip({{"a.txt", "alpha alpha alpha"}});
+    DamageZipCrcs(zip);
+    EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "crc").c_str(), 0, 0, nullptr), 1);
+    EXPECT_FALSE(Exists(m_save + "crc/a.txt")) << "a CRC that does not match its bytes";
+}
+
+// A bundle expands whole or not at all: after a good one, each bundle below
+// fails naming why, leaves no half-expanded folder, and leaves the earlier
+// expansion as it was (the caller runs nothing).
+TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
+    const std::string folder = m_save + "game";
+    std::string error;
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "first"}, {"assets/old.txt", "x"}}).c_str(),
+                                    folder.c_str(), "assets/game.ios", &error))
+        << error;
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "second"}}).c_str(), folder.c_str(),
+                                    "assets/game.ios", &error))
+        << error;
+    EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+    EXPECT_FALSE(Exists(folder + "/assets/old.txt")) << "the earlier expansion is replaced, not merged";
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool damageCrc;
+        const char* error; // part of the reason, naming the entry at fault
+    } cases[] = {
+        {"wrong CRC",
+         {{"assets/game.ios", "third game"}},
+         true,
+         "CRC differ from what it declares): assets/game.ios"},
+        {"no game file", {{"assets/other.txt", "x"}}, false, "holds no assets/game.ios"},
+        {"only refused entries",
+         {{"../assets/game.ios", "x"}},
+         false,
+         "leaving the destination folder: ../assets"},
+        {"a refused entry beside the game",
+         {{"assets/game.ios", "third"}, {"sub/../../evil.txt", "x"}},
+         false,
+         "leaving the destination folder: sub/../../evil.txt"},
+        {"the game as a folder carrying data",
+         {{"assets/game.ios/", "third"}},
+         false,
+         "folder entry carrying data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = m_root + "/case.zip";
+        int code = 0;
+        zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const auto& [name, content] : c.entries) {
+            zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+            ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+        if (c.damageCrc) DamageZipCrcs(zip);
+        error.clear();
+        EXPECT_FALSE(Command_UnzipBundle(zip.c_str(), folder.c_str(), "assets/game.ios", &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+        EXPECT_FALSE(Exists(folder + ".expanding/assets/game.ios"));
+        EXPECT_FALSE(Exists(m_save + "evil.txt"));
+    }
 }

@@ -35,6 +35,7 @@
 #include "texture_chunks.h"
 #include "world/builtins/room_control.h"
 #include "world/datafile/code_binding.h"
+#include "zip_damage.h"
 
 namespace {
 
@@ -371,6 +372,22 @@ TEST(ShellRun, AGameArchiveIsExpandedAndItsGameRuns) {
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.steps, 3);
     EXPECT_EQ(ran.states, "5 6 7 8 9 11 13 ") << "state 3 expands, then the start pass runs";
+
+    // After that game was expanded, a bundle whose entry fails its CRC runs
+    // nothing: least of all the game the earlier bundle left.
+    const std::string crc = Folder() + "crc.zip";
+    std::remove(crc.c_str());
+    zip = zip_open(crc.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(zip, "assets/game.ios", source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    DamageZipCrcs(crc);
+    EXPECT_EXIT(RunShell(crc), ::testing::ExitedWithCode(0), "");
+    Trace damagedCrc = ReadTrace();
+    EXPECT_NE(damagedCrc.status, 0);
+    EXPECT_EQ(damagedCrc.steps, 0);
+    EXPECT_EQ(damagedCrc.states, "13 ");
 
     const std::string damaged = Folder() + "damaged.zip";
     std::ofstream(damaged) << "not an archive";

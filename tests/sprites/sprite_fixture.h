@@ -9,35 +9,40 @@
 #include <string>
 #include <vector>
 
+#include "core/game_chunks.h"
 #include "core/game_image.h"
 #include "game_data_writer.h"
 #include "render/bitmap32.h"
 #include "sprite_chunk.h"
+#include "texture_chunks.h"
 #include "world/instances/sprite_services.h"
 
 // A writer-made data file of sprite records, kept alive while its sprites
-// are used (their packed masks stay in the image).
+// are used (their packed masks stay in the image). Its "TPAG" chunk lists
+// two page entries, labelled "TPAG.0" and "TPAG.1", which frames may name;
+// it is the page-entry index's chunk while the file lives.
 class SpriteFile {
 public:
     explicit SpriteFile(const std::vector<std::optional<wad::SpriteFields>>& sprites) {
         wad::GameDataWriter writer;
+        wad::TexturePagesFields pages;
+        pages.entries = {wad::PageEntryFields{}, wad::PageEntryFields{}};
+        wad::WriteTexturePages(writer, pages);
         wad::WriteSprites(writer, sprites);
         m_image = writer.Build();
+        g_TexturePageChunk = Payload("TPAG");
     }
+    ~SpriteFile() { g_TexturePageChunk = ImageReader(); }
+    SpriteFile(const SpriteFile&) = delete;
+    SpriteFile& operator=(const SpriteFile&) = delete;
     std::vector<uint8_t>& Image() { return m_image; }
 
     // A reader over the "SPRT" payload.
-    ImageReader Chunk() {
-        size_t at = 8;
-        while (at + 8 <= m_image.size()) {
-            uint32_t size;
-            std::memcpy(&size, m_image.data() + at + 4, 4);
-            if (std::memcmp(m_image.data() + at, "SPRT", 4) == 0)
-                return ImageReader(m_image.data(), m_image.size(), at + 8, at + 8 + size, "SPRT");
-            at += 8 + size;
-        }
-        ADD_FAILURE() << "no SPRT chunk";
-        return ImageReader();
+    ImageReader Chunk() { return Payload("SPRT"); }
+    // File offset of page entry `index` of the "TPAG" chunk.
+    uint32_t PageEntryOffset(int index) {
+        ImageReader tpag = Payload("TPAG");
+        return tpag.Peek<uint32_t>(tpag.ChunkStart() + 4 + 4 * static_cast<size_t>(index));
     }
     // File offset of record `index` (from the chunk's offset table).
     uint32_t RecordOffset(int index) {
@@ -51,6 +56,22 @@ public:
     }
 
 private:
+    ImageReader Payload(const char* tag) {
+        size_t at = 8;
+        while (at + 8 <= m_image.size()) {
+            uint32_t size;
+            std::memcpy(&size, m_image.data() + at + 4, 4);
+            if (std::memcmp(m_image.data() + at, tag, 4) == 0) {
+                ImageReader payload(m_image.data(), m_image.size(), at + 8, at + 8 + size, tag);
+                payload.SetContainer();
+                return payload;
+            }
+            at += 8 + size;
+        }
+        ADD_FAILURE() << "no " << tag << " chunk";
+        return ImageReader();
+    }
+
     std::vector<uint8_t> m_image;
 };
 

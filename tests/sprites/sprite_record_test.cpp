@@ -86,12 +86,12 @@ TEST_F(SpriteRecord, ShortFormFieldsBoxOrderAndPackedMask) {
 
 TEST_F(SpriteRecord, FramesWrapAndEntriesKeepTheirFileOffsets) {
     wad::SpriteFields s = ThreeFrames();
-    s.pageEntries = {"", "SPRT.0", ""}; // any labelled place stands for an entry
+    s.pageEntries = {"", "TPAG.1", ""};
     SpriteFile file({s});
     CSprite sprite;
     file.Load(0, sprite);
-    EXPECT_EQ(sprite.PageEntryOffset(1), file.RecordOffset(0));
-    EXPECT_EQ(sprite.PageEntryOffset(-2), file.RecordOffset(0)) << "frame -2 of three is frame 1";
+    EXPECT_EQ(sprite.PageEntryOffset(1), file.PageEntryOffset(1));
+    EXPECT_EQ(sprite.PageEntryOffset(-2), file.PageEntryOffset(1)) << "frame -2 of three is frame 1";
     EXPECT_EQ(sprite.PageEntryOffset(0), 0u);
     EXPECT_EQ(sprite.WrapFrame(-1), 2);
 }
@@ -139,12 +139,6 @@ TEST_F(SpriteRecord, GenerationWordsAndExtendedForms) {
              s.vectorData = {1, 2, 3};
          },
          0, SPRITE_KIND_VECTOR, 30.0f, 0},
-        {"an unknown kind has no frames", false,
-         [](wad::SpriteFields& s) {
-             s.extended = true;
-             s.kind = 7;
-         },
-         0, SPRITE_KIND_BITMAP, 30.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -103,6 +103,8 @@ void AddCode(wad::GameDataWriter& writer, wad::CodeLayout layout) {
                             0,
                             0,
                             0});
+    // The global code's entry: every code index names an entry of the file.
+    code.entries.push_back({"vtl_Global_setup", {}, 0, 0, 0});
     code.references = {{wad::ReferenceKind::Variable, "a", 0, 0, std::nullopt},
                        {wad::ReferenceKind::Variable, "b", 0, 2, std::nullopt},
                        {wad::ReferenceKind::Variable, "a", 0, 4, std::nullopt},

@@ -26,6 +26,10 @@ void Option_Init();
 void Language_Init();
 // The data file's texture pages: their textures freed, their names forgotten.
 void TexturePages_Init();
+// The user shaders of "SHDR" and the sounds of "SOND" (newer sound system),
+// so that a refused file leaves none of them loaded.
+void FreeUserShaders();
+void Audio_ClearSounds();
 
 // Chunk loaders of the second walk.
 void Option_Load(ImageReader& chunk);

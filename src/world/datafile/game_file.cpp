@@ -85,6 +85,8 @@ void InitialiseTables() {
     Option_Init();
     Language_Init();
     TexturePages_Init();
+    FreeUserShaders();
+    Audio_ClearSounds();
     g_numGlobalScripts = 0;
     g_GlobalScripts = ImageReader();
     g_TexturePageChunk = ImageReader();
@@ -122,6 +124,7 @@ void GameData_SetLastError(const char* text) {
 bool GetResolution(uint8_t* image, size_t length) {
     g_lastError.clear();
     g_WADImage = ImageReader(image, length, 0, length, "");
+    g_WADImage.SetContainer();
     // Tables of an earlier image must not survive into this one.
     g_fCompiledToVM = false;
     g_nZQCode = 0;

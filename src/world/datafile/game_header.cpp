@@ -150,7 +150,9 @@ void Header_ReadStartup(ImageReader& payload) {
     g_IDE_Version = EditorKind(flags, g_IDE_Version);
     // Only ever raised here: the command line's "-steam" stays in force.
     if ((flags & 0x1000) != 0 || g_bLaunchedFromPlayer) g_SteamWorkshop = true;
-    ReplaceName(g_pGameProjectName, StringAt(payload, 40));
+    // Up to version 7 the room order stands at 36, so the word at 40 is its
+    // first room, not a project name.
+    ReplaceName(g_pGameProjectName, version >= 8 ? StringAt(payload, 40) : nullptr);
 
     if (version < 10) {
         g_FunctionClassifications = -1;

@@ -375,7 +375,7 @@ size_t TypeFootprint(const CObjectVT& type) {
 // Every record is read into types held aside; the table is replaced only
 // when the whole chunk has been read, so a damaged chunk changes nothing.
 void Object_Load(ImageReader& chunk) {
-    const uint32_t n = chunk.Count(4);
+    const uint32_t n = chunk.RecordTable();
     if (n >= static_cast<uint32_t>(kParentLimit) * 100) chunk.Fail("object count is too large");
     const int32_t slots = static_cast<int32_t>(n);
     std::vector<std::unique_ptr<CObjectVT>> types;

@@ -21,8 +21,8 @@
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/objects/object_type.h"
 #include "world/motion/path_resources.h"
+#include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 
 namespace {
@@ -263,6 +263,53 @@ TEST_F(DamagedFile, EachDamageIsRefusedWithItsChunkAndOffset) {
             EXPECT_EQ(g_ObjectNumber, 0);
             EXPECT_EQ(g_numGlobalScripts, 0);
         }
+        Code_UnbindGameData();
+    }
+}
+
+// A code index names one of the data file's own entries: a compiled record
+// with more functions than the file has entries names nothing beyond them.
+TEST_F(DamagedFile, CodeIndicesNameTheFilesEntriesWhateverTheCompiledRecordHolds) {
+    static SCompiledFunction functions[128];
+    for (SCompiledFunction& f : functions) f = {"vtl_Global_a", nullptr, [](CInstance*, CInstance*) {}};
+    static SNameIdRecord* none[] = {nullptr};
+    Code_LoadCompiledRecord([](SLLVMVars* v) {
+        v->nCodeEntries = 128;
+        v->pCodeFunctions = functions;
+        v->ppVars = none;
+        v->ppFuncs = none;
+    });
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> spoil;
+        const char* chunk;
+        const char* reason;
+    } cases[] = {
+        {"room creation code 99", [](Game& g) { g.room.code = 99; }, "ROOM",
+         "names code entry 99, but the game has 4"},
+        {"instance creation code 63", [](Game& g) { (*g.room.instances)[0].code = 63; }, "ROOM",
+         "names code entry 63, but the game has 4"},
+        {"script code 9",
+         [](Game& g) {
+             g.tail = [](wad::GameDataWriter& w) {
+                 wad::ScriptFields script;
+                 script.name = "scr_far";
+                 script.codeIndex = 9;
+                 wad::WriteScripts(w, {script});
+             };
+         },
+         "SCPT", "a script's code at offset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g;
+        c.spoil(g);
+        EXPECT_FALSE(Load(g.Build()));
+        const std::string error = GameData_LastError();
+        EXPECT_NE(error.find(std::string("(chunk ") + c.chunk + ")"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(Room_Number(), 0);
+        EXPECT_EQ(Script_Number(), 0);
         Code_UnbindGameData();
     }
 }

@@ -147,6 +147,9 @@ wad::CodeFields Bytecode() {
     entry.name = "vtl_Object_obj_player_Create_0";
     entry.bytecode = {0x45000000, 0xA0000000, 0x9D000000, 0x99000000, 0x45000000, 0xA0000000, 0xD9000000, 0};
     code.entries.push_back(entry);
+    // The global code (index 2) names an entry of the file, as every index must.
+    code.entries.push_back({"vtl_Object_obj_player_Create_0", {}, 0, 0, 0});
+    code.entries.push_back({"vtl_Global_init", {}, 0, 0, 0});
     code.references = {{wad::ReferenceKind::Variable, "hp", 0, 0, std::nullopt},
                        {wad::ReferenceKind::Variable, "hp", 0, 4, std::nullopt},
                        {wad::ReferenceKind::Function, "test_double", 0, 6, std::nullopt}};
@@ -330,13 +333,10 @@ TEST_F(CompiledGame, AScriptWithoutACompiledFunctionFailsPreparation) {
     wad::HeaderFields header;
     header.version = 15;
     wad::WriteHeader(w, header);
-    wad::ScriptFields event; // code index 1 is an event, 9 is outside the table
+    wad::ScriptFields event; // code index 1 is an event
     event.name = "scr_hit";
     event.codeIndex = 1;
-    wad::ScriptFields outside;
-    outside.name = "scr_outside";
-    outside.codeIndex = 9;
-    wad::WriteScripts(w, {event, outside});
+    wad::WriteScripts(w, {event});
     ASSERT_TRUE(Load(w)) << GameData_LastError();
     ErrorCapture errors;
     EXPECT_FALSE(Script_Prepare());
