@@ -90,7 +90,7 @@ TEST_F(FileStreams, TheSaveAreaComesBeforeTheBundle) {
 TEST_F(FileStreams, MissingFilesAndIdsThatNameNoStream) {
     LoadDecoded();
     EXPECT_EQ(Audio_CreateStream("nowhere.ogg"), -1);
-    EXPECT_NE(m_console.text.find("audio_create_stream : could not file file 'nowhere.ogg'\n"),
+    EXPECT_NE(m_console.text.find("audio_create_stream : could not find file 'nowhere.ogg'\n"),
               std::string::npos);
     for (int bad : {299999, 400000, -1}) {
         m_console.text.clear();

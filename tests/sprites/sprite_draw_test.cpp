@@ -272,6 +272,8 @@ TEST_F(SpriteOnScreen, WriterMadeSpriteDrawsPixelExact) {
     EXPECT_EQ(sprite.GetBoundingBoxImg(0).left, 1);
     EXPECT_EQ(sprite.GetBoundingBoxImg(0).right, 3);
 
+    // The whole target is in view, whatever an earlier test left.
+    g_transRoomExtents[0] = g_transRoomExtents[1] = 0;
     g_transRoomExtents[2] = g_transRoomExtents[3] = kSize;
     g_transRoomExtentsDirty = false;
     GR_D3D_Start_Frame();
