@@ -170,3 +170,45 @@ TEST(ImageReader, TheLoadBudgetIsSixteenFilesWithAFloor) {
     EXPECT_EQ(GameData_LoadBudget(size_t{1} << 20), size_t{16} << 20);
     EXPECT_EQ(GameData_LoadBudget(SIZE_MAX / 2), SIZE_MAX) << "no overflow";
 }
+
+// A record table's offsets must lead past the table, for the table's reader
+// and every reader made from it; and in a container a text must end inside
+// the chunk it starts in, whichever chunk that is.
+TEST(ImageReader, RecordsStandAfterTheirTableAndTextsEndInTheirChunk) {
+    wad::GameDataWriter w;
+    w.AddChunk("LIST").U32(2).Offset("a").Offset("b").Label("a").U32(7).Label("b").U32(8);
+    w.AddChunk("TEXT").Raw("ab\0cd\0", 6).Raw("efgh", 4);
+    w.AddChunk("MORE").U32(0);
+    std::vector<uint8_t> file = w.Build();
+    std::vector<ImageReader> chunks;
+    GameData_WalkChunks(file.data(), file.size(),
+                        [&](const ChunkHeader&, ImageReader& r) { chunks.push_back(r); });
+    ASSERT_EQ(chunks.size(), 3u);
+    ImageReader list = chunks[0];
+    const size_t table = list.Position();
+    ASSERT_EQ(list.RecordTable(), 2u);
+    EXPECT_EQ(list.At(list.U32()).U32(), 7u);
+    const ImageReader copy = list;
+    for (size_t inside : {table, table + 4, table + 8}) {
+        EXPECT_THROW(list.At(static_cast<uint32_t>(inside)), GameDataError) << inside;
+        EXPECT_THROW(copy.Resolve(static_cast<uint32_t>(inside), 4), GameDataError) << inside;
+    }
+    EXPECT_NO_THROW(list.At(static_cast<uint32_t>(table + 12)));
+
+    const ImageReader text = chunks[1];
+    const uint32_t start = static_cast<uint32_t>(text.ChunkStart());
+    EXPECT_STREQ(chunks[0].String(start), "ab") << "a text in another chunk is found there";
+    EXPECT_STREQ(chunks[0].String(start + 3), "cd");
+    try {
+        chunks[0].String(start + 6); // "efgh", then the next chunk's header and its zeros
+        ADD_FAILURE() << "a text running off its chunk was read";
+    } catch (const GameDataError& e) {
+        EXPECT_NE(std::string(e.what()).find("no terminator inside its chunk"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(chunks[0].String(4), GameDataError) << "inside the container's header";
+    EXPECT_THROW(chunks[0].String(start - 4), GameDataError) << "inside a chunk header";
+    // Outside a container only the image bounds the text.
+    const ImageReader plain(file.data(), file.size(), 0, file.size(), "plain");
+    EXPECT_STREQ(plain.String(start + 6), "efghMORE\x04");
+}
