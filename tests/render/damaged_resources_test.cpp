@@ -306,15 +306,13 @@ TEST_F(DamagedResources, ThePngDecoderRefusesImpossibleLengthsBeforeItAllocates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t before = MemoryManager::m_Total;
-        int width = 0, height = 0;
-        EXPECT_EQ(ReadPNGFile(c.png.data(), static_cast<int>(c.png.size()), &width, &height, false), nullptr);
+        const PNGImage image = DecodePNG(c.png.data(), c.png.size(), false);
+        EXPECT_EQ(image.Pixels(), nullptr);
         EXPECT_LT(MemoryManager::m_Total - before, int64_t{1} << 20);
-        FreePNGFile();
     }
     // The same image whole decodes.
     std::vector<uint8_t> good = PngWith(2, 2, nullptr, 0);
-    int width = 0, height = 0;
-    EXPECT_NE(ReadPNGFile(good.data(), static_cast<int>(good.size()), &width, &height, false), nullptr);
-    EXPECT_EQ(width, 2);
-    FreePNGFile();
+    const PNGImage image = DecodePNG(good.data(), good.size(), false);
+    EXPECT_NE(image.Pixels(), nullptr);
+    EXPECT_EQ(image.Width(), 2);
 }
