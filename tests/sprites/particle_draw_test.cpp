@@ -76,6 +76,23 @@ TEST_F(ParticleDrawing, TheEmbeddedShapesAndTheFlatTextureAre64Square) {
     EXPECT_EQ(g_ParticleTextures[0], -1);
 }
 
+// Shape textures freed while their quads wait in the batch: the quads are
+// drawn with them first, and nothing pending names a freed texture after.
+TEST_F(ParticleDrawing, FreedShapeTexturesAreDrawnFirst) {
+    ParticleSystem_Particles_Create(ps, 0, 0, Type(1, false), 1);
+    ParticleSystem_Draw(ps);
+    const Texture* shape = GR_Texture_Get_Surface(g_ParticleTextures[1]);
+    ASSERT_EQ(g_pLastTexture, shape);
+    EXPECT_EQ(layer.batches, 0);
+    Part_FreeTextures();
+    EXPECT_EQ(layer.batches, 1) << "drawn before the textures went";
+    ASSERT_EQ(layer.textures.size(), 6u);
+    EXPECT_EQ(layer.textures[0], shape);
+    EXPECT_EQ(g_pLastTexture, nullptr);
+    Graphics::Flush();
+    EXPECT_EQ(layer.batches, 1);
+}
+
 TEST_F(ParticleDrawing, ShapesAreQuadsAtTheSystemOffsetInDrawOrder) {
     int t = Type(1, false);
     ParticleSystem_Particles_Create_Color(ps, 10.7f, 20.2f, t, 0x0000FF, 1);
