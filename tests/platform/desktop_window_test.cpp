@@ -26,7 +26,7 @@ TEST(DesktopWindow, OpensOnAnXDisplayAndQuitsCleanly) {
     // Six seconds take the run past the 3.4 s splash; SIGTERM reaches SDL as
     // a quit request. The software driver's own allocations live to the end
     // of the process, so the leak check is off for this run.
-    const std::string inner = std::string("ASAN_OPTIONS=detect_leaks=0 ") + CORVANE_BINARY +
+    const std::string inner = std::string("ASAN_OPTIONS=detect_leaks=0 ") + CORVANE_RUNNER_BINARY +
                               " -noaudio -game '" + game +
                               "' & pid=\\$!; sleep 6; kill -TERM \\$pid; wait \\$pid; echo status=\\$?";
     const std::string command =

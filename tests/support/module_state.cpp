@@ -82,6 +82,8 @@ void ResetModuleState() {
     CLayerManager::Reset();
     CameraManager_Reset();
     Code_UnbindGameData();
+    // No compiled game is registered unless a test registers one.
+    Code_SetCompiledRecordFiller(nullptr);
     FINALIZE_Object_Lists();
     Object_Init();
     TimeLine_Init();

@@ -275,17 +275,7 @@ BoundEvent EventOf(const std::string& function, const GameManifest& m) {
 
 } // namespace
 
-GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path& assets,
-                             const SCompiledFunction* compiled, int compiledCount) {
-    if (static_cast<int>(m.code.size()) != compiledCount)
-        throw std::runtime_error("the manifest lists " + std::to_string(m.code.size()) +
-                                 " code entries, the game has " + std::to_string(compiledCount));
-    for (int i = 0; i < compiledCount; ++i)
-        if (m.code[static_cast<size_t>(i)] != compiled[i].pName)
-            throw std::runtime_error("code entry " + std::to_string(i) + " is " +
-                                     m.code[static_cast<size_t>(i)] + " in the manifest but " +
-                                     compiled[i].pName + " in the game");
-
+GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path& assets) {
     GameDataWriter w;
     HeaderFields header;
     header.version = 15;
@@ -392,6 +382,11 @@ GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path&
         paths.push_back(path);
     }
     WritePaths(w, paths);
+
+    // The code entries name the compiled functions, in code-entry order.
+    CodeFields code;
+    for (const std::string& function : m.code) code.entries.push_back({function, {}, 0, 0, 0});
+    WriteCode(w, code);
 
     // Scripts: the compiled functions named vtl_Script_<name>.
     std::vector<std::optional<ScriptFields>> scripts;

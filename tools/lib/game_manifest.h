@@ -11,8 +11,6 @@
 
 #include "game_data_writer.h"
 
-struct SCompiledFunction;
-
 namespace wad {
 
 struct ManifestSprite {
@@ -70,12 +68,12 @@ GameManifest ParseGameManifest(const std::string& text);
 GameManifest ReadGameManifest(const std::filesystem::path& file);
 
 // Writes the data file: header (resizable window), options (the newer sound
-// system), texture page, sprites, sounds, the path, scripts, objects with
-// the events their compiled functions name, and the rooms. `compiled` are
-// the game's compiled functions in code-entry order: the manifest's code
-// list must name exactly them. Art and sound files are read from `assets`.
+// system), texture page, sprites, sounds, the path, the code entries (the
+// manifest's code list by name, without bytecode: the program that runs the
+// file refuses it unless its compiled functions carry the same names in the
+// same order), scripts, objects with the events their compiled functions
+// name, and the rooms. Art and sound files are read from `assets`.
 // std::runtime_error on any fault.
-GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets,
-                             const SCompiledFunction* compiled, int compiledCount);
+GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets);
 
 } // namespace wad

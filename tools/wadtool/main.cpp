@@ -20,8 +20,9 @@
 //                             DIR/<target>/ (the fuzz build writes them)
 //   corvane-wad game MANIFEST OUT
 //                             the game's own data file from its manifest
-//                             (assets/game.manifest) and the art and sounds
-//                             beside it, bound to the game's compiled code
+//                             (games/corvane/assets/game.manifest) and the art
+//                             and sounds beside it; its code entries name the
+//                             game's compiled functions
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,6 @@
 #include "core/memory_manager.h"
 #include "debug_info_file.h"
 #include "font_chunk.h"
-#include "game/game_code.h"
 #include "game_data_writer.h"
 #include "game_manifest.h"
 #include "header_chunk.h"
@@ -563,13 +563,12 @@ int WriteSeeds(const std::string& dir) {
 
 } // namespace
 
-// The game's data file: its manifest, the art and sounds beside it, and the
-// compiled code's entry order, which the manifest must repeat.
+// The game's data file: its manifest and the art and sounds beside it.
 int WriteGame(const char* manifest, const char* out) {
     try {
         const std::filesystem::path file = manifest;
         const wad::GameManifest m = wad::ReadGameManifest(file);
-        return Write(wad::BuildGameData(m, file.parent_path(), g_VTLFuncs, GAME_CODE_ENTRIES), out) ? 0 : 1;
+        return Write(wad::BuildGameData(m, file.parent_path()), out) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvane-wad: %s\n", e.what());
         return 1;

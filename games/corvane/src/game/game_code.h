@@ -13,209 +13,60 @@
 #include "core/stack_trace.h"
 #include "core/variables.h"
 #include "core/zq_rvalue.h"
+#include "game/game_tables.h"
 #include "world/instances/instance.h"
 #include "world/lifecycle/with_iterator.h"
 
-// User variable slots (records 0 to 74 of g_Vars): 0 and 1 global, the rest
-// instance variables; one slot number names the same variable in every object.
+// User variable slots (records 0 to 74 of g_Vars).
 enum GameSlot : int {
-    SLOT_pieces_in_play = 0,
-    SLOT_pic = 1,
-    SLOT_my_image = 2,
-    SLOT_num_cols,
-    SLOT_num_rows,
-    SLOT_num_pieces,
-    SLOT_num_dead,
-    SLOT_pile_index_list,
-    SLOT_pile_colour_list,
-    SLOT_num_transmitters,
-    SLOT_transmitter,
-    SLOT_paused,
-    SLOT_piece_colour,
-    SLOT_piece_number,
-    SLOT_piece_width,
-    SLOT_target_x,
-    SLOT_piece_height,
-    SLOT_target_y,
-    SLOT_my_path,
-    SLOT_path_start_x,
-    SLOT_path_start_y,
-    SLOT_path_end_x,
-    SLOT_path_end_y,
-    SLOT_old_alarm,
-    SLOT_state,
-    SLOT_piece_index,
-    SLOT_piece_x_offset,
-    SLOT_piece_y_offset,
-    SLOT_alpha_delta,
-    SLOT_target_scaling,
-    SLOT_scaling,
-    SLOT_speed_scaling,
-    SLOT_disabled,
-    SLOT_angle_delta,
-    SLOT_my_speed,
-    SLOT_piece_list,
-    SLOT_dashing,
-    SLOT_scale_rate,
-    SLOT_max_scale,
-    SLOT_old_speed,
-    SLOT_old_path_speed,
-    SLOT_old_image_speed,
-    SLOT_my_hp,
-    SLOT_my_hp_max,
-    SLOT_x_speed,
-    SLOT_y_speed,
-    SLOT_locked_input,
-    SLOT_can_ouch,
-    SLOT_facing,
-    SLOT_is_dead,
-    SLOT_show_hp,
-    SLOT_max_speed,
-    SLOT_my_fric,
-    SLOT_charge,
-    SLOT_can_charge,
-    SLOT_t,
-    SLOT_t_delta,
-    SLOT_old_friction,
-    SLOT_num_enemies,
-    SLOT_max_enemies,
-    SLOT_windowed_mode_width,
-    SLOT_cur_window_width,
-    SLOT_windowed_mode_height,
-    SLOT_cur_window_height,
-    SLOT_aspect_ratio,
-    SLOT_app_max_height,
-    SLOT_int_scale,
-    SLOT_int_scaled_app_height,
-    SLOT_int_scaled_app_width,
-    SLOT_cur_app_height,
-    SLOT_cur_app_width,
-    SLOT_app_max_width,
-    SLOT_upscale_surf,
-    SLOT_view_height,
-    SLOT_view_width,
-    GAME_USER_SLOTS // 75
+#define X(name) SLOT_##name,
+    GAME_USER_VARIABLES(X)
+#undef X
+        GAME_USER_SLOTS
 };
 static_assert(GAME_USER_SLOTS == 75);
 
 // Built-in variable records, 75 to 97 of g_Vars.
 enum GameBuiltInVar : int {
-    VAR_alarm = GAME_USER_SLOTS,
-    VAR_x,
-    VAR_y,
-    VAR_layer,
-    VAR_image_alpha,
-    VAR_direction,
-    VAR_speed,
-    VAR_image_angle,
-    VAR_image_blend,
-    VAR_path_position,
-    VAR_path_speed,
-    VAR_sprite_index,
-    VAR_image_speed,
-    VAR_image_index,
-    VAR_room_width,
-    VAR_room_height,
-    VAR_image_xscale,
-    VAR_image_yscale,
-    VAR_friction,
-    VAR_image_number,
-    VAR_view_camera,
-    VAR_application_surface,
-    VAR_os_type,
-    GAME_VAR_RECORDS // 98
+    GAME_BUILTIN_VARS_BEFORE = GAME_USER_SLOTS - 1,
+#define X(name) VAR_##name,
+    GAME_BUILTIN_VARIABLES(X)
+#undef X
+        GAME_VAR_RECORDS
 };
 static_assert(GAME_VAR_RECORDS == 98);
 
 // Built-in function records, 0 to 57 of g_Funcs.
 enum GameFunction : int {
-    FN_event_user,
-    FN_sprite_get_width,
-    FN_sprite_get_height,
-    FN_ds_list_create,
-    FN_surface_create,
-    FN_ds_list_add,
-    FN_surface_getpixel,
-    FN_ds_list_shuffle,
-    FN_instance_create_layer,
-    FN_surface_free,
-    FN_ds_list_find_value,
-    FN_ds_list_delete,
-    FN_path_get_number,
-    FN_path_get_point_x,
-    FN_path_get_point_y,
-    FN_ds_list_size,
-    FN_ds_list_destroy,
-    FN_event_inherited,
-    FN_effect_create_below,
-    FN_power,
-    FN_point_distance,
-    FN_path_start,
-    FN_move_towards_point,
-    FN_ds_list_find_index,
-    FN_path_end,
-    FN_audio_play_sound,
-    FN_keyboard_check_pressed,
-    FN_clamp,
-    FN_draw_healthbar,
-    FN_instance_nearest,
-    FN_room_goto,
-    FN_randomize,
-    FN_room_restart,
-    FN_audio_stop_all,
-    FN_application_surface_draw_enable,
-    FN_floor,
-    FN_display_set_gui_maximise,
-    FN_window_set_size,
-    FN_window_get_fullscreen,
-    FN_display_get_width,
-    FN_display_get_height,
-    FN_camera_set_view_size,
-    FN_camera_set_view_pos,
-    FN_surface_resize,
-    FN_window_center,
-    FN_surface_exists,
-    FN_gpu_set_colorwriteenable,
-    FN_draw_clear,
-    FN_draw_surface_ext,
-    FN_gpu_set_texfilter,
-    FN_draw_surface,
-    FN_draw_text,
-    FN_string,
-    FN_surface_get_width,
-    FN_surface_get_height,
-    FN_window_get_width,
-    FN_window_get_height,
-    FN_window_set_fullscreen,
-    GAME_FUNC_RECORDS // 58
+#define X(name) FN_##name,
+    GAME_BUILTIN_FUNCTIONS(X)
+#undef X
+        GAME_FUNC_RECORDS
 };
 static_assert(GAME_FUNC_RECORDS == 58);
 
 // Object indices of the game data file.
 enum GameObject : int {
-    OBJ_piece_pile = 0,
-    OBJ_transmitter = 1,
-    OBJ_player = 2,
-    OBJ_enemy = 3,
-    OBJ_piece = 4,
-    OBJ_goal = 5,
-    OBJ_game_controller = 6,
-    OBJ_piece_effect = 7,
-    OBJ_whomp = 8,
-    CLS_targetable = 9,
-    OBJ_crash = 10,
-    OBJ_transmitter_waiting = 11,
-    OBJ_title = 12,
-    OBJ_how = 13,
-    OBJ_scaler = 14,
-    OBJ_win = 15,
-    GAME_OBJECTS // 16
+#define X(id, name) id,
+    GAME_OBJECT_LIST(X)
+#undef X
+        GAME_OBJECTS
 };
+static_assert(GAME_OBJECTS == 16);
 
 // The "with" target that selects every live instance.
 inline constexpr int WITH_ALL = -3;
 // The number of compiled code entries.
-inline constexpr int GAME_CODE_ENTRIES = 117;
+#define X(name) +1
+inline constexpr int GAME_CODE_ENTRIES = 0 GAME_CODE(X, X);
+#undef X
+static_assert(GAME_CODE_ENTRIES == 117);
+// The objects' names, by GameObject.
+extern const char* const g_GameObjectNames[GAME_OBJECTS];
+
+// Fills the runtime's compiled-code record with the game's binding record
+// (game_binding.cpp); the corvane program registers it at start-up.
+void InitLLVM(SLLVMVars* vars);
 
 // The records the binding record lists (game_binding.cpp).
 extern SNameIdRecord g_GameVarRecords[GAME_VAR_RECORDS];

@@ -21,7 +21,9 @@ std::string PictureFile(int sprite) {
     static const std::map<int, std::string> files = {
         {10, "picture_heart"}, {11, "picture_mushroom"}, {12, "picture_landscape"}, {15, "picture_fish"}};
     auto it = files.find(sprite);
-    return it == files.end() ? "" : std::string(ZQ_SOURCE_DIR) + "/assets/art/" + it->second + ".png";
+    return it == files.end()
+               ? ""
+               : std::string(ZQ_SOURCE_DIR) + "/games/corvane/assets/art/" + it->second + ".png";
 }
 
 class Board : public GameRun {};

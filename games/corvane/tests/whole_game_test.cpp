@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "../sprites/golden_frame.h"
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
 #include "game_fixture.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
+#include "sprites/golden_frame.h"
 #include "temp_path.h"
 #include "world/input/input_recording.h"
 #include "xvfb_rerun.h"
@@ -128,6 +128,8 @@ TEST(WholeGameInner, ThePlaybackThroughTheShell) {
     Platform_SetTickObserver(&OnTick);
     ZQGLView::SetPresentObserver(&OnPresent);
     const std::string game = GameDataPath();
+    // As the corvane program does before its main.
+    Code_SetCompiledRecordFiller(InitLLVM);
     const char* argv[] = {"corvane", "-game", game.c_str(), "-playback", recording};
     const int status = Platform_RunApplication(5, argv);
     std::fprintf(stderr, "rooms%s\n", g_rooms.c_str());
@@ -270,7 +272,8 @@ TEST_F(WholeGame, FromTheTitleToTheWinAndBack) {
         in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size() * 4));
         ASSERT_TRUE(in) << shot.golden;
         EXPECT_TRUE(
-            MatchesGolden(frame, width, height, std::string("../../game/golden/") + shot.golden + ".png"));
+            MatchesGolden(frame, width, height,
+                          std::string(ZQ_SOURCE_DIR "/games/corvane/tests/golden/") + shot.golden + ".png"));
         std::remove((frames + shot.golden + ".rgba").c_str());
     }
     std::remove(recording.c_str());

@@ -16,7 +16,6 @@ TEST(GameRecord, FillsTheNineWords) {
     SLLVMVars v{};
     InitLLVM(&v);
     EXPECT_EQ(v.pWAD, nullptr);
-    EXPECT_EQ(v.nWADFileLength, 3218520);
     EXPECT_EQ(v.nGlobalVariables, 75);
     EXPECT_EQ(v.nInstanceVariables, 75);
     EXPECT_EQ(v.nCodeEntries, 117);

@@ -4,15 +4,15 @@
 // with their pieces, placed pieces on the board), as the window scaler puts
 // the room into the 1280 x 720 window: twice enlarged, with its three lines
 // of sizes at the top left. Compared with PNGs in
-// tests/game/golden/ within 2 per channel; tools/update_golden.sh
+// games/corvane/tests/golden/ within 2 per channel; tools/update_golden.sh
 // regenerates them on purpose.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../sprites/golden_frame.h"
 #include "game_fixture.h"
 #include "render/graphics_device.h"
+#include "sprites/golden_frame.h"
 #include "world/datafile/game_header.h"
 #include "world/step/step_services.h"
 
@@ -50,8 +50,9 @@ TEST_P(GameRoomFrame, MatchesTheCommittedFrame) {
     GR_D3D_Start_Frame();
     Draw_Room();
     GR_D3D_Finish_Frame(true);
-    EXPECT_TRUE(MatchesGolden(ReadFrame(kWindowWidth, kWindowHeight), kWindowWidth, kWindowHeight,
-                              std::string("../../game/golden/") + at.golden + ".png"));
+    EXPECT_TRUE(
+        MatchesGolden(ReadFrame(kWindowWidth, kWindowHeight), kWindowWidth, kWindowHeight,
+                      std::string(ZQ_SOURCE_DIR "/games/corvane/tests/golden/") + at.golden + ".png"));
 }
 
 // The title once the scaler has sized the window; the game room's start,
