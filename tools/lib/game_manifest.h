@@ -76,4 +76,12 @@ GameManifest ReadGameManifest(const std::filesystem::path& file);
 // std::runtime_error on any fault.
 GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets);
 
+// The game's resource ids by name, as a C++ header: one enum per kind
+// (sprites, sounds, paths, objects, rooms), each name's value its place in
+// the manifest, so that the game's code names what it means and reordering
+// the manifest cannot silently re-map it. A name's enumerator is its prefix
+// up to the first "_" in capitals and the rest as written (spr_pile is
+// SPR_pile, cls_targetable CLS_targetable).
+std::string GameIdsHeader(const GameManifest& manifest);
+
 } // namespace wad

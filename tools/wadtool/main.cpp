@@ -23,11 +23,15 @@
 //                             (games/corvane/assets/game.manifest) and the art
 //                             and sounds beside it; its code entries name the
 //                             game's compiled functions
+//   corvane-wad header MANIFEST OUT
+//                             a C++ header of the game's resource ids by name
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,7 +58,7 @@ int Usage() {
                          "       corvane-wad code OUT\n       corvane-wad oldcode OUT\n"
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
                          "       corvane-wad layers OUT\n       corvane-wad seeds DIR\n"
-                         "       corvane-wad game MANIFEST OUT\n");
+                         "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n");
     return 2;
 }
 
@@ -102,6 +106,9 @@ void AddCode(wad::GameDataWriter& writer, wad::CodeLayout layout) {
                             0,
                             0,
                             0});
+    // The global initialisation code: an entry without bytecode, so that
+    // the entries name the fuzz target's compiled functions one for one.
+    code.entries.push_back({"vtl_Global_setup", {}, 0, 0, 0});
     code.references = {{wad::ReferenceKind::Variable, "a", 0, 0, std::nullopt},
                        {wad::ReferenceKind::Variable, "b", 0, 2, std::nullopt},
                        {wad::ReferenceKind::Variable, "a", 0, 4, std::nullopt},
@@ -575,6 +582,25 @@ int WriteGame(const char* manifest, const char* out) {
     }
 }
 
+// The game's resource ids by name, from its manifest (the game's code
+// includes the header; the build writes it beside game.ios).
+int WriteIdsHeader(const char* manifest, const char* out) {
+    try {
+        const std::string text = wad::GameIdsHeader(wad::ReadGameManifest(manifest));
+        // Rewritten only when it changes, so that the game is not rebuilt for
+        // an edit of its art.
+        std::ifstream in(out, std::ios::binary);
+        const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in && before == text) return 0;
+        std::ofstream file(out, std::ios::binary);
+        file << text;
+        return file ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-wad: %s\n", e.what());
+        return 1;
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "sample") == 0) return WriteSample(argv[2], Extra::None);
     if (argc == 3 && std::strcmp(argv[1], "paths") == 0) return WriteSample(argv[2], Extra::Paths);
@@ -585,5 +611,6 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "layers") == 0) return WriteSample(argv[2], Extra::Layers);
     if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) return WriteSeeds(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "game") == 0) return WriteGame(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "header") == 0) return WriteIdsHeader(argv[2], argv[3]);
     return Usage();
 }

@@ -4,10 +4,23 @@
 // numbers them; a name the runtime does not have stops the load, naming it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "audio/sound_assets.h"
+#include "core/code_constants.h"
+#include "core/function_table.h"
 #include "game/game_functions.h"
 #include "game_fixture.h"
+#include "room/room_table.h"
+#include "sprites/sprite_table.h"
+#include "world/motion/path_resources.h"
 #include "world/objects/event.h"
 
 namespace {
@@ -117,6 +130,65 @@ TEST(GameBindingRefusal, AnUnboundNameStopsTheLoadNamingIt) {
     FINALIZE_Code_Function();
     Quit();
     Code_LoadCompiledRecord(nullptr);
+}
+
+// The ids the code names come from the manifest through game/game_ids.h:
+// each names the data file's resource of that name, and the key names are
+// the runtime's virtual-key constants.
+TEST_F(GameBinding, NamedIdsNameTheDataFilesResources) {
+    EXPECT_STREQ(Sprite_Name(SPR_carrier_down), "spr_carrier_down");
+    EXPECT_STREQ(Sprite_Name(SPR_picture_fish), "spr_picture_fish");
+    EXPECT_STREQ(Audio_GetName(SND_dash), "snd_dash");
+    EXPECT_STREQ(Path_Name(PATH_route), "path_route");
+    EXPECT_STREQ(Room_Name(RM_win), "rm_win");
+    EXPECT_STREQ(Object_Data(CLS_targetable)->m_pName, "cls_targetable");
+    const struct {
+        const char* name;
+        int value;
+    } keys[] = {
+        {"vk_anykey", vk_anykey}, {"vk_shift", vk_shift}, {"vk_escape", vk_escape}, {"vk_space", vk_space}};
+    for (const auto& key : keys) {
+        RValue value{};
+        ASSERT_TRUE(Code_Constant_Find(key.name, &value)) << key.name;
+        EXPECT_EQ(value.val, key.value) << key.name;
+    }
+}
+
+// Every built-in function the game binds is called by its code, and with
+// argument counts its registered row accepts (its count, or any for -1): a
+// count written wrong in a call and read the same way in a second table
+// would otherwise pass.
+TEST_F(GameBinding, EveryBoundBuiltInTakesTheArgumentsItIsCalledWith) {
+    std::map<std::string, std::set<int>> calls;
+    const std::regex call(R"(Game_Call\([^;]*?,\s*FN_(\w+)\s*(?:,\s*\{([^}]*)\})?\s*\))");
+    const std::filesystem::path code = std::filesystem::path(ZQ_SOURCE_DIR) / "games/corvane/src/game";
+    for (const auto& file : std::filesystem::directory_iterator(code)) {
+        if (file.path().extension() != ".cpp") continue;
+        std::ifstream in(file.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+            const std::string args = (*m)[2].str();
+            int count = 0;
+            if (args.find_first_not_of(" \n") != std::string::npos)
+                count = 1 + static_cast<int>(std::count(args.begin(), args.end(), ','));
+            calls[(*m)[1].str()].insert(count);
+        }
+    }
+    for (int i = 0; i < GAME_FUNC_RECORDS; ++i) {
+        const char* name = g_GameFuncRecords[i].pName;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(calls.count(name)) << "bound but never called";
+        const int argc = Function_GetArguments(Function_Find(name));
+        if (argc < 0) continue;
+        // Registered with its full count, every argument optional.
+        if (std::string(name) == "display_set_gui_maximise") {
+            EXPECT_EQ(argc, 2);
+            for (int count : calls[name]) EXPECT_LE(count, 4);
+            continue;
+        }
+        for (int count : calls[name]) EXPECT_EQ(count, argc) << "called with " << count << " arguments";
+    }
+    EXPECT_EQ(calls.size(), static_cast<size_t>(GAME_FUNC_RECORDS)) << "every built-in called is bound";
 }
 
 } // namespace

@@ -16,12 +16,16 @@
 namespace {
 
 // One room and nothing to run; `codeEntries` entries of bytecode-less code.
+// The room names creation code 0, as the headless run ends once the first
+// room's creation code has run (it is no code entry of a file without code).
 std::string WriteRunnerGame(const char* name, int codeEntries) {
     wad::GameDataWriter w;
     wad::HeaderFields header;
     header.roomOrder = {0};
     wad::WriteHeader(w, header);
-    wad::WriteRooms(w, {wad::RoomFields{}});
+    wad::RoomFields room;
+    room.code = 0;
+    wad::WriteRooms(w, {room});
     if (codeEntries > 0) {
         wad::CodeFields code;
         code.layout = wad::CodeLayout::Older;

@@ -6,6 +6,9 @@
 #include "game/game_code.h"
 #include "game/game_functions.h"
 
+// The records are expanded from the rows of game_tables.h.
+// clang-format off
+
 // User variables carry their slot until the load rebinds them; built-in
 // variables carry -1 and built-in functions 0 until bound by name.
 SNameIdRecord g_GameVarRecords[GAME_VAR_RECORDS] = {
@@ -13,7 +16,7 @@ SNameIdRecord g_GameVarRecords[GAME_VAR_RECORDS] = {
     GAME_USER_VARIABLES(X)
 #undef X
 #define X(name) {#name, -1},
-        GAME_BUILTIN_VARIABLES(X)
+    GAME_BUILTIN_VARIABLES(X)
 #undef X
 };
 
@@ -33,11 +36,7 @@ const SCompiledFunction g_VTLFuncs[GAME_CODE_ENTRIES] = {
 #undef EVENT
 };
 
-const char* const g_GameObjectNames[GAME_OBJECTS] = {
-#define X(id, name) #name,
-    GAME_OBJECT_LIST(X)
-#undef X
-};
+// clang-format on
 
 namespace {
 

@@ -13,26 +13,30 @@
 #include "core/stack_trace.h"
 #include "core/variables.h"
 #include "core/zq_rvalue.h"
+#include "game/game_ids.h"
 #include "game/game_tables.h"
 #include "world/instances/instance.h"
 #include "world/lifecycle/with_iterator.h"
+
+// The enums are expanded from the rows of game_tables.h.
+// clang-format off
 
 // User variable slots (records 0 to 74 of g_Vars).
 enum GameSlot : int {
 #define X(name) SLOT_##name,
     GAME_USER_VARIABLES(X)
 #undef X
-        GAME_USER_SLOTS
+    GAME_USER_SLOTS
 };
 static_assert(GAME_USER_SLOTS == 75);
 
 // Built-in variable records, 75 to 97 of g_Vars.
 enum GameBuiltInVar : int {
-    GAME_BUILTIN_VARS_BEFORE = GAME_USER_SLOTS - 1,
+    GAME_BUILTIN_VARS_BEFORE = GAME_USER_SLOTS - 1, // the first built-in follows the user slots
 #define X(name) VAR_##name,
     GAME_BUILTIN_VARIABLES(X)
 #undef X
-        GAME_VAR_RECORDS
+    GAME_VAR_RECORDS
 };
 static_assert(GAME_VAR_RECORDS == 98);
 
@@ -41,18 +45,18 @@ enum GameFunction : int {
 #define X(name) FN_##name,
     GAME_BUILTIN_FUNCTIONS(X)
 #undef X
-        GAME_FUNC_RECORDS
+    GAME_FUNC_RECORDS
 };
 static_assert(GAME_FUNC_RECORDS == 58);
 
-// Object indices of the game data file.
-enum GameObject : int {
-#define X(id, name) id,
-    GAME_OBJECT_LIST(X)
-#undef X
-        GAME_OBJECTS
-};
-static_assert(GAME_OBJECTS == 16);
+// clang-format on
+
+// Key codes as scripts name them: the virtual-key constants, and a letter
+// key by its character (scripts write ord("D")).
+inline constexpr int vk_anykey = 1;
+inline constexpr int vk_shift = 16;
+inline constexpr int vk_escape = 27;
+inline constexpr int vk_space = 32;
 
 // The "with" target that selects every live instance.
 inline constexpr int WITH_ALL = -3;
@@ -61,8 +65,6 @@ inline constexpr int WITH_ALL = -3;
 inline constexpr int GAME_CODE_ENTRIES = 0 GAME_CODE(X, X);
 #undef X
 static_assert(GAME_CODE_ENTRIES == 117);
-// The objects' names, by GameObject.
-extern const char* const g_GameObjectNames[GAME_OBJECTS];
 
 // Fills the runtime's compiled-code record with the game's binding record
 // (game_binding.cpp); the corvane program registers it at start-up.

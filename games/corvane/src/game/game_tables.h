@@ -1,7 +1,7 @@
 // The game's lists, each row written once: the user variables (slot =
-// row), the built-in variables and functions its code reaches by name, its
-// objects (index = row, as in assets/game.manifest) and its compiled
-// functions in code-entry order. The enums of game_code.h, the records and
+// row), the built-in variables and functions its code reaches by name and
+// its compiled functions in code-entry order (its resource ids come from the
+// manifest, through game/game_ids.h). The enums of game_code.h, the records and
 // the function table of game_binding.cpp and the declarations of
 // game_functions.h are all expanded from these rows, so a row cannot be
 // swapped in one of them and not in the others.
@@ -172,25 +172,6 @@
     X(window_get_width)                                                                                      \
     X(window_get_height)                                                                                     \
     X(window_set_fullscreen)
-
-// Objects: enum name and object name, in the data file's object order.
-#define GAME_OBJECT_LIST(X)                                                                                  \
-    X(OBJ_piece_pile, obj_piece_pile)                                                                        \
-    X(OBJ_transmitter, obj_transmitter)                                                                      \
-    X(OBJ_player, obj_player)                                                                                \
-    X(OBJ_enemy, obj_enemy)                                                                                  \
-    X(OBJ_piece, obj_piece)                                                                                  \
-    X(OBJ_goal, obj_goal)                                                                                    \
-    X(OBJ_game_controller, obj_game_controller)                                                              \
-    X(OBJ_piece_effect, obj_piece_effect)                                                                    \
-    X(OBJ_whomp, obj_whomp)                                                                                  \
-    X(CLS_targetable, cls_targetable)                                                                        \
-    X(OBJ_crash, obj_crash)                                                                                  \
-    X(OBJ_transmitter_waiting, obj_transmitter_waiting)                                                      \
-    X(OBJ_title, obj_title)                                                                                  \
-    X(OBJ_how, obj_how)                                                                                      \
-    X(OBJ_scaler, obj_scaler)                                                                                \
-    X(OBJ_win, obj_win)
 
 // Compiled functions in code-entry order: SCRIPT(name) is vtl_Script_<name>,
 // EVENT(object_Event_n) is vtl_Object_<object_Event_n>. A collision event's

@@ -8,6 +8,6 @@ void vtl_Object_obj_enemy_Alarm_1(CInstance* self, CInstance* other) {
     Game_Set(self, VAR_speed, ARRAY_INDEX_NO_INDEX, 16);
     Game_Slot(self, SLOT_dashing) = 1;
     Game_Set(self, VAR_alarm, 2, 10);
-    ZQRValue sound(3), priority(1), loop(0);
+    ZQRValue sound(SND_dash), priority(1), loop(0);
     Game_Call(self, other, FN_audio_play_sound, {&sound, &priority, &loop});
 }

@@ -31,7 +31,7 @@ void vtl_Object_obj_enemy_Collision_17fff1ef_b712_4961_a9c2_7ed4af689341(CInstan
     ZQRValue layer = Game_Get(self, VAR_layer), burstObject(OBJ_whomp);
     const ZQRValue burst =
         Game_Call(self, other, FN_instance_create_layer, {&midX, &midY, &layer, &burstObject});
-    ZQRValue sound(2), priority(1), loop(0);
+    ZQRValue sound(SND_impact), priority(1), loop(0);
     Game_Call(self, other, FN_audio_play_sound, {&sound, &priority, &loop});
     Game_Slot(self, SLOT_can_ouch) = 0;
 

@@ -1,9 +1,10 @@
-// The enemy's Step. Dying: drift on the built-in motion, spin, shrink and
-// fade over the last 15 steps of Alarm 0. Alive and neither winding up,
+// The enemy's Step. Dying: the shared dying drift (game_dying.h) over
+// Alarm 0. Alive and neither winding up,
 // charging nor resting: head at 2 for the nearest targetable instance
 // (stand when there is none), or, ready to charge and nearer than 128
 // pixels, start a 20-step wind-up aimed at where the target is now.
 #include "game/game_code.h"
+#include "game/game_dying.h"
 #include "game/game_functions.h"
 #include "library/math_builtins.h"
 
@@ -16,23 +17,13 @@ ZQRValue GetOf(const ZQRValue& target, int var) {
     return value;
 }
 
-void Dying(CInstance* self) {
-    const ZQRValue delta = Game_Slot(self, SLOT_angle_delta);
-    Game_Set(self, VAR_direction, ARRAY_INDEX_NO_INDEX, Game_Get(self, VAR_direction) + delta);
-    Game_Set(self, VAR_speed, ARRAY_INDEX_NO_INDEX, Game_Get(self, VAR_speed) - 0.05);
-    Game_Set(self, VAR_image_angle, ARRAY_INDEX_NO_INDEX, Game_Get(self, VAR_image_angle) + delta * 2);
-    Game_Slot(self, SLOT_scaling) -= ZQRValue(0.0166666666666667);
-    const ZQRValue left = Game_Get(self, VAR_alarm, 0);
-    if (left <= 15.0) Game_Set(self, VAR_image_alpha, ARRAY_INDEX_NO_INDEX, left / 15);
-}
-
 } // namespace
 
 void vtl_Object_obj_enemy_Step_0(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_enemy_Step_0");
     if (Game_Slot(self, SLOT_paused).IsTrue()) return;
     if (Game_Slot(self, SLOT_is_dead).IsTrue()) {
-        Dying(self);
+        Game_DyingStep(self, 0);
         return;
     }
     if (Game_Slot(self, SLOT_charge).IsTrue()) return;

@@ -4,6 +4,6 @@
 
 void vtl_Object_obj_game_controller_KeyPress_27(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_game_controller_KeyPress_27");
-    ZQRValue room(0);
+    ZQRValue room(RM_title);
     Game_Call(self, other, FN_room_goto, {&room});
 }

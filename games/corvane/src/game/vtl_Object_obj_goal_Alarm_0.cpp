@@ -5,6 +5,6 @@
 void vtl_Object_obj_goal_Alarm_0(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_goal_Alarm_0");
     Game_Global(SLOT_pic) = Game_GetSlotOn(OBJ_piece_pile, SLOT_my_image);
-    ZQRValue room = 3;
+    ZQRValue room = RM_win;
     Game_Call(self, other, FN_room_goto, {&room});
 }

@@ -5,6 +5,6 @@
 
 void vtl_Object_obj_how_KeyPress_1(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_how_KeyPress_1");
-    ZQRValue room(2);
+    ZQRValue room(RM_game);
     Game_Call(self, other, FN_room_goto, {&room});
 }

@@ -12,7 +12,8 @@
 
 void vtl_Object_obj_piece_pile_Create_0(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_piece_pile_Create_0");
-    Game_Slot(self, SLOT_my_image) = Game_Choose({11, 10, 12, 15});
+    Game_Slot(self, SLOT_my_image) =
+        Game_Choose({SPR_picture_mushroom, SPR_picture_heart, SPR_picture_landscape, SPR_picture_fish});
     ZQRValue image = Game_Slot(self, SLOT_my_image);
     Game_Slot(self, SLOT_num_cols) = Game_Call(self, other, FN_sprite_get_width, {&image});
     Game_Slot(self, SLOT_num_rows) = Game_Call(self, other, FN_sprite_get_height, {&image});

@@ -35,7 +35,7 @@ void vtl_Object_obj_player_Collision_e655244c_e3e8_4015_b4e2_e28b26361cea(CInsta
     ZQRValue layer = Game_Get(self, VAR_layer), burstObject(OBJ_whomp);
     const ZQRValue burst =
         Game_Call(self, other, FN_instance_create_layer, {&midX, &midY, &layer, &burstObject});
-    ZQRValue sound(2), priority(1), loop(0);
+    ZQRValue sound(SND_impact), priority(1), loop(0);
     Game_Call(self, other, FN_audio_play_sound, {&sound, &priority, &loop});
     Game_Slot(self, SLOT_show_hp) = 1;
     Game_Set(self, VAR_alarm, 3, 120);

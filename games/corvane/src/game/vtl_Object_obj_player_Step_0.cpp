@@ -1,11 +1,11 @@
-// The player's Step. Dying: drift on the built-in motion, spin, shrink and
-// fade over the last 15 steps of Alarm 2. Alive: W, A, S and D turn the
-// facing (not while locked), Space starts a dash along it, friction takes
-// each axis's share of my_fric off the velocity, the keys accelerate by 1
-// along the facing (a step past the limit is refused whole), then the
-// player moves. Directions and the friction's shares are single precision,
+// The player's Step. Dying: the shared dying drift (game_dying.h) over
+// Alarm 2. Alive: W, A, S and D turn the facing (not while locked), Space
+// starts a dash along it, friction takes each axis's share of my_fric off
+// the velocity, the keys accelerate by 1 along the facing (a step past the
+// limit is refused whole), then the player moves. Directions and the friction's shares are single precision,
 // so a held key runs a saw-tooth a few billionths under the limit.
 #include "game/game_code.h"
+#include "game/game_dying.h"
 #include "game/game_functions.h"
 #include "library/interaction_builtins.h"
 #include "library/math_builtins.h"
@@ -36,28 +36,18 @@ ZQRValue Accelerated(CInstance* self, CInstance* other, const ZQRValue& speed, d
     return speed;
 }
 
-void Dying(CInstance* self) {
-    const ZQRValue delta = Game_Slot(self, SLOT_angle_delta);
-    Game_Set(self, VAR_direction, ARRAY_INDEX_NO_INDEX, Game_Get(self, VAR_direction) + delta);
-    Game_Set(self, VAR_speed, ARRAY_INDEX_NO_INDEX, Game_Get(self, VAR_speed) - 0.05);
-    Game_Set(self, VAR_image_angle, ARRAY_INDEX_NO_INDEX, Game_Get(self, VAR_image_angle) + delta * 2);
-    Game_Slot(self, SLOT_scaling) -= ZQRValue(0.0166666666666667);
-    const ZQRValue left = Game_Get(self, VAR_alarm, 2);
-    if (left <= 15.0) Game_Set(self, VAR_image_alpha, ARRAY_INDEX_NO_INDEX, left / 15);
-}
-
 } // namespace
 
 void vtl_Object_obj_player_Step_0(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_player_Step_0");
     if (Game_Slot(self, SLOT_paused).IsTrue()) return;
     if (Game_Slot(self, SLOT_is_dead).IsTrue()) {
-        Dying(self);
+        Game_DyingStep(self, 2);
         return;
     }
 
-    const int h = ZQVTL_keyboard_check(68) - ZQVTL_keyboard_check(65);
-    const int v = ZQVTL_keyboard_check(83) - ZQVTL_keyboard_check(87);
+    const int h = ZQVTL_keyboard_check('D') - ZQVTL_keyboard_check('A');
+    const int v = ZQVTL_keyboard_check('S') - ZQVTL_keyboard_check('W');
     double dx = 0, dy = 0;
     if (h != 0 || v != 0) {
         if (!Game_Slot(self, SLOT_locked_input).IsTrue())
@@ -69,7 +59,7 @@ void vtl_Object_obj_player_Step_0(CInstance* self, CInstance* other) {
     }
 
     if (!Game_Slot(self, SLOT_locked_input).IsTrue()) {
-        ZQRValue space(32);
+        ZQRValue space(vk_space);
         if (Game_Call(self, other, FN_keyboard_check_pressed, {&space}).IsTrue()) {
             Game_Slot(self, SLOT_locked_input) = 1;
             const float length = static_cast<float>((Game_Slot(self, SLOT_max_speed) * 4).ToReal());
@@ -77,7 +67,7 @@ void vtl_Object_obj_player_Step_0(CInstance* self, CInstance* other) {
             Game_Slot(self, SLOT_x_speed) = static_cast<double>(ZQVTL_lengthdir_x(length, facing));
             Game_Slot(self, SLOT_y_speed) = static_cast<double>(ZQVTL_lengthdir_y(length, facing));
             Game_Slot(self, SLOT_dashing) = 1;
-            ZQRValue sound(3), priority(1), loop(0);
+            ZQRValue sound(SND_dash), priority(1), loop(0);
             Game_Call(self, other, FN_audio_play_sound, {&sound, &priority, &loop});
             Game_Set(self, VAR_alarm, 0, 10);
         }

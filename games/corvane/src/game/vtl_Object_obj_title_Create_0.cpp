@@ -5,6 +5,6 @@
 void vtl_Object_obj_title_Create_0(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_title_Create_0");
     Game_Call(self, other, FN_audio_stop_all);
-    ZQRValue sound(1), priority(100), loop(1);
+    ZQRValue sound(SND_music_title), priority(100), loop(1);
     Game_Call(self, other, FN_audio_play_sound, {&sound, &priority, &loop});
 }

@@ -4,6 +4,6 @@
 
 void vtl_Object_obj_title_KeyPress_1(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_title_KeyPress_1");
-    ZQRValue room(1);
+    ZQRValue room(RM_how);
     Game_Call(self, other, FN_room_goto, {&room});
 }

@@ -28,7 +28,7 @@ void vtl_Object_obj_transmitter_Collision_e655244c_e3e8_4015_b4e2_e28b26361cea(C
     Game_SetSlotOn(OBJ_piece_pile, SLOT_num_dead, ARRAY_INDEX_NO_INDEX,
                    Game_GetSlotOn(OBJ_piece_pile, SLOT_num_dead) + 1);
     Game_Slot(self, SLOT_state) = 6;
-    Game_Set(self, VAR_sprite_index, ARRAY_INDEX_NO_INDEX, 14);
+    Game_Set(self, VAR_sprite_index, ARRAY_INDEX_NO_INDEX, SPR_carrier_down);
 
     {
         ZQRValue ex = Game_Get(self, VAR_x) + Game_Slot(self, SLOT_piece_x_offset);

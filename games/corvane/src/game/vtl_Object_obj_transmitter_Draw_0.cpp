@@ -14,8 +14,9 @@ void vtl_Object_obj_transmitter_Draw_0(CInstance* self, CInstance*) {
     if (Game_Slot(self, SLOT_state) <= 2) {
         const float ox = static_cast<float>(Game_Slot(self, SLOT_piece_x_offset).ToReal());
         const float oy = static_cast<float>(Game_Slot(self, SLOT_piece_y_offset).ToReal());
-        ZQVTL_draw_sprite_ext(self, 7, 0, x + ox * scaling, y + oy * scaling, scaling, scaling, angle + 90,
-                              static_cast<uint32_t>(Game_Slot(self, SLOT_piece_colour).ToInt64()), alpha);
+        ZQVTL_draw_sprite_ext(self, SPR_piece, 0, x + ox * scaling, y + oy * scaling, scaling, scaling,
+                              angle + 90, static_cast<uint32_t>(Game_Slot(self, SLOT_piece_colour).ToInt64()),
+                              alpha);
     }
     ZQVTL_draw_sprite_ext(self, Game_Get(self, VAR_sprite_index).ToInt32(),
                           Game_Get(self, VAR_image_index).ToInt32(), x, y, scaling, scaling, angle, 0xFFFFFF,

@@ -4,6 +4,6 @@
 
 void vtl_Object_obj_win_Alarm_0(CInstance* self, CInstance* other) {
     GameFrame frame("vtl_Object_obj_win_Alarm_0");
-    ZQRValue room(0);
+    ZQRValue room(RM_title);
     Game_Call(self, other, FN_room_goto, {&room});
 }
