@@ -91,7 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Header_Reset();
     for (SNameIdRecord** r = vars; *r != nullptr; ++r) (*r)->id = -1;
     fn_fuzz.id = -1;
-    if (GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size())) {
+    // A file whose code entries are not the record's is another game's and
+    // is refused at once: it is read again without compiled code, so that
+    // the rest of its chunks are fuzzed all the same.
+    Code_LoadCompiledRecord(FuzzRecord);
+    bool resolved = GetResolution(image.data(), image.size());
+    if (!resolved) {
+        Code_LoadCompiledRecord(nullptr);
+        resolved = GetResolution(image.data(), image.size());
+    }
+    if (resolved && LoadGameData(image.data(), image.size())) {
         Script_Prepare();
         Object_Prepare();
         TimeLine_Prepare();

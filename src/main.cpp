@@ -1,7 +1,9 @@
-// corvane: the game on the runtime. "-headless" runs the start-up sequence,
-// the main loop and the shut-down in a plain loop with no window and no
-// output; otherwise the platform shell opens the window and drives the
-// engine states from its tick.
+// The main of both programs: corvane (the runtime with the game, which
+// registers its compiled code before main runs) and corvane-runner (the
+// runtime alone, for data files without code). "-headless" runs the start-up
+// sequence, the main loop and the shut-down in a plain loop with no window
+// and no output; otherwise the platform shell opens the window and drives
+// the engine states from its tick.
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::printf("corvane - a 2D action game\n");
+            std::printf("%s\n", ZQ_PROGRAM_TITLE);
             CommandLine_PrintUsage(stdout);
             return 0;
         }

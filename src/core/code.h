@@ -35,11 +35,13 @@ struct SNameIdRecord {
     int32_t id;
 };
 
-// The compiled-code record, filled by the game (InitLLVM). Every field is
-// pointer-wide, so the runtime and the compiled game agree on one layout.
+// The compiled-code record, filled by the game that registered its filler
+// (Code_SetCompiledRecordFiller; the runtime itself holds no game). Every
+// field is pointer-wide, so the runtime and the compiled game agree on one
+// layout.
 struct SLLVMVars {
     const uint8_t* pWAD;                     // embedded data image, or null
-    intptr_t nWADFileLength;                 // its length
+    intptr_t nWADFileLength;                 // its length (read only with an embedded image)
     intptr_t nGlobalVariables;               // global slot count (used when positive)
     intptr_t nInstanceVariables;             // instance slot count (used when positive)
     intptr_t nCodeEntries;                   // entries of pCodeFunctions
@@ -50,10 +52,9 @@ struct SLLVMVars {
 };
 static_assert(sizeof(SLLVMVars) == 9 * sizeof(void*), "nine pointer-wide fields");
 
-// The record in use (zero-filled until the game fills it).
+// The record in use (zero-filled until a game fills it; stays so in a
+// program that links no game).
 extern SLLVMVars g_LLVMVars;
-// Filled by the game's compiled code.
-void InitLLVM(SLLVMVars* vars);
 // The compiled function of a code index, or null outside the table.
 const SCompiledFunction* Code_CompiledFunction(int codeIndex);
 

@@ -338,6 +338,7 @@ TEST_F(Scripts, ManyArgumentsReachACompiledScript) {
     });
     wad::GameDataWriter w = WithHeader();
     wad::WriteScripts(w, {Named("sum", 0)});
+    wad::WriteCode(w, wad::CompiledCodeNames(table, 1));
     ASSERT_TRUE(Load(w));
     ASSERT_TRUE(Script_Prepare());
     std::vector<RValue> values;

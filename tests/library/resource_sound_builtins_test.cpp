@@ -161,6 +161,7 @@ protected:
         script.name = "scr_record";
         script.codeIndex = 0;
         wad::WriteScripts(w, {std::nullopt, script});
+        wad::WriteCode(w, wad::CompiledCodeNames(kCode, 1, wad::CodeLayout::Older));
         m_image = w.Build();
         ASSERT_TRUE(GetResolution(m_image.data(), m_image.size()) &&
                     LoadGameData(m_image.data(), m_image.size()))

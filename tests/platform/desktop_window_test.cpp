@@ -27,7 +27,7 @@ TEST(DesktopWindow, OpensOnAnXDisplayAndQuitsCleanly) {
     // a quit request. The software driver's own allocations live to the end
     // of the process, so the leak check is off for this run.
     // "-debugoutput" keeps the start-up notes that name the driver and the size.
-    const std::string inner = std::string("ASAN_OPTIONS=detect_leaks=0 ") + CORVANE_BINARY +
+    const std::string inner = std::string("ASAN_OPTIONS=detect_leaks=0 ") + CORVANE_RUNNER_BINARY +
                               " -noaudio -debugoutput '" + testing::TempDir() + "desktop_debug.txt' -game '" +
                               game +
                               "' & pid=\\$!; sleep 6; kill -TERM \\$pid; wait \\$pid; echo status=\\$?";

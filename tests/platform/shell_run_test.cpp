@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include "background_chunk.h"
+#include "code_chunks.h"
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "core/stack_trace.h"
@@ -158,6 +159,7 @@ bool WriteGame(const std::string& path, uint32_t screenFlags = 0) {
     ctl.events.resize(4);
     ctl.events[3] = {{0, 0}};
     wad::WriteObjects(w, {ctl}, header.version);
+    wad::WriteCode(w, wad::CompiledCodeNames(kCode, 1, wad::CodeLayout::Older));
     wad::RoomFields room;
     room.colour = 0x2050A0; // 0xBBGGRR
     room.instances = std::vector<wad::RoomInstanceFields>{{0, 0, 0, 100001}};
@@ -222,6 +224,7 @@ bool WriteGameWithArt(const std::string& path) {
     box.name = "obj_box";
     box.spriteWord = 0;
     wad::WriteObjects(w, {ctl, box}, header.version);
+    wad::WriteCode(w, wad::CompiledCodeNames(kCode, 1, wad::CodeLayout::Older));
     wad::RoomFields room;
     room.colour = 0x2050A0; // 0xBBGGRR
     wad::RoomBackgroundFields field;

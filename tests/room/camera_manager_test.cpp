@@ -323,6 +323,7 @@ protected:
         b.name = "scr_destroy";
         b.codeIndex = 1;
         wad::WriteScripts(w, {a, b});
+        wad::WriteCode(w, wad::CompiledCodeNames(kCode, 2));
         wad::RoomFields room;
         wad::RoomViewFields v0, v1;
         v0.visible = 1;

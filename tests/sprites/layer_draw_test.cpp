@@ -79,6 +79,7 @@ void AddScripts(wad::GameDataWriter& w) {
     end.name = "scr_end";
     end.codeIndex = 1;
     wad::WriteScripts(w, {begin, end});
+    wad::WriteCode(w, wad::CompiledCodeNames(kScripts, 3));
     wad::ObjectFields drawn;
     drawn.name = "obj_drawn";
     drawn.events.resize(9);

@@ -84,6 +84,9 @@ void ResetModuleState() {
     CLayerManager::Reset();
     CameraManager_Reset();
     Code_UnbindGameData();
+    // No compiled game is registered or loaded unless a test does it.
+    Code_SetCompiledRecordFiller(nullptr);
+    Code_LoadCompiledRecord(nullptr);
     FINALIZE_Object_Lists();
     Object_Init();
     TimeLine_Init();

@@ -1,6 +1,8 @@
 // Code chunk layouts and the reference chains threaded through the bytecode.
 #include "code_chunks.h"
 
+#include "core/code.h"
+
 #include <map>
 #include <stdexcept>
 
@@ -33,6 +35,13 @@ ChainInfo Chain(const CodeFields* code, ReferenceKind kind, const std::string& n
         if (info.count++ == 0) info.label = ChainLabelOf(kind, name);
     }
     return info;
+}
+
+CodeFields CompiledCodeNames(const SCompiledFunction* functions, size_t count, CodeLayout layout) {
+    CodeFields code;
+    code.layout = layout;
+    for (size_t i = 0; i < count; ++i) code.entries.push_back({functions[i].pName, {}, 0, 0, 0});
+    return code;
 }
 
 Chunk& WriteCode(GameDataWriter& writer, const CodeFields& code) {

@@ -12,6 +12,8 @@
 
 #include "game_data_writer.h"
 
+struct SCompiledFunction;
+
 namespace wad {
 
 enum class CodeLayout { Older, Newer };
@@ -51,6 +53,13 @@ struct CodeFields {
 // Appends "CODE": a count, one file offset per entry, the entries. The first
 // reference of each chain is labelled (see ChainLabel).
 Chunk& WriteCode(GameDataWriter& writer, const CodeFields& code);
+
+// The code entries of a file meant for compiled code: one entry without
+// bytecode per compiled function, named as it is, in code-entry order (a
+// program with compiled code refuses a file whose entries differ). The
+// layout follows the header's version (newer above 14).
+CodeFields CompiledCodeNames(const SCompiledFunction* functions, size_t count,
+                             CodeLayout layout = CodeLayout::Newer);
 
 // The number of references to a name and the label of the first one.
 struct ChainInfo {

@@ -2,6 +2,7 @@
 #include "game_manifest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -275,17 +276,41 @@ BoundEvent EventOf(const std::string& function, const GameManifest& m) {
 
 } // namespace
 
-GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path& assets,
-                             const SCompiledFunction* compiled, int compiledCount) {
-    if (static_cast<int>(m.code.size()) != compiledCount)
-        throw std::runtime_error("the manifest lists " + std::to_string(m.code.size()) +
-                                 " code entries, the game has " + std::to_string(compiledCount));
-    for (int i = 0; i < compiledCount; ++i)
-        if (m.code[static_cast<size_t>(i)] != compiled[i].pName)
-            throw std::runtime_error("code entry " + std::to_string(i) + " is " +
-                                     m.code[static_cast<size_t>(i)] + " in the manifest but " +
-                                     compiled[i].pName + " in the game");
+namespace {
 
+std::string Enumerator(const std::string& name) {
+    const size_t cut = name.find('_');
+    if (cut == std::string::npos || cut == 0 || cut + 1 == name.size())
+        throw std::runtime_error("\"" + name + "\" has no prefix to name its id by");
+    std::string id = name;
+    for (size_t i = 0; i < cut; ++i)
+        id[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
+    return id;
+}
+
+template <typename Item>
+void IdEnum(std::string& out, const char* type, const char* count, const std::vector<Item>& items) {
+    out += "\nenum " + std::string(type) + " : int {\n";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += "    " + Enumerator(items[i].name) + " = " + std::to_string(i) + ",\n";
+    out += "    " + std::string(count) + " = " + std::to_string(items.size()) + "\n};\n";
+}
+
+} // namespace
+
+std::string GameIdsHeader(const GameManifest& m) {
+    std::string out = "// Written by corvane-wad header from the game's manifest: do not edit.\n"
+                      "// The game's resource ids by name, each its place in the manifest.\n"
+                      "#pragma once\n";
+    IdEnum(out, "GameSprite", "GAME_SPRITES", m.sprites);
+    IdEnum(out, "GameSound", "GAME_SOUNDS", m.sounds);
+    IdEnum(out, "GamePath", "GAME_PATHS", m.paths);
+    IdEnum(out, "GameObject", "GAME_OBJECTS", m.objects);
+    IdEnum(out, "GameRoom", "GAME_ROOMS", m.rooms);
+    return out;
+}
+
+GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path& assets) {
     GameDataWriter w;
     HeaderFields header;
     header.version = 15;
@@ -392,6 +417,11 @@ GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path&
         paths.push_back(path);
     }
     WritePaths(w, paths);
+
+    // The code entries name the compiled functions, in code-entry order.
+    CodeFields code;
+    for (const std::string& function : m.code) code.entries.push_back({function, {}, 0, 0, 0});
+    WriteCode(w, code);
 
     // Scripts: the compiled functions named vtl_Script_<name>.
     std::vector<std::optional<ScriptFields>> scripts;

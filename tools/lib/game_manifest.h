@@ -11,8 +11,6 @@
 
 #include "game_data_writer.h"
 
-struct SCompiledFunction;
-
 namespace wad {
 
 struct ManifestSprite {
@@ -70,12 +68,20 @@ GameManifest ParseGameManifest(const std::string& text);
 GameManifest ReadGameManifest(const std::filesystem::path& file);
 
 // Writes the data file: header (resizable window), options (the newer sound
-// system), texture page, sprites, sounds, the path, scripts, objects with
-// the events their compiled functions name, and the rooms. `compiled` are
-// the game's compiled functions in code-entry order: the manifest's code
-// list must name exactly them. Art and sound files are read from `assets`.
+// system), texture page, sprites, sounds, the path, the code entries (the
+// manifest's code list by name, without bytecode: the program that runs the
+// file refuses it unless its compiled functions carry the same names in the
+// same order), scripts, objects with the events their compiled functions
+// name, and the rooms. Art and sound files are read from `assets`.
 // std::runtime_error on any fault.
-GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets,
-                             const SCompiledFunction* compiled, int compiledCount);
+GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets);
+
+// The game's resource ids by name, as a C++ header: one enum per kind
+// (sprites, sounds, paths, objects, rooms), each name's value its place in
+// the manifest, so that the game's code names what it means and reordering
+// the manifest cannot silently re-map it. A name's enumerator is its prefix
+// up to the first "_" in capitals and the rest as written (spr_pile is
+// SPR_pile, cls_targetable CLS_targetable).
+std::string GameIdsHeader(const GameManifest& manifest);
 
 } // namespace wad

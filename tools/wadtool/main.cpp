@@ -20,13 +20,18 @@
 //                             DIR/<target>/ (the fuzz build writes them)
 //   corvane-wad game MANIFEST OUT
 //                             the game's own data file from its manifest
-//                             (assets/game.manifest) and the art and sounds
-//                             beside it, bound to the game's compiled code
+//                             (games/corvane/assets/game.manifest) and the art
+//                             and sounds beside it; its code entries name the
+//                             game's compiled functions
+//   corvane-wad header MANIFEST OUT
+//                             a C++ header of the game's resource ids by name
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,7 +40,6 @@
 #include "core/memory_manager.h"
 #include "debug_info_file.h"
 #include "font_chunk.h"
-#include "game/game_code.h"
 #include "game_data_writer.h"
 #include "game_manifest.h"
 #include "header_chunk.h"
@@ -55,7 +59,7 @@ int Usage() {
                          "       corvane-wad code OUT\n       corvane-wad oldcode OUT\n"
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
                          "       corvane-wad layers OUT\n       corvane-wad seeds DIR\n"
-                         "       corvane-wad game MANIFEST OUT\n");
+                         "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n");
     return 2;
 }
 
@@ -103,7 +107,8 @@ void AddCode(wad::GameDataWriter& writer, wad::CodeLayout layout) {
                             0,
                             0,
                             0});
-    // The global code's entry: every code index names an entry of the file.
+    // The global initialisation code: an entry without bytecode, so that
+    // the entries name the fuzz target's compiled functions one for one.
     code.entries.push_back({"vtl_Global_setup", {}, 0, 0, 0});
     code.references = {{wad::ReferenceKind::Variable, "a", 0, 0, std::nullopt},
                        {wad::ReferenceKind::Variable, "b", 0, 2, std::nullopt},
@@ -583,13 +588,31 @@ int WriteSeeds(const std::string& dir) {
 
 } // namespace
 
-// The game's data file: its manifest, the art and sounds beside it, and the
-// compiled code's entry order, which the manifest must repeat.
+// The game's data file: its manifest and the art and sounds beside it.
 int WriteGame(const char* manifest, const char* out) {
     try {
         const std::filesystem::path file = manifest;
         const wad::GameManifest m = wad::ReadGameManifest(file);
-        return Write(wad::BuildGameData(m, file.parent_path(), g_VTLFuncs, GAME_CODE_ENTRIES), out) ? 0 : 1;
+        return Write(wad::BuildGameData(m, file.parent_path()), out) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-wad: %s\n", e.what());
+        return 1;
+    }
+}
+
+// The game's resource ids by name, from its manifest (the game's code
+// includes the header; the build writes it beside game.ios).
+int WriteIdsHeader(const char* manifest, const char* out) {
+    try {
+        const std::string text = wad::GameIdsHeader(wad::ReadGameManifest(manifest));
+        // Rewritten only when it changes, so that the game is not rebuilt for
+        // an edit of its art.
+        std::ifstream in(out, std::ios::binary);
+        const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in && before == text) return 0;
+        std::ofstream file(out, std::ios::binary);
+        file << text;
+        return file ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvane-wad: %s\n", e.what());
         return 1;
@@ -606,5 +629,6 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "layers") == 0) return WriteSample(argv[2], Extra::Layers);
     if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) return WriteSeeds(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "game") == 0) return WriteGame(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "header") == 0) return WriteIdsHeader(argv[2], argv[3]);
     return Usage();
 }

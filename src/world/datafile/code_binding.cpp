@@ -333,7 +333,37 @@ void Code_SetCompiledRecordFiller(void (*fill)(SLLVMVars*)) {
 }
 
 void Code_LoadCompiledRecord() {
-    Code_LoadCompiledRecord(g_CompiledRecordFiller != nullptr ? g_CompiledRecordFiller : InitLLVM);
+    Code_LoadCompiledRecord(g_CompiledRecordFiller);
+}
+
+// Compiled functions are bound to the file's code entries by position, so a
+// file written for other code would run this game's functions on entries
+// they were never made for. One differing name, or one entry too many or
+// too few, is enough to refuse it.
+void Code_MatchCompiledRecord(const ImageReader& code, bool newerLayout) {
+    const SLLVMVars& record = g_LLVMVars;
+    if (record.pCodeFunctions == nullptr) return;
+    const int compiled = static_cast<int>(std::clamp<intptr_t>(record.nCodeEntries, 0, INT32_MAX));
+    int entries = 0;
+    if (!code.Empty()) {
+        ImageReader table = code;
+        entries = static_cast<int>(std::min<uint32_t>(table.Count(4), INT32_MAX));
+    }
+    for (int i = 0; i < std::max(entries, compiled); ++i) {
+        std::string inFile = "no entry";
+        if (i < entries) {
+            const SCodeEntryRecord entry = Code_ReadEntry(code, i, newerLayout);
+            inFile = entry.present ? "\"" + GameData_Printable(entry.name != nullptr ? entry.name : "") + "\""
+                                   : "an empty entry";
+        }
+        const char* name = i < compiled ? record.pCodeFunctions[i].pName : nullptr;
+        const std::string inGame = name != nullptr ? "\"" + std::string(name) + "\"" : "no entry";
+        if (i < entries && i < compiled && inFile == inGame) continue;
+        throw GameDataError("The data file is not this game's: code entry " + std::to_string(i) + " is " +
+                            inFile + " in the data file but " + inGame + " in the compiled game (" +
+                            std::to_string(entries) + " entries in the file, " + std::to_string(compiled) +
+                            " compiled)");
+    }
 }
 
 // Before the second walk: slot counts and names from the record (when it

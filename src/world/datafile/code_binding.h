@@ -20,14 +20,23 @@ struct SLLVMVars;
 // is read; it forgets what was patched.
 void Code_CheckEntries(const ImageReader& code, bool newerLayout);
 
-// Fills the compiled-code record with `fill` (the game's InitLLVM by
-// default; tests and tools pass their own) and points the error report at
-// its call-stack head.
+// Fills the compiled-code record with `fill` (null: no compiled code) and
+// points the error report at its call-stack head.
 void Code_LoadCompiledRecord(void (*fill)(SLLVMVars*));
-// The filler start-up uses (through Code_LoadCompiledRecord()): the game's
-// InitLLVM unless a program linking the runtime with compiled code of its
-// own installs its filler here; null restores InitLLVM.
+// The one hook through which a game hands its binding record to the
+// runtime: a program that links a game installs the game's filler here
+// before start-up (which calls it through Code_LoadCompiledRecord()). The
+// runtime names no game; with no filler (or null) the record stays empty
+// and the program is a runner without compiled code.
 void Code_SetCompiledRecordFiller(void (*fill)(SLLVMVars*));
+
+// The data file's code entries (the code chunk `code`, empty when the file
+// has none) against the compiled record: with compiled functions, entry i
+// of the file must carry the name of compiled function i, and the counts
+// must agree, or the file is another game's and throws GameDataError naming
+// the first entry that differs. Without compiled functions it checks
+// nothing (the file's code is bytecode).
+void Code_MatchCompiledRecord(const ImageReader& code, bool newerLayout);
 
 // The local-variable name table that follows the newer function chunk's
 // records: a function count, then per function {local count, name offset}

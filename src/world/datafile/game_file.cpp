@@ -147,6 +147,7 @@ bool GetResolution(uint8_t* image, size_t length) {
                 version = chunk.Peek<uint8_t>(chunk.Position() + 1);
         });
         Code_CheckEntries(code, version > 14);
+        Code_MatchCompiledRecord(code, version > 14);
         GameData_WalkChunks(image, length, [](const ChunkHeader& h, ImageReader& chunk) {
             if (h.size == 0) return;
             switch (h.tag) {
@@ -371,7 +372,20 @@ int RunnerLoadGame() {
 
 bool RunnerLoadWad() {
     init_csol->Output("LoadGameData()\n");
-    return LoadGameData(g_pGameFileBuffer, static_cast<size_t>(g_GameFileLength));
+    if (!LoadGameData(g_pGameFileBuffer, static_cast<size_t>(g_GameFileLength))) return false;
+    // A program without compiled code could run code entries only through
+    // the bytecode interpreter, which is not built yet: a file with code is
+    // refused whole (after the load, so that a damaged file still says what
+    // is damaged) rather than run with its code silently missing.
+    if (g_nZQCode > 0 && g_LLVMVars.pCodeFunctions == nullptr) {
+        g_lastError = "The data file has " + std::to_string(g_nZQCode) +
+                      " code entries, and this runner has no compiled code and no bytecode interpreter yet "
+                      "to run them";
+        rel_csol->Output("%s\n", g_lastError.c_str());
+        InitialiseTables();
+        return false;
+    }
+    return true;
 }
 
 const char* GameData_String(int index) {

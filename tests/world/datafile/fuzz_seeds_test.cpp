@@ -23,12 +23,12 @@
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/run/game_prepare.h"
-#include "world/input/input_recording.h"
-#include "world/input/input_state.h"
 #include "world/datafile/language.h"
 #include "world/datafile/options.h"
+#include "world/input/input_recording.h"
+#include "world/input/input_state.h"
 #include "world/motion/path_resources.h"
+#include "world/run/game_prepare.h"
 
 namespace {
 
@@ -88,18 +88,21 @@ protected:
 std::string FuzzSeeds::s_dir;
 
 TEST_F(FuzzSeeds, GameFilesLoadWithTheFuzzTargetsRecord) {
+    // Files with code name the record's functions; the others are loaded
+    // without compiled code, as the fuzz target does with another game's.
     const struct {
         const char* name;
         int rooms;
-    } kFiles[] = {{"sample.ios", 0}, {"rooms.ios", 3},   {"layers.ios", 2},
-                  {"code.ios", 0},   {"oldcode.ios", 0}, {"objects.ios", 0}};
+        bool code;
+    } kFiles[] = {{"sample.ios", 0, false}, {"rooms.ios", 3, false},  {"layers.ios", 2, false},
+                  {"code.ios", 0, true},    {"oldcode.ios", 0, true}, {"objects.ios", 0, true}};
     for (const auto& file : kFiles) {
         SCOPED_TRACE(file.name);
         ResetModuleState();
         for (SNameIdRecord** r = vars; *r != nullptr; ++r) (*r)->id = -1;
         fn_fuzz.id = -1;
         Function_Add("fuzz_fn", FuzzFunction, 0, false);
-        Code_LoadCompiledRecord(FuzzRecord);
+        Code_LoadCompiledRecord(file.code ? FuzzRecord : nullptr);
         ASSERT_TRUE(Load(std::string("fuzz_game_file/") + file.name)) << GameData_LastError();
         EXPECT_TRUE(Script_Prepare());
         EXPECT_EQ(Room_Number(), file.rooms);

@@ -5,6 +5,8 @@
 // compiled table's events log each call.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -163,6 +165,8 @@ wad::GameDataWriter GameData(uint8_t version, const std::vector<std::optional<wa
     moment.codeIndex = 12;
     wad::WriteScripts(w, {std::nullopt, std::nullopt, std::nullopt, moment});
     wad::WriteObjects(w, objects, version);
+    wad::WriteCode(w, wad::CompiledCodeNames(kCode, std::size(kCode),
+                                             version > 14 ? wad::CodeLayout::Newer : wad::CodeLayout::Older));
     if (!timelines.empty()) wad::WriteTimeLines(w, timelines);
     return w;
 }

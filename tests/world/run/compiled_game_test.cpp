@@ -143,16 +143,17 @@ void F_test_double(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 wad::CodeFields Bytecode() {
     wad::CodeFields code;
     code.layout = wad::CodeLayout::Newer;
+    // The entries name the compiled functions one for one; only the event's
+    // carries bytecode.
+    code.entries.push_back({"vtl_Script_scr_hit", {}, 0, 0, 0});
     wad::CodeEntryFields entry;
     entry.name = "vtl_Object_obj_player_Create_0";
     entry.bytecode = {0x45000000, 0xA0000000, 0x9D000000, 0x99000000, 0x45000000, 0xA0000000, 0xD9000000, 0};
     code.entries.push_back(entry);
-    // The global code (index 2) names an entry of the file, as every index must.
-    code.entries.push_back({"vtl_Object_obj_player_Create_0", {}, 0, 0, 0});
     code.entries.push_back({"vtl_Global_init", {}, 0, 0, 0});
-    code.references = {{wad::ReferenceKind::Variable, "hp", 0, 0, std::nullopt},
-                       {wad::ReferenceKind::Variable, "hp", 0, 4, std::nullopt},
-                       {wad::ReferenceKind::Function, "test_double", 0, 6, std::nullopt}};
+    code.references = {{wad::ReferenceKind::Variable, "hp", 1, 0, std::nullopt},
+                       {wad::ReferenceKind::Variable, "hp", 1, 4, std::nullopt},
+                       {wad::ReferenceKind::Function, "test_double", 1, 6, std::nullopt}};
     return code;
 }
 
@@ -245,7 +246,7 @@ TEST_F(CompiledGame, LoadsBindsAndPerformsAScript) {
     EXPECT_EQ(g_ppZQStackTrace, &SZQStackTrace::s_pStart);
 
     // The bytecode's references carry the ids, the operand's top bits kept.
-    const uint8_t* bytecode = EntryBytecode(0);
+    const uint8_t* bytecode = EntryBytecode(1);
     EXPECT_EQ(WordAt(bytecode + 4), 0xA0000000u | 100000u);
     EXPECT_EQ(WordAt(bytecode + 20), 0xA0000000u | 100000u);
     EXPECT_EQ(WordAt(bytecode + 28), static_cast<uint32_t>(Function_Find("test_double")));
@@ -337,6 +338,7 @@ TEST_F(CompiledGame, AScriptWithoutACompiledFunctionFailsPreparation) {
     event.name = "scr_hit";
     event.codeIndex = 1;
     wad::WriteScripts(w, {event});
+    wad::WriteCode(w, wad::CompiledCodeNames(game::code, 3));
     ASSERT_TRUE(Load(w)) << GameData_LastError();
     ErrorCapture errors;
     EXPECT_FALSE(Script_Prepare());

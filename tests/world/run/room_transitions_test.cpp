@@ -170,6 +170,7 @@ wad::GameDataWriter GameData() {
     p.events[0] = {{0, kPCreate}};
     p.events[7] = {{3, kPGameEnd}, {4, kPRoomStart}};
     wad::WriteObjects(w, {a, p}, header.version);
+    wad::WriteCode(w, wad::CompiledCodeNames(kCode, kCodeCount, wad::CodeLayout::Older));
 
     wad::RoomFields first;
     first.name = "rm_first";
@@ -456,6 +457,7 @@ TEST(HeadlessStart, BadFirstRoomEndsWithStatusOneAndAMessage) {
     wad::HeaderFields header;
     header.roomOrder = {7};
     wad::WriteHeader(bad, header);
+    wad::WriteCode(bad, wad::CompiledCodeNames(kCode, kCodeCount, wad::CodeLayout::Older));
     wad::WriteRooms(bad, {wad::RoomFields{}});
     const std::string path = WriteGame("badroom.ios", bad);
     EXPECT_EXIT(RunHeadless(path), ::testing::ExitedWithCode(101), "room 7");
@@ -608,6 +610,7 @@ wad::GameDataWriter ThreeRooms() {
     local.events.resize(1);
     local.events[0] = {{0, kLocalCreate}};
     wad::WriteObjects(w, {ctl, local}, header.version);
+    wad::WriteCode(w, wad::CompiledCodeNames(kPlayCode, std::size(kPlayCode), wad::CodeLayout::Older));
     wad::TimeLineFields timeline;
     timeline.name = "tl_main";
     timeline.moments = {{1, kMoment1}, {4, kMoment4}};

@@ -28,7 +28,7 @@ Outcome RunCorvane(const std::string& arguments, Stream stream = Stream::Both) {
     const char* redirect = stream == Stream::StdoutOnly   ? " 2>/dev/null"
                            : stream == Stream::StderrOnly ? " 2>&1 >/dev/null"
                                                           : " 2>&1";
-    std::string command = std::string(CORVANE_BINARY) + " " + arguments + redirect;
+    std::string command = std::string(CORVANE_RUNNER_BINARY) + " " + arguments + redirect;
     Outcome run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;

@@ -16,9 +16,8 @@
 #include "core/function_table.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
+#include "core/run_globals.h"
 #include "core/run_settings.h"
-#include "world/run/command_line.h"
-#include "world/run/startup.h"
 #include "core/script.h"
 #include "core/stack_trace.h"
 #include "core/variable_names.h"
@@ -31,18 +30,19 @@
 #include "path_chunk.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
-#include "world/datafile/code_binding.h"
 #include "world/builtins/game_builtins.h"
+#include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/run/game_prepare.h"
 #include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 #include "world/motion/path_resources.h"
-#include "world/run/room_transitions.h"
-#include "core/run_globals.h"
-#include "world/run/startup_services.h"
+#include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
+#include "world/run/command_line.h"
+#include "world/run/game_prepare.h"
+#include "world/run/room_transitions.h"
+#include "world/run/startup.h"
+#include "world/run/startup_services.h"
 
 namespace {
 
@@ -177,6 +177,7 @@ std::vector<uint8_t> RunGameData() {
     b.events.resize(1);
     b.events[0] = {{0, 1}};
     wad::WriteObjects(w, {a, b}, header.version);
+    wad::WriteCode(w, wad::CompiledCodeNames(kRunCode, std::size(kRunCode), wad::CodeLayout::Older));
     wad::ScriptFields script;
     script.name = "scr_one";
     script.codeIndex = 2;
