@@ -8,7 +8,7 @@
 # mode never passes as a check): the failures below are the frames written.
 # The goldens: room drawing (tests/sprites/golden/), the game's rooms drawn
 # in-process and the whole game played through the program on a virtual X
-# display (tests/game/golden/; the last needs Xvfb).
+# display (games/corvane/tests/golden/; the last needs Xvfb).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/asan}
@@ -21,4 +21,4 @@ run() {
 run ./tests/test_sprites --gtest_filter='Rooms/GoldenFrame.*:LayersOnScreen.*'
 run ./tests/test_game --gtest_filter='*GameRoomFrame*:WholeGame.*'
 echo "Goldens changed (look at each before committing):"
-git -C "$root" status --short -- 'tests/*/golden'
+git -C "$root" status --short -- 'tests/*/golden' 'games/*/tests/golden'
