@@ -154,11 +154,18 @@ TEST_F(SyncGroups, EveryRequestOfOneStepIsCarriedOut) {
 
 // Counts decoded blocks and those decoded while another thread could not take
 // the mixer's lock (the render thread's, every block) or the probed group's
-// mutex (the main thread's, every frame).
+// mutex (the main thread's, every frame). The decoding thread waits in this
+// hook, so a lock it held would refuse every try; other threads (the other
+// decoders, the mixer) hold them only for moments, so one free try clears it.
 std::atomic<int> g_probedGroup{-1}, g_decodes{0}, g_decodesUnderALock{0};
 void ProbeLocks() {
-    bool free = true;
-    std::thread([&free] { free = COggAudio::SyncGroupLocksFree(g_probedGroup.load()); }).join();
+    bool free = false;
+    std::thread([&free] {
+        for (int tries = 0; tries < 200 && !free; ++tries) {
+            free = COggAudio::SyncGroupLocksFree(g_probedGroup.load());
+            if (!free) std::this_thread::yield();
+        }
+    }).join();
     ++g_decodes;
     if (!free) ++g_decodesUnderALock;
 }
