@@ -267,18 +267,9 @@ TEST_F(DamagedFile, EachDamageIsRefusedWithItsChunkAndOffset) {
     }
 }
 
-// A code index names one of the data file's own entries: a compiled record
-// with more functions than the file has entries names nothing beyond them.
-TEST_F(DamagedFile, CodeIndicesNameTheFilesEntriesWhateverTheCompiledRecordHolds) {
-    static SCompiledFunction functions[128];
-    for (SCompiledFunction& f : functions) f = {"vtl_Global_a", nullptr, [](CInstance*, CInstance*) {}};
-    static SNameIdRecord* none[] = {nullptr};
-    Code_LoadCompiledRecord([](SLLVMVars* v) {
-        v->nCodeEntries = 128;
-        v->pCodeFunctions = functions;
-        v->ppVars = none;
-        v->ppFuncs = none;
-    });
+// A code index names one of the data file's own entries, checked as the file
+// is read: a program's own check of its compiled record comes only after.
+TEST_F(DamagedFile, CodeIndicesNameTheFilesOwnEntries) {
     struct Case {
         const char* name;
         std::function<void(Game&)> spoil;

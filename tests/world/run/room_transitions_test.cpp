@@ -492,6 +492,7 @@ TEST(HeadlessStart, AFatalErrorEndsWithStatusOneAndItsReportOnStandardError) {
     wad::RoomFields room;
     room.name = "rm_fail";
     room.code = 0;
+    wad::WriteCode(w, wad::CompiledCodeNames(kFailingCode, 1, wad::CodeLayout::Older));
     wad::WriteRooms(w, {room});
     const std::string path = WriteGame("fatal.ios", w);
     EXPECT_EXIT(RunFailing(path), ::testing::ExitedWithCode(1),
