@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/mixer_api.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_mix.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_mix.h"
 
 namespace {
 

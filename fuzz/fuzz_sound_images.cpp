@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/mixer_api.h"
 #include "audio/sound_images.h"
 #include "core/console.h"
+#include "mixer/mixer_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool mixerOpen = [] {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "audio/audio_events.h"
-#include "audio/mixer_api.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
 #include "core/buffer_table.h"
@@ -13,6 +12,7 @@
 #include "core/error.h"
 #include "core/run_settings.h"
 #include "data/ds_map.h"
+#include "mixer/mixer_api.h"
 #include "world/datafile/options.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "audio/audio_groups.h"
-#include "audio/mixer_api.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
 #include "core/console.h"
 #include "core/run_settings.h"
 #include "data/ds_map.h"
+#include "mixer/mixer_api.h"
 #include "world/datafile/options.h"
 
 std::vector<std::unique_ptr<CEmitter>> emitters;

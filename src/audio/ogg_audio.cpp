@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "audio/file_streams.h"
-#include "audio/mixer_api.h"
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
@@ -23,6 +22,7 @@
 #include "core/mutex.h"
 #include "core/thread.h"
 #include "core/timing.h"
+#include "mixer/mixer_api.h"
 
 std::atomic<bool> g_bOggSuspendRequest{false};
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/mixer_api.h"
 #include "audio/ogg_memory.h"
 #include "audio/sound_assets.h"
 #include "core/mutex.h"
 #include "core/thread.h"
+#include "mixer/mixer_api.h"
 
 namespace {
 

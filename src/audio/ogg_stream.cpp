@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_memory.h"
 #include "audio/sound_assets.h"
 #include "core/console.h"
 #include "core/load_save.h"
+#include "mixer/mixer_api.h"
 
 namespace {
 

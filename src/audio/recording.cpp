@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "audio/audio_events.h"
-#include "audio/mixer_api.h"
 #include "audio/sound_assets.h"
 #include "core/buffer_table.h"
 #include "core/console.h"
 #include "data/ds_map.h"
+#include "mixer/mixer_api.h"
 
 std::vector<std::optional<std::string>> g_recordingDevices;
 std::vector<std::unique_ptr<SRecordingInfo>> g_recorders;

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "audio/audio_groups.h"
-#include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
 #include "audio/sound_images.h"
 #include "audio/voices.h"
 #include "core/console.h"
 #include "core/game_image.h"
 #include "core/run_settings.h"
+#include "mixer/mixer_api.h"
 #include "world/datafile/options.h"
 
 SoundTable g_AudioSounds;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "audio/emitters.h"
-#include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
@@ -14,6 +13,7 @@
 #include "core/real_to_int.h"
 #include "core/run_settings.h"
 #include "core/timing_source.h"
+#include "mixer/mixer_api.h"
 #include "room/room.h"
 #include "world/datafile/options.h"
 

@@ -40,9 +40,6 @@
 #include <vector>
 
 #include "audio/audio_groups.h"
-#include "audio/mixer_api.h"
-#include "audio/mixer_context.h"
-#include "audio/mixer_debug.h"
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
 #include "core/console.h"
@@ -52,6 +49,9 @@
 #include "core/run_settings.h"
 #include "core/thread.h"
 #include "core/timing.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_debug.h"
 #include "world/datafile/options.h"
 
 namespace {

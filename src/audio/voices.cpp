@@ -8,14 +8,14 @@
 #include "audio/audio_groups.h"
 #include "audio/buffer_sounds.h"
 #include "audio/emitters.h"
-#include "audio/mixer_api.h"
-#include "audio/mixer_context.h"
 #include "audio/ogg_audio.h"
 #include "audio/recording.h"
 #include "audio/sound_assets.h"
 #include "core/console.h"
 #include "core/run_settings.h"
 #include "core/timing.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_context.h"
 #include "world/datafile/options.h"
 
 std::vector<std::unique_ptr<CNoise>> playingsounds;

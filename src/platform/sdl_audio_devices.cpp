@@ -7,10 +7,10 @@
 
 #include <SDL.h>
 
-#include "audio/mixer_capture.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_mix.h"
 #include "core/console.h"
+#include "mixer/mixer_capture.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_mix.h"
 
 namespace {
 

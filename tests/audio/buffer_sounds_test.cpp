@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "audio/buffer_sounds.h"
-#include "audio/mixer_api.h"
 #include "audio_events_capture.h"
 #include "core/buffer_table.h"
 #include "error_capture.h"
+#include "mixer/mixer_api.h"
 #include "sound_fixture.h"
 
 namespace {

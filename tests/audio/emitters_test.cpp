@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/emitters.h"
-#include "audio/mixer_context.h"
-#include "audio/mixer_source.h"
 #include "audio_events_capture.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_source.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "audio/file_streams.h"
-#include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
 #include "audio/sync_groups.h"
 #include "core/file_paths.h"
 #include "core/load_save.h"
+#include "mixer/mixer_api.h"
 #include "ogg_fixture.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <iterator>
 #include <string>
 
-#include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_memory.h"
 #include "core/load_save.h"
 #include "core/thread.h"
+#include "mixer/mixer_api.h"
 #include "ogg_fixture.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // hands a tenth of a second or more to scripts at a time.
 #include <gtest/gtest.h>
 
-#include "audio/mixer_device.h"
 #include "audio/recording.h"
 #include "audio_events_capture.h"
 #include "core/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "mixer/mixer_device.h"
 #include "sound_fixture.h"
 #include "world/step/async_events.h"
 

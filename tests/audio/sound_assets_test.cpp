@@ -2,9 +2,9 @@
 // queries, and bad chunks refused without touching the loaded sounds.
 #include <gtest/gtest.h>
 
-#include "audio/mixer_api.h"
 #include "audio/sound_assets.h"
 #include "core/game_image.h"
+#include "mixer/mixer_api.h"
 #include "sound_fixture.h"
 
 namespace {

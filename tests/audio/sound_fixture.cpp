@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "audio/audio_groups.h"
-#include "audio/mixer_api.h"
-#include "audio/mixer_context.h"
-#include "audio/mixer_mix.h"
 #include "audio/sound_system.h"
 #include "core/game_image.h"
 #include "core/header_globals.h"
 #include "core/run_settings.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_mix.h"
 #include "room/room.h"
 #include "world/datafile/options.h"
 

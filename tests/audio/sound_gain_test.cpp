@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/mixer_api.h"
 #include "audio/voices.h"
+#include "mixer/mixer_api.h"
 #include "room/room.h"
 #include "sound_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixer_api.h"
 #include "audio/sound_images.h"
+#include "mixer/mixer_api.h"
 #include "sound_chunks.h"
 
 namespace {

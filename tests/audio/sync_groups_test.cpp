@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "audio/file_streams.h"
-#include "audio/mixer_debug.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_decode.h"
 #include "audio/sync_groups.h"
 #include "audio/voices.h"
 #include "core/graphics_perf.h"
 #include "core/thread.h"
+#include "mixer/mixer_debug.h"
 #include "ogg_fixture.h"
 #include "world/datafile/options.h"
 

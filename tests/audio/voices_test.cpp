@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "audio/mixer_api.h"
-#include "audio/mixer_context.h"
 #include "audio/sound_system.h"
 #include "audio/voices.h"
 #include "core/run_settings.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_context.h"
 #include "sound_fixture.h"
 #include "world/datafile/options.h"
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/mixer_api.h"
-#include "audio/mixer_capture.h"
-#include "audio/mixer_context.h"
-#include "audio/mixer_device.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_capture.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_device.h"
 #include "platform/sdl_audio_devices.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Context entry points, the listener and the error query.
-#include "audio/mixer_context.h"
+#include "mixer/mixer_context.h"
 
 #include <thread>
 #include <utility>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_source.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_source.h"
 
 std::atomic<ALCcontext_struct*> g_pCurrentContext{nullptr};
 int32_t g_ALError = AL_NO_ERROR;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_debug.h"
-#include "audio/mixer_source.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_debug.h"
+#include "mixer/mixer_source.h"
 #include "mixer_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/mixer_device.h"
 #include "core/ring_buffer.h"
+#include "mixer/mixer_device.h"
 
 // Resamples `count` outputs from `in` with r = hardware rate / requested
 // rate: output 0 is in[0], each later output a running average (each further

@@ -1,6 +1,6 @@
 // Capture through a ring: storing on the input thread, resampling on the
 // caller's. The ring has its own lock; the recording flag is atomic.
-#include "audio/mixer_capture.h"
+#include "mixer/mixer_capture.h"
 
 #include <algorithm>
 #include <cstring>

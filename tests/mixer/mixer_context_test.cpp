@@ -9,10 +9,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_source.h"
 #include "core/console.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_source.h"
 #include "mixer_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_source.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_source.h"
 #include "mixer_fixture.h"
 
 namespace {

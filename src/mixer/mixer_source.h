@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "audio/mixer_api.h"
-#include "audio/mixer_device.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_device.h"
 
 struct ALbuffer;
 struct ALCcontext_struct;

@@ -1,14 +1,14 @@
 // The panning table: for each of 512 directions, the gain of every output
 // channel, interpolated between the two speakers either side of it with a
 // constant-power (cos/sin) law.
-#include "audio/mixer_panning.h"
+#include "mixer/mixer_panning.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "audio/mixer_device.h"
 #include "core/real_to_int.h"
+#include "mixer/mixer_device.h"
 
 int Mixer_DirectionRow(float x, float z) {
     const float s = std::fabs(x) + std::fabs(z);

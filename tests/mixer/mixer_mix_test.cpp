@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_mix.h"
-#include "audio/mixer_source.h"
 #include "core/console.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_mix.h"
+#include "mixer/mixer_source.h"
 #include "mixer_fixture.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The audio debug overlay. Columns are measured in widths of "M" in the
 // overlay font; each queued buffer is a 100-wide box, the current one marked
 // at the play position.
-#include "audio/mixer_debug.h"
+#include "mixer/mixer_debug.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_context.h"
-#include "audio/mixer_source.h"
 #include "core/real_to_int.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_source.h"
 
 namespace {
 

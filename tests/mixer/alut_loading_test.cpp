@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
+#include "mixer/mixer_buffer.h"
 #include "mixer_lookup.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The format table. 8-bit samples are unsigned (128 is silence), 16-bit ones
 // signed little-endian, 32-bit ones floats in [-1, 1], 64-bit ones doubles.
-#include "audio/mixer_formats.h"
+#include "mixer/mixer_formats.h"
 
-#include "audio/mixer_api.h"
+#include "mixer/mixer_api.h"
 
 namespace {
 

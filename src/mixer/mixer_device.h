@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "audio/mixer_api.h"
+#include "mixer/mixer_api.h"
 
 // Output channels: 0 front left, 1 front right, 2 front centre, 3 low
 // frequency, 4 back left, 5 back right, 6 back centre, 7 side left, 8 side right.

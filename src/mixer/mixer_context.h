@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio/mixer_api.h"
 #include "core/mutex.h"
+#include "mixer/mixer_api.h"
 
 struct ALbuffer;
 struct ALsource;

@@ -3,17 +3,17 @@
 // alBufferDataNoCopy keeps the caller's pointer for the runtime's own sample
 // owners. A buffer that a source holds (current or queued) cannot be deleted,
 // so the mixer never reads freed samples.
-#include "audio/mixer_buffer.h"
+#include "mixer/mixer_buffer.h"
 
 #include <cstring>
 
-#include "audio/mixer_context.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_formats.h"
-#include "audio/mixer_mix.h"
-#include "audio/mixer_source.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_formats.h"
+#include "mixer/mixer_mix.h"
+#include "mixer/mixer_source.h"
 
 ALbuffer::~ALbuffer() {
     MemoryManager::Free(m_ownedSamples);

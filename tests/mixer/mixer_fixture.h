@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/mixer_api.h"
-#include "audio/mixer_context.h"
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_context.h"
 
 class MixerTest : public ::testing::Test {
 protected:

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_panning.h"
-#include "audio/mixer_source.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_panning.h"
+#include "mixer/mixer_source.h"
 #include "mixer_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "audio/mixer_buffer.h"
+#include "mixer/mixer_buffer.h"
 #include "mixer_lookup.h"
 
 void MixerTest::SetUp() {

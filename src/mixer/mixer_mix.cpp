@@ -10,18 +10,18 @@
 // read, buffers without frames are never read, and a queue that changes
 // sample format ends the source's block there. No loop depends on a buffer
 // having frames, so nothing spins while the context is locked.
-#include "audio/mixer_mix.h"
+#include "mixer/mixer_mix.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_context.h"
-#include "audio/mixer_device.h"
-#include "audio/mixer_formats.h"
-#include "audio/mixer_source.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_device.h"
+#include "mixer/mixer_formats.h"
+#include "mixer/mixer_source.h"
 
 namespace {
 

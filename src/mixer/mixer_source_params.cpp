@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/mixer_context.h"
-#include "audio/mixer_panning.h"
-#include "audio/mixer_source.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_panning.h"
+#include "mixer/mixer_source.h"
 
 namespace {
 

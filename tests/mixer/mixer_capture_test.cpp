@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "audio/mixer_capture.h"
+#include "mixer/mixer_capture.h"
 
 namespace {
 

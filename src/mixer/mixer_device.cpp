@@ -1,6 +1,6 @@
 // Device entry points of the mixer: opening and closing the output device,
 // the one capture device, and the device queries.
-#include "audio/mixer_device.h"
+#include "mixer/mixer_device.h"
 
 #include <memory>
 

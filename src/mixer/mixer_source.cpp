@@ -7,14 +7,14 @@
 // source keeps its id and parameters for reuse by alGenSources, but stops and
 // lets go of its buffers, so that it never plays again by itself and never
 // holds a buffer its owner is about to delete.
-#include "audio/mixer_source.h"
+#include "mixer/mixer_source.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_context.h"
 #include "core/real_to_int.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_context.h"
 
 namespace {
 

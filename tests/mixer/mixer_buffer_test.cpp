@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/mixer_buffer.h"
-#include "audio/mixer_formats.h"
-#include "audio/mixer_source.h"
+#include "mixer/mixer_buffer.h"
+#include "mixer/mixer_formats.h"
+#include "mixer/mixer_source.h"
 #include "mixer_fixture.h"
 
 namespace {
