@@ -14,30 +14,27 @@
 #include <string>
 #include <utility>
 
+#include "audio/decoder_worker.h"
 #include "audio/file_streams.h"
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
 #include "core/console.h"
 #include "core/mutex.h"
-#include "core/thread.h"
-#include "core/timing.h"
 #include "mixer/mixer_api.h"
 
 std::atomic<bool> g_bOggSuspendRequest{false};
 
 namespace {
 
-constexpr int kPassMicroseconds = 16000;
-
-class COggThread {
+class COggThread final : private DecoderWorker::Job {
 public:
-    explicit COggThread(int number) : m_number(number) { m_thread.SetMutex(&m_termMutex); }
+    explicit COggThread(int number) : m_number(number) {}
     ~COggThread() { Quit(); }
     COggThread(const COggThread&) = delete;
     COggThread& operator=(const COggThread&) = delete;
 
-    bool Created() const { return m_created; }
+    bool Created() const { return m_worker.Created(); }
     int Number() const { return m_number; }
     Mutex& CommandMutex() { return m_mutex; }
     std::vector<std::unique_ptr<SOggChannel>>& Channels() { return m_channels; }
@@ -53,31 +50,22 @@ public:
             m_channels.push_back(std::move(channel));
         }
         m_snapshot.assign(m_channels.size(), 0);
-        m_quit = false;
-        if (!m_thread.Start(ThreadFunc, this)) {
-            dbg_csol->Output("Error %d creating ogg thread\n", m_thread.CreationResult());
+        if (!m_worker.Create(*this)) {
             CleanUp();
             return false;
         }
-        m_created = true;
         return true;
     }
 
     void Quit() {
-        if (!m_created) return;
-        {
-            MutexLock lock(m_mutex);
-            m_quit = true;
-        }
-        m_thread.WaitForExit();
-        CleanUp();
+        if (m_worker.Quit()) CleanUp();
     }
 
     void Suspend() {
-        if (m_created) m_passes.WaitSuspended();
+        if (m_worker.Created()) m_worker.WaitSuspended();
         dbg_csol->Output("Ogg thread %d suspended\n", m_number);
     }
-    int64_t Passes() const { return m_passes.Done(); }
+    int64_t Passes() const { return m_worker.Passes(); }
 
     // Prints what the thread logged since the last frame.
     void ShowLog() { m_log.Show(m_number); }
@@ -144,39 +132,28 @@ public:
     }
 
 private:
-    static void* ThreadFunc(CThread* thread) {
-        static_cast<COggThread*>(thread->GetUserData())->Run();
-        return nullptr;
-    }
-
-    void Run() {
-        for (;;) {
-            const int64_t start = Timing_Time();
-            const bool suspended = m_passes.Begin();
-            {
-                MutexLock lock(m_mutex);
-                if (m_quit) {
-                    m_passes.End();
-                    break;
-                }
-                if (!suspended) {
-                    for (size_t i = 0; i < m_channels.size(); ++i) {
-                        SOggChannel& c = *m_channels[i];
-                        m_snapshot[i] = c.command;
-                        if (c.command & OGG_CMD_PLAY) c.starting = true;
-                        c.sound = c.pendingSound;
-                        c.seekMs = static_cast<int>(c.startSeconds * 1000.0f);
-                        c.command = 0;
-                    }
+    // Takes a snapshot of the posted commands and carries them out.
+    bool Pass(bool suspended) override {
+        {
+            MutexLock lock(m_mutex);
+            if (m_worker.QuitPosted()) return false;
+            if (!suspended) {
+                for (size_t i = 0; i < m_channels.size(); ++i) {
+                    SOggChannel& c = *m_channels[i];
+                    m_snapshot[i] = c.command;
+                    if (c.command & OGG_CMD_PLAY) c.starting = true;
+                    c.sound = c.pendingSound;
+                    c.seekMs = static_cast<int>(c.startSeconds * 1000.0f);
+                    c.command = 0;
                 }
             }
-            if (!suspended)
-                for (size_t i = 0; i < m_channels.size(); ++i) Process(*m_channels[i], m_snapshot[i]);
-            m_passes.End();
-            const int64_t spent = Timing_Time() - start;
-            if (spent < kPassMicroseconds)
-                CThread::Sleep(static_cast<int>((kPassMicroseconds - spent) / 1000));
         }
+        if (!suspended)
+            for (size_t i = 0; i < m_channels.size(); ++i) Process(*m_channels[i], m_snapshot[i]);
+        return true;
+    }
+
+    void Finish() override {
         // The mixer's lock is taken before this thread's mutex, never after.
         for (auto& c : m_channels)
             if (c->state != 0) EndStream(*c);
@@ -363,20 +340,16 @@ private:
     void CleanUp() {
         m_channels.clear();
         m_snapshot.clear();
-        m_created = false;
     }
 
     int m_number;
-    bool m_quit = false;
-    bool m_created = false;
     std::vector<std::unique_ptr<SOggChannel>> m_channels;
     std::vector<uint8_t> m_snapshot;
-    Mutex m_mutex{"OggMutex"};
-    OggLog m_log{m_mutex};
-    Mutex m_termMutex{"TermMutex"};
-    CThread m_thread;
-    OggPasses m_passes;
     std::vector<char> m_seekScratch;
+    DecoderWorker m_worker;
+    // The worker's, under the names the thread uses.
+    Mutex& m_mutex = m_worker.CommandMutex();
+    OggLog& m_log = m_worker.Log();
 };
 
 struct OggAudioState {

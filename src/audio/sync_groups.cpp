@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "audio/audio_groups.h"
+#include "audio/decoder_worker.h"
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
 #include "core/console.h"
@@ -47,8 +48,6 @@
 #include "core/mutex.h"
 #include "core/real_to_int.h"
 #include "core/run_settings.h"
-#include "core/thread.h"
-#include "core/timing.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_debug.h"
@@ -58,7 +57,6 @@ namespace {
 
 // [SECTION] the group thread
 
-constexpr int kPassMicroseconds = 16000;
 constexpr int kBlockSamples = OGG_BLOCK_BYTES / 2;
 // Below this gain at both ends of a block a track is neither decoded nor mixed.
 constexpr float kSilentGain = 0.01f;
@@ -83,9 +81,9 @@ void MixInto(int16_t* mixed, const int16_t* decoded, int n, float g0, float g1) 
     }
 }
 
-class COggSyncThread {
+class COggSyncThread final : private DecoderWorker::Job {
 public:
-    COggSyncThread(int id, bool loop) : m_id(id), m_loop(loop) { m_thread.SetMutex(&m_termMutex); }
+    COggSyncThread(int id, bool loop) : m_id(id), m_loop(loop) {}
     ~COggSyncThread() { Quit(); }
     COggSyncThread(const COggSyncThread&) = delete;
     COggSyncThread& operator=(const COggSyncThread&) = delete;
@@ -107,23 +105,11 @@ public:
         m_gains.assign(m_tracks.size(), 1.0f);
         m_activeNow.assign(m_tracks.size(), false);
         m_currentHalf = 0;
-        if (!m_thread.Start(ThreadFunc, this)) {
-            dbg_csol->Output("Error %d creating ogg thread\n", m_thread.CreationResult());
-            CleanUp();
-            return;
-        }
-        m_created = true;
+        if (!m_worker.Create(*this)) CleanUp();
     }
 
     void Quit() {
-        if (m_created) {
-            {
-                MutexLock lock(m_mutex);
-                m_quit = true;
-            }
-            m_thread.WaitForExit();
-            m_log.Show(m_id);
-        }
+        if (m_worker.Quit()) m_log.Show(m_id);
         CleanUp();
     }
 
@@ -183,8 +169,9 @@ public:
     }
 
     bool Playing() const { return m_playing.load(); }
-    bool Created() const { return m_created; }
-    OggPasses& Passes() { return m_passes; }
+    bool Created() const { return m_worker.Created(); }
+    void WaitSuspended() const { m_worker.WaitSuspended(); }
+    int64_t Passes() const { return m_worker.Passes(); }
     int Id() const { return m_id; }
     int SoundsAdded() const { return m_soundsAdded.load(); }
     int Underruns() const { return m_underruns.load(); }
@@ -237,22 +224,10 @@ public:
     SOggChannel& TrackAt(int i) { return *m_tracks[static_cast<size_t>(i)]; }
 
 private:
-    static void* ThreadFunc(CThread* thread) {
-        static_cast<COggSyncThread*>(thread->GetUserData())->Run();
-        return nullptr;
-    }
+    // A suspended pass does nothing, not even read the quit request.
+    bool Pass(bool suspended) override { return suspended || RunPass(); }
 
-    void Run() {
-        for (;;) {
-            const int64_t start = Timing_Time();
-            const bool suspended = m_passes.Begin();
-            const bool goOn = suspended || Pass();
-            m_passes.End();
-            if (!goOn) break;
-            const int64_t spent = Timing_Time() - start;
-            if (spent < kPassMicroseconds)
-                CThread::Sleep(static_cast<int>((kPassMicroseconds - spent) / 1000));
-        }
+    void Finish() override {
         OggSource_StopAndUnqueue(m_source);
         MutexLock lock(m_mutex);
         for (auto& t : m_tracks) {
@@ -262,11 +237,11 @@ private:
     }
 
     // One pass; false when the thread is to leave.
-    bool Pass() {
+    bool RunPass() {
         Requests requests;
         {
             MutexLock lock(m_mutex);
-            if (m_quit || m_failed) return false;
+            if (m_worker.QuitPosted() || m_failed) return false;
             requests = std::exchange(m_requests, Requests{});
             for (size_t i = 0; i < m_tracks.size(); ++i) {
                 SOggChannel& t = *m_tracks[i];
@@ -448,25 +423,21 @@ private:
             alDeleteBuffers(2, m_buffers);
             m_sourceMade = false;
         }
-        m_created = false;
     }
 
     int m_id;
     bool m_loop;
-    Mutex m_mutex{"OggMutex"};
-    OggLog m_log{m_mutex};
-    Mutex m_termMutex{"TermMutex"};
-    CThread m_thread;
-    bool m_created = false;
+    DecoderWorker m_worker;
+    // The worker's, under the names the group uses.
+    Mutex& m_mutex = m_worker.CommandMutex();
+    OggLog& m_log = m_worker.Log();
     bool m_sourceMade = false;
-    OggPasses m_passes;
     std::atomic<bool> m_playing{false};
     std::atomic<int> m_soundsAdded{0};
     std::atomic<int> m_underruns{0};
     std::atomic<int64_t> m_endPosition{0};
     std::atomic<int64_t> m_nextPosition{0};
     // Under m_mutex.
-    bool m_quit = false;
     bool m_failed = false;
     struct Requests {
         bool start = false, stop = false, pause = false, resume = false;
@@ -603,7 +574,7 @@ SOggChannel* COggAudio::SyncGroupTrack(int id, int sourceIndex) {
 
 void COggAudio::WaitSyncGroupsSuspended() {
     for (auto& g : Groups().groups)
-        if (g && g->Created()) g->Passes().WaitSuspended();
+        if (g && g->Created()) g->WaitSuspended();
 }
 
 bool COggAudio::SyncGroupLocksFree(int id) {
@@ -620,7 +591,7 @@ bool COggAudio::SyncGroupLocksFree(int id) {
 
 int64_t COggAudio::SyncGroupPasses(int id) {
     COggSyncThread* g = Group(id);
-    return g != nullptr ? g->Passes().Done() : 0;
+    return g != nullptr ? g->Passes() : 0;
 }
 
 // [SECTION] script-facing functions
