@@ -31,8 +31,6 @@ namespace {
 
 // [SECTION] handlers
 
-#define AUDIO_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
-
 int Int(RValue* args, int i) {
     return ZQGetInt32(args, i);
 }
@@ -44,17 +42,17 @@ void KindOnly(RValue& result) {
     result.kind = VALUE_REAL;
 }
 
-AUDIO_BUILTIN(F_AudioSystem) {
+BUILTIN(F_AudioSystem) {
     (void)args;
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_Model() ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioPlaySound) {
+BUILTIN(F_AudioPlaySound) {
     if (g_fNoAudio) return;
     const int sound = Int(args, 0);
     const double priority = Real(args, 1);
     ZQSetResultReal(result, Audio_PlaySound(sound, priority, Int(args, 2)));
 }
-AUDIO_BUILTIN(F_AudioPlaySoundAt) {
+BUILTIN(F_AudioPlaySoundAt) {
     if (g_fNoAudio) return;
     const int sound = Int(args, 0);
     double v[6];
@@ -63,46 +61,46 @@ AUDIO_BUILTIN(F_AudioPlaySoundAt) {
     ZQSetResultReal(result,
                     Audio_PlaySoundAt(sound, v[0], v[1], v[2], v[3], v[4], v[5], loop, Real(args, 8)));
 }
-AUDIO_BUILTIN(F_AudioStopSound) {
+BUILTIN(F_AudioStopSound) {
     (void)result;
     if (!g_fNoAudio) Audio_StopSound(Int(args, 0));
 }
-AUDIO_BUILTIN(F_AudioPauseSound) {
+BUILTIN(F_AudioPauseSound) {
     (void)result;
     if (!g_fNoAudio) Audio_PauseSound(Int(args, 0));
 }
-AUDIO_BUILTIN(F_AudioResumeSound) {
+BUILTIN(F_AudioResumeSound) {
     (void)result;
     if (!g_fNoAudio) Audio_ResumeSound(Int(args, 0));
 }
-AUDIO_BUILTIN(F_AudioPauseAll) {
+BUILTIN(F_AudioPauseAll) {
     (void)result, (void)args;
     if (!g_fNoAudio) Audio_PauseAll();
 }
-AUDIO_BUILTIN(F_AudioResumeAll) {
+BUILTIN(F_AudioResumeAll) {
     (void)result, (void)args;
     if (!g_fNoAudio) Audio_ResumeAll();
 }
-AUDIO_BUILTIN(F_AudioIsPlaying) {
+BUILTIN(F_AudioIsPlaying) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_SoundIsPlaying(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioIsPaused) {
+BUILTIN(F_AudioIsPaused) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_SoundIsPaused(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioExists) {
+BUILTIN(F_AudioExists) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_Exists(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioGetType) {
+BUILTIN(F_AudioGetType) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetSoundType(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioChannelNum) {
+BUILTIN(F_AudioChannelNum) {
     (void)result;
     if (!g_fNoAudio) Audio_SetNumChannels(Int(args, 0));
 }
 
 // The music built-ins of an older sound system: a message and nothing else.
 #define DEPRECATED_MUSIC(handler, name)                                                                      \
-    AUDIO_BUILTIN(handler) {                                                                                 \
+    BUILTIN(handler) {                                                                                       \
         (void)result, (void)args;                                                                            \
         dbg_csol->Output(name " :: deprecated function\n");                                                  \
     }
@@ -111,79 +109,79 @@ DEPRECATED_MUSIC(F_AudioStopMusic, "audio_stop_music")
 DEPRECATED_MUSIC(F_AudioPauseMusic, "audio_pause_music")
 DEPRECATED_MUSIC(F_AudioResumeMusic, "audio_resume_music")
 DEPRECATED_MUSIC(F_AudioMusicGain, "audio_music_gain")
-AUDIO_BUILTIN(F_AudioMusicIsPlaying) {
+BUILTIN(F_AudioMusicIsPlaying) {
     (void)args;
     dbg_csol->Output("audio_music_is_playing :: deprecated function\n");
     ZQSetResultReal(result, 0.0);
 }
 
-AUDIO_BUILTIN(F_AudioSoundGain) {
+BUILTIN(F_AudioSoundGain) {
     (void)result;
     if (g_fNoAudio) return;
     const int handle = Int(args, 0);
     const float gain = ZQGetFloat(args, 1);
     Audio_SoundGain(handle, gain, Int(args, 2));
 }
-AUDIO_BUILTIN(F_AudioSoundPitch) {
+BUILTIN(F_AudioSoundPitch) {
     (void)result;
     if (g_fNoAudio) return;
     const int handle = Int(args, 0);
     Audio_SoundPitch(handle, ZQGetFloat(args, 1));
 }
-AUDIO_BUILTIN(F_AudioStopAll) {
+BUILTIN(F_AudioStopAll) {
     (void)result, (void)args;
     if (!g_fNoAudio) Audio_StopAll(false);
 }
-AUDIO_BUILTIN(F_AudioSoundLength) {
+BUILTIN(F_AudioSoundLength) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_SoundLength(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioSoundGetGain) {
+BUILTIN(F_AudioSoundGetGain) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetSoundGain(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioSoundGetPitch) {
+BUILTIN(F_AudioSoundGetPitch) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetSoundPitch(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioGetName) {
+BUILTIN(F_AudioGetName) {
     if (g_fNoAudio) return;
     const char* name = Audio_GetName(Int(args, 0));
     ZQCreateString(&result, name != nullptr ? name : "");
 }
-AUDIO_BUILTIN(F_AudioSoundSetTrackPosition) {
+BUILTIN(F_AudioSoundSetTrackPosition) {
     (void)result;
     if (g_fNoAudio) return;
     const int handle = Int(args, 0);
     Audio_SetTrackPos(handle, ZQGetFloat(args, 1));
 }
-AUDIO_BUILTIN(F_AudioSoundGetTrackPosition) {
+BUILTIN(F_AudioSoundGetTrackPosition) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetTrackPos(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioGroupLoad) {
+BUILTIN(F_AudioGroupLoad) {
     if (!g_fNoAudio) ZQSetResultReal(result, g_AudioGroups.LoadGroup(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioGroupUnload) {
+BUILTIN(F_AudioGroupUnload) {
     if (!g_fNoAudio) ZQSetResultReal(result, g_AudioGroups.UnloadGroup(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioGroupIsLoaded) {
+BUILTIN(F_AudioGroupIsLoaded) {
     if (!g_fNoAudio) ZQSetResultReal(result, g_AudioGroups.IsGroupLoaded(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_BUILTIN(F_AudioGroupLoadProgress) {
+BUILTIN(F_AudioGroupLoadProgress) {
     if (!g_fNoAudio) ZQSetResultReal(result, g_AudioGroups.GetLoadProgress(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioGroupName) {
+BUILTIN(F_AudioGroupName) {
     if (!g_fNoAudio) ZQCreateString(&result, g_AudioGroups.GetGroupName(Int(args, 0)));
 }
-AUDIO_BUILTIN(F_AudioGroupStopAll) {
+BUILTIN(F_AudioGroupStopAll) {
     (void)result;
     if (!g_fNoAudio) Audio_StopAllGroup(Int(args, 0));
 }
-AUDIO_BUILTIN(F_AudioGroupSetGain) {
+BUILTIN(F_AudioGroupSetGain) {
     (void)result;
     if (g_fNoAudio) return;
     const int group = Int(args, 0);
     const float gain = ZQGetFloat(args, 1);
     Audio_SetGainGroup(group, gain, Int(args, 2));
 }
-AUDIO_BUILTIN(F_AudioDebug) {
+BUILTIN(F_AudioDebug) {
     if (g_fNoAudio) return;
     Audio_Debug(Int(args, 0) > 0);
     KindOnly(result);

@@ -15,8 +15,6 @@
 #include "core/run_settings.h"
 #include "world/datafile/options.h"
 
-#define LEGACY_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
-
 namespace {
 
 // Closed with audio off, or when the newer sound system is in use.
@@ -78,28 +76,28 @@ void ZQVTL_sound_stop(int32_t index) {
 
 // [SECTION] sounds
 
-LEGACY_BUILTIN(F_SoundPlay) {
+BUILTIN(F_SoundPlay) {
     (void)result;
     ZQVTL_sound_play(ZQGetInt32(args, 0)); // read before the gate
 }
-LEGACY_BUILTIN(F_SoundLoop) {
+BUILTIN(F_SoundLoop) {
     (void)result;
     if (!GateClosed()) PlayLegacy(ZQGetInt32(args, 0), true);
 }
-LEGACY_BUILTIN(F_SoundStop) {
+BUILTIN(F_SoundStop) {
     (void)result;
     ZQVTL_sound_stop(ZQGetInt32(args, 0)); // read before the gate
 }
-LEGACY_BUILTIN(F_SoundStopAll) {
+BUILTIN(F_SoundStopAll) {
     (void)result, (void)args;
     if (!GateClosed()) SND_StopAll();
 }
-LEGACY_BUILTIN(F_SoundIsPlaying) {
+BUILTIN(F_SoundIsPlaying) {
     if (GateClosed()) return;
     const CSound* s = Sound_Data(ZQGetInt32(args, 0));
     ZQSetResultReal(result, s != nullptr && SND_IsPlaying(FileNameOf(*s), s->GetSoundId()) ? 1.0 : 0.0);
 }
-LEGACY_BUILTIN(F_SoundVolume) {
+BUILTIN(F_SoundVolume) {
     (void)result;
     if (GateClosed()) return;
     CSound* s = FindSound(ZQGetInt32(args, 0));
@@ -108,7 +106,7 @@ LEGACY_BUILTIN(F_SoundVolume) {
     s->volume = ZQGetReal(args, 1);
     SND_Set_Volume(slot, s->volume, 1);
 }
-LEGACY_BUILTIN(F_SoundFade) {
+BUILTIN(F_SoundFade) {
     (void)result;
     if (GateClosed()) return;
     CSound* s = FindSound(ZQGetInt32(args, 0));
@@ -117,71 +115,71 @@ LEGACY_BUILTIN(F_SoundFade) {
     const double volume = ZQGetReal(args, 1);
     SND_Set_Volume(slot, volume, ZQGetInt32(args, 2));
 }
-LEGACY_BUILTIN(F_SoundPan) {
+BUILTIN(F_SoundPan) {
     (void)result;
     SettingOnSound(args, GateClosed(), "r");
 }
-LEGACY_BUILTIN(F_SoundBackgroundTempo) {
+BUILTIN(F_SoundBackgroundTempo) {
     (void)result;
     if (!GateClosed()) (void)ZQGetReal(args, 0);
 }
-LEGACY_BUILTIN(F_SoundGlobalVolume) {
+BUILTIN(F_SoundGlobalVolume) {
     (void)result;
     if (!GateClosed()) SND_Set_Global_Volume(ZQGetFloat(args, 0));
 }
-LEGACY_BUILTIN(F_SoundSetSearchDirectory) {
+BUILTIN(F_SoundSetSearchDirectory) {
     (void)result;
     if (!GateClosed()) (void)ZQGetString(args, 0);
 }
 
 // [SECTION] effects and 3D settings
 
-LEGACY_BUILTIN(F_SoundEffectSet) {
+BUILTIN(F_SoundEffectSet) {
     (void)result;
     SettingOnSound(args, GateClosed(), "i");
 }
-LEGACY_BUILTIN(F_SoundEffectChorus) {
+BUILTIN(F_SoundEffectChorus) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrrriri");
 }
-LEGACY_BUILTIN(F_SoundEffectCompressor) {
+BUILTIN(F_SoundEffectCompressor) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrrrrr");
 }
-LEGACY_BUILTIN(F_SoundEffectEcho) {
+BUILTIN(F_SoundEffectEcho) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrrri");
 }
-LEGACY_BUILTIN(F_SoundEffectFlanger) {
+BUILTIN(F_SoundEffectFlanger) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrrriri");
 }
-LEGACY_BUILTIN(F_SoundEffectGargle) {
+BUILTIN(F_SoundEffectGargle) {
     (void)result;
     SettingOnSound(args, GateClosed(), "ii");
 }
-LEGACY_BUILTIN(F_SoundEffectEqualizer) {
+BUILTIN(F_SoundEffectEqualizer) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrr");
 }
-LEGACY_BUILTIN(F_SoundEffectReverb) {
+BUILTIN(F_SoundEffectReverb) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrrr");
 }
-LEGACY_BUILTIN(F_Sound3DSetSoundPosition) {
+BUILTIN(F_Sound3DSetSoundPosition) {
     (void)result;
     SettingOnSound(args, GateClosed(), "rrr");
 }
 // The other three 3D settings test only whether audio is off.
-LEGACY_BUILTIN(F_Sound3DSetSoundVelocity) {
+BUILTIN(F_Sound3DSetSoundVelocity) {
     (void)result;
     SettingOnSound(args, g_fNoAudio, "rrr");
 }
-LEGACY_BUILTIN(F_Sound3DSetSoundDistance) {
+BUILTIN(F_Sound3DSetSoundDistance) {
     (void)result;
     SettingOnSound(args, g_fNoAudio, "rr");
 }
-LEGACY_BUILTIN(F_Sound3DSetSoundCone) {
+BUILTIN(F_Sound3DSetSoundCone) {
     (void)result;
     SettingOnSound(args, g_fNoAudio, "rrriir");
 }
@@ -189,7 +187,7 @@ LEGACY_BUILTIN(F_Sound3DSetSoundCone) {
 // [SECTION] CD audio and MCI
 
 #define CD_ACTION(handler)                                                                                   \
-    LEGACY_BUILTIN(handler) {                                                                                \
+    BUILTIN(handler) {                                                                                       \
         (void)result, (void)args;                                                                            \
     }
 CD_ACTION(F_CDInit)
@@ -200,56 +198,56 @@ CD_ACTION(F_CDOpenDoor)
 CD_ACTION(F_CDCloseDoor)
 #undef CD_ACTION
 
-LEGACY_BUILTIN(F_CDPresent) {
+BUILTIN(F_CDPresent) {
     (void)args;
     ZQSetResultReal(result, CD_Present() ? 1.0 : 0.0);
 }
-LEGACY_BUILTIN(F_CDNumber) {
+BUILTIN(F_CDNumber) {
     (void)args;
     ZQSetResultReal(result, CD_NumberOfTracks());
 }
-LEGACY_BUILTIN(F_CDPlaying) {
+BUILTIN(F_CDPlaying) {
     (void)args;
     ZQSetResultReal(result, CD_Playing() ? 1.0 : 0.0);
 }
-LEGACY_BUILTIN(F_CDPaused) {
+BUILTIN(F_CDPaused) {
     (void)args;
     ZQSetResultReal(result, CD_Paused() ? 1.0 : 0.0);
 }
-LEGACY_BUILTIN(F_CDTrack) {
+BUILTIN(F_CDTrack) {
     (void)args;
     ZQSetResultReal(result, CD_Track());
 }
-LEGACY_BUILTIN(F_CDLength) {
+BUILTIN(F_CDLength) {
     (void)args;
     ZQSetResultReal(result, CD_Length());
 }
-LEGACY_BUILTIN(F_CDTrackLength) {
+BUILTIN(F_CDTrackLength) {
     ZQSetResultReal(result, CD_TrackLength(ZQGetInt32(args, 0)));
 }
-LEGACY_BUILTIN(F_CDPosition) {
+BUILTIN(F_CDPosition) {
     (void)args;
     ZQSetResultReal(result, CD_Position());
 }
-LEGACY_BUILTIN(F_CDTrackPosition) {
+BUILTIN(F_CDTrackPosition) {
     (void)args;
     ZQSetResultReal(result, CD_TrackPosition());
 }
-LEGACY_BUILTIN(F_CDPlay) {
+BUILTIN(F_CDPlay) {
     (void)result;
     const int first = ZQGetInt32(args, 0);
     (void)first, (void)ZQGetInt32(args, 1);
 }
-LEGACY_BUILTIN(F_CDSetPosition) {
+BUILTIN(F_CDSetPosition) {
     (void)result;
     (void)ZQGetInt32(args, 0);
 }
-LEGACY_BUILTIN(F_CDSetTrackPosition) {
+BUILTIN(F_CDSetTrackPosition) {
     (void)result;
     (void)ZQGetInt32(args, 0);
 }
 
-LEGACY_BUILTIN(F_MCICommand) {
+BUILTIN(F_MCICommand) {
     (void)args;
     ZQCreateString(&result, "");
 }

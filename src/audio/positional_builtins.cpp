@@ -10,8 +10,6 @@
 #include "core/arguments.h"
 #include "core/run_settings.h"
 
-#define AUDIO_HANDLER(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
-
 namespace {
 
 int Int(RValue* args, int i) {
@@ -34,28 +32,28 @@ void Reals(RValue* args, int first, double (&out)[N]) {
 
 // [SECTION] listener
 
-AUDIO_HANDLER(F_AudioListenerPosition) {
+BUILTIN(F_AudioListenerPosition) {
     (void)result;
     if (g_fNoAudio) return;
     double v[3];
     Reals(args, 0, v);
     Audio_SetListenerPosition(0, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioListenerVelocity) {
+BUILTIN(F_AudioListenerVelocity) {
     (void)result;
     if (g_fNoAudio) return;
     double v[3];
     Reals(args, 0, v);
     Audio_SetListenerVelocity(0, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioListenerOrientation) {
+BUILTIN(F_AudioListenerOrientation) {
     (void)result;
     if (g_fNoAudio) return;
     double v[6];
     Reals(args, 0, v);
     Audio_SetListenerOrientation(0, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
-AUDIO_HANDLER(F_AudioListenerSetPosition) {
+BUILTIN(F_AudioListenerSetPosition) {
     (void)result;
     if (g_fNoAudio) return;
     const int listener = Int(args, 0);
@@ -63,7 +61,7 @@ AUDIO_HANDLER(F_AudioListenerSetPosition) {
     Reals(args, 1, v);
     Audio_SetListenerPosition(listener, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioListenerSetVelocity) {
+BUILTIN(F_AudioListenerSetVelocity) {
     (void)result;
     if (g_fNoAudio) return;
     const int listener = Int(args, 0);
@@ -71,7 +69,7 @@ AUDIO_HANDLER(F_AudioListenerSetVelocity) {
     Reals(args, 1, v);
     Audio_SetListenerVelocity(listener, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioListenerSetOrientation) {
+BUILTIN(F_AudioListenerSetOrientation) {
     (void)result;
     if (g_fNoAudio) return;
     const int listener = Int(args, 0);
@@ -79,44 +77,44 @@ AUDIO_HANDLER(F_AudioListenerSetOrientation) {
     Reals(args, 1, v);
     Audio_SetListenerOrientation(listener, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
-AUDIO_HANDLER(F_AudioListenerGetData) {
+BUILTIN(F_AudioListenerGetData) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetListenerData(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioMasterGain) {
+BUILTIN(F_AudioMasterGain) {
     (void)result;
     if (!g_fNoAudio) Audio_SetMasterGain(0, Real(args, 0));
 }
-AUDIO_HANDLER(F_AudioSetMasterGain) {
+BUILTIN(F_AudioSetMasterGain) {
     (void)result;
     if (g_fNoAudio) return;
     const int listener = Int(args, 0);
     Audio_SetMasterGain(listener, Real(args, 1));
 }
-AUDIO_HANDLER(F_AudioGetMasterGain) {
+BUILTIN(F_AudioGetMasterGain) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetMasterGain(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioGetListenerInfo) {
+BUILTIN(F_AudioGetListenerInfo) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetListenerInfo(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioGetListenerCount) {
+BUILTIN(F_AudioGetListenerCount) {
     (void)args;
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetListenerCount());
 }
 
 // [SECTION] emitters and falloff
 
-AUDIO_HANDLER(F_AudioEmitterCreate) {
+BUILTIN(F_AudioEmitterCreate) {
     (void)args;
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_CreateEmitter());
 }
-AUDIO_HANDLER(F_AudioEmitterFree) {
+BUILTIN(F_AudioEmitterFree) {
     (void)result;
     if (!g_fNoAudio) Audio_ReleaseEmitter(Int(args, 0));
 }
-AUDIO_HANDLER(F_AudioEmitterExists) {
+BUILTIN(F_AudioEmitterExists) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_EmitterExists(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_HANDLER(F_AudioEmitterPosition) {
+BUILTIN(F_AudioEmitterPosition) {
     (void)result;
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
@@ -124,7 +122,7 @@ AUDIO_HANDLER(F_AudioEmitterPosition) {
     Reals(args, 1, v);
     Audio_SetEmitterPosition(emitter, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioEmitterVelocity) {
+BUILTIN(F_AudioEmitterVelocity) {
     (void)result;
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
@@ -132,19 +130,19 @@ AUDIO_HANDLER(F_AudioEmitterVelocity) {
     Reals(args, 1, v);
     Audio_SetEmitterVelocity(emitter, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioEmitterGain) {
+BUILTIN(F_AudioEmitterGain) {
     (void)result;
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
     Audio_SetEmitterGain(emitter, Real(args, 1));
 }
-AUDIO_HANDLER(F_AudioEmitterPitch) {
+BUILTIN(F_AudioEmitterPitch) {
     (void)result;
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
     Audio_SetEmitterPitch(emitter, Real(args, 1));
 }
-AUDIO_HANDLER(F_AudioEmitterFalloff) {
+BUILTIN(F_AudioEmitterFalloff) {
     (void)result;
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
@@ -152,108 +150,108 @@ AUDIO_HANDLER(F_AudioEmitterFalloff) {
     Reals(args, 1, v);
     Audio_SetEmitterFalloff(emitter, v[0], v[1], v[2]);
 }
-AUDIO_HANDLER(F_AudioEmitterGetGain) {
+BUILTIN(F_AudioEmitterGetGain) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterGain(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioEmitterGetPitch) {
+BUILTIN(F_AudioEmitterGetPitch) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterPitch(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioEmitterGetX) {
+BUILTIN(F_AudioEmitterGetX) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterPosition(Int(args, 0)).x);
 }
-AUDIO_HANDLER(F_AudioEmitterGetY) {
+BUILTIN(F_AudioEmitterGetY) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterPosition(Int(args, 0)).y);
 }
-AUDIO_HANDLER(F_AudioEmitterGetZ) {
+BUILTIN(F_AudioEmitterGetZ) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterPosition(Int(args, 0)).z);
 }
-AUDIO_HANDLER(F_AudioEmitterGetVX) {
+BUILTIN(F_AudioEmitterGetVX) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterVelocity(Int(args, 0)).x);
 }
-AUDIO_HANDLER(F_AudioEmitterGetVY) {
+BUILTIN(F_AudioEmitterGetVY) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterVelocity(Int(args, 0)).y);
 }
-AUDIO_HANDLER(F_AudioEmitterGetVZ) {
+BUILTIN(F_AudioEmitterGetVZ) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetEmitterVelocity(Int(args, 0)).z);
 }
-AUDIO_HANDLER(F_AudioPlaySoundOn) {
+BUILTIN(F_AudioPlaySoundOn) {
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
     const int sound = Int(args, 1);
     const int loop = Int(args, 2);
     ZQSetResultReal(result, Audio_PlaySoundOn(emitter, sound, loop, Real(args, 3)));
 }
-AUDIO_HANDLER(F_AudioFalloffSetModel) {
+BUILTIN(F_AudioFalloffSetModel) {
     (void)result;
     if (!g_fNoAudio) Audio_FalloffSet(Int(args, 0));
 }
 
 // [SECTION] listener masks
 
-AUDIO_HANDLER(F_AudioSoundGetListenerMask) {
+BUILTIN(F_AudioSoundGetListenerMask) {
     if (!g_fNoAudio) SetMask(result, Audio_SoundGetListenerMask(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioSoundSetListenerMask) {
+BUILTIN(F_AudioSoundSetListenerMask) {
     (void)result;
     if (g_fNoAudio) return;
     const int handle = Int(args, 0);
     Audio_SoundSetListenerMask(handle, static_cast<uint32_t>(Int(args, 1)));
 }
-AUDIO_HANDLER(F_AudioEmitterGetListenerMask) {
+BUILTIN(F_AudioEmitterGetListenerMask) {
     if (!g_fNoAudio) SetMask(result, Audio_EmitterGetListenerMask(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioEmitterSetListenerMask) {
+BUILTIN(F_AudioEmitterSetListenerMask) {
     (void)result;
     if (g_fNoAudio) return;
     const int emitter = Int(args, 0);
     Audio_EmitterSetListenerMask(emitter, static_cast<uint32_t>(Int(args, 1)));
 }
-AUDIO_HANDLER(F_AudioGetListenerMask) {
+BUILTIN(F_AudioGetListenerMask) {
     (void)args;
     if (!g_fNoAudio) SetMask(result, Audio_GetListenerMask());
 }
-AUDIO_HANDLER(F_AudioSetListenerMask) {
+BUILTIN(F_AudioSetListenerMask) {
     (void)result;
     if (!g_fNoAudio) Audio_SetListenerMask(static_cast<uint32_t>(Int(args, 0)));
 }
 
 // [SECTION] buffer sounds, play queues and recording
 
-AUDIO_HANDLER(F_AudioCreateBufferSound) {
+BUILTIN(F_AudioCreateBufferSound) {
     if (g_fNoAudio) return;
     int v[6];
     for (int i = 0; i < 6; ++i) v[i] = Int(args, i);
     ZQSetResultReal(result, Audio_CreateBufferSound(v[0], v[1], v[2], v[3], v[4], v[5]));
 }
-AUDIO_HANDLER(F_AudioFreeBufferSound) {
+BUILTIN(F_AudioFreeBufferSound) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_FreeBufferSound(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_HANDLER(F_AudioCreatePlayQueue) {
+BUILTIN(F_AudioCreatePlayQueue) {
     if (g_fNoAudio) return;
     int v[3];
     for (int i = 0; i < 3; ++i) v[i] = Int(args, i);
     ZQSetResultReal(result, Audio_CreatePlayQueue(v[0], v[1], v[2]));
 }
-AUDIO_HANDLER(F_AudioFreePlayQueue) {
+BUILTIN(F_AudioFreePlayQueue) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_FreePlayQueue(Int(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_HANDLER(F_AudioQueueSound) {
+BUILTIN(F_AudioQueueSound) {
     if (g_fNoAudio) return;
     int v[4];
     for (int i = 0; i < 4; ++i) v[i] = Int(args, i);
     ZQSetResultReal(result, Audio_QueueBufferSound(v[0], v[1], v[2], v[3]));
 }
-AUDIO_HANDLER(F_AudioStartRecording) {
+BUILTIN(F_AudioStartRecording) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_StartRecording(Int(args, 0)));
 }
 // A recorder is stopped even with audio off, so a device never stays open.
-AUDIO_HANDLER(F_AudioStopRecording) {
+BUILTIN(F_AudioStopRecording) {
     ZQSetResultReal(result, Audio_StopRecording(Int(args, 0)));
 }
-AUDIO_HANDLER(F_AudioGetRecorderCount) {
+BUILTIN(F_AudioGetRecorderCount) {
     (void)args;
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetRecorderCount());
 }
-AUDIO_HANDLER(F_AudioGetRecorderInfo) {
+BUILTIN(F_AudioGetRecorderInfo) {
     if (!g_fNoAudio) ZQSetResultReal(result, Audio_GetRecorderInfo(Int(args, 0)));
 }

@@ -5,57 +5,53 @@
 // places of the registration order.
 #pragma once
 
+#include "core/function_table.h"
 #include "core/rvalue.h"
 
 class CInstance;
 
-#define POSITIONAL_BUILTIN(name)                                                                             \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-POSITIONAL_BUILTIN(F_AudioListenerPosition);
-POSITIONAL_BUILTIN(F_AudioListenerVelocity);
-POSITIONAL_BUILTIN(F_AudioListenerOrientation);
-POSITIONAL_BUILTIN(F_AudioEmitterPosition);
-POSITIONAL_BUILTIN(F_AudioEmitterVelocity);
-POSITIONAL_BUILTIN(F_AudioEmitterCreate);
-POSITIONAL_BUILTIN(F_AudioEmitterFree);
-POSITIONAL_BUILTIN(F_AudioPlaySoundOn);
-POSITIONAL_BUILTIN(F_AudioFalloffSetModel);
-POSITIONAL_BUILTIN(F_AudioMasterGain);
-POSITIONAL_BUILTIN(F_AudioEmitterExists);
-POSITIONAL_BUILTIN(F_AudioEmitterGain);
-POSITIONAL_BUILTIN(F_AudioEmitterPitch);
-POSITIONAL_BUILTIN(F_AudioEmitterFalloff);
-POSITIONAL_BUILTIN(F_AudioEmitterGetGain);
-POSITIONAL_BUILTIN(F_AudioEmitterGetPitch);
-POSITIONAL_BUILTIN(F_AudioEmitterGetX);
-POSITIONAL_BUILTIN(F_AudioEmitterGetY);
-POSITIONAL_BUILTIN(F_AudioEmitterGetZ);
-POSITIONAL_BUILTIN(F_AudioEmitterGetVX);
-POSITIONAL_BUILTIN(F_AudioEmitterGetVY);
-POSITIONAL_BUILTIN(F_AudioEmitterGetVZ);
-POSITIONAL_BUILTIN(F_AudioListenerSetPosition);
-POSITIONAL_BUILTIN(F_AudioListenerSetVelocity);
-POSITIONAL_BUILTIN(F_AudioListenerSetOrientation);
-POSITIONAL_BUILTIN(F_AudioListenerGetData);
-POSITIONAL_BUILTIN(F_AudioSetMasterGain);
-POSITIONAL_BUILTIN(F_AudioGetMasterGain);
-POSITIONAL_BUILTIN(F_AudioCreateBufferSound);
-POSITIONAL_BUILTIN(F_AudioFreeBufferSound);
-POSITIONAL_BUILTIN(F_AudioCreatePlayQueue);
-POSITIONAL_BUILTIN(F_AudioFreePlayQueue);
-POSITIONAL_BUILTIN(F_AudioQueueSound);
-POSITIONAL_BUILTIN(F_AudioStartRecording);
-POSITIONAL_BUILTIN(F_AudioStopRecording);
-POSITIONAL_BUILTIN(F_AudioGetRecorderCount);
-POSITIONAL_BUILTIN(F_AudioGetRecorderInfo);
-POSITIONAL_BUILTIN(F_AudioSoundGetListenerMask);
-POSITIONAL_BUILTIN(F_AudioSoundSetListenerMask);
-POSITIONAL_BUILTIN(F_AudioEmitterGetListenerMask);
-POSITIONAL_BUILTIN(F_AudioEmitterSetListenerMask);
-POSITIONAL_BUILTIN(F_AudioGetListenerMask);
-POSITIONAL_BUILTIN(F_AudioSetListenerMask);
-POSITIONAL_BUILTIN(F_AudioGetListenerInfo);
-POSITIONAL_BUILTIN(F_AudioGetListenerCount);
-
-#undef POSITIONAL_BUILTIN
+BUILTIN(F_AudioListenerPosition);
+BUILTIN(F_AudioListenerVelocity);
+BUILTIN(F_AudioListenerOrientation);
+BUILTIN(F_AudioEmitterPosition);
+BUILTIN(F_AudioEmitterVelocity);
+BUILTIN(F_AudioEmitterCreate);
+BUILTIN(F_AudioEmitterFree);
+BUILTIN(F_AudioPlaySoundOn);
+BUILTIN(F_AudioFalloffSetModel);
+BUILTIN(F_AudioMasterGain);
+BUILTIN(F_AudioEmitterExists);
+BUILTIN(F_AudioEmitterGain);
+BUILTIN(F_AudioEmitterPitch);
+BUILTIN(F_AudioEmitterFalloff);
+BUILTIN(F_AudioEmitterGetGain);
+BUILTIN(F_AudioEmitterGetPitch);
+BUILTIN(F_AudioEmitterGetX);
+BUILTIN(F_AudioEmitterGetY);
+BUILTIN(F_AudioEmitterGetZ);
+BUILTIN(F_AudioEmitterGetVX);
+BUILTIN(F_AudioEmitterGetVY);
+BUILTIN(F_AudioEmitterGetVZ);
+BUILTIN(F_AudioListenerSetPosition);
+BUILTIN(F_AudioListenerSetVelocity);
+BUILTIN(F_AudioListenerSetOrientation);
+BUILTIN(F_AudioListenerGetData);
+BUILTIN(F_AudioSetMasterGain);
+BUILTIN(F_AudioGetMasterGain);
+BUILTIN(F_AudioCreateBufferSound);
+BUILTIN(F_AudioFreeBufferSound);
+BUILTIN(F_AudioCreatePlayQueue);
+BUILTIN(F_AudioFreePlayQueue);
+BUILTIN(F_AudioQueueSound);
+BUILTIN(F_AudioStartRecording);
+BUILTIN(F_AudioStopRecording);
+BUILTIN(F_AudioGetRecorderCount);
+BUILTIN(F_AudioGetRecorderInfo);
+BUILTIN(F_AudioSoundGetListenerMask);
+BUILTIN(F_AudioSoundSetListenerMask);
+BUILTIN(F_AudioEmitterGetListenerMask);
+BUILTIN(F_AudioEmitterSetListenerMask);
+BUILTIN(F_AudioGetListenerMask);
+BUILTIN(F_AudioSetListenerMask);
+BUILTIN(F_AudioGetListenerInfo);
+BUILTIN(F_AudioGetListenerCount);

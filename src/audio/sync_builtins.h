@@ -4,20 +4,15 @@
 
 #include "core/function_table.h"
 
-#define SYNC_BUILTIN(name)                                                                                   \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-SYNC_BUILTIN(F_AudioCreateSyncGroup);
-SYNC_BUILTIN(F_AudioDestroySyncGroup);
-SYNC_BUILTIN(F_AudioPlayInSyncGroup);
-SYNC_BUILTIN(F_AudioStartSyncGroup);
-SYNC_BUILTIN(F_AudioPauseSyncGroup);
-SYNC_BUILTIN(F_AudioResumeSyncGroup);
-SYNC_BUILTIN(F_AudioStopSyncGroup);
-SYNC_BUILTIN(F_AudioSyncGroupGetTrackPos);
-SYNC_BUILTIN(F_AudioSyncGroupDebug);
-SYNC_BUILTIN(F_AudioSyncGroupIsPlaying);
-SYNC_BUILTIN(F_AudioCreateStream);
-SYNC_BUILTIN(F_AudioDestroyStream);
-
-#undef SYNC_BUILTIN
+BUILTIN(F_AudioCreateSyncGroup);
+BUILTIN(F_AudioDestroySyncGroup);
+BUILTIN(F_AudioPlayInSyncGroup);
+BUILTIN(F_AudioStartSyncGroup);
+BUILTIN(F_AudioPauseSyncGroup);
+BUILTIN(F_AudioResumeSyncGroup);
+BUILTIN(F_AudioStopSyncGroup);
+BUILTIN(F_AudioSyncGroupGetTrackPos);
+BUILTIN(F_AudioSyncGroupDebug);
+BUILTIN(F_AudioSyncGroupIsPlaying);
+BUILTIN(F_AudioCreateStream);
+BUILTIN(F_AudioDestroyStream);

@@ -14,6 +14,11 @@ struct ZQRValue;
 
 // A built-in: F_<Name>(result, self, other, argc, args).
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Declares or defines a built-in with that signature; a handler may leave any
+// of the five unused.
+#define BUILTIN(name)                                                                                        \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 // A compiled script: releases the result, sets it to the real 0, runs, and
 // returns the result. Arguments come as argc pointers.

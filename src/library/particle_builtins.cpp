@@ -25,10 +25,6 @@ uint32_t Particle_HSVColour(int hue, int saturation, int value) {
 
 namespace {
 
-#define BUILTIN(name)                                                                                        \
-    void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc,            \
-              [[maybe_unused]] RValue* args)
-
 inline int32_t I(const RValue* args, int i) {
     return ZQGetInt32(args, i);
 }
