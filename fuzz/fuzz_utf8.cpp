@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/timing_source.h"
+#include "core/text_util.h"
 #include "core/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

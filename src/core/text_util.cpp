@@ -3,6 +3,10 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
+
+#include "core/header_globals.h"
+#include "core/utf8.h"
 
 char* zqitoa(int value, char* buffer, int base) {
     char* out = buffer;
@@ -49,4 +53,41 @@ int TextToInt(const char* text) {
     int64_t value = negative ? -magnitude : magnitude;
     if (value > INT32_MAX) value = INT32_MAX;
     return static_cast<int>(value);
+}
+
+int String_Replace_Hash(char* text) {
+    if (text == nullptr) return 0;
+    if (g_isNimbar) return utf8_strlen(text);
+    const char* in = text;
+    char* out = text;
+    char* lastWritten = nullptr; // start of the character written last
+    uint16_t previous = 0;       // the source character before the current one
+    int count = 0;
+    while (*in != '\0') {
+        const char* start = in;
+        uint16_t code = utf8_extract_char(&in);
+        auto consumed = static_cast<size_t>(in - start);
+        if (code == '#' && previous == '\\' && lastWritten != nullptr) {
+            // "\#": the backslash already written becomes the "#".
+            *lastWritten = '#';
+            out = lastWritten + 1;
+        } else {
+            lastWritten = out;
+            if (code == '#') {
+                *out++ = '\n';
+            } else if (static_cast<size_t>(utf8_char_size(code)) <= consumed) {
+                utf8_add_char(&out, code);
+            } else {
+                // A sequence cut short by the terminator would grow when
+                // re-encoded; its bytes are kept so the text never outgrows
+                // its buffer.
+                std::memmove(out, start, consumed);
+                out += consumed;
+            }
+            ++count;
+        }
+        previous = code;
+    }
+    *out = '\0';
+    return count;
 }

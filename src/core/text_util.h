@@ -1,4 +1,5 @@
-// Small text helpers: integer to text in any base, and case changes in place.
+// Small text helpers: integer to text in any base, case changes in place,
+// and the legacy "#" line breaks of display texts.
 #pragma once
 
 // Writes value in `base` (2 to 36; any other base gives an empty text) with
@@ -17,3 +18,8 @@ char* strupr(char* text);
 // decimal digits; anything else ends the number (no digits give 0), and values
 // beyond the 32-bit range saturate. A null text gives 0.
 int TextToInt(const char* text);
+
+// The legacy "#" convention of display texts, rewritten in place: "#" becomes
+// a line feed and "\#" a literal "#". New-generation data keeps the text as it
+// is. Returns the number of characters in the result (0 for null).
+int String_Replace_Hash(char* text);

@@ -1,14 +1,11 @@
-// Frame clock and its small companions.
+// The frame clock and the game speed.
 #include "core/timing_source.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "core/header_globals.h"
 #include "core/real_to_int.h"
 #include "core/timing.h"
-#include "core/utf8.h"
 
 CTimingSource g_GameTimer;
 
@@ -56,50 +53,9 @@ void Timing_Wait(int64_t microseconds) {
     Timing_Sleep(microseconds);
 }
 
-bool IsBigEndian() {
-    return false;
-}
-
 // The header of a new-generation data file sets the game speed.
 void Timing_SetGameSpeed(double stepsPerSecond) {
     g_GameTimer.SetFrameRate(stepsPerSecond);
-}
-
-int String_Replace_Hash(char* text) {
-    if (text == nullptr) return 0;
-    if (g_isNimbar) return utf8_strlen(text);
-    const char* in = text;
-    char* out = text;
-    char* lastWritten = nullptr; // start of the character written last
-    uint16_t previous = 0;       // the source character before the current one
-    int count = 0;
-    while (*in != '\0') {
-        const char* start = in;
-        uint16_t code = utf8_extract_char(&in);
-        auto consumed = static_cast<size_t>(in - start);
-        if (code == '#' && previous == '\\' && lastWritten != nullptr) {
-            // "\#": the backslash already written becomes the "#".
-            *lastWritten = '#';
-            out = lastWritten + 1;
-        } else {
-            lastWritten = out;
-            if (code == '#') {
-                *out++ = '\n';
-            } else if (static_cast<size_t>(utf8_char_size(code)) <= consumed) {
-                utf8_add_char(&out, code);
-            } else {
-                // A sequence cut short by the terminator would grow when
-                // re-encoded; its bytes are kept so the text never outgrows
-                // its buffer.
-                std::memmove(out, start, consumed);
-                out += consumed;
-            }
-            ++count;
-        }
-        previous = code;
-    }
-    *out = '\0';
-    return count;
 }
 
 void TimingSource_Reset() {

@@ -42,9 +42,3 @@ void TimingSource_Reset();
 void Timing_SetGameSpeed(double stepsPerSecond);
 // Sleeps for the given microseconds through the core's frame sleep.
 void Timing_Wait(int64_t microseconds);
-// This platform is little-endian.
-bool IsBigEndian();
-// The legacy "#" convention of display texts, rewritten in place: "#" becomes
-// a line feed and "\#" a literal "#". New-generation data keeps the text as it
-// is. Returns the number of characters in the result (0 for null).
-int String_Replace_Hash(char* text);

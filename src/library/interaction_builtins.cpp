@@ -17,7 +17,7 @@
 #include "core/ref_string.h"
 #include "core/run_globals.h"
 #include "core/rvalue.h"
-#include "core/timing_source.h"
+#include "core/text_util.h"
 #include "library/interaction_services.h"
 #include "world/input/input_state.h"
 #include "world/run/game_prepare.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/header_globals.h"
-#include "core/timing_source.h"
+#include "core/text_util.h"
 #include "core/utf8.h"
 #include "render/draw_primitives.h"
 #include "render/texture_table.h"

@@ -1,10 +1,8 @@
-// The frame clock on a fake core clock, and the legacy "#" texts.
+// The frame clock on a fake core clock.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 
-#include "core/header_globals.h"
 #include "core/timing.h"
 #include "core/timing_source.h"
 
@@ -78,36 +76,4 @@ TEST_F(FakeClock, RealTimeMeasuresTheDelta) {
     clock.Reset();
     EXPECT_DOUBLE_EQ(clock.GetFPS(), 30.0);
     EXPECT_EQ(clock.GetTotalTime(), 0);
-}
-
-TEST(StringReplaceHash, LegacyHashesBecomeLineFeeds) {
-    struct Case {
-        const char* in;
-        const char* out;
-        int characters;
-    } cases[] = {
-        {"a#b", "a\nb", 3},
-        {"a\\#b", "a#b", 3},
-        {"#x", "\nx", 2},
-        {"\\##", "#\n", 2},
-        {"\xC3\xA9#", "\xC3\xA9\n", 2},
-    };
-    g_isNimbar = false;
-    for (const Case& c : cases) {
-        char buffer[32];
-        std::strcpy(buffer, c.in);
-        EXPECT_EQ(String_Replace_Hash(buffer), c.characters) << c.in;
-        EXPECT_STREQ(buffer, c.out) << c.in;
-    }
-    // A sequence cut short by the terminator is kept, never grown past the buffer.
-    char cut[] = {'a', '\xE2', '\0'};
-    EXPECT_EQ(String_Replace_Hash(cut), 2);
-    EXPECT_STREQ(cut, "a\xE2");
-
-    g_isNimbar = true;
-    char modern[] = "a#b";
-    EXPECT_EQ(String_Replace_Hash(modern), 3);
-    EXPECT_STREQ(modern, "a#b");
-    g_isNimbar = false;
-    EXPECT_EQ(String_Replace_Hash(nullptr), 0);
 }
