@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/real_to_int.h"
-#include "sprites/skeleton_services.h"
+#include "sprites/skeleton_hooks.h"
 #include "world/instances/instance.h"
 #include "world/instances/sprite_services.h"
 #include "world/objects/event.h"

@@ -39,7 +39,7 @@
 #include "sprites/instance_draw.h"
 #include "sprites/layer_draw.h"
 #include "sprites/particle_draw.h"
-#include "sprites/skeleton_services.h"
+#include "sprites/skeleton_hooks.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/instances/sprite_services.h"

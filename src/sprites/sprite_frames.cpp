@@ -17,7 +17,7 @@
 #include "render/platform_bitmap.h"
 #include "render/read_back.h"
 #include "render/texture_table.h"
-#include "sprites/skeleton_services.h"
+#include "sprites/skeleton_hooks.h"
 #include "world/instances/sprite_services.h"
 
 namespace {
