@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # target (FUZZ_SEED=N to use N, FUZZ_TARGETS="fuzz_a ..." to pick targets).
 TEST_FUZZ_RUNS ?= 40000
 
-.PHONY: all deps release asan run test bench fuzz fuzz-build fuzz-smoke format clean
+.PHONY: all deps release asan run test bench fuzz fuzz-build fuzz-smoke format format-check clean
 
 all: release
 
@@ -72,7 +72,12 @@ fuzz: fuzz-build
 	@tools/fuzz_run.sh long $(FUZZ_SECONDS) $(JOBS)
 
 format:
-	@find src tests bench tools fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench tools fuzz games -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# Fails on any source that `make format` would change (also the ctest test
+# `format` when configured with -DZQ_FORMAT_CHECK=ON).
+format-check:
+	@tools/check_format.sh
 
 clean:
 	rm -rf build
