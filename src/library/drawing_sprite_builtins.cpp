@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "core/real_to_int.h"
+#include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_sprite_builtins.h"
 #include "render/draw_primitives.h"
@@ -27,35 +28,13 @@
 
 namespace {
 
-using Args = RValue*;
+using namespace drawing_args;
 
-constexpr uint32_t kWhite = 0xFFFFFFu;
 constexpr const char* kNoSprite = "Trying to draw non-existing sprite.";
 constexpr const char* kNoBackground = "Trying to draw non-existing background.";
 
-// Reads arguments one after another from a starting position.
-struct ArgReader {
-    Args a;
-    int next;
-    float F() { return ZQGetFloat(a, next++); }
-    uint32_t C() { return static_cast<uint32_t>(ZQGetInt32(a, next++)); }
-};
-
-float DrawAlpha() {
-    return GR_Draw_Get_Alpha();
-}
-float RoomWidth() {
-    return Run_Room != nullptr ? static_cast<float>(Run_Room->m_width) : 0.0f;
-}
-float RoomHeight() {
-    return Run_Room != nullptr ? static_cast<float>(Run_Room->m_height) : 0.0f;
-}
-
-// The frame a negative frame argument stands for: the built-ins round the
-// image index down, the fast paths truncate it toward zero.
-int FloorImageIndex(const CInstance* self) {
-    return self != nullptr ? RealToInt32(std::floor(static_cast<double>(self->i_imageindex))) : 0;
-}
+// The frame a negative frame argument stands for in the fast paths: the
+// image index truncated toward zero (the built-ins round it down).
 int TruncImageIndex(const CInstance* self) {
     return self != nullptr ? RealToInt32(static_cast<double>(self->i_imageindex)) : 0;
 }
@@ -87,9 +66,8 @@ bool DrawableKind(const CSprite* sprite, const char* skeletonText, const char* v
 // [SECTION] helpers
 
 bool GetSpriteIndices(CInstance* self, RValue* args, int& sprite, int& frame) {
-    frame = ZQGetInt32(args, 1);
-    if (frame < 0) frame = FloorImageIndex(self);
-    sprite = ZQGetInt32(args, 0);
+    frame = FrameArg(self, args, 1);
+    sprite = I(args, 0);
     if (Sprite_Exists(sprite)) return true;
     Error_Show_Action(kNoSprite, false);
     return false;
@@ -244,13 +222,13 @@ ZQ_DRAWING(F_DrawSpriteExt) {
 ZQ_DRAWING(F_DrawSpritePos) {
     (void)r;
     (void)self;
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) return Error_Show_Action(kNoSprite, false);
     if (!DrawableKind(sprite, "draw_sprite_pos: not supported for skeleton based sprites",
                       "draw_sprite_pos: not supported for vector sprites"))
         return;
-    const int frame = ZQGetInt32(a, 1);
+    const int frame = I(a, 1);
     ArgReader in{a, 2};
     struct {
         float x1, y1, x2, y2, x3, y3, x4, y4, alpha;
@@ -321,7 +299,7 @@ ZQ_DRAWING(F_DrawSpriteTiledExt) {
 // data, a legacy background without it; exactly one is set, or neither after
 // the message.
 DrawTarget BackgroundArg(Args a) {
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     DrawTarget t;
     if (g_isNimbar)
         t.sprite = Sprite_Data(index);
@@ -399,18 +377,18 @@ ZQ_BACKGROUND(F_DrawBackgroundTiledExt) {
 ZQ_DRAWING(F_DrawShape) {
     (void)r;
     (void)self;
-    if (!Sprite_Exists(ZQGetInt32(a, 0))) Error_Show_Action(kNoSprite, false);
+    if (!Sprite_Exists(I(a, 0))) Error_Show_Action(kNoSprite, false);
 }
 
 ZQ_DRAWING(F_DrawShapeString) {
     (void)r;
     (void)self;
-    if (!Sprite_Exists(ZQGetInt32(a, 0))) Error_Show_Action(kNoSprite, false);
+    if (!Sprite_Exists(I(a, 0))) Error_Show_Action(kNoSprite, false);
 }
 
 ZQ_DRAWING(F_CollisionShape) {
     (void)self;
-    if (!Sprite_Exists(ZQGetInt32(a, 0))) return Error_Show_Action(kNoSprite, false);
+    if (!Sprite_Exists(I(a, 0))) return Error_Show_Action(kNoSprite, false);
     r.val = 0.0;
     r.flags = 0;
     r.kind = VALUE_BOOL;

@@ -7,6 +7,7 @@
 #include "core/arguments.h"
 #include "core/error.h"
 #include "library/colour.h"
+#include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "render/draw_primitives.h"
 #include "render/render_settings.h"
@@ -36,23 +37,8 @@ void ZQVTL_draw_set_blend_mode(int32_t mode) {
 
 namespace {
 
-using Args = RValue*;
+using namespace drawing_args;
 
-void Real(RValue& r, double v) {
-    ZQSetResultReal(r, v);
-}
-float F(Args a, int i) {
-    return ZQGetFloat(a, i);
-}
-int32_t I(Args a, int i) {
-    return ZQGetInt32(a, i);
-}
-uint32_t C(Args a, int i) {
-    return static_cast<uint32_t>(ZQGetInt32(a, i));
-}
-bool B(Args a, int i) {
-    return ZQGetBool(a, i);
-}
 // The outline switches that are compared as reals rather than read as bools.
 bool Positive(Args a, int i) {
     return ZQGetReal(a, i) > 0.0;

@@ -10,6 +10,7 @@
 #include "core/arguments.h"
 #include "core/error.h"
 #include "core/run_globals.h"
+#include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "render/draw_primitives.h"
 #include "render/image_decode.h"
@@ -22,43 +23,17 @@
 
 namespace {
 
-using Args = RValue*;
+using namespace drawing_args;
 
 constexpr int kMaxSurfaceSize = 8192;
 
-void Real(RValue& r, double v) {
-    ZQSetResultReal(r, v);
-}
-float F(Args a, int i) {
-    return ZQGetFloat(a, i);
-}
-int32_t I(Args a, int i) {
-    return ZQGetInt32(a, i);
-}
-uint32_t C(Args a, int i) {
-    return static_cast<uint32_t>(ZQGetInt32(a, i));
-}
-
-constexpr uint32_t kWhite = 0xFFFFFFu;
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
-
-// The drawing alpha as the forms without an alpha argument draw with.
-float DrawAlpha() {
-    return GR_Draw_Get_Alpha();
-}
 
 // True when the surface exists; else the message, and the caller draws nothing.
 bool Existing(int id) {
     if (GR_Surface_Exists(id)) return true;
     Error_Show_Action(kNoSurface, false);
     return false;
-}
-
-float RoomWidth() {
-    return Run_Room != nullptr ? static_cast<float>(Run_Room->m_width) : 0.0f;
-}
-float RoomHeight() {
-    return Run_Room != nullptr ? static_cast<float>(Run_Room->m_height) : 0.0f;
 }
 
 // Writes a rectangle of the surface as a PNG in the save area. The rectangle
@@ -189,7 +164,7 @@ ZQ_DRAWING(F_SurfaceGetTexture) {
 }
 ZQ_DRAWING(F_SurfaceDepthDisable) {
     (void)r;
-    g_createsurfacedepthbuffers = !ZQGetBool(a, 0);
+    g_createsurfacedepthbuffers = !B(a, 0);
 }
 ZQ_DRAWING(F_SurfaceGetDepthDisable) {
     (void)a;

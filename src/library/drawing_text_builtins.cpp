@@ -12,19 +12,16 @@
 #include "core/compiled_support.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
+#include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"
 #include "sprites/text.h"
 
 namespace {
 
-using Args = RValue*;
+using namespace drawing_args;
 
 constexpr int kTextStart = 1024; // the text block's first size
-
-uint32_t Colour(int32_t c) {
-    return static_cast<uint32_t>(c);
-}
 
 // The text a drawing built-in draws: argument 2 of any kind, in its own
 // block, freed when the call is done. A call without that argument draws the
@@ -57,13 +54,6 @@ private:
     char* m_text;
 };
 
-float F(Args a, int i) {
-    return ZQGetFloat(a, i);
-}
-int32_t I(Args a, int i) {
-    return ZQGetInt32(a, i);
-}
-
 #define ZQ_TEXT(name) void name(RValue& r, CInstance*, CInstance*, int argc, Args a)
 
 ZQ_TEXT(F_DrawSetFont) {
@@ -83,21 +73,21 @@ ZQ_TEXT(F_DrawSetVAlign) {
 // has no text form ends the game through the getter.
 ZQ_TEXT(F_StringWidth) {
     (void)argc;
-    ZQSetResultReal(r, GR_Text_Width(ZQGetString(a, 0), -1, -1));
+    Real(r, GR_Text_Width(ZQGetString(a, 0), -1, -1));
 }
 ZQ_TEXT(F_StringHeight) {
     (void)argc;
-    ZQSetResultReal(r, GR_Text_Height(ZQGetString(a, 0), -1, -1));
+    Real(r, GR_Text_Height(ZQGetString(a, 0), -1, -1));
 }
 ZQ_TEXT(F_StringWidthExt) {
     (void)argc;
     const char* text = ZQGetString(a, 0);
-    ZQSetResultReal(r, GR_Text_Width(text, I(a, 1), I(a, 2)));
+    Real(r, GR_Text_Width(text, I(a, 1), I(a, 2)));
 }
 ZQ_TEXT(F_StringHeightExt) {
     (void)argc;
     const char* text = ZQGetString(a, 0);
-    ZQSetResultReal(r, GR_Text_Height(text, I(a, 1), I(a, 2)));
+    Real(r, GR_Text_Height(text, I(a, 1), I(a, 2)));
 }
 
 // Drawing: the text is read first, then x and y, then the rest in order.
@@ -133,29 +123,27 @@ ZQ_TEXT(F_DrawTextColor) {
     (void)r;
     ArgText text(argc, a);
     const float x = F(a, 0), y = F(a, 1);
-    const int32_t c1 = I(a, 3), c2 = I(a, 4), c3 = I(a, 5), c4 = I(a, 6);
+    const uint32_t c1 = C(a, 3), c2 = C(a, 4), c3 = C(a, 5), c4 = C(a, 6);
     const float alpha = F(a, 7);
-    GR_Text_Draw_Color(x, y, text.Get(), -1, -1, Colour(c1), Colour(c2), Colour(c3), Colour(c4), alpha);
+    GR_Text_Draw_Color(x, y, text.Get(), -1, -1, c1, c2, c3, c4, alpha);
 }
 ZQ_TEXT(F_DrawTextTransformedColor) {
     (void)r;
     ArgText text(argc, a);
     const float x = F(a, 0), y = F(a, 1);
     const float xscale = F(a, 3), yscale = F(a, 4), angle = F(a, 5);
-    const int32_t c1 = I(a, 6), c2 = I(a, 7), c3 = I(a, 8), c4 = I(a, 9);
+    const uint32_t c1 = C(a, 6), c2 = C(a, 7), c3 = C(a, 8), c4 = C(a, 9);
     const float alpha = F(a, 10);
-    GR_Text_Draw_Transformed_Color(x, y, text.Get(), -1, -1, xscale, yscale, angle, Colour(c1), Colour(c2),
-                                   Colour(c3), Colour(c4), alpha);
+    GR_Text_Draw_Transformed_Color(x, y, text.Get(), -1, -1, xscale, yscale, angle, c1, c2, c3, c4, alpha);
 }
 ZQ_TEXT(F_DrawTextExtColor) {
     (void)r;
     ArgText text(argc, a);
     const float x = F(a, 0), y = F(a, 1);
     const int separation = I(a, 3), width = I(a, 4);
-    const int32_t c1 = I(a, 5), c2 = I(a, 6), c3 = I(a, 7), c4 = I(a, 8);
+    const uint32_t c1 = C(a, 5), c2 = C(a, 6), c3 = C(a, 7), c4 = C(a, 8);
     const float alpha = F(a, 9);
-    GR_Text_Draw_Color(x, y, text.Get(), separation, width, Colour(c1), Colour(c2), Colour(c3), Colour(c4),
-                       alpha);
+    GR_Text_Draw_Color(x, y, text.Get(), separation, width, c1, c2, c3, c4, alpha);
 }
 ZQ_TEXT(F_DrawTextExtTransformedColor) {
     (void)r;
@@ -163,10 +151,10 @@ ZQ_TEXT(F_DrawTextExtTransformedColor) {
     const float x = F(a, 0), y = F(a, 1);
     const int separation = I(a, 3), width = I(a, 4);
     const float xscale = F(a, 5), yscale = F(a, 6), angle = F(a, 7);
-    const int32_t c1 = I(a, 8), c2 = I(a, 9), c3 = I(a, 10), c4 = I(a, 11);
+    const uint32_t c1 = C(a, 8), c2 = C(a, 9), c3 = C(a, 10), c4 = C(a, 11);
     const float alpha = F(a, 12);
-    GR_Text_Draw_Transformed_Color(x, y, text.Get(), separation, width, xscale, yscale, angle, Colour(c1),
-                                   Colour(c2), Colour(c3), Colour(c4), alpha);
+    GR_Text_Draw_Transformed_Color(x, y, text.Get(), separation, width, xscale, yscale, angle, c1, c2, c3, c4,
+                                   alpha);
 }
 
 #undef ZQ_TEXT
@@ -217,25 +205,23 @@ void ZQVTL_draw_text_transformed(float x, float y, const char* text, float xscal
 void ZQVTL_draw_text_color(float x, float y, const char* text, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
                            float alpha) {
     CopiedText copy(text);
-    GR_Text_Draw_Color(x, y, copy.Get(), -1, -1, Colour(c1), Colour(c2), Colour(c3), Colour(c4), alpha);
+    GR_Text_Draw_Color(x, y, copy.Get(), -1, -1, c1, c2, c3, c4, alpha);
 }
 void ZQVTL_draw_text_transformed_color(float x, float y, const char* text, float xscale, float yscale,
                                        float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
                                        float alpha) {
     CopiedText copy(text);
-    GR_Text_Draw_Transformed_Color(x, y, copy.Get(), -1, -1, xscale, yscale, angle, Colour(c1), Colour(c2),
-                                   Colour(c3), Colour(c4), alpha);
+    GR_Text_Draw_Transformed_Color(x, y, copy.Get(), -1, -1, xscale, yscale, angle, c1, c2, c3, c4, alpha);
 }
 void ZQVTL_draw_text_ext_color(float x, float y, const char* text, int32_t separation, int32_t width,
                                int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) {
     CopiedText copy(text);
-    GR_Text_Draw_Color(x, y, copy.Get(), separation, width, Colour(c1), Colour(c2), Colour(c3), Colour(c4),
-                       alpha);
+    GR_Text_Draw_Color(x, y, copy.Get(), separation, width, c1, c2, c3, c4, alpha);
 }
 void ZQVTL_draw_text_ext_transformed_color(float x, float y, const char* text, int32_t separation,
                                            int32_t width, float xscale, float yscale, float angle, int32_t c1,
                                            int32_t c2, int32_t c3, int32_t c4, float alpha) {
     CopiedText copy(text);
-    GR_Text_Draw_Transformed_Color(x, y, copy.Get(), separation, width, xscale, yscale, angle, Colour(c1),
-                                   Colour(c2), Colour(c3), Colour(c4), alpha);
+    GR_Text_Draw_Transformed_Color(x, y, copy.Get(), separation, width, xscale, yscale, angle, c1, c2, c3, c4,
+                                   alpha);
 }

@@ -14,6 +14,7 @@
 #include "core/arguments.h"
 #include "core/error.h"
 #include "core/real_to_int.h"
+#include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"
 #include "render/image_decode.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-using Args = RValue*;
+using namespace drawing_args;
 
 constexpr const char* kNoSprite = "Trying to get texture from non-existing sprite.";
 constexpr const char* kNoBackground = "Trying to get texture from non-existing background.";
@@ -40,7 +41,7 @@ constexpr const char* kNoFont = "trying to get texture from non-existing font";
 // index, or the real -1 when there is none.
 void TextureResult(RValue& r, int64_t handle) {
     if (handle < 0) {
-        ZQSetResultReal(r, -1);
+        Real(r, -1);
         return;
     }
     r.kind = VALUE_PTR;
@@ -53,13 +54,6 @@ void TextureResult(RValue& r, int64_t handle) {
 int TableIndex(Args a, int i) {
     const intptr_t value = ZQGetPtrOrInt(a, i);
     return value >= 0 && value <= INT32_MAX ? static_cast<int>(value) : -1;
-}
-
-// Frame arguments below 0 mean the calling instance's image index, rounded down.
-int FrameArg(CInstance* self, Args a, int i) {
-    const int frame = ZQGetInt32(a, i);
-    if (frame >= 0) return frame;
-    return self != nullptr ? RealToInt32(std::floor(static_cast<double>(self->i_imageindex))) : 0;
 }
 
 // The UVs of a page entry: left, top, right, bottom on its page and, for the
@@ -98,7 +92,7 @@ int64_t EntryOrTexture(const ZQTPageEntry* entry, int64_t texture) {
 #define ZQ_TEXTURE(name) void name(RValue& r, CInstance* self, CInstance*, int, Args a)
 
 ZQ_TEXTURE(F_SpriteGetBaseUV) {
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     const int frame = FrameArg(self, a, 1);
     if (!Sprite_Exists(index)) return Error_Show_Action(kNoSprite, false);
     const CSprite* sprite = Sprite_Data(index);
@@ -108,13 +102,13 @@ ZQ_TEXTURE(F_SpriteGetBaseUV) {
 }
 ZQ_TEXTURE(F_BackgroundGetBaseUV) {
     (void)self;
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     if (!Background_Exists(index)) return Error_Show_Action(kNoBackground, false);
     UVs(r, Background_Data(index)->GetTPE(), 8);
 }
 ZQ_TEXTURE(F_FontGetBaseUV) {
     (void)self;
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     if (!Font_Exists(index)) return Error_Show_Action(kNoFont, false);
     UVs(r, Font_Data(index)->pageEntry, 4);
 }
@@ -124,16 +118,16 @@ ZQ_TEXTURE(F_TextureGetUVs) {
 }
 
 ZQ_TEXTURE(F_SpriteGetTexture) {
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     const int frame = FrameArg(self, a, 1);
     if (!Sprite_Exists(index)) return Error_Show_Action(kNoSprite, false);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite->m_kind == SPRITE_KIND_VECTOR) {
-        ZQSetResultReal(r, -1);
+        Real(r, -1);
         return Error_Show_Action("sprite_get_texture: not supported for vector sprites", false);
     }
     if (sprite->m_kind == SPRITE_KIND_SKELETON) {
-        ZQSetResultReal(r, -1);
+        Real(r, -1);
         return Error_Show_Action("sprite_get_texture: not supported for skeleton based sprites", false);
     }
     TextureResult(r, EntryOrTexture(sprite->FrameEntry(frame), sprite->GetTexture(frame)));
@@ -141,29 +135,29 @@ ZQ_TEXTURE(F_SpriteGetTexture) {
 // A missing background or font gets the message of the UV forms and no value.
 ZQ_TEXTURE(F_BackgroundGetTexture) {
     (void)self;
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     if (!Background_Exists(index)) return Error_Show_Action(kNoBackground, false);
     const CBackground* background = Background_Data(index);
     TextureResult(r, EntryOrTexture(background->GetTPE(), background->GetTextureId()));
 }
 ZQ_TEXTURE(F_FontGetTexture) {
     (void)self;
-    const int index = ZQGetInt32(a, 0);
+    const int index = I(a, 0);
     if (!Font_Exists(index)) return Error_Show_Action(kNoFont, false);
     TextureResult(r, Font_Data(index)->GetTexture());
 }
 
 ZQ_TEXTURE(F_TextureExists) {
     (void)self;
-    ZQSetResultReal(r, GR_Texture_Exists(TableIndex(a, 0)) ? 1 : 0);
+    Real(r, GR_Texture_Exists(TableIndex(a, 0)) ? 1 : 0);
 }
 ZQ_TEXTURE(F_TextureGetWidth) {
     (void)self;
-    ZQSetResultReal(r, GR_Texture_Get_Width(TableIndex(a, 0)));
+    Real(r, GR_Texture_Get_Width(TableIndex(a, 0)));
 }
 ZQ_TEXTURE(F_TextureGetHeight) {
     (void)self;
-    ZQSetResultReal(r, GR_Texture_Get_Height(TableIndex(a, 0)));
+    Real(r, GR_Texture_Get_Height(TableIndex(a, 0)));
 }
 ZQ_TEXTURE(F_TexturePreload) {
     (void)self, (void)r;
@@ -172,37 +166,37 @@ ZQ_TEXTURE(F_TexturePreload) {
 ZQ_TEXTURE(F_TextureSetPriority) {
     (void)self, (void)r;
     const int id = TableIndex(a, 0);
-    GR_Texture_Set_Priority(id, ZQGetInt32(a, 1));
+    GR_Texture_Set_Priority(id, I(a, 1));
 }
 
 ZQ_TEXTURE(F_TextureSetInterpolation) {
     (void)self, (void)r;
-    GR_D3D_Set_Texture_Interpolation(ZQGetBool(a, 0));
+    GR_D3D_Set_Texture_Interpolation(B(a, 0));
 }
 ZQ_TEXTURE(F_TextureSetInterpolationExt) {
     (void)self, (void)r;
-    const int stage = ZQGetInt32(a, 0);
-    GR_D3D_Set_Texture_Interpolation_Ext(stage, ZQGetBool(a, 1));
+    const int stage = I(a, 0);
+    GR_D3D_Set_Texture_Interpolation_Ext(stage, B(a, 1));
 }
 ZQ_TEXTURE(F_TextureSetRepeat) {
     (void)self, (void)r;
-    GR_D3D_Set_Texture_Repeat(ZQGetBool(a, 0));
+    GR_D3D_Set_Texture_Repeat(B(a, 0));
 }
 ZQ_TEXTURE(F_TextureSetRepeatExt) {
     (void)self, (void)r;
-    const int stage = ZQGetInt32(a, 0);
-    GR_D3D_Set_Texture_Repeat_Ext(stage, ZQGetBool(a, 1));
+    const int stage = I(a, 0);
+    GR_D3D_Set_Texture_Repeat_Ext(stage, B(a, 1));
 }
 ZQ_TEXTURE(F_TextureSetBlending) {
     (void)self, (void)r;
-    GR_D3D_Set_Texture_Blending(ZQGetBool(a, 0));
+    GR_D3D_Set_Texture_Blending(B(a, 0));
 }
 
 // The page decoder halves sizes once per factor of two, so only positive
 // powers of two mean anything; any other scale ends the game.
 ZQ_TEXTURE(F_TextureGlobalScale) {
     (void)self, (void)r;
-    const int32_t scale = ZQGetInt32(a, 0);
+    const int32_t scale = I(a, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0) {
         ZQError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
         return;
