@@ -9,7 +9,6 @@
 // [SECTION] background forms
 // [SECTION] vector-sprite shape forms
 // [SECTION] fast paths and table
-#include <cmath>
 #include <cstdint>
 
 #include "core/arguments.h"
@@ -91,8 +90,6 @@ void ImageBGRAtoRGBA(unsigned char* pixels, int width, int height) {
 }
 
 namespace {
-
-#define ZQ_DRAWING(name) void name(RValue& r, CInstance* self, CInstance*, int, Args a)
 
 // ---------------------------------------------------------------------------
 // [SECTION] sprite forms
@@ -198,97 +195,84 @@ void Draw(const DrawTarget& t, const TiledValues& v) {
                                 RoomHeight(), v.colour, v.alpha);
 }
 
-ZQ_DRAWING(F_DrawSelf) {
-    (void)r;
-    (void)a;
+BUILTIN(F_DrawSelf) {
     ZQVTL_draw_self(self);
 }
 
-ZQ_DRAWING(F_DrawSprite) {
-    (void)r;
-    ArgReader in{a, 2};
-    if (const DrawTarget t = SpriteArg(self, a)) Draw(t, SimpleValues{in.F(), in.F()});
+BUILTIN(F_DrawSprite) {
+    ArgReader in{args, 2};
+    if (const DrawTarget t = SpriteArg(self, args)) Draw(t, SimpleValues{in.F(), in.F()});
 }
 
-ZQ_DRAWING(F_DrawSpriteExt) {
-    (void)r;
-    ArgReader in{a, 2};
-    if (const DrawTarget t = SpriteArg(self, a))
+BUILTIN(F_DrawSpriteExt) {
+    ArgReader in{args, 2};
+    if (const DrawTarget t = SpriteArg(self, args))
         Draw(t, ExtValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
 // The sprite first and the frame after the kind check; the frame is passed on
 // as given (a negative one wraps to the last frames, not the instance's).
-ZQ_DRAWING(F_DrawSpritePos) {
-    (void)r;
-    (void)self;
-    const int index = I(a, 0);
+BUILTIN(F_DrawSpritePos) {
+    const int index = I(args, 0);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) return Error_Show_Action(kNoSprite, false);
     if (!DrawableKind(sprite, "draw_sprite_pos: not supported for skeleton based sprites",
                       "draw_sprite_pos: not supported for vector sprites"))
         return;
-    const int frame = I(a, 1);
-    ArgReader in{a, 2};
+    const int frame = I(args, 1);
+    ArgReader in{args, 2};
     struct {
         float x1, y1, x2, y2, x3, y3, x4, y4, alpha;
     } v{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F()};
     sprite->DrawPos(frame, v.x1, v.y1, v.x2, v.y2, v.x3, v.y3, v.x4, v.y4, 0xFFFFFFFFu, v.alpha);
 }
 
-ZQ_DRAWING(F_DrawSpriteStretched) {
-    (void)r;
-    ArgReader in{a, 2};
-    if (const DrawTarget t = SpriteArg(self, a))
+BUILTIN(F_DrawSpriteStretched) {
+    ArgReader in{args, 2};
+    if (const DrawTarget t = SpriteArg(self, args))
         Draw(t, StretchedValues{in.F(), in.F(), in.F(), in.F(), kWhite, DrawAlpha()});
 }
 
-ZQ_DRAWING(F_DrawSpriteStretchedExt) {
-    (void)r;
-    ArgReader in{a, 2};
-    if (const DrawTarget t = SpriteArg(self, a))
+BUILTIN(F_DrawSpriteStretchedExt) {
+    ArgReader in{args, 2};
+    if (const DrawTarget t = SpriteArg(self, args))
         Draw(t, StretchedValues{in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
-ZQ_DRAWING(F_DrawSpritePart) {
-    (void)r;
-    ArgReader in{a, 2};
+BUILTIN(F_DrawSpritePart) {
+    ArgReader in{args, 2};
     if (const DrawTarget t =
-            BitmapSpriteArg(self, a, "draw_sprite_part: not supported for skeleton based sprites",
+            BitmapSpriteArg(self, args, "draw_sprite_part: not supported for skeleton based sprites",
                             "draw_sprite_part: not supported for vector sprites"))
         Draw(t, PartValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), 1.0f, 1.0f, kWhite, DrawAlpha()});
 }
 
-ZQ_DRAWING(F_DrawSpritePartExt) {
-    (void)r;
-    ArgReader in{a, 2};
+BUILTIN(F_DrawSpritePartExt) {
+    ArgReader in{args, 2};
     if (const DrawTarget t =
-            BitmapSpriteArg(self, a, "draw_sprite_part_ext: not supported for skeleton based sprites",
+            BitmapSpriteArg(self, args, "draw_sprite_part_ext: not supported for skeleton based sprites",
                             "draw_sprite_part_ext: not supported for vector sprites"))
         Draw(t, PartValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
-ZQ_DRAWING(F_DrawSpriteGeneral) {
-    (void)r;
-    ArgReader in{a, 2};
+BUILTIN(F_DrawSpriteGeneral) {
+    ArgReader in{args, 2};
     if (const DrawTarget t =
-            BitmapSpriteArg(self, a, "draw_sprite_general: not supported for skeleton based sprites",
+            BitmapSpriteArg(self, args, "draw_sprite_general: not supported for skeleton based sprites",
                             "draw_sprite_general: not supported for vector sprites"))
         Draw(t, GeneralValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.C(),
                               in.C(), in.C(), in.C(), in.F()});
 }
 
-ZQ_DRAWING(F_DrawSpriteTiled) {
-    (void)r;
-    ArgReader in{a, 2};
-    if (const DrawTarget t = SpriteArg(self, a))
+BUILTIN(F_DrawSpriteTiled) {
+    ArgReader in{args, 2};
+    if (const DrawTarget t = SpriteArg(self, args))
         Draw(t, TiledValues{in.F(), in.F(), 1.0f, 1.0f, kWhite, DrawAlpha()});
 }
 
-ZQ_DRAWING(F_DrawSpriteTiledExt) {
-    (void)r;
-    ArgReader in{a, 2};
-    if (const DrawTarget t = SpriteArg(self, a))
+BUILTIN(F_DrawSpriteTiledExt) {
+    ArgReader in{args, 2};
+    if (const DrawTarget t = SpriteArg(self, args))
         Draw(t, TiledValues{in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
@@ -309,63 +293,59 @@ DrawTarget BackgroundArg(Args a) {
     return t;
 }
 
-#define ZQ_BACKGROUND(name) void name(RValue&, CInstance*, CInstance*, int, Args a)
-
-ZQ_BACKGROUND(F_DrawBackground) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a)) Draw(t, SimpleValues{in.F(), in.F()});
+BUILTIN(F_DrawBackground) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args)) Draw(t, SimpleValues{in.F(), in.F()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundExt) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundExt) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, ExtValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundStretched) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundStretched) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, StretchedValues{in.F(), in.F(), in.F(), in.F(), kWhite, DrawAlpha()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundStretchedExt) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundStretchedExt) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, StretchedValues{in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundPart) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundPart) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, PartValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), 1.0f, 1.0f, kWhite, DrawAlpha()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundPartExt) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundPartExt) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, PartValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundGeneral) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundGeneral) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, GeneralValues{in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.F(), in.C(),
                               in.C(), in.C(), in.C(), in.F()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundTiled) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundTiled) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, TiledValues{in.F(), in.F(), 1.0f, 1.0f, kWhite, DrawAlpha()});
 }
 
-ZQ_BACKGROUND(F_DrawBackgroundTiledExt) {
-    ArgReader in{a, 1};
-    if (const DrawTarget t = BackgroundArg(a))
+BUILTIN(F_DrawBackgroundTiledExt) {
+    ArgReader in{args, 1};
+    if (const DrawTarget t = BackgroundArg(args))
         Draw(t, TiledValues{in.F(), in.F(), in.F(), in.F(), in.C(), in.F()});
 }
-
-#undef ZQ_BACKGROUND
 
 // ---------------------------------------------------------------------------
 // [SECTION] vector-sprite shape forms
@@ -374,27 +354,20 @@ ZQ_BACKGROUND(F_DrawBackgroundTiledExt) {
 // load yet: every sprite it holds is a bitmap or skeleton sprite, which has
 // no shapes, so an existing sprite draws nothing and never collides. The
 // missing-sprite message is already the final behaviour.
-ZQ_DRAWING(F_DrawShape) {
-    (void)r;
-    (void)self;
-    if (!Sprite_Exists(I(a, 0))) Error_Show_Action(kNoSprite, false);
+BUILTIN(F_DrawShape) {
+    if (!Sprite_Exists(I(args, 0))) Error_Show_Action(kNoSprite, false);
 }
 
-ZQ_DRAWING(F_DrawShapeString) {
-    (void)r;
-    (void)self;
-    if (!Sprite_Exists(I(a, 0))) Error_Show_Action(kNoSprite, false);
+BUILTIN(F_DrawShapeString) {
+    if (!Sprite_Exists(I(args, 0))) Error_Show_Action(kNoSprite, false);
 }
 
-ZQ_DRAWING(F_CollisionShape) {
-    (void)self;
-    if (!Sprite_Exists(I(a, 0))) return Error_Show_Action(kNoSprite, false);
-    r.val = 0.0;
-    r.flags = 0;
-    r.kind = VALUE_BOOL;
+BUILTIN(F_CollisionShape) {
+    if (!Sprite_Exists(I(args, 0))) return Error_Show_Action(kNoSprite, false);
+    result.val = 0.0;
+    result.flags = 0;
+    result.kind = VALUE_BOOL;
 }
-
-#undef ZQ_DRAWING
 
 const DrawingHandlerRow kRows[] = {
     {"F_CollisionShape", F_CollisionShape},

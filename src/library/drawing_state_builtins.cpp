@@ -44,257 +44,210 @@ bool Positive(Args a, int i) {
     return ZQGetReal(a, i) > 0.0;
 }
 
-#define ZQ_DRAWING(name) void name(RValue& r, CInstance*, CInstance*, int, Args a)
-
 // ---- colour and alpha
 
-ZQ_DRAWING(F_DrawSetColor) {
-    (void)r;
-    ZQVTL_draw_set_colour(C(a, 0));
+BUILTIN(F_DrawSetColor) {
+    ZQVTL_draw_set_colour(C(args, 0));
 }
-ZQ_DRAWING(F_DrawSetAlpha) {
-    (void)r;
-    ZQVTL_draw_set_alpha(F(a, 0));
+BUILTIN(F_DrawSetAlpha) {
+    ZQVTL_draw_set_alpha(F(args, 0));
 }
-ZQ_DRAWING(F_DrawGetColor) {
-    (void)a;
-    Real(r, GR_Draw_Get_Color() & 0xFFFFFFu);
+BUILTIN(F_DrawGetColor) {
+    Real(result, GR_Draw_Get_Color() & 0xFFFFFFu);
 }
-ZQ_DRAWING(F_DrawGetAlpha) {
-    (void)a;
-    Real(r, GR_Draw_Get_Alpha());
+BUILTIN(F_DrawGetAlpha) {
+    Real(result, GR_Draw_Get_Alpha());
 }
-ZQ_DRAWING(F_MakeColorRGB) {
-    Real(r, ZQVTL_make_color_rgb(I(a, 0), I(a, 1), I(a, 2)));
+BUILTIN(F_MakeColorRGB) {
+    Real(result, ZQVTL_make_color_rgb(I(args, 0), I(args, 1), I(args, 2)));
 }
-ZQ_DRAWING(F_MakeColorHSV) {
-    Real(r, Color_HSVToColor(Color_HSV(I(a, 0), I(a, 1), I(a, 2))));
+BUILTIN(F_MakeColorHSV) {
+    Real(result, Color_HSVToColor(Color_HSV(I(args, 0), I(args, 1), I(args, 2))));
 }
 // Signed 32-bit division and remainder: a negative colour gives negative
 // channels (colour_get_red(-1) is -1).
-ZQ_DRAWING(F_ColorGetRed) {
-    Real(r, I(a, 0) % 256);
+BUILTIN(F_ColorGetRed) {
+    Real(result, I(args, 0) % 256);
 }
-ZQ_DRAWING(F_ColorGetGreen) {
-    Real(r, (I(a, 0) / 256) % 256);
+BUILTIN(F_ColorGetGreen) {
+    Real(result, (I(args, 0) / 256) % 256);
 }
-ZQ_DRAWING(F_ColorGetBlue) {
-    Real(r, (I(a, 0) / 65536) % 256);
+BUILTIN(F_ColorGetBlue) {
+    Real(result, (I(args, 0) / 65536) % 256);
 }
-ZQ_DRAWING(F_ColorGetHue) {
-    Real(r, Color_ColorToHSV(C(a, 0)).hue);
+BUILTIN(F_ColorGetHue) {
+    Real(result, Color_ColorToHSV(C(args, 0)).hue);
 }
-ZQ_DRAWING(F_ColorGetSaturation) {
-    Real(r, Color_ColorToHSV(C(a, 0)).saturation);
+BUILTIN(F_ColorGetSaturation) {
+    Real(result, Color_ColorToHSV(C(args, 0)).saturation);
 }
-ZQ_DRAWING(F_ColorGetValue) {
-    Real(r, Color_ColorToHSV(C(a, 0)).value);
+BUILTIN(F_ColorGetValue) {
+    Real(result, Color_ColorToHSV(C(args, 0)).value);
 }
-ZQ_DRAWING(F_MergeColor) {
-    Real(r, Color_Merge(C(a, 0), C(a, 1), F(a, 2)));
+BUILTIN(F_MergeColor) {
+    Real(result, Color_Merge(C(args, 0), C(args, 1), F(args, 2)));
 }
 
 // ---- render state
 
-ZQ_DRAWING(F_DrawSetBlendMode) {
-    (void)r;
-    ZQVTL_draw_set_blend_mode(I(a, 0));
+BUILTIN(F_DrawSetBlendMode) {
+    ZQVTL_draw_set_blend_mode(I(args, 0));
 }
-ZQ_DRAWING(F_DrawSetBlendModeExt) {
-    (void)r;
-    GR_D3D_Set_Blend_Ext(I(a, 0), I(a, 1));
+BUILTIN(F_DrawSetBlendModeExt) {
+    GR_D3D_Set_Blend_Ext(I(args, 0), I(args, 1));
 }
-ZQ_DRAWING(F_DrawSetColorWriteEnable) {
-    (void)r;
-    GR_D3D_Set_Colour_Write_Enable(B(a, 0), B(a, 1), B(a, 2), B(a, 3));
+BUILTIN(F_DrawSetColorWriteEnable) {
+    GR_D3D_Set_Colour_Write_Enable(B(args, 0), B(args, 1), B(args, 2), B(args, 3));
 }
-ZQ_DRAWING(F_DrawSetAlphaTest) {
-    (void)r;
-    GR_D3D_Set_Alpha_Test_Enable(B(a, 0));
+BUILTIN(F_DrawSetAlphaTest) {
+    GR_D3D_Set_Alpha_Test_Enable(B(args, 0));
 }
-ZQ_DRAWING(F_DrawSetAlphaTestRefValue) {
-    (void)r;
-    GR_D3D_Set_Alpha_Test_Ref(C(a, 0));
+BUILTIN(F_DrawSetAlphaTestRefValue) {
+    GR_D3D_Set_Alpha_Test_Ref(C(args, 0));
 }
-ZQ_DRAWING(F_DrawGetAlphaTest) {
-    (void)a;
-    Real(r, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
+BUILTIN(F_DrawGetAlphaTest) {
+    Real(result, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
 }
-ZQ_DRAWING(F_DrawGetAlphaTestRefValue) {
-    (void)a;
-    Real(r, GR_D3D_Get_Alpha_Test_Ref());
+BUILTIN(F_DrawGetAlphaTestRefValue) {
+    Real(result, GR_D3D_Get_Alpha_Test_Ref());
 }
-ZQ_DRAWING(F_DrawClear) {
-    (void)r;
+BUILTIN(F_DrawClear) {
     // The colour's alpha byte is forced opaque: a plain clear never leaves
     // the target see-through.
-    GR_Draw_Clear(C(a, 0) | 0xFF000000u);
+    GR_Draw_Clear(C(args, 0) | 0xFF000000u);
 }
-ZQ_DRAWING(F_DrawClearAlpha) {
-    (void)r;
-    GR_Draw_Clear_Alpha(C(a, 0), F(a, 1));
+BUILTIN(F_DrawClearAlpha) {
+    GR_Draw_Clear_Alpha(C(args, 0), F(args, 1));
 }
-ZQ_DRAWING(F_DrawEnableCornerID) {
-    (void)r;
-    g_MarkVerts = B(a, 0);
+BUILTIN(F_DrawEnableCornerID) {
+    g_MarkVerts = B(args, 0);
 }
-ZQ_DRAWING(F_DrawEnableSWFAA) {
-    (void)r;
-    g_SWF_AA = B(a, 0);
+BUILTIN(F_DrawEnableSWFAA) {
+    g_SWF_AA = B(args, 0);
 }
-ZQ_DRAWING(F_DrawSetSWFAAlevel) {
-    (void)r;
-    float level = F(a, 0);
+BUILTIN(F_DrawSetSWFAAlevel) {
+    float level = F(args, 0);
     g_AA_extrascale = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
-ZQ_DRAWING(F_DrawGetSWFAAlevel) {
-    (void)a;
-    Real(r, g_AA_extrascale);
+BUILTIN(F_DrawGetSWFAAlevel) {
+    Real(result, g_AA_extrascale);
 }
 
 // ---- shapes
 
 constexpr float kRoundRadius = 10.0f;
 
-ZQ_DRAWING(F_DrawPoint) {
-    (void)r;
-    ZQVTL_draw_point(F(a, 0), F(a, 1));
+BUILTIN(F_DrawPoint) {
+    ZQVTL_draw_point(F(args, 0), F(args, 1));
 }
-ZQ_DRAWING(F_DrawPointExt) {
-    (void)r;
-    ZQVTL_draw_point_ext(F(a, 0), F(a, 1), C(a, 2));
+BUILTIN(F_DrawPointExt) {
+    ZQVTL_draw_point_ext(F(args, 0), F(args, 1), C(args, 2));
 }
-ZQ_DRAWING(F_DrawLine) {
-    (void)r;
-    GR_Draw_Line(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+BUILTIN(F_DrawLine) {
+    GR_Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-ZQ_DRAWING(F_DrawLineWidth) {
-    (void)r;
-    GR_Draw_Line_Width(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+BUILTIN(F_DrawLineWidth) {
+    GR_Draw_Line_Width(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-ZQ_DRAWING(F_DrawLineExt) {
-    (void)r;
-    GR_Draw_Line_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5));
+BUILTIN(F_DrawLineExt) {
+    GR_Draw_Line_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5));
 }
-ZQ_DRAWING(F_DrawLineWidthExt) {
-    (void)r;
-    GR_Draw_Line_Width_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), C(a, 6));
+BUILTIN(F_DrawLineWidthExt) {
+    GR_Draw_Line_Width_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5),
+                           C(args, 6));
 }
-ZQ_DRAWING(F_DrawRectangle) {
-    (void)r;
-    ZQVTL_draw_rectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
+BUILTIN(F_DrawRectangle) {
+    ZQVTL_draw_rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-ZQ_DRAWING(F_DrawRectangleExt) {
-    (void)r;
-    GR_Draw_Rectangle_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), C(a, 6), C(a, 7), B(a, 8));
+BUILTIN(F_DrawRectangleExt) {
+    GR_Draw_Rectangle_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), C(args, 6),
+                          C(args, 7), B(args, 8));
 }
-ZQ_DRAWING(F_DrawRoundRect) {
-    (void)r;
-    GR_Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), kRoundRadius, kRoundRadius, B(a, 4));
+BUILTIN(F_DrawRoundRect) {
+    GR_Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), kRoundRadius, kRoundRadius, B(args, 4));
 }
-ZQ_DRAWING(F_DrawRoundRect_EXT) {
-    (void)r;
-    GR_Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Positive(a, 6));
+BUILTIN(F_DrawRoundRect_EXT) {
+    GR_Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                      Positive(args, 6));
 }
-ZQ_DRAWING(F_DrawRoundRectColour) {
-    (void)r;
-    GR_Draw_RoundRect_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), kRoundRadius, kRoundRadius, C(a, 4), C(a, 5),
-                          B(a, 6));
+BUILTIN(F_DrawRoundRectColour) {
+    GR_Draw_RoundRect_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), kRoundRadius, kRoundRadius,
+                          C(args, 4), C(args, 5), B(args, 6));
 }
-ZQ_DRAWING(F_DrawRoundRectColour_EXT) {
-    (void)r;
-    GR_Draw_RoundRect_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), B(a, 8));
+BUILTIN(F_DrawRoundRectColour_EXT) {
+    GR_Draw_RoundRect_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                          C(args, 7), B(args, 8));
 }
-ZQ_DRAWING(F_DrawTriangle) {
-    (void)r;
-    GR_Draw_Triangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Positive(a, 6));
+BUILTIN(F_DrawTriangle) {
+    GR_Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                     Positive(args, 6));
 }
-ZQ_DRAWING(F_DrawTriangleExt) {
-    (void)r;
-    GR_Draw_Triangle_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), C(a, 8),
-                         B(a, 9));
+BUILTIN(F_DrawTriangleExt) {
+    GR_Draw_Triangle_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                         C(args, 7), C(args, 8), B(args, 9));
 }
-ZQ_DRAWING(F_DrawCircle) {
-    (void)r;
-    GR_Draw_Circle(F(a, 0), F(a, 1), F(a, 2), B(a, 3));
+BUILTIN(F_DrawCircle) {
+    GR_Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3));
 }
-ZQ_DRAWING(F_DrawCircleExt) {
-    (void)r;
-    GR_Draw_Circle_Ext(F(a, 0), F(a, 1), F(a, 2), C(a, 3), C(a, 4), B(a, 5));
+BUILTIN(F_DrawCircleExt) {
+    GR_Draw_Circle_Ext(F(args, 0), F(args, 1), F(args, 2), C(args, 3), C(args, 4), B(args, 5));
 }
-ZQ_DRAWING(F_DrawEllipse) {
-    (void)r;
-    GR_Draw_Ellipse(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
+BUILTIN(F_DrawEllipse) {
+    GR_Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-ZQ_DRAWING(F_DrawEllipseExt) {
-    (void)r;
-    GR_Draw_Ellipse_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), B(a, 6));
+BUILTIN(F_DrawEllipseExt) {
+    GR_Draw_Ellipse_Ext(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), B(args, 6));
 }
-ZQ_DRAWING(F_DrawArrow) {
-    (void)r;
-    GR_Draw_Arrow(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+BUILTIN(F_DrawArrow) {
+    GR_Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-ZQ_DRAWING(F_DrawButton) {
-    (void)r;
-    GR_Draw_Button(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
+BUILTIN(F_DrawButton) {
+    GR_Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-ZQ_DRAWING(F_DrawHealthbar) {
-    (void)r;
-    uint32_t minimum = C(a, 6);
-    uint32_t maximum = C(a, 7);
-    GR_Draw_Healthbar(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), minimum,
-                      Color_Merge(minimum, maximum, 0.5f), maximum, I(a, 8), B(a, 9), B(a, 10));
+BUILTIN(F_DrawHealthbar) {
+    uint32_t minimum = C(args, 6);
+    uint32_t maximum = C(args, 7);
+    GR_Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), minimum,
+                      Color_Merge(minimum, maximum, 0.5f), maximum, I(args, 8), B(args, 9), B(args, 10));
 }
 // Absolute: the path at its own coordinates; otherwise its start moved to (x, y).
-ZQ_DRAWING(F_DrawPath) {
-    (void)r;
-    const CPath* path = Path_Data(I(a, 0));
+BUILTIN(F_DrawPath) {
+    const CPath* path = Path_Data(I(args, 0));
     if (path == nullptr) return Error_Show_Action("Trying to drawn non-existing path.", false);
-    const float x = F(a, 1);
-    const float y = F(a, 2);
-    if (B(a, 3))
+    const float x = F(args, 1);
+    const float y = F(args, 2);
+    if (B(args, 3))
         path->Draw(0.0f, 0.0f, true);
     else
         path->Draw(x, y, false);
 }
-ZQ_DRAWING(F_DrawSetCirclePrecision) {
-    (void)r;
-    GR_Draw_Circle_Precision(I(a, 0));
+BUILTIN(F_DrawSetCirclePrecision) {
+    GR_Draw_Circle_Precision(I(args, 0));
 }
 
 // ---- primitives
 
-ZQ_DRAWING(F_DrawPrimitiveBegin) {
-    (void)r;
-    GR_Draw_Primitive_Begin(I(a, 0), -1);
+BUILTIN(F_DrawPrimitiveBegin) {
+    GR_Draw_Primitive_Begin(I(args, 0), -1);
 }
-ZQ_DRAWING(F_DrawPrimitiveBeginTexture) {
-    (void)r;
-    GR_Draw_Primitive_Begin(I(a, 0), static_cast<long>(ZQGetPtrOrInt(a, 1)));
+BUILTIN(F_DrawPrimitiveBeginTexture) {
+    GR_Draw_Primitive_Begin(I(args, 0), static_cast<long>(ZQGetPtrOrInt(args, 1)));
 }
-ZQ_DRAWING(F_DrawPrimitiveEnd) {
-    (void)r;
-    (void)a;
+BUILTIN(F_DrawPrimitiveEnd) {
     GR_Draw_Primitive_End();
 }
-ZQ_DRAWING(F_DrawVertex) {
-    (void)r;
-    GR_Draw_Vertex(F(a, 0), F(a, 1));
+BUILTIN(F_DrawVertex) {
+    GR_Draw_Vertex(F(args, 0), F(args, 1));
 }
-ZQ_DRAWING(F_DrawVertexColor) {
-    (void)r;
-    GR_Draw_Vertex_Color(F(a, 0), F(a, 1), C(a, 2), F(a, 3));
+BUILTIN(F_DrawVertexColor) {
+    GR_Draw_Vertex_Color(F(args, 0), F(args, 1), C(args, 2), F(args, 3));
 }
-ZQ_DRAWING(F_DrawVertexTexture) {
-    (void)r;
-    GR_Draw_Vertex_Texture(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+BUILTIN(F_DrawVertexTexture) {
+    GR_Draw_Vertex_Texture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-ZQ_DRAWING(F_DrawVertexTextureColor) {
-    (void)r;
-    GR_Draw_Vertex_Texture_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), F(a, 5));
+BUILTIN(F_DrawVertexTextureColor) {
+    GR_Draw_Vertex_Texture_Color(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), F(args, 5));
 }
-
-#undef ZQ_DRAWING
 
 const DrawingHandlerRow kRows[] = {
     {"F_DrawSetColor", F_DrawSetColor},

@@ -19,7 +19,6 @@
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture_table.h"
-#include "room/room.h"
 
 namespace {
 
@@ -72,8 +71,6 @@ void Copy(int dest, int x, int y, int source, int sx, int sy, int w, int h) {
     ZQVTL_surface_reset_target();
 }
 
-#define ZQ_DRAWING(name) void name(RValue& r, CInstance*, CInstance*, int, Args a)
-
 // A width of 0 ends the game as it always has; a negative or oversized one
 // gets a recoverable error instead of reaching the texture creation.
 bool CreatableSize(int w, int h) {
@@ -88,25 +85,24 @@ bool CreatableSize(int w, int h) {
     return true;
 }
 
-ZQ_DRAWING(F_SurfaceCreate) {
-    int w = I(a, 0), h = I(a, 1);
-    Real(r, -1);
+BUILTIN(F_SurfaceCreate) {
+    int w = I(args, 0), h = I(args, 1);
+    Real(result, -1);
     if (!CreatableSize(w, h)) return;
-    Real(r, GR_Surface_Create(w, h, -1));
+    Real(result, GR_Surface_Create(w, h, -1));
 }
-ZQ_DRAWING(F_SurfaceCreateSpecial) {
-    int w = I(a, 0), h = I(a, 1);
-    Real(r, -1);
+BUILTIN(F_SurfaceCreateSpecial) {
+    int w = I(args, 0), h = I(args, 1);
+    Real(result, -1);
     if (!CreatableSize(w, h)) return;
-    Real(r, GR_Surface_Create_Special(w, h, -1, I(a, 2)));
+    Real(result, GR_Surface_Create_Special(w, h, -1, I(args, 2)));
 }
-ZQ_DRAWING(F_SurfaceCreateEmpty) {
-    (void)a;
+BUILTIN(F_SurfaceCreateEmpty) {
     Error_Show_Action("surface_create_ext() not supported", false);
-    Real(r, -1);
+    Real(result, -1);
 }
-ZQ_DRAWING(F_SurfaceResize) {
-    int id = I(a, 0), w = I(a, 1), h = I(a, 2);
+BUILTIN(F_SurfaceResize) {
+    int id = I(args, 0), w = I(args, 1), h = I(args, 2);
     if (w < 1 || w > kMaxSurfaceSize || h < 1 || h > kMaxSurfaceSize) {
         Error_Show_Action("Invalid surface dimensions", false);
         return;
@@ -115,154 +111,140 @@ ZQ_DRAWING(F_SurfaceResize) {
         g_NewApplicationSize = true;
         g_NewApplicationWidth = w;
         g_NewApplicationHeight = h;
-        Real(r, 1);
+        Real(result, 1);
         return;
     }
     if (!GR_Surface_Exists(id)) {
         Error_Show_Action("Surface does not exist", false);
         return;
     }
-    if (GR_Surface_Resize(id, w, h)) Real(r, 1);
+    if (GR_Surface_Resize(id, w, h)) Real(result, 1);
 }
-ZQ_DRAWING(F_SurfaceFree) {
-    (void)r;
-    int id = I(a, 0);
+BUILTIN(F_SurfaceFree) {
+    int id = I(args, 0);
     if (id == g_ApplicationSurface) return;
     GR_Surface_Free(id, false);
 }
-ZQ_DRAWING(F_SurfaceExists) {
-    Real(r, GR_Surface_Exists(I(a, 0)) ? 1 : 0);
+BUILTIN(F_SurfaceExists) {
+    Real(result, GR_Surface_Exists(I(args, 0)) ? 1 : 0);
 }
-ZQ_DRAWING(F_SurfaceGetWidth) {
-    int id = I(a, 0);
-    if (id == g_ApplicationSurface) return Real(r, g_ApplicationWidth);
-    Real(r, GR_Surface_Exists(id) ? GR_Surface_Get_Width(id) : -1);
+BUILTIN(F_SurfaceGetWidth) {
+    int id = I(args, 0);
+    if (id == g_ApplicationSurface) return Real(result, g_ApplicationWidth);
+    Real(result, GR_Surface_Exists(id) ? GR_Surface_Get_Width(id) : -1);
 }
-ZQ_DRAWING(F_SurfaceGetHeight) {
-    int id = I(a, 0);
-    if (id == g_ApplicationSurface) return Real(r, g_ApplicationHeight);
-    Real(r, GR_Surface_Exists(id) ? GR_Surface_Get_Height(id) : -1);
+BUILTIN(F_SurfaceGetHeight) {
+    int id = I(args, 0);
+    if (id == g_ApplicationSurface) return Real(result, g_ApplicationHeight);
+    Real(result, GR_Surface_Exists(id) ? GR_Surface_Get_Height(id) : -1);
 }
-ZQ_DRAWING(F_SurfaceSetTarget) {
-    Real(r, ZQVTL_surface_set_target_ext(0, I(a, 0)) ? 1 : 0);
+BUILTIN(F_SurfaceSetTarget) {
+    Real(result, ZQVTL_surface_set_target_ext(0, I(args, 0)) ? 1 : 0);
 }
-ZQ_DRAWING(F_SurfaceSetTargetExt) {
-    Real(r, ZQVTL_surface_set_target_ext(I(a, 0), I(a, 1)) ? 1 : 0);
+BUILTIN(F_SurfaceSetTargetExt) {
+    Real(result, ZQVTL_surface_set_target_ext(I(args, 0), I(args, 1)) ? 1 : 0);
 }
-ZQ_DRAWING(F_SurfaceResetTarget) {
-    (void)a;
-    Real(r, ZQVTL_surface_reset_target() ? 1 : 0);
+BUILTIN(F_SurfaceResetTarget) {
+    Real(result, ZQVTL_surface_reset_target() ? 1 : 0);
 }
 // A texture value: the texture-table index carried as a pointer value, -1 as
 // a real for an unknown surface.
-ZQ_DRAWING(F_SurfaceGetTexture) {
-    int id = I(a, 0);
-    if (!GR_Surface_Exists(id)) return Real(r, -1);
-    r.kind = VALUE_PTR;
-    r.flags = 0;
-    r.ptr = reinterpret_cast<void*>(static_cast<intptr_t>(GR_Surface_Get_Texture(id)));
+BUILTIN(F_SurfaceGetTexture) {
+    int id = I(args, 0);
+    if (!GR_Surface_Exists(id)) return Real(result, -1);
+    result.kind = VALUE_PTR;
+    result.flags = 0;
+    result.ptr = reinterpret_cast<void*>(static_cast<intptr_t>(GR_Surface_Get_Texture(id)));
 }
-ZQ_DRAWING(F_SurfaceDepthDisable) {
-    (void)r;
-    g_createsurfacedepthbuffers = !B(a, 0);
+BUILTIN(F_SurfaceDepthDisable) {
+    g_createsurfacedepthbuffers = !B(args, 0);
 }
-ZQ_DRAWING(F_SurfaceGetDepthDisable) {
-    (void)a;
-    Real(r, g_createsurfacedepthbuffers ? 0 : 1);
+BUILTIN(F_SurfaceGetDepthDisable) {
+    Real(result, g_createsurfacedepthbuffers ? 0 : 1);
 }
-ZQ_DRAWING(F_DrawSurface) {
-    (void)r;
-    int id = I(a, 0);
-    if (Existing(id)) GR_Surface_DrawSimple(id, F(a, 1), F(a, 2));
+BUILTIN(F_DrawSurface) {
+    int id = I(args, 0);
+    if (Existing(id)) GR_Surface_DrawSimple(id, F(args, 1), F(args, 2));
 }
-ZQ_DRAWING(F_DrawSurfaceExt) {
-    (void)r;
-    int id = I(a, 0);
-    if (Existing(id)) GR_Surface_Draw(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+BUILTIN(F_DrawSurfaceExt) {
+    int id = I(args, 0);
+    if (Existing(id))
+        GR_Surface_Draw(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                        F(args, 7));
 }
-ZQ_DRAWING(F_DrawSurfaceStretched) {
-    (void)r;
-    int id = I(a, 0);
-    if (Existing(id)) GR_Surface_DrawStretched(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), kWhite, DrawAlpha());
+BUILTIN(F_DrawSurfaceStretched) {
+    int id = I(args, 0);
+    if (Existing(id))
+        GR_Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kWhite, DrawAlpha());
 }
-ZQ_DRAWING(F_DrawSurfaceStretchedExt) {
-    (void)r;
-    int id = I(a, 0);
-    if (Existing(id)) GR_Surface_DrawStretched(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+BUILTIN(F_DrawSurfaceStretchedExt) {
+    int id = I(args, 0);
+    if (Existing(id))
+        GR_Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
 }
 // The part forms report a missing surface twice: once from the drawing
 // itself and once here, as scripts have always seen it.
-ZQ_DRAWING(F_DrawSurfacePart) {
-    (void)r;
-    if (!ZQVTL_draw_surface_part_ext(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1.0f,
-                                     1.0f, kWhite, DrawAlpha()))
+BUILTIN(F_DrawSurfacePart) {
+    if (!ZQVTL_draw_surface_part_ext(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                     F(args, 6), 1.0f, 1.0f, kWhite, DrawAlpha()))
         Error_Show_Action(kNoSurface, false);
 }
-ZQ_DRAWING(F_DrawSurfacePartExt) {
-    (void)r;
-    if (!ZQVTL_draw_surface_part_ext(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                     F(a, 8), C(a, 9), F(a, 10)))
+BUILTIN(F_DrawSurfacePartExt) {
+    if (!ZQVTL_draw_surface_part_ext(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                     F(args, 6), F(args, 7), F(args, 8), C(args, 9), F(args, 10)))
         Error_Show_Action(kNoSurface, false);
 }
-ZQ_DRAWING(F_DrawSurfaceGeneral) {
-    (void)r;
-    int id = I(a, 0);
+BUILTIN(F_DrawSurfaceGeneral) {
+    int id = I(args, 0);
     if (Existing(id))
-        GR_Surface_DrawGeneral(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
-                               F(a, 9), C(a, 10), C(a, 11), C(a, 12), C(a, 13), F(a, 14));
+        GR_Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                               F(args, 7), F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12),
+                               C(args, 13), F(args, 14));
 }
-ZQ_DRAWING(F_DrawSurfaceTiled) {
-    (void)r;
-    int id = I(a, 0);
+BUILTIN(F_DrawSurfaceTiled) {
+    int id = I(args, 0);
     if (Existing(id))
-        GR_Surface_DrawTiled(id, F(a, 1), F(a, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, RoomWidth(),
+        GR_Surface_DrawTiled(id, F(args, 1), F(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, RoomWidth(),
                              RoomHeight(), kWhite, DrawAlpha());
 }
-ZQ_DRAWING(F_DrawSurfaceTiledExt) {
-    (void)r;
-    int id = I(a, 0);
+BUILTIN(F_DrawSurfaceTiledExt) {
+    int id = I(args, 0);
     if (Existing(id))
-        GR_Surface_DrawTiled(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0.0f, 0.0f, RoomWidth(),
-                             RoomHeight(), C(a, 5), F(a, 6));
+        GR_Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0.0f, 0.0f,
+                             RoomWidth(), RoomHeight(), C(args, 5), F(args, 6));
 }
-ZQ_DRAWING(F_SurfaceSave) {
-    (void)r;
-    int id = I(a, 0);
-    const char* name = ZQGetString(a, 1);
+BUILTIN(F_SurfaceSave) {
+    int id = I(args, 0);
+    const char* name = ZQGetString(args, 1);
     if (!Existing(id)) return;
     SavePart(id, name, 0, 0, GR_Surface_Get_Width(id), GR_Surface_Get_Height(id));
 }
-ZQ_DRAWING(F_SurfaceSavePart) {
-    (void)r;
-    SavePart(I(a, 0), ZQGetString(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5));
+BUILTIN(F_SurfaceSavePart) {
+    SavePart(I(args, 0), ZQGetString(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
 }
-ZQ_DRAWING(F_SurfaceGetPixelExt) {
-    int id = I(a, 0);
+BUILTIN(F_SurfaceGetPixelExt) {
+    int id = I(args, 0);
     if (!Existing(id)) return;
     uint32_t pixel = 0;
-    Real(r, 0);
-    if (GR_Surface_GetPixel(id, I(a, 1), I(a, 2), &pixel)) Real(r, pixel);
+    Real(result, 0);
+    if (GR_Surface_GetPixel(id, I(args, 1), I(args, 2), &pixel)) Real(result, pixel);
 }
-ZQ_DRAWING(F_SurfaceGetPixel) {
-    int id = I(a, 0);
+BUILTIN(F_SurfaceGetPixel) {
+    int id = I(args, 0);
     if (!Existing(id)) return;
     uint32_t pixel = 0;
-    Real(r, 0);
-    if (GR_Surface_GetPixel(id, I(a, 1), I(a, 2), &pixel)) Real(r, pixel & 0xFFFFFFu);
+    Real(result, 0);
+    if (GR_Surface_GetPixel(id, I(args, 1), I(args, 2), &pixel)) Real(result, pixel & 0xFFFFFFu);
 }
-ZQ_DRAWING(F_SurfaceCopy) {
-    (void)r;
-    int source = I(a, 3);
+BUILTIN(F_SurfaceCopy) {
+    int source = I(args, 3);
     int w = GR_Surface_Exists(source) ? GR_Surface_Get_Width(source) : 0;
     int h = GR_Surface_Exists(source) ? GR_Surface_Get_Height(source) : 0;
-    Copy(I(a, 0), I(a, 1), I(a, 2), source, 0, 0, w, h);
+    Copy(I(args, 0), I(args, 1), I(args, 2), source, 0, 0, w, h);
 }
-ZQ_DRAWING(F_SurfaceCopyPart) {
-    (void)r;
-    Copy(I(a, 0), I(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5), I(a, 6), I(a, 7));
+BUILTIN(F_SurfaceCopyPart) {
+    Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
 }
-
-#undef ZQ_DRAWING
 
 const DrawingHandlerRow kRows[] = {
     {"F_SurfaceCreate", F_SurfaceCreate},

@@ -54,110 +54,91 @@ private:
     char* m_text;
 };
 
-#define ZQ_TEXT(name) void name(RValue& r, CInstance*, CInstance*, int argc, Args a)
-
-ZQ_TEXT(F_DrawSetFont) {
-    (void)r, (void)argc;
-    ZQVTL_draw_set_font(I(a, 0));
+BUILTIN(F_DrawSetFont) {
+    ZQVTL_draw_set_font(I(args, 0));
 }
-ZQ_TEXT(F_DrawSetHAlign) {
-    (void)r, (void)argc;
-    ZQVTL_draw_set_halign(I(a, 0));
+BUILTIN(F_DrawSetHAlign) {
+    ZQVTL_draw_set_halign(I(args, 0));
 }
-ZQ_TEXT(F_DrawSetVAlign) {
-    (void)r, (void)argc;
-    ZQVTL_draw_set_valign(I(a, 0));
+BUILTIN(F_DrawSetVAlign) {
+    ZQVTL_draw_set_valign(I(args, 0));
 }
 
 // The measuring built-ins take their text as a string argument: a kind that
 // has no text form ends the game through the getter.
-ZQ_TEXT(F_StringWidth) {
-    (void)argc;
-    Real(r, GR_Text_Width(ZQGetString(a, 0), -1, -1));
+BUILTIN(F_StringWidth) {
+    Real(result, GR_Text_Width(ZQGetString(args, 0), -1, -1));
 }
-ZQ_TEXT(F_StringHeight) {
-    (void)argc;
-    Real(r, GR_Text_Height(ZQGetString(a, 0), -1, -1));
+BUILTIN(F_StringHeight) {
+    Real(result, GR_Text_Height(ZQGetString(args, 0), -1, -1));
 }
-ZQ_TEXT(F_StringWidthExt) {
-    (void)argc;
-    const char* text = ZQGetString(a, 0);
-    Real(r, GR_Text_Width(text, I(a, 1), I(a, 2)));
+BUILTIN(F_StringWidthExt) {
+    const char* text = ZQGetString(args, 0);
+    Real(result, GR_Text_Width(text, I(args, 1), I(args, 2)));
 }
-ZQ_TEXT(F_StringHeightExt) {
-    (void)argc;
-    const char* text = ZQGetString(a, 0);
-    Real(r, GR_Text_Height(text, I(a, 1), I(a, 2)));
+BUILTIN(F_StringHeightExt) {
+    const char* text = ZQGetString(args, 0);
+    Real(result, GR_Text_Height(text, I(args, 1), I(args, 2)));
 }
 
 // Drawing: the text is read first, then x and y, then the rest in order.
-ZQ_TEXT(F_DrawText) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
+BUILTIN(F_DrawText) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
     GR_Text_Draw(x, y, text.Get(), -1, -1);
 }
-ZQ_TEXT(F_DrawTextExt) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
+BUILTIN(F_DrawTextExt) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
     GR_Text_Draw(x, y, text.Get(), separation, width);
 }
-ZQ_TEXT(F_DrawTextTransformed) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const float xscale = F(a, 3), yscale = F(a, 4), angle = F(a, 5);
+BUILTIN(F_DrawTextTransformed) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const float xscale = F(args, 3), yscale = F(args, 4), angle = F(args, 5);
     GR_Text_Draw_Transformed(x, y, text.Get(), -1, -1, xscale, yscale, angle);
 }
-ZQ_TEXT(F_DrawTextExtTransformed) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    const float xscale = F(a, 5), yscale = F(a, 6), angle = F(a, 7);
+BUILTIN(F_DrawTextExtTransformed) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    const float xscale = F(args, 5), yscale = F(args, 6), angle = F(args, 7);
     GR_Text_Draw_Transformed(x, y, text.Get(), separation, width, xscale, yscale, angle);
 }
-ZQ_TEXT(F_DrawTextColor) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const uint32_t c1 = C(a, 3), c2 = C(a, 4), c3 = C(a, 5), c4 = C(a, 6);
-    const float alpha = F(a, 7);
+BUILTIN(F_DrawTextColor) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const uint32_t c1 = C(args, 3), c2 = C(args, 4), c3 = C(args, 5), c4 = C(args, 6);
+    const float alpha = F(args, 7);
     GR_Text_Draw_Color(x, y, text.Get(), -1, -1, c1, c2, c3, c4, alpha);
 }
-ZQ_TEXT(F_DrawTextTransformedColor) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const float xscale = F(a, 3), yscale = F(a, 4), angle = F(a, 5);
-    const uint32_t c1 = C(a, 6), c2 = C(a, 7), c3 = C(a, 8), c4 = C(a, 9);
-    const float alpha = F(a, 10);
+BUILTIN(F_DrawTextTransformedColor) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const float xscale = F(args, 3), yscale = F(args, 4), angle = F(args, 5);
+    const uint32_t c1 = C(args, 6), c2 = C(args, 7), c3 = C(args, 8), c4 = C(args, 9);
+    const float alpha = F(args, 10);
     GR_Text_Draw_Transformed_Color(x, y, text.Get(), -1, -1, xscale, yscale, angle, c1, c2, c3, c4, alpha);
 }
-ZQ_TEXT(F_DrawTextExtColor) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    const uint32_t c1 = C(a, 5), c2 = C(a, 6), c3 = C(a, 7), c4 = C(a, 8);
-    const float alpha = F(a, 9);
+BUILTIN(F_DrawTextExtColor) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    const uint32_t c1 = C(args, 5), c2 = C(args, 6), c3 = C(args, 7), c4 = C(args, 8);
+    const float alpha = F(args, 9);
     GR_Text_Draw_Color(x, y, text.Get(), separation, width, c1, c2, c3, c4, alpha);
 }
-ZQ_TEXT(F_DrawTextExtTransformedColor) {
-    (void)r;
-    ArgText text(argc, a);
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    const float xscale = F(a, 5), yscale = F(a, 6), angle = F(a, 7);
-    const uint32_t c1 = C(a, 8), c2 = C(a, 9), c3 = C(a, 10), c4 = C(a, 11);
-    const float alpha = F(a, 12);
+BUILTIN(F_DrawTextExtTransformedColor) {
+    ArgText text(argc, args);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    const float xscale = F(args, 5), yscale = F(args, 6), angle = F(args, 7);
+    const uint32_t c1 = C(args, 8), c2 = C(args, 9), c3 = C(args, 10), c4 = C(args, 11);
+    const float alpha = F(args, 12);
     GR_Text_Draw_Transformed_Color(x, y, text.Get(), separation, width, xscale, yscale, angle, c1, c2, c3, c4,
                                    alpha);
 }
-
-#undef ZQ_TEXT
 
 const DrawingHandlerRow kRows[] = {
     {"F_DrawSetFont", F_DrawSetFont},

@@ -8,12 +8,10 @@
 // answers). Every number is resolved through the page-entry registry or the
 // texture table and never taken as an address, so a script's arbitrary
 // number answers as a missing texture answers.
-#include <cmath>
 #include <cstdint>
 
 #include "core/arguments.h"
 #include "core/error.h"
-#include "core/real_to_int.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"
@@ -26,7 +24,6 @@
 #include "sprites/background_table.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
-#include "world/instances/instance.h"
 #include "world/instances/sprite_services.h"
 
 namespace {
@@ -89,122 +86,102 @@ int64_t EntryOrTexture(const ZQTPageEntry* entry, int64_t texture) {
     return handle >= 0 ? handle : texture;
 }
 
-#define ZQ_TEXTURE(name) void name(RValue& r, CInstance* self, CInstance*, int, Args a)
-
-ZQ_TEXTURE(F_SpriteGetBaseUV) {
-    const int index = I(a, 0);
-    const int frame = FrameArg(self, a, 1);
+BUILTIN(F_SpriteGetBaseUV) {
+    const int index = I(args, 0);
+    const int frame = FrameArg(self, args, 1);
     if (!Sprite_Exists(index)) return Error_Show_Action(kNoSprite, false);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite->m_kind != SPRITE_KIND_BITMAP)
         return Error_Show_Action("sprite_get_uvs: not supported for vector sprites", false);
-    UVs(r, sprite->FrameEntry(frame), 8);
+    UVs(result, sprite->FrameEntry(frame), 8);
 }
-ZQ_TEXTURE(F_BackgroundGetBaseUV) {
-    (void)self;
-    const int index = I(a, 0);
+BUILTIN(F_BackgroundGetBaseUV) {
+    const int index = I(args, 0);
     if (!Background_Exists(index)) return Error_Show_Action(kNoBackground, false);
-    UVs(r, Background_Data(index)->GetTPE(), 8);
+    UVs(result, Background_Data(index)->GetTPE(), 8);
 }
-ZQ_TEXTURE(F_FontGetBaseUV) {
-    (void)self;
-    const int index = I(a, 0);
+BUILTIN(F_FontGetBaseUV) {
+    const int index = I(args, 0);
     if (!Font_Exists(index)) return Error_Show_Action(kNoFont, false);
-    UVs(r, Font_Data(index)->pageEntry, 4);
+    UVs(result, Font_Data(index)->pageEntry, 4);
 }
-ZQ_TEXTURE(F_TextureGetUVs) {
-    (void)self;
-    UVs(r, TPageEntry_FromHandle(static_cast<int64_t>(ZQGetPtrOrInt(a, 0))), 8);
+BUILTIN(F_TextureGetUVs) {
+    UVs(result, TPageEntry_FromHandle(static_cast<int64_t>(ZQGetPtrOrInt(args, 0))), 8);
 }
 
-ZQ_TEXTURE(F_SpriteGetTexture) {
-    const int index = I(a, 0);
-    const int frame = FrameArg(self, a, 1);
+BUILTIN(F_SpriteGetTexture) {
+    const int index = I(args, 0);
+    const int frame = FrameArg(self, args, 1);
     if (!Sprite_Exists(index)) return Error_Show_Action(kNoSprite, false);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite->m_kind == SPRITE_KIND_VECTOR) {
-        Real(r, -1);
+        Real(result, -1);
         return Error_Show_Action("sprite_get_texture: not supported for vector sprites", false);
     }
     if (sprite->m_kind == SPRITE_KIND_SKELETON) {
-        Real(r, -1);
+        Real(result, -1);
         return Error_Show_Action("sprite_get_texture: not supported for skeleton based sprites", false);
     }
-    TextureResult(r, EntryOrTexture(sprite->FrameEntry(frame), sprite->GetTexture(frame)));
+    TextureResult(result, EntryOrTexture(sprite->FrameEntry(frame), sprite->GetTexture(frame)));
 }
 // A missing background or font gets the message of the UV forms and no value.
-ZQ_TEXTURE(F_BackgroundGetTexture) {
-    (void)self;
-    const int index = I(a, 0);
+BUILTIN(F_BackgroundGetTexture) {
+    const int index = I(args, 0);
     if (!Background_Exists(index)) return Error_Show_Action(kNoBackground, false);
     const CBackground* background = Background_Data(index);
-    TextureResult(r, EntryOrTexture(background->GetTPE(), background->GetTextureId()));
+    TextureResult(result, EntryOrTexture(background->GetTPE(), background->GetTextureId()));
 }
-ZQ_TEXTURE(F_FontGetTexture) {
-    (void)self;
-    const int index = I(a, 0);
+BUILTIN(F_FontGetTexture) {
+    const int index = I(args, 0);
     if (!Font_Exists(index)) return Error_Show_Action(kNoFont, false);
-    TextureResult(r, Font_Data(index)->GetTexture());
+    TextureResult(result, Font_Data(index)->GetTexture());
 }
 
-ZQ_TEXTURE(F_TextureExists) {
-    (void)self;
-    Real(r, GR_Texture_Exists(TableIndex(a, 0)) ? 1 : 0);
+BUILTIN(F_TextureExists) {
+    Real(result, GR_Texture_Exists(TableIndex(args, 0)) ? 1 : 0);
 }
-ZQ_TEXTURE(F_TextureGetWidth) {
-    (void)self;
-    Real(r, GR_Texture_Get_Width(TableIndex(a, 0)));
+BUILTIN(F_TextureGetWidth) {
+    Real(result, GR_Texture_Get_Width(TableIndex(args, 0)));
 }
-ZQ_TEXTURE(F_TextureGetHeight) {
-    (void)self;
-    Real(r, GR_Texture_Get_Height(TableIndex(a, 0)));
+BUILTIN(F_TextureGetHeight) {
+    Real(result, GR_Texture_Get_Height(TableIndex(args, 0)));
 }
-ZQ_TEXTURE(F_TexturePreload) {
-    (void)self, (void)r;
-    GR_Texture_Preload(TableIndex(a, 0));
+BUILTIN(F_TexturePreload) {
+    GR_Texture_Preload(TableIndex(args, 0));
 }
-ZQ_TEXTURE(F_TextureSetPriority) {
-    (void)self, (void)r;
-    const int id = TableIndex(a, 0);
-    GR_Texture_Set_Priority(id, I(a, 1));
+BUILTIN(F_TextureSetPriority) {
+    const int id = TableIndex(args, 0);
+    GR_Texture_Set_Priority(id, I(args, 1));
 }
 
-ZQ_TEXTURE(F_TextureSetInterpolation) {
-    (void)self, (void)r;
-    GR_D3D_Set_Texture_Interpolation(B(a, 0));
+BUILTIN(F_TextureSetInterpolation) {
+    GR_D3D_Set_Texture_Interpolation(B(args, 0));
 }
-ZQ_TEXTURE(F_TextureSetInterpolationExt) {
-    (void)self, (void)r;
-    const int stage = I(a, 0);
-    GR_D3D_Set_Texture_Interpolation_Ext(stage, B(a, 1));
+BUILTIN(F_TextureSetInterpolationExt) {
+    const int stage = I(args, 0);
+    GR_D3D_Set_Texture_Interpolation_Ext(stage, B(args, 1));
 }
-ZQ_TEXTURE(F_TextureSetRepeat) {
-    (void)self, (void)r;
-    GR_D3D_Set_Texture_Repeat(B(a, 0));
+BUILTIN(F_TextureSetRepeat) {
+    GR_D3D_Set_Texture_Repeat(B(args, 0));
 }
-ZQ_TEXTURE(F_TextureSetRepeatExt) {
-    (void)self, (void)r;
-    const int stage = I(a, 0);
-    GR_D3D_Set_Texture_Repeat_Ext(stage, B(a, 1));
+BUILTIN(F_TextureSetRepeatExt) {
+    const int stage = I(args, 0);
+    GR_D3D_Set_Texture_Repeat_Ext(stage, B(args, 1));
 }
-ZQ_TEXTURE(F_TextureSetBlending) {
-    (void)self, (void)r;
-    GR_D3D_Set_Texture_Blending(B(a, 0));
+BUILTIN(F_TextureSetBlending) {
+    GR_D3D_Set_Texture_Blending(B(args, 0));
 }
 
 // The page decoder halves sizes once per factor of two, so only positive
 // powers of two mean anything; any other scale ends the game.
-ZQ_TEXTURE(F_TextureGlobalScale) {
-    (void)self, (void)r;
-    const int32_t scale = I(a, 0);
+BUILTIN(F_TextureGlobalScale) {
+    const int32_t scale = I(args, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0) {
         ZQError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
         return;
     }
     g_TextureScale = scale;
 }
-
-#undef ZQ_TEXTURE
 
 const DrawingHandlerRow kRows[] = {
     {"F_SpriteGetBaseUV", F_SpriteGetBaseUV},
