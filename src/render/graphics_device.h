@@ -11,6 +11,9 @@ class CDS_Map;
 extern int32_t region_width, region_height;
 extern int32_t g_DisplayWidth, g_DisplayHeight;
 extern int32_t g_DeviceWidth, g_DeviceHeight;
+// The drawable size in device pixels as the platform's view last set it,
+// beside the device size that holds the same values.
+extern int32_t g_ClientWidth, g_ClientHeight;
 // The device size (and the client size taken with it) back to none, 0 × 0,
 // as before any view took its drawable's.
 void GraphicsDevice_ResetSize();

@@ -13,7 +13,7 @@
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
-#include "render/sprite_cull_services.h"
+#include "render/sprite_cull_hooks.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
 
