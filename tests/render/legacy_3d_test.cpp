@@ -9,7 +9,7 @@
 
 #include "console_capture.h"
 #include "core/header_globals.h"
-#include "recording_gl_layer.h"
+#include "fake_gl_layer.h"
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
@@ -59,7 +59,7 @@ protected:
         QuietTest::TearDown();
     }
 
-    RecordingGLLayer layer{640, 360};
+    FakeGLLayer layer{640, 360};
 };
 
 TEST_F(Legacy3DTest, StackHoldsFiftyOneMatricesAndRefusesBeyondItsEnds) {
