@@ -69,9 +69,14 @@ void ReleaseTargets(int id) {
     }
 }
 
-void FreeTexture(RSurface* s) {
+// The one release of a surface's texture: the redirections that hold the
+// surface are undone first, then the texture goes through the texture
+// table's release (which draws a batch still using it, forgets it in every
+// cache, releases its frame buffer, and leaves no surface naming its id).
+void ReleaseTexture(RSurface* s) {
+    ReleaseTargets(s->id);
     if (s->texture < 0) return;
-    GR_Texture_Free(s->texture); // forgets it in the read-back cache too
+    GR_Texture_Free(s->texture);
     s->texture = -1;
 }
 
@@ -157,8 +162,7 @@ bool GR_Texture_Free_Only(int id) {
     Graphics::Flush();
     RSurface* s = GR_Surface_Get(id);
     if (s == nullptr) return false;
-    ReleaseTargets(id);
-    FreeTexture(s);
+    ReleaseTexture(s);
     s->width = s->height = 0;
     if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
     return true;
@@ -175,8 +179,7 @@ void _FreeSurfaceData(int id) {
     Graphics::Flush();
     RSurface* s = GR_Surface_Get(id);
     if (s == nullptr) return;
-    ReleaseTargets(id);
-    FreeTexture(s);
+    ReleaseTexture(s);
 }
 
 void GR_Surface_Free(int id, bool force) {
@@ -189,10 +192,7 @@ void GR_Surface_Free(int id, bool force) {
 
 void GR_Surface_FreeAll() {
     Graphics::Flush();
-    g_surfaces.ForEach([](uint32_t, RSurface* s) {
-        ReleaseTargets(s->id);
-        FreeTexture(s);
-    });
+    g_surfaces.ForEach([](uint32_t, RSurface* s) { ReleaseTexture(s); });
     g_surfaces.Clear(eDelete_Delete);
     g_ApplicationSurface = APPLICATION_SURFACE_NONE;
 }
@@ -405,6 +405,12 @@ bool GR_Surface_GetPixel(int id, int x, int y, uint32_t* pixel) {
     if (s == nullptr || !Graphics_Ready()) return false;
     if (x < 0 || y < 0 || x >= s->width || y >= s->height) return false;
     return Graphics::Surface_GetPixel(SurfaceTexture(id), x, y, pixel);
+}
+
+void Surface_ForgetTexture(int textureId) {
+    g_surfaces.ForEach([textureId](uint32_t, RSurface* s) {
+        if (textureId < 0 || s->texture == textureId) s->texture = -1;
+    });
 }
 
 void Surface_Reset() {
