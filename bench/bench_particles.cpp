@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "core/random.h"
-#include "null_gl_layer.h"
+#include "fake_gl_layer.h"
 #include "render/gl_layer.h"
 #include "render/render_state.h"
 #include "render/texture_table.h"
@@ -43,7 +43,7 @@ int SteadySystem(int count, int life) {
 }
 
 void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
-    const NullDeviceScope device;
+    const FakeGLLayer device{FakeGLLayer::kNull};
     g_States.Reset();
     g_States.Flush();
     Part_CreateTextures();

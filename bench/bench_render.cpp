@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "fake_gl_layer.h"
 #include "headless_gl.h"
-#include "null_gl_layer.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
@@ -47,9 +47,7 @@ void AppendQuads(Texture* texture) {
 }
 
 void BM_TintedQuadsBatchSide(benchmark::State& state) {
-    NullLayer layer;
-    GLLayer* previous = g_pGLLayer;
-    g_pGLLayer = &layer;
+    const FakeGLLayer layer{FakeGLLayer::kLayerOnly};
     g_States.Reset();
     g_States.Flush();
     Texture* texture = reinterpret_cast<Texture*>(0x1000); // never dereferenced by the null device
@@ -62,7 +60,6 @@ void BM_TintedQuadsBatchSide(benchmark::State& state) {
     }
     state.counters["draw_calls"] = benchmark::Counter(static_cast<double>(batches) / state.iterations());
     state.counters["quads"] = kQuads;
-    g_pGLLayer = previous;
 }
 BENCHMARK(BM_TintedQuadsBatchSide)->Unit(benchmark::kMicrosecond);
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "fake_gl_layer.h"
 #include "headless_gl.h"
-#include "null_gl_layer.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -146,7 +146,7 @@ void BM_SpritesOnLlvmpipe(benchmark::State& state) {
 BENCHMARK(BM_SpritesOnLlvmpipe)->Arg(5400)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpritesBatchSide(benchmark::State& state) {
-    const NullDeviceScope device;
+    const FakeGLLayer device{FakeGLLayer::kNull};
     g_States.Reset();
     g_States.Flush();
     const int n = static_cast<int>(state.range(0));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/header_globals.h"
+#include "fake_gl_layer.h"
 #include "render/gl_layer.h"
 #include "render/texture.h"
 #include "render/texture_table.h"
@@ -22,31 +23,6 @@ namespace {
 
 constexpr int kColumns = 50, kLines = 40, kGlyphs = kColumns * kLines;
 
-class CountingLayer final : public GLLayer {
-public:
-    CountingLayer() {
-        g_pGLLayer = this;
-        g_GraphicsInitialised = true;
-    }
-    ~CountingLayer() override {
-        Batch_Empty();
-        g_pGLLayer = nullptr;
-        g_GraphicsInitialised = false;
-    }
-    void DrawBatch() override {
-        if (g_CurrentVertexCount > 0) ++draws;
-        Batch_Empty();
-    }
-    void SetRenderState(int, uint32_t) override {}
-    void SetSamplerState(int, int, uint32_t) override {}
-    void DrawVertices(int, const void*, int, int) override {}
-    void SetViewPort(int, int, int, int) override {}
-    void EnableScissor(bool) override {}
-    void Clear(const float*, float, int, int) override {}
-    void MatricesChanged(int, const float (*)[16]) override {}
-    long draws = 0;
-};
-
 std::string Block() {
     std::string text;
     for (int line = 0; line < kLines; ++line) {
@@ -57,7 +33,7 @@ std::string Block() {
 }
 
 void Run(benchmark::State& state, int font) {
-    CountingLayer layer;
+    FakeGLLayer layer{FakeGLLayer::kNull};
     const std::string text = Block();
     GR_Text_Set_Font(font);
     long frames = 0;
@@ -67,7 +43,7 @@ void Run(benchmark::State& state, int font) {
         ++frames;
     }
     state.counters["glyphs/frame"] = kGlyphs;
-    state.counters["draws/frame"] = static_cast<double>(layer.draws) / static_cast<double>(frames);
+    state.counters["draws/frame"] = static_cast<double>(layer.batchCount) / static_cast<double>(frames);
     state.counters["glyphs/s"] = benchmark::Counter(
         static_cast<double>(kGlyphs) * static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
@@ -98,7 +74,7 @@ struct V24 {
 };
 
 void BM_RawGlyphQuads(benchmark::State& state) {
-    CountingLayer layer;
+    FakeGLLayer layer{FakeGLLayer::kNull};
     Texture texture;
     for (auto _ : state) {
         for (int i = 0; i < kGlyphs; ++i) {

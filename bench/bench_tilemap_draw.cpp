@@ -17,10 +17,10 @@
 #include "background_chunk.h"
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
+#include "fake_gl_layer.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "headless_gl.h"
-#include "null_gl_layer.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -182,7 +182,7 @@ void BM_TilemapBatchSide(benchmark::State& state) {
         state.SkipWithError("the tileset did not load");
         return;
     }
-    const NullDeviceScope device;
+    const FakeGLLayer device{FakeGLLayer::kNull};
     g_States.Reset();
     g_States.Flush();
     tagZQRECT rect{0, 0, kWidth, kHeight};

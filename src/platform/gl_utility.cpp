@@ -14,8 +14,10 @@
 #include "core/memory_manager.h"
 #include "core/real_to_int.h"
 #include "platform/resources.h"
+#include "render/graphics_device.h"
 #include "render/image_decode.h"
-#include "render/shell_services.h"
+#include "render/render_target.h"
+#include "render/texture.h"
 
 namespace ZQOpenGLUtility {
 

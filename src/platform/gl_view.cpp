@@ -9,7 +9,8 @@
 #include "core/console.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
-#include "render/shell_services.h"
+#include "render/graphics_device.h"
+#include "render/render_target.h"
 #include "world/run/main_loop.h"
 
 float g_backingScaleFactor = 1.0f;

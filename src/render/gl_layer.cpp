@@ -1,15 +1,8 @@
-// The device layer's globals.
+// The device layer's flush; its state lives in the renderer's context record
+// (render/render_context.h).
 #include "render/gl_layer.h"
 
 #include "render/graphics_device.h"
-
-GLLayer* g_pGLLayer = nullptr;
-bool g_GraphicsInitialised = false;
-int32_t g_RenderTargetActive = 1;
-int32_t g_CurrFBOWidth = 0;
-int32_t g_CurrFBOHeight = 0;
-uint32_t g_CullMode = 0;
-int32_t g_WindowHeight = 0;
 
 int32_t Graphics_DrawableHeight() {
     return g_DeviceHeight;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "render/render_context.h"
+
 class GLLayer {
 public:
     virtual ~GLLayer() = default;
@@ -31,21 +33,21 @@ public:
 };
 
 // The device layer in use; null until the window's context exists.
-extern GLLayer* g_pGLLayer;
+inline GLLayer*& g_pGLLayer = g_renderContext.layer;
 // Set once the window is open; device-level operations before it do nothing.
-extern bool g_GraphicsInitialised;
+inline bool& g_GraphicsInitialised = g_renderContext.graphicsInitialised;
 // 1 while drawing goes to the window, -1 while a surface is the target.
-extern int32_t g_RenderTargetActive;
+inline int32_t& g_RenderTargetActive = g_renderContext.renderTargetActive;
 // Size of the framebuffer currently bound.
-extern int32_t g_CurrFBOWidth;
-extern int32_t g_CurrFBOHeight;
+inline int32_t& g_CurrFBOWidth = g_renderContext.currFBOWidth;
+inline int32_t& g_CurrFBOHeight = g_renderContext.currFBOHeight;
 // The cull mode last applied to the device (render state 8).
-extern uint32_t g_CullMode;
+inline uint32_t& g_CullMode = g_renderContext.cullMode;
 // The window's height as the platform layer last set it: on a high-DPI
 // display in window units, not the drawable's pixels, and 0 without a
 // window. Nothing that addresses the window's pixels may use it: they go by
 // Graphics_DrawableHeight.
-extern int32_t g_WindowHeight;
+inline int32_t& g_WindowHeight = g_renderContext.windowHeight;
 
 // The height in device pixels of the window's drawable (g_DeviceHeight,
 // which the view takes from the drawable every frame, or the context's

@@ -39,18 +39,8 @@
 // ---------------------------------------------------------------------------
 // [SECTION] globals
 
-int32_t region_width = 640, region_height = 480;
-int32_t g_DisplayWidth = 0, g_DisplayHeight = 0;
-int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
-int32_t g_ClientWidth = 0, g_ClientHeight = 0;
-bool g_InterpolatePixels = false, g_KeepAspectRatio = false;
-int32_t begin_end = 0;
-int32_t g_SceneBegin = 0;
-uint8_t FrameToggle = 0;
-int32_t g_LastVerts = 0;
-bool g_fFlip = false;
-int32_t g_SolidWhiteTexture = -1;
-void* g_SolidWhiteTexturePtr = nullptr;
+// The sizes, the frame brackets and the solid white texture live in the
+// renderer's context record (render/render_context.h).
 
 int32_t g_GLVersionMajor = 1, g_GLVersionMinor = 0;
 bool g_SupportVBOs = true, g_SupportNPOT = true, g_Support24bitDepth = true,

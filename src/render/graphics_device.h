@@ -6,22 +6,32 @@
 
 #include <cstdint>
 
+#include "render/render_context.h"
+
 class CDS_Map;
 
-extern int32_t region_width, region_height;
-extern int32_t g_DisplayWidth, g_DisplayHeight;
-extern int32_t g_DeviceWidth, g_DeviceHeight;
+inline int32_t& region_width = g_renderContext.regionWidth;
+inline int32_t& region_height = g_renderContext.regionHeight;
+inline int32_t& g_DisplayWidth = g_renderContext.displayWidth;
+inline int32_t& g_DisplayHeight = g_renderContext.displayHeight;
+inline int32_t& g_DeviceWidth = g_renderContext.deviceWidth;
+inline int32_t& g_DeviceHeight = g_renderContext.deviceHeight;
+// The drawable size in device pixels as the platform's view last set it,
+// beside the device size that holds the same values.
+inline int32_t& g_ClientWidth = g_renderContext.clientWidth;
+inline int32_t& g_ClientHeight = g_renderContext.clientHeight;
 // The device size (and the client size taken with it) back to none, 0 × 0,
 // as before any view took its drawable's.
 void GraphicsDevice_ResetSize();
-extern bool g_InterpolatePixels, g_KeepAspectRatio;
-extern int32_t begin_end;
-extern int32_t g_SceneBegin;
-extern uint8_t FrameToggle;
-extern int32_t g_LastVerts;
-extern bool g_fFlip;
-extern int32_t g_SolidWhiteTexture;
-extern void* g_SolidWhiteTexturePtr;
+inline bool& g_InterpolatePixels = g_renderContext.interpolatePixels;
+inline bool& g_KeepAspectRatio = g_renderContext.keepAspectRatio;
+inline int32_t& begin_end = g_renderContext.beginEnd;
+inline int32_t& g_SceneBegin = g_renderContext.sceneBegin;
+inline uint8_t& FrameToggle = g_renderContext.frameToggle;
+inline int32_t& g_LastVerts = g_renderContext.lastVerts;
+inline bool& g_fFlip = g_renderContext.flip;
+inline int32_t& g_SolidWhiteTexture = g_renderContext.solidWhiteTexture;
+inline void*& g_SolidWhiteTexturePtr = g_renderContext.solidWhiteTexturePtr;
 
 // What the context supports (the probe only ever raises these).
 extern int32_t g_GLVersionMajor, g_GLVersionMinor;

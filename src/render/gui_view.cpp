@@ -14,6 +14,7 @@
 #include "render/graphics_device.h"
 #include "render/render_state.h"
 #include "render/surface.h"
+#include "render/surface_hooks.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "render/window_views.h"
@@ -170,4 +171,8 @@ void DrawHardwareCursor(float x, float y, float alpha) {
     v[3] = bottomRight;
     v[4] = bottomLeft;
     v[5] = topLeft;
+}
+
+void GuiView_InstallSurfaceHooks() {
+    g_surfaceHooks.setGuiView = SetGuiView;
 }

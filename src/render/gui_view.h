@@ -23,6 +23,8 @@ void CalcGUITransformMat(zqMatrix& gui, zqMatrix& inverse, float& scaleX, float&
                          float& offsetY);
 // View port, projection and view for the GUI events, and their room extents.
 void SetGuiView();
+// Fills the surface hook for the GUI view (render/surface_hooks.h).
+void GuiView_InstallSurfaceHooks();
 // Recomputes the GUI transform and extents after a GUI setting changed.
 void Calc_GUI_Scale();
 // Copies the application surface (`surface` gives the size) into the

@@ -9,7 +9,7 @@
 #include "core/matrix.h"
 #include "render/gl_layer.h"
 #include "render/render_settings.h"
-#include "render/sprite_cull_services.h"
+#include "render/sprite_cull_hooks.h"
 #include "render/view.h"
 
 float GR_Depth = 0.0f;

@@ -177,7 +177,7 @@ uint32_t* Graphics::Texture_GrabRect(Texture* texture, int x, int y, int w, int 
                            static_cast<GLuint>(texture->textureID), 0);
     ReadClipped(texture->width, texture->height, x, y, w, h, -1, out);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
-    glDeleteFramebuffers(1, &frameBuffer);
+    FrameBuffer_Release(static_cast<int32_t>(frameBuffer));
     return out;
 }
 

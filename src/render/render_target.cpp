@@ -11,6 +11,7 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/texture.h"
+#include "render/vertex_batch.h"
 #include "render/view.h"
 
 int32_t g_maxColAttachments = 1;
@@ -154,6 +155,29 @@ bool Graphics::RestoreRenderTarget() {
     popRenderBufferStack();
     if (renderBufferStackTop < 2) g_RenderTargetActive = 1;
     return true;
+}
+
+void FrameBuffer_Release(int32_t frameBuffer) {
+    if (frameBuffer <= 0) return;
+    const bool pending = g_LastPrimType != -1 && g_CurrentVertexCount > 0;
+    if (pending && g_CurrentFrameBuffer == frameBuffer) Graphics::Flush();
+    FrameBuffer_MayChange();
+    if (g_RenderBufferStackInitialised) {
+        for (int level = 0; level <= renderBufferStackTop; ++level) {
+            RenderBufferEntry& entry = renderBufferStack[level];
+            if (entry.frameBuffer != frameBuffer) continue;
+            entry = {};
+            entry.width = g_DeviceWidth;
+            entry.height = g_DeviceHeight;
+        }
+    }
+    if (g_CurrentFrameBuffer == frameBuffer) {
+        g_CurrentFrameBuffer = 0;
+        g_CurrFBOWidth = g_DeviceWidth;
+        g_CurrFBOHeight = g_DeviceHeight;
+    }
+    GLuint name = static_cast<GLuint>(frameBuffer);
+    glDeleteFramebuffers(1, &name);
 }
 
 void _SetupRenderTargetFBO(Texture* t, int width, int height) {

@@ -45,4 +45,11 @@ int countRenderBufferStack();
 RenderBufferEntry topRenderBufferStack();
 void initRenderBufferStack();
 void _SetupRenderTargetFBO(Texture* texture, int width, int height);
+// The one way a frame buffer goes (a render target's, or a read-back's
+// temporary one): a pending batch that draws into it is drawn first, no
+// level of the render-buffer stack names it afterwards (a level that did
+// becomes the window, as GL binds the window when a bound frame buffer is
+// deleted), and its name is deleted. Textures release theirs through the
+// texture release (render/texture.cpp), which ends here.
+void FrameBuffer_Release(int32_t frameBuffer);
 void DBG_BIND_FRAMEBUFFER(int frameBuffer);

@@ -7,6 +7,7 @@
 #include "core/header_globals.h"
 #include "core/matrix.h"
 #include "render/graphics_device.h"
+#include "render/surface_hooks.h"
 #include "render/view.h"
 #include "render/window_services.h"
 #include "render/window_views.h"
@@ -164,4 +165,8 @@ void Room_SizeDrawing() {
         wind_regionwidth = width;
         wind_regionheight = height;
     }
+}
+
+void RoomViews_InstallSurfaceHooks() {
+    g_surfaceHooks.updateDefaultCamera = UpdateDefaultCamera;
 }

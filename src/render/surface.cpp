@@ -18,7 +18,8 @@
 #include "render/platform_bitmap.h"
 #include "render/read_back.h"
 #include "render/render_target.h"
-#include "render/surface_services.h"
+#include "render/sprite_cull_hooks.h"
+#include "render/surface_hooks.h"
 #include "render/texture.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
@@ -27,6 +28,8 @@
 
 Hash<RSurface> g_surfaces(128);
 int32_t g_currSurfID = 0;
+SurfaceHooks g_surfaceHooks;
+SpriteCullHooks g_spriteCullHooks;
 int32_t currenttargets[kSurfaceTargetSlots] = {-1, -1, -1, -1};
 int32_t g_PrevViewPortX = 0, g_PrevViewPortY = 0, g_PrevViewPortW = 0, g_PrevViewPortH = 0;
 float g_PrevViewAreaX = 0, g_PrevViewAreaY = 0, g_PrevViewAreaW = 0, g_PrevViewAreaH = 0, g_PrevViewAreaA = 0;
@@ -66,15 +69,20 @@ void ReleaseTargets(int id) {
     }
 }
 
-void FreeTexture(RSurface* s) {
+// The one release of a surface's texture: the redirections that hold the
+// surface are undone first, then the texture goes through the texture
+// table's release (which draws a batch still using it, forgets it in every
+// cache, releases its frame buffer, and leaves no surface naming its id).
+void ReleaseTexture(RSurface* s) {
+    ReleaseTargets(s->id);
     if (s->texture < 0) return;
-    GR_Texture_Free(s->texture); // forgets it in the read-back cache too
+    GR_Texture_Free(s->texture);
     s->texture = -1;
 }
 
 void SetViewArea(float x, float y, float w, float h, float angle) {
     if (g_isNimbar)
-        UpdateDefaultCamera(x, y, w, h, angle);
+        Surface_UpdateDefaultCamera(x, y, w, h, angle);
     else
         GR_D3D_Set_View_Area(x, y, w, h, angle);
 }
@@ -154,8 +162,7 @@ bool GR_Texture_Free_Only(int id) {
     Graphics::Flush();
     RSurface* s = GR_Surface_Get(id);
     if (s == nullptr) return false;
-    ReleaseTargets(id);
-    FreeTexture(s);
+    ReleaseTexture(s);
     s->width = s->height = 0;
     if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
     return true;
@@ -172,8 +179,7 @@ void _FreeSurfaceData(int id) {
     Graphics::Flush();
     RSurface* s = GR_Surface_Get(id);
     if (s == nullptr) return;
-    ReleaseTargets(id);
-    FreeTexture(s);
+    ReleaseTexture(s);
 }
 
 void GR_Surface_Free(int id, bool force) {
@@ -186,10 +192,7 @@ void GR_Surface_Free(int id, bool force) {
 
 void GR_Surface_FreeAll() {
     Graphics::Flush();
-    g_surfaces.ForEach([](uint32_t, RSurface* s) {
-        ReleaseTargets(s->id);
-        FreeTexture(s);
-    });
+    g_surfaces.ForEach([](uint32_t, RSurface* s) { ReleaseTexture(s); });
     g_surfaces.Clear(eDelete_Delete);
     g_ApplicationSurface = APPLICATION_SURFACE_NONE;
 }
@@ -282,7 +285,7 @@ bool ZQVTL_surface_reset_target() {
     g_PrevViewAreaH = entry.viewArea[3];
     g_PrevViewAreaA = entry.viewArea[4];
     if (g_SurfaceStackDepth == 0 && g_InGUI_Zone) {
-        SetGuiView();
+        Surface_SetGuiView();
     } else {
         if (g_PrevViewPortW < 0 || g_PrevViewPortH < 0) {
             // No viewport was set before the redirection: the device's goes back.
@@ -402,6 +405,12 @@ bool GR_Surface_GetPixel(int id, int x, int y, uint32_t* pixel) {
     if (s == nullptr || !Graphics_Ready()) return false;
     if (x < 0 || y < 0 || x >= s->width || y >= s->height) return false;
     return Graphics::Surface_GetPixel(SurfaceTexture(id), x, y, pixel);
+}
+
+void Surface_ForgetTexture(int textureId) {
+    g_surfaces.ForEach([textureId](uint32_t, RSurface* s) {
+        if (textureId < 0 || s->texture == textureId) s->texture = -1;
+    });
 }
 
 void Surface_Reset() {

@@ -82,5 +82,8 @@ std::unique_ptr<IBitmap> GR_Surface_Screenshot_Part(int id, int x, int y, int w,
 // pixel outside it. Cheap when repeated on a surface nothing drew into since.
 bool GR_Surface_GetPixel(int id, int x, int y, uint32_t* pixel);
 
+// A texture of the table went (-1: all of them): no surface names its id
+// afterwards. Called by the texture table's release.
+void Surface_ForgetTexture(int textureId);
 // Forgets every surface and the target stack without GL work (tests).
 void Surface_Reset();

@@ -9,8 +9,11 @@
 // pending batch that samples the texture or draws into its frame buffer has
 // been drawn, and a freed record is named by no cache afterwards (the batch,
 // the per-stage bind cache, the single-pixel read-back cache, the blank
-// texture). Surfaces, sprites, backgrounds, fonts and particle shapes all free
-// their textures through the texture table, which ends here.
+// texture, and through FrameBuffer_Release the render-buffer stack). Surfaces,
+// sprites, backgrounds, fonts and particle shapes all free their textures
+// through the texture table, which ends here and then leaves no surface
+// naming the id; a frame buffer goes through FrameBuffer_Release whether a
+// texture owned it or a read-back borrowed it.
 #include "render/texture.h"
 
 #include <algorithm>
@@ -150,10 +153,7 @@ void DeleteGLObjects(Texture* t) {
         GLuint name = Name(t->textureID);
         glDeleteTextures(1, &name);
     }
-    if (t->frameBufferID > 0) {
-        GLuint name = Name(t->frameBufferID);
-        glDeleteFramebuffers(1, &name);
-    }
+    FrameBuffer_Release(t->frameBufferID);
     GLuint buffers[2];
     int count = 0;
     if (t->depthBufferID > 0) buffers[count++] = Name(t->depthBufferID);

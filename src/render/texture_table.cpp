@@ -10,6 +10,7 @@
 #include "render/bitmap32.h"
 #include "render/graphics_device.h"
 #include "render/page_entry.h"
+#include "render/surface.h"
 #include "render/texture.h"
 
 int32_t tex_numb = 0;
@@ -161,6 +162,7 @@ void GR_Texture_Free(int id) {
     if (e == nullptr) return;
     Graphics::FreeTexture(e->texture);
     *e = TextureEntry();
+    Surface_ForgetTexture(id);
 }
 
 bool GR_Texture_Exists(int id) {
@@ -205,6 +207,7 @@ void GR_Texture_End() {
     for (const auto& e : tex_textures)
         if (e->inUse) Graphics::FreeTexture(e->texture);
     GR_Texture_Init();
+    Surface_ForgetTexture(-1);
 }
 
 void FINALIZE_Graphics_Texture() {
@@ -215,6 +218,7 @@ void TextureTable_Reset() {
     for (const auto& e : tex_textures)
         if (e->inUse && e->texture != nullptr && Alive(e->texture)) Graphics::FreeTexture(e->texture);
     GR_Texture_Init();
+    Surface_ForgetTexture(-1);
     g_createsurfacedepthbuffers = true;
     TexturePages_Reset();
 }

@@ -10,7 +10,6 @@
 #include "core/header_globals.h"
 #include "core/real_to_int.h"
 #include "render/graphics_device.h"
-#include "render/shell_services.h"
 #include "render/window_services.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"

@@ -10,11 +10,12 @@
 #include "core/header_globals.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
-#include "render/sprite_cull_services.h"
+#include "render/sprite_cull_hooks.h"
 #include "render/texture_draw.h"
 #include "render/view.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
+#include "sprites/sprite_table.h"
 #include "world/instances/sprite_services.h"
 
 namespace {
@@ -41,12 +42,21 @@ bool OutsideView(float cx, float cy, float r) {
 
 } // namespace
 
-bool Sprite_GetIgnoreCull() {
+namespace {
+
+bool GetIgnoreCull() {
     return CSprite::ms_ignoreCull;
 }
 
-void Sprite_SetIgnoreCull(bool on) {
+void SetIgnoreCull(bool on) {
     CSprite::ms_ignoreCull = on;
+}
+
+} // namespace
+
+void Sprites_InstallCullHooks() {
+    g_spriteCullHooks.getIgnoreCull = GetIgnoreCull;
+    g_spriteCullHooks.setIgnoreCull = SetIgnoreCull;
 }
 
 float fwrap(float a, float b) {

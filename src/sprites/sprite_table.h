@@ -15,6 +15,10 @@
 class CSprite;
 class ImageReader;
 
+// Fills the renderer's cull-flag hooks (render/sprite_cull_hooks.h) with the
+// sprite code's CSprite::ms_ignoreCull.
+void Sprites_InstallCullHooks();
+
 // Frees every sprite and name; the table is empty.
 void Sprite_Init();
 // "SPRT": a count, one record offset per index (0: none). The table becomes

@@ -23,7 +23,6 @@
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/render_target.h"
-#include "render/shell_services.h"
 #include "render/surface.h"
 #include "render/window_services.h"
 #include "render/window_settings.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console_capture.h"
-#include "recording_gl_layer.h"
+#include "fake_gl_layer.h"
 #include "render/render_state.h"
 #include "render/view.h"
 #include "room/camera.h"
@@ -35,7 +35,7 @@ protected:
         return (x * m[1] + y * m[5] + m[13]) / (x * m[3] + y * m[7] + m[15]);
     }
 
-    RecordingGLLayer layer{640, 360};
+    FakeGLLayer layer{640, 360};
     CCamera camera;
 };
 

@@ -12,6 +12,7 @@
 #include "console_capture.h"
 #include "core/error.h"
 #include "error_capture.h"
+#include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "render/colour.h"
 #include "render/draw_primitives.h"
@@ -35,59 +36,13 @@ struct Draw {
     std::vector<Vertex> vertices;
 };
 
-// A device layer that keeps the batch's vertices at every flush.
-class CaptureLayer final : public GLLayer {
-public:
-    CaptureLayer() : m_previous(g_pGLLayer), m_wasInitialised(g_GraphicsInitialised) {
-        g_pGLLayer = this;
-        g_GraphicsInitialised = true;
-        g_CurrFBOWidth = 640;
-        g_CurrFBOHeight = 360;
-        g_WindowHeight = 360;
-        g_RenderTargetActive = 1;
-    }
-    ~CaptureLayer() override {
-        g_pGLLayer = m_previous;
-        g_GraphicsInitialised = m_wasInitialised;
-    }
-    void DrawBatch() override {
-        if (g_LastPrimType == -1 || g_CurrentVertexCount == 0) return;
-        Draw d{g_LastPrimType, g_LastVertexFormat, {}};
-        const uint8_t* at = Batch_Vertices();
-        for (int i = 0; i < g_CurrentVertexCount; ++i, at += g_LastVertexSize) {
-            Vertex v;
-            std::memcpy(&v, at, sizeof v);
-            d.vertices.push_back(v);
-        }
-        draws.push_back(d);
-    }
-    void SetRenderState(int, uint32_t) override {}
-    void SetSamplerState(int, int, uint32_t) override {}
-    void DrawVertices(int, const void*, int, int) override {}
-    void SetViewPort(int x, int y, int w, int h) override {
-        viewports.push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
-                            std::to_string(h));
-    }
-    void EnableScissor(bool) override {}
-    void Clear(const float*, float, int, int buffers) override { clears.push_back(buffers); }
-    void MatricesChanged(int, const float (*)[16]) override {}
-
-    std::vector<Draw> draws;
-    std::vector<std::string> viewports;
-    std::vector<int> clears;
-
-private:
-    GLLayer* m_previous;
-    bool m_wasInitialised;
-};
-
 class Shapes : public QuietTest {
 protected:
     void SetUp() override {
         g_States.Reset();
         g_States.Flush();
         Batch_Empty();
-        layer.draws.clear();
+        layer.batches.clear();
         INITIALIZE_Graphics_Draw();
         Draw_Color = 0xFF000000;
     }
@@ -96,13 +51,16 @@ protected:
     // The draws that `shape` hands the device.
     template <typename F>
     std::vector<Draw> Capture(F shape) {
-        layer.draws.clear();
+        layer.batches.clear();
         shape();
         Graphics::Flush();
-        return layer.draws;
+        std::vector<Draw> draws;
+        for (const FakeBatch& b : layer.batches) draws.push_back({b.kind, b.format, b.As<Vertex>()});
+        return draws;
     }
 
-    CaptureLayer layer;
+    // The batches kept, the window open at 640 × 360.
+    FakeGLLayer layer{FakeGLMode{false, true, true, true}};
 };
 
 struct Expected {

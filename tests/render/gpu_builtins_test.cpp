@@ -14,8 +14,8 @@
 #include "core/zq_rvalue.h"
 #include "data/ds_map.h"
 #include "error_capture.h"
+#include "fake_gl_layer.h"
 #include "function_call.h"
-#include "recording_gl_layer.h"
 #include "render/draw_primitives.h"
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
@@ -131,7 +131,7 @@ protected:
         g_States.Flush();
         return layer.Take();
     }
-    RecordingGLLayer layer;
+    FakeGLLayer layer;
 };
 
 TEST_F(GpuStateBuiltins, FogTakesFourValuesOrOneArrayAndDisablingKeepsTheRest) {

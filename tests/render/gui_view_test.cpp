@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/run_globals.h"
-#include "recording_gl_layer.h"
+#include "fake_gl_layer.h"
 #include "render/gui_view.h"
 #include "render/render_state.h"
 #include "render/window_views.h"
@@ -146,7 +146,7 @@ TEST_F(AspectCopy, PutsBackTheStatesItTurnsOff) {
 } // namespace
 
 TEST(HardwareCursor, QueuesOneCentredQuadWithTheCursorTextureAndAlpha) {
-    RecordingGLLayer layer;
+    FakeGLLayer layer;
     Batch_Empty();
     DrawHardwareCursor(100, 50, 0.5f);
     ASSERT_EQ(g_CurrentVertexCount, 6);

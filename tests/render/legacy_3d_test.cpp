@@ -9,11 +9,11 @@
 
 #include "console_capture.h"
 #include "core/header_globals.h"
-#include "recording_gl_layer.h"
+#include "fake_gl_layer.h"
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
-#include "render/sprite_cull_services.h"
+#include "render/sprite_cull_hooks.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
 
@@ -59,7 +59,7 @@ protected:
         QuietTest::TearDown();
     }
 
-    RecordingGLLayer layer{640, 360};
+    FakeGLLayer layer{640, 360};
 };
 
 TEST_F(Legacy3DTest, StackHoldsFiftyOneMatricesAndRefusesBeyondItsEnds) {

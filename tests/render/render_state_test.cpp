@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/console.h"
 #include "core/buffer.h"
-#include "recording_gl_layer.h"
+#include "core/console.h"
+#include "fake_gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
 
@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override { dbg_csol = m_oldConsole; }
 
-    RecordingGLLayer layer;
+    FakeGLLayer layer;
     RenderStateManager cache;
     TErrStreamConsole console;
 

@@ -217,6 +217,30 @@ TEST_F(Surfaces, AFreedTextureIsDrawnBeforeItGoesAndForgotten) {
     ASSERT_TRUE(ZQVTL_surface_reset_target());
 }
 
+// A surface's texture freed by id through the table while the surface is the
+// target: its pending drawing is drawn first, the frame buffer it named is
+// bound nowhere afterwards (the window is, as GL binds it when a bound frame
+// buffer goes), and the surface names no texture, not even one that takes the
+// id next.
+TEST_F(Surfaces, ATextureFreedThroughTheTableLeavesNoTargetOrSurfaceNamingIt) {
+    const int s = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(ZQVTL_surface_set_target(s));
+    const int texture = GR_Surface_Get_Texture(s);
+    const int32_t frameBuffer = GR_Texture_Get_Surface(texture)->frameBufferID;
+    ASSERT_GT(frameBuffer, 0);
+    Fill(0, 0, 8, 8, kRed);
+    const int batches = g_numVertexBatches;
+    GR_Texture_Free(texture);
+    EXPECT_EQ(g_numVertexBatches, batches + 1) << "drawn into the frame buffer before it went";
+    EXPECT_EQ(g_CurrentFrameBuffer, 0);
+    EXPECT_NE(topRenderBufferStack().frameBuffer, frameBuffer);
+    EXPECT_EQ(GR_Surface_Get_Texture(s), -1);
+    const uint32_t blue = kBlue;
+    GR_Texture_Create_And_Fill(1, 1, reinterpret_cast<const uint8_t*>(&blue), 4);
+    EXPECT_EQ(GR_Surface_Get_Texture(s), -1);
+    ZQVTL_surface_reset_target();
+}
+
 TEST_F(Surfaces, ReadBackOutsideTheSurfaceIsTransparentBlack) {
     const int s = GR_Surface_Create(16, 16, -1);
     ASSERT_TRUE(ZQVTL_surface_set_target(s));

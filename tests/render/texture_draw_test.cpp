@@ -10,11 +10,11 @@
 #include "core/header_globals.h"
 #include "core/matrix.h"
 #include "core/memory_manager.h"
+#include "fake_gl_layer.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "quad_page.h"
-#include "render/gl_layer.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"
@@ -28,62 +28,6 @@
 #include "world/datafile/game_header.h"
 
 namespace {
-
-struct V24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
-struct Batch {
-    int kind;
-    Texture* texture;
-    int count;
-};
-
-// A device layer that keeps what each flushed batch held.
-class CaptureLayer final : public GLLayer {
-public:
-    CaptureLayer() : m_previous(g_pGLLayer), m_wasInitialised(g_GraphicsInitialised) {
-        g_pGLLayer = this;
-        g_GraphicsInitialised = true;
-    }
-    ~CaptureLayer() override {
-        Batch_Empty();
-        g_pGLLayer = m_previous;
-        g_GraphicsInitialised = m_wasInitialised;
-    }
-    void DrawBatch() override {
-        if (g_LastPrimType == -1 || g_CurrentVertexCount == 0) return;
-        batches.push_back({g_LastPrimType, g_pLastTexture, g_CurrentVertexCount});
-        if (!keepVertices) return;
-        const auto* v = reinterpret_cast<const V24*>(Batch_Vertices());
-        vertices.insert(vertices.end(), v, v + g_CurrentVertexCount);
-    }
-    void SetRenderState(int, uint32_t) override {}
-    void SetSamplerState(int, int, uint32_t) override {}
-    void DrawVertices(int, const void*, int, int) override {}
-    void SetViewPort(int, int, int, int) override {}
-    void EnableScissor(bool) override {}
-    void Clear(const float*, float, int, int) override {}
-    void MatricesChanged(int, const float (*)[16]) override {}
-
-    // Everything appended so far.
-    std::vector<V24> Drawn() {
-        Graphics::Flush();
-        std::vector<V24> out;
-        out.swap(vertices);
-        return out;
-    }
-
-    std::vector<Batch> batches;
-    std::vector<V24> vertices;
-    bool keepVertices = true;
-
-private:
-    GLLayer* m_previous;
-    bool m_wasInitialised;
-};
 
 class TextureDraw : public ::testing::Test {
 protected:
@@ -109,7 +53,7 @@ protected:
     Texture pageTexture, imageTexture; // never bound: no GL here
     int page = -1, image = -1;
     ZQTPageEntry entry{};
-    CaptureLayer capture;
+    FakeGLLayer capture{FakeGLLayer::kCapture};
 };
 
 TEST_F(TextureDraw, TrimmedEntryCoversItsCropRectangleOnly) {
@@ -226,7 +170,7 @@ TEST_F(TextureDraw, TiledTextureIdCoversTheRegionInFans) {
     ASSERT_TRUE(GR_Texture_Draw_Tiled(image, 0, 0, 3, 3, 1, 1, true, true, 0, 0, 20, 10, 0x0000FF, 1));
     const std::vector<V24> v = capture.Drawn();
     ASSERT_EQ(capture.batches.size(), 8u);
-    for (const Batch& b : capture.batches) EXPECT_EQ(b.kind, 6) << "four-vertex fans";
+    for (const FakeBatch& b : capture.batches) EXPECT_EQ(b.kind, 6) << "four-vertex fans";
     ASSERT_EQ(v.size(), 32u);
     ExpectCorner(v[0], -5, -5);
     ExpectCorner(v[4], -5, 3);
@@ -260,7 +204,7 @@ TEST_F(TextureDraw, TiledPageEntryOverARoomComesInBatchSizedRequests) {
     Graphics::Flush();
     ASSERT_GT(capture.batches.size(), 1u);
     int64_t total = 0;
-    for (const Batch& b : capture.batches) {
+    for (const FakeBatch& b : capture.batches) {
         EXPECT_LE(b.count, Graphics::GetMaxDynamicVertexCount());
         EXPECT_EQ(b.count % 6, 0);
         total += b.count;

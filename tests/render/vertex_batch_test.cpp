@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
-#include "recording_gl_layer.h"
 #include "render/lights.h"
 #include "render/shader.h"
 #include "render/vertex_batch.h"
@@ -52,7 +52,7 @@ protected:
     }
     int m_seen = g_numVertexBatches;
 
-    RecordingGLLayer layer;
+    FakeGLLayer layer;
 };
 
 TEST_F(BatchContents, StripsJoinThroughDegenerateVertices) {

@@ -8,7 +8,7 @@
 
 #include "console_capture.h"
 #include "core/run_settings.h"
-#include "recording_gl_layer.h"
+#include "fake_gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
 #include "render/view.h"
@@ -50,7 +50,7 @@ protected:
         for (int m = 0; m < eMatrix_Count; ++m) m_CurrentMatrix[m] = identity;
     }
 
-    RecordingGLLayer layer{640, 360};
+    FakeGLLayer layer{640, 360};
 };
 
 TEST_F(ViewTest, RoomExtentsOfAViewArea) {

@@ -6,7 +6,6 @@
 
 #include "core/header_globals.h"
 #include "render/graphics_device.h"
-#include "render/shell_services.h"
 #include "render/window_views.h"
 #include "room/room.h"
 #include "room/room_table.h"

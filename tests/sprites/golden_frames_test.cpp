@@ -31,6 +31,7 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture.h"
@@ -289,18 +290,8 @@ protected:
         FINALIZE_Instance_Class();
         Object_Init();
         Room_Free();
-        GR_Surface_FreeAll();
-        TextureTable_Reset();
-        while (Texture::ms_pFirst != nullptr) Graphics::FreeTexture(Texture::ms_pFirst);
-        g_pBlankTexture = nullptr;
-        GR_D3D_End();
-        begin_end = 0;
-        g_GraphicsInitialised = false;
-        g_pGLLayer = nullptr;
-        g_RenderTargetActive = 1;
-        g_KeepAspectRatio = false;
+        RenderContext_Close();
         g_MousePosX[0] = g_MousePosY[0] = 0;
-        g_States.Reset();
     }
 
     // The window after one frame, rows from the top.

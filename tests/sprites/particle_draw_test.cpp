@@ -6,13 +6,12 @@
 
 #include <vector>
 
-#include "batch_capture.h"
 #include "console_capture.h"
 #include "core/header_globals.h"
 #include "core/random.h"
+#include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "render/gl_api.h"
-#include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_state.h"
 #include "render/texture_draw.h"
@@ -57,10 +56,10 @@ protected:
     int Draw() {
         ParticleSystem_Draw(ps);
         Graphics::Flush();
-        return layer.batches;
+        return static_cast<int>(layer.batchCount);
     }
 
-    BatchCapture layer;
+    FakeGLLayer layer{FakeGLLayer::kCapture};
     int ps = -1;
 };
 
@@ -83,14 +82,14 @@ TEST_F(ParticleDrawing, FreedShapeTexturesAreDrawnFirst) {
     ParticleSystem_Draw(ps);
     const Texture* shape = GR_Texture_Get_Surface(g_ParticleTextures[1]);
     ASSERT_EQ(g_pLastTexture, shape);
-    EXPECT_EQ(layer.batches, 0);
+    EXPECT_EQ(layer.batchCount, 0);
     Part_FreeTextures();
-    EXPECT_EQ(layer.batches, 1) << "drawn before the textures went";
-    ASSERT_EQ(layer.textures.size(), 6u);
-    EXPECT_EQ(layer.textures[0], shape);
+    EXPECT_EQ(layer.batchCount, 1) << "drawn before the textures went";
+    ASSERT_EQ(layer.VertexTextures().size(), 6u);
+    EXPECT_EQ(layer.VertexTextures()[0], shape);
     EXPECT_EQ(g_pLastTexture, nullptr);
     Graphics::Flush();
-    EXPECT_EQ(layer.batches, 1);
+    EXPECT_EQ(layer.batchCount, 1);
 }
 
 TEST_F(ParticleDrawing, ShapesAreQuadsAtTheSystemOffsetInDrawOrder) {
@@ -99,21 +98,21 @@ TEST_F(ParticleDrawing, ShapesAreQuadsAtTheSystemOffsetInDrawOrder) {
     ParticleSystem_Particles_Create_Color(ps, 50, 60, t, 0x00FF00, 1);
     ParticleSystem_Position(ps, 100, 0);
     EXPECT_EQ(Draw(), 1);
-    ASSERT_EQ(layer.vertices.size(), 12u);
+    ASSERT_EQ(layer.Vertices<V24>().size(), 12u);
     // Corners at ±32 around the truncated position; the colour word carries
     // the alpha byte.
-    EXPECT_EQ(layer.vertices[0].x, 110.0f - 32);
-    EXPECT_EQ(layer.vertices[0].y, 20.0f - 32);
-    EXPECT_EQ(layer.vertices[2].x, 110.0f + 32);
-    EXPECT_EQ(layer.vertices[2].y, 20.0f + 32);
-    EXPECT_EQ(layer.vertices[0].colour, 0xFF0000FFu);
-    EXPECT_EQ(layer.vertices[6].colour, 0xFF00FF00u);
+    EXPECT_EQ(layer.Vertices<V24>()[0].x, 110.0f - 32);
+    EXPECT_EQ(layer.Vertices<V24>()[0].y, 20.0f - 32);
+    EXPECT_EQ(layer.Vertices<V24>()[2].x, 110.0f + 32);
+    EXPECT_EQ(layer.Vertices<V24>()[2].y, 20.0f + 32);
+    EXPECT_EQ(layer.Vertices<V24>()[0].colour, 0xFF0000FFu);
+    EXPECT_EQ(layer.Vertices<V24>()[6].colour, 0xFF00FF00u);
 
-    layer.vertices.clear();
+    layer.batches.clear();
     ParticleSystem_DrawOrder(ps, false);
     Draw();
-    ASSERT_EQ(layer.vertices.size(), 12u);
-    EXPECT_EQ(layer.vertices[0].colour, 0xFF00FF00u) << "new to old puts the newest underneath";
+    ASSERT_EQ(layer.Vertices<V24>().size(), 12u);
+    EXPECT_EQ(layer.Vertices<V24>()[0].colour, 0xFF00FF00u) << "new to old puts the newest underneath";
 }
 
 TEST_F(ParticleDrawing, BlendSwitchesShowAsBatchesAndNormalBlendingFollows) {
@@ -126,7 +125,7 @@ TEST_F(ParticleDrawing, BlendSwitchesShowAsBatchesAndNormalBlendingFollows) {
                           Case{{normal, additive}, 2}, Case{{normal, additive, normal, additive}, 4}}) {
         ParticleSystem_Particles_Clear(ps);
         for (int type : c.types) ParticleSystem_Particles_Create(ps, 0, 0, type, 1);
-        layer.batches = 0;
+        layer.batchCount = 0;
         EXPECT_EQ(Draw(), c.batches) << c.types.size() << " particles";
         EXPECT_EQ(g_States.GetRenderState(eRS_DestBlend), 6u) << "normal blending after the system";
     }
@@ -139,17 +138,17 @@ TEST_F(ParticleDrawing, WhatEndsOrSkipsASystemsDrawing) {
     ParticleSystem_Particles_Create(ps, 0, 0, good, 1);
     ParticleType_Destroy(gone);
     Draw();
-    EXPECT_EQ(layer.vertices.size(), 12u) << "a particle of a destroyed type is skipped";
-    layer.vertices.clear();
+    EXPECT_EQ(layer.Vertices<V24>().size(), 12u) << "a particle of a destroyed type is skipped";
+    layer.batches.clear();
     ParticleSystem_Particles_Create(ps, 0, 0, bad, 1);
     ParticleSystem_Particles_Create(ps, 0, 0, good, 1);
     Draw();
-    EXPECT_EQ(layer.vertices.size(), 12u) << "a shape past the last ends the system's drawing";
-    layer.vertices.clear();
+    EXPECT_EQ(layer.Vertices<V24>().size(), 12u) << "a shape past the last ends the system's drawing";
+    layer.batches.clear();
     ParticleSystem_AutomaticDraw(ps, false);
     ParticleSystem_AutoDraw(ps);
     Graphics::Flush();
-    EXPECT_TRUE(layer.vertices.empty());
+    EXPECT_TRUE(layer.Vertices<V24>().empty());
 }
 
 TEST_F(ParticleDrawing, SpriteFramesFollowAgeOrStretchOverTheLife) {
@@ -175,10 +174,11 @@ TEST_F(ParticleDrawing, SpriteFramesFollowAgeOrStretchOverTheLife) {
     };
     for (Case c : {Case{false, false, 0}, Case{true, false, 2}, Case{true, true, 1}}) {
         ParticleType_Sprite(t, index, c.animate, c.stretch, false);
-        layer.textures.clear();
+        layer.batches.clear();
         Draw();
-        ASSERT_EQ(layer.textures.size(), 6u);
-        EXPECT_EQ(layer.textures[0], GR_Texture_Get_Surface(drawn->m_textures[static_cast<size_t>(c.frame)]))
+        ASSERT_EQ(layer.VertexTextures().size(), 6u);
+        EXPECT_EQ(layer.VertexTextures()[0],
+                  GR_Texture_Get_Surface(drawn->m_textures[static_cast<size_t>(c.frame)]))
             << "frame " << c.frame;
     }
 }

@@ -8,16 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "batch_capture.h"
 #include "console_capture.h"
 #include "core/header_globals.h"
 #include "core/matrix.h"
 #include "core/memory_manager.h"
+#include "fake_gl_layer.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "quad_page.h"
-#include "render/gl_layer.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
@@ -88,7 +87,7 @@ protected:
     Texture* FrameTexture(int f) { return GR_Texture_Get_Surface(sprite.m_textures[static_cast<size_t>(f)]); }
 
     CSprite sprite;
-    BatchCapture capture;
+    FakeGLLayer capture{FakeGLLayer::kCapture};
 };
 
 TEST_F(SpriteDraw, OwnTexturesAndWholeBitmapEntries) {
@@ -148,7 +147,7 @@ TEST_F(SpriteDraw, EachFormDrawsItsFrame) {
     ASSERT_EQ(v.size(), 42u);
     const int frames[7] = {3, 1, 2, 0, 1, 2, 3};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(capture.textures[static_cast<size_t>(6 * i)], FrameTexture(frames[i])) << i;
+        EXPECT_EQ(capture.VertexTextures()[static_cast<size_t>(6 * i)], FrameTexture(frames[i])) << i;
     EXPECT_EQ(v[0].colour, 0x7F0000FFu);
     // Draw: turned 90° counter-clockwise about the origin: the top-left
     // corner's offset (-1, -1) becomes (-1, 1).

@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "../render/recording_gl_layer.h"
 #include "core/real_to_int.h"
+#include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "layer_scene.h"
 #include "render/bitmap32.h"
@@ -193,7 +193,7 @@ protected:
     void SetUp() override {
         QuietTest::SetUp();
         ASSERT_TRUE(file.Load()) << GameData_LastError();
-        device = std::make_unique<RecordingGLLayer>();
+        device = std::make_unique<FakeGLLayer>();
         Batch_Empty();
         g_numVertexBatches = 0;
     }
@@ -218,7 +218,7 @@ protected:
     TilesetFile file;
     LayerRoom scene;
     CLayer* layer = scene.Layer(0);
-    std::unique_ptr<RecordingGLLayer> device;
+    std::unique_ptr<FakeGLLayer> device;
 };
 
 // A 100 × 100 map through a 64 × 64 area with 8-pixel tiles: 9 × 9 cells,

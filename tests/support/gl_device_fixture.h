@@ -10,6 +10,7 @@
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/texture.h"
 #include "render/texture_table.h"
@@ -29,16 +30,8 @@ protected:
     }
 
     void TearDown() override {
-        TextureTable_Reset(); // the table's textures, before the rest are freed
-        while (Texture::ms_pFirst != nullptr) Graphics::FreeTexture(Texture::ms_pFirst);
-        g_pBlankTexture = nullptr;
-        GR_D3D_End();
-        begin_end = 0;
-        g_GraphicsInitialised = false;
-        g_pGLLayer = nullptr;
+        RenderContext_Close();
         g_SupportNPOT = true;
-        g_RenderTargetActive = 1;
-        g_States.Reset();
     }
 
     static GLint GetInt(GLenum name) {

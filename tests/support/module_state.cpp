@@ -29,6 +29,7 @@
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
 #include "render/render_state.h"
+#include "render/room_views.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
@@ -136,6 +137,10 @@ void ResetModuleState() {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
+    // hooks: render
+    Sprites_InstallCullHooks();
+    RoomViews_InstallSurfaceHooks();
+    GuiView_InstallSurfaceHooks();
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture.h"
@@ -120,18 +121,7 @@ protected:
         Quit();
         Code_LoadCompiledRecord(nullptr);
         Run_SetHeadlessExit(nullptr);
-        GR_Surface_FreeAll();
-        TextureTable_Reset();
-        while (Texture::ms_pFirst != nullptr) Graphics::FreeTexture(Texture::ms_pFirst);
-        g_pBlankTexture = nullptr;
-        GR_D3D_End();
-        begin_end = 0;
-        g_GraphicsInitialised = false;
-        g_pGLLayer = nullptr;
-        g_RenderTargetActive = 1;
-        g_States.Reset();
-        g_DeviceWidth = g_DeviceHeight = 0;
-        g_DisplayWidth = g_DisplayHeight = 0;
+        RenderContext_Close();
     }
 
     // Makes `randomize` (the controller's, at the game room's start) seed

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/header_globals.h"
-#include "render/shell_services.h"
+#include "render/graphics_device.h"
 #include "step_fixture.h"
 #include "world/input/input_state.h"
 #include "world/step/input_passes.h"

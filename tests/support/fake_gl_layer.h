@@ -1,0 +1,199 @@
+// The one fake of the renderer's GLLayer seam, for tests and benchmarks. It
+// installs itself as the device layer for its life and puts the previous one
+// back when it goes. What it keeps is chosen by its mode: a text line per
+// call (what reached the device, in order), the non-empty batches with their
+// vertices and texture, or nothing at all (a figure measured over it is then
+// the CPU side alone).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/gl_layer.h"
+#include "render/graphics_device.h"
+#include "render/vertex_batch.h"
+
+struct Texture;
+
+// The vertex of the sprite batch: position, colour and texture coordinates.
+struct V24 {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+// One batch the device was asked to draw.
+struct FakeBatch {
+    int kind = 0;       // primitive kind (ePrimType)
+    int format = 0;     // vertex format
+    int vertexSize = 0; // bytes per vertex
+    Texture* texture = nullptr;
+    int count = 0;
+    std::vector<uint8_t> bytes; // empty unless the layer keeps vertices
+
+    template <typename V>
+    std::vector<V> As() const {
+        std::vector<V> out;
+        if (vertexSize <= 0) return out;
+        const size_t step = static_cast<size_t>(vertexSize);
+        for (size_t at = 0; at + sizeof(V) <= bytes.size() && at + step <= bytes.size(); at += step) {
+            V v;
+            std::memcpy(&v, bytes.data() + at, sizeof v);
+            out.push_back(v);
+        }
+        return out;
+    }
+};
+
+// What the fake keeps.
+struct FakeGLMode {
+    bool record;      // a text line per call in `calls`
+    bool keepBatches; // the non-empty batches in `batches`
+    bool setSizes;    // the frame buffer, window and drawable take the size given
+    bool openWindow;  // graphics count as initialised while it lives
+};
+
+class FakeGLLayer final : public GLLayer {
+public:
+    // Every call recorded and every batch kept, the window open at the size.
+    static constexpr FakeGLMode kRecording{true, true, true, true};
+    // The batches kept, the window open, the sizes left as they are.
+    static constexpr FakeGLMode kCapture{false, true, false, true};
+    // Nothing kept but the batch count, the window open.
+    static constexpr FakeGLMode kNull{false, false, false, true};
+    // Nothing kept, the window state left alone: only the layer is swapped.
+    static constexpr FakeGLMode kLayerOnly{false, false, false, false};
+
+    explicit FakeGLLayer(int fboWidth = 640, int fboHeight = 360)
+        : FakeGLLayer(kRecording, fboWidth, fboHeight) {}
+    explicit FakeGLLayer(FakeGLMode mode, int fboWidth = 640, int fboHeight = 360)
+        : m_mode(mode), m_previous(g_pGLLayer), m_wasInitialised(g_GraphicsInitialised) {
+        g_pGLLayer = this;
+        if (mode.openWindow) g_GraphicsInitialised = true;
+        if (!mode.setSizes) return;
+        g_CurrFBOWidth = fboWidth;
+        g_CurrFBOHeight = fboHeight;
+        g_WindowHeight = fboHeight;
+        g_DeviceWidth = fboWidth; // the window's drawable
+        g_DeviceHeight = fboHeight;
+        g_RenderTargetActive = 1;
+    }
+    ~FakeGLLayer() override {
+        // Nothing drawn under this layer stays pending for the next one.
+        Batch_Empty();
+        g_pGLLayer = m_previous;
+        g_GraphicsInitialised = m_wasInitialised;
+    }
+    FakeGLLayer(const FakeGLLayer&) = delete;
+    FakeGLLayer& operator=(const FakeGLLayer&) = delete;
+
+    void SetRenderState(int id, uint32_t value) override {
+        if (m_mode.record) Add("rs %d=%u", id, value);
+    }
+    void SetSamplerState(int stage, int id, uint32_t value) override {
+        if (m_mode.record) Add("ss %d.%d=%u", stage, id, value);
+    }
+    void DrawBatch() override {
+        if (m_mode.record) Add("batch");
+        if (g_LastPrimType == -1 || g_CurrentVertexCount == 0) return;
+        ++batchCount;
+        if (!m_mode.keepBatches) return;
+        FakeBatch b;
+        b.kind = g_LastPrimType;
+        b.format = g_LastVertexFormat;
+        b.vertexSize = g_LastVertexSize;
+        b.texture = g_pLastTexture;
+        b.count = g_CurrentVertexCount;
+        if (keepVertices) {
+            const uint8_t* at = Batch_Vertices();
+            b.bytes.assign(at, at + static_cast<size_t>(g_CurrentVertexCount) * g_LastVertexSize);
+        }
+        batches.push_back(std::move(b));
+    }
+    void DrawVertices(int primType, const void* vertices, int count, int vertexBytes) override {
+        if (!m_mode.record) return;
+        Add("draw %d x%d (%d bytes)", primType, count, vertexBytes);
+        const char* bytes = static_cast<const char*>(vertices);
+        lastVertices.assign(bytes, bytes + count * vertexBytes);
+    }
+    void SetViewPort(int x, int y, int w, int h) override {
+        if (m_mode.record) Add("viewport %d,%d %dx%d", x, y, w, h);
+    }
+    void EnableScissor(bool on) override {
+        if (m_mode.record) Add(on ? "scissor on" : "scissor off");
+    }
+    void Clear(const float rgba[4], float depth, int stencil, int buffers) override {
+        if (!m_mode.record && !m_mode.keepBatches) return;
+        clears.push_back(buffers);
+        if (m_mode.record)
+            Add("clear %d rgba(%.3f,%.3f,%.3f,%.3f) depth %.2f stencil %d", buffers, rgba[0], rgba[1],
+                rgba[2], rgba[3], depth, stencil);
+    }
+    void MatricesChanged(int which, const float (*)[16]) override {
+        if (m_mode.record) Add("matrix %d", which);
+    }
+
+    // The calls recorded since the last Take, which empties the record.
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(calls);
+        return out;
+    }
+
+    // The vertices of every batch kept, in order.
+    template <typename V>
+    std::vector<V> Vertices() const {
+        std::vector<V> out;
+        for (const FakeBatch& b : batches) {
+            const std::vector<V> part = b.As<V>();
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    }
+    // The texture of each vertex kept, in order.
+    std::vector<Texture*> VertexTextures() const {
+        std::vector<Texture*> out;
+        for (const FakeBatch& b : batches) out.insert(out.end(), static_cast<size_t>(b.count), b.texture);
+        return out;
+    }
+    // Flushes the pending batch and hands over the vertices of the batches
+    // kept since the last call (the batches stay).
+    template <typename V = V24>
+    std::vector<V> Drawn() {
+        Graphics::Flush();
+        std::vector<V> out;
+        if (m_handedOver > batches.size()) m_handedOver = 0; // the batches were cleared
+        for (size_t i = m_handedOver; i < batches.size(); ++i) {
+            const std::vector<V> part = batches[i].As<V>();
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        m_handedOver = batches.size();
+        return out;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<char> lastVertices; // of the last DrawVertices
+    std::vector<FakeBatch> batches;
+    std::vector<int> clears; // the buffers of each clear
+    long batchCount = 0;     // non-empty batches drawn, kept or not
+    bool keepVertices = true;
+
+private:
+    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...) {
+        char line[160];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        calls.emplace_back(line);
+    }
+
+    FakeGLMode m_mode;
+    size_t m_handedOver = 0; // batches whose vertices Drawn handed over
+    GLLayer* m_previous;
+    bool m_wasInitialised;
+};
