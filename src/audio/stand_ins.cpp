@@ -15,14 +15,6 @@ int Sound_Find(const char*) {
     return -1;
 }
 
-// ---- asked for through world/datafile/game_data_services.h
-
-void Sound_Init() {}
-
-void Sound_Load(ImageReader&) {}
-
-void Sound_WAVs(ImageReader&) {}
-
 // ---- asked for through world/run/startup_services.h
 
 bool Sound_Prepare() {

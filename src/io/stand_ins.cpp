@@ -37,10 +37,6 @@ bool Command_LoadGame(int buffer) {
     return false;
 }
 
-// ---- asked for through world/datafile/game_data_services.h
-
-void Extension_Load(ImageReader&) {}
-
 // ---- asked for through world/run/startup_services.h
 
 void INITIALIZE_Score() {}

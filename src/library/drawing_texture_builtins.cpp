@@ -25,8 +25,8 @@
 #include "sprites/background_table.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 
 namespace {
 

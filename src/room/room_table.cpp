@@ -8,6 +8,7 @@
 #include "core/game_image.h"
 #include "core/resource_table.h"
 #include "room/room.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
 
@@ -162,4 +163,9 @@ int Room_Get_maxid() {
 
 int Room_Get_maxtileid() {
     return room_maxtileid;
+}
+
+void Room_RegisterChunkLoaders() {
+    GameData_RegisterChunkLoader(GameData_Tag("ROOM"), Room_Load);
+    GameData_RegisterTableReset(TableResetSlot::Rooms, Room_Init);
 }

@@ -15,7 +15,7 @@
 #include "render/view.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/console.h"
 #include "core/load_save.h"
 #include "render/surface_services.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 #include "world/run/startup_services.h"
 
 // ---- asked for through world/run/startup_services.h

@@ -28,6 +28,7 @@
 #include "render/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
+#include "render/page_entry.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
@@ -44,6 +45,7 @@
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
 #include "world/collision/collision_pass.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -136,6 +138,15 @@ void ResetModuleState() {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
+    // hooks: world
+    Sprites_InstallSpriteTableHooks();
+    GameData_ClearChunkLoaders();
+    Audio_RegisterChunkLoaders();
+    Render_RegisterChunkLoaders();
+    Sprites_RegisterChunkLoaders();
+    Room_RegisterChunkLoaders();
+    Objects_RegisterChunkLoaders();
+    Motion_RegisterChunkLoaders();
 }
 
 namespace {

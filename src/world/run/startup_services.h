@@ -118,3 +118,9 @@ void FINALIZE_Font_Main();
 void FINALIZE_Graphics_Text();
 void FINALIZE_Function_File();
 void FINALIZE_Sound();
+
+// hooks: world (the owners' install functions, called first by start-up)
+void Sprites_InstallSpriteTableHooks();
+void Audio_RegisterChunkLoaders();
+void Render_RegisterChunkLoaders();
+void Sprites_RegisterChunkLoaders();

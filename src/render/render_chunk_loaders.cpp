@@ -1,0 +1,13 @@
+// The renderer's chunks of the data file: the texture pages and the shaders.
+// ("EMBI", the embedded images, is the sprite module's: particles take
+// their shapes from it once it is read.)
+#include "render/page_entry.h"
+#include "render/user_shader.h"
+#include "world/datafile/chunk_loaders.h"
+
+void Render_RegisterChunkLoaders() {
+    GameData_RegisterChunkLoader(GameData_Tag("SHDR"), Shader_Load);
+    GameData_RegisterChunkLoader(GameData_Tag("TXTR"), Texture_Load);
+    GameData_RegisterTableReset(TableResetSlot::TexturePages, TexturePages_Init);
+    GameData_RegisterTableReset(TableResetSlot::UserShaders, FreeUserShaders);
+}
