@@ -14,7 +14,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
-#include "render/page_entry.h"
+#include "render/render_data_file.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
 #include "world/datafile/code_binding.h"
@@ -52,6 +52,8 @@ struct Game {
         Room_RegisterChunkLoaders();
         Objects_RegisterChunkLoaders();
         Motion_RegisterChunkLoaders();
+        Room_InstallRoomLoadHooks();
+        Render_InstallOptionHooks();
         if (!GetResolution(image.data(), image.size()) || !LoadGameData(image.data(), image.size()))
             std::abort();
         if (!Object_Prepare()) std::abort();

@@ -27,7 +27,7 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
-#include "render/page_entry.h"
+#include "render/render_data_file.h"
 #include "render/render_state.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
@@ -100,6 +100,8 @@ struct Scene {
         Room_RegisterChunkLoaders();
         Objects_RegisterChunkLoaders();
         Motion_RegisterChunkLoaders();
+        Room_InstallRoomLoadHooks();
+        Render_InstallOptionHooks();
         ok = GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size());
         layer = CLayerManager::AddLayer(&room, 0, nullptr);
         map = CLayerManager::GetNewTilemapElement();

@@ -17,7 +17,7 @@
 #include "core/variables.h"
 #include "core/zq_rvalue.h"
 #include "data_mutations.h"
-#include "render/page_entry.h"
+#include "render/render_data_file.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
@@ -67,6 +67,8 @@ bool SetUpOnce() {
     Room_RegisterChunkLoaders();
     Objects_RegisterChunkLoaders();
     Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Render_InstallOptionHooks();
     Function_Add("fuzz_fn", FuzzFunction, 0, false);
     Code_LoadCompiledRecord(FuzzRecord);
     g_fHeadless = true;

@@ -5,7 +5,6 @@
 // module (tools/check_duplicates.sh).
 #include "audio/legacy_sound.h"
 #include "core/builtin_services.h"
-#include "world/datafile/game_data_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 

@@ -9,7 +9,6 @@
 #include "library/interaction_services.h"
 #include "library/library_builtins.h"
 #include "world/builtins/game_builtin_services.h"
-#include "world/datafile/game_data_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 

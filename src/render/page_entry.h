@@ -85,9 +85,6 @@ Texture* GR_Texture_FromHandle(int64_t handle);
 // embedded images (before a load, and when a damaged file is refused). The
 // page-entry index stays: it keeps the pages as the file gave them.
 void TexturePages_Init();
-// Registers "TXTR" and "SHDR" with the data file's walk, and the resets of
-// the texture pages and user shaders (world/datafile/chunk_loaders.h).
-void Render_RegisterChunkLoaders();
 // Forgets the pages' ids without freeing anything (the table was emptied).
 void TexturePages_ForgetIds();
 // Forgets the page-entry index, the registry, the "TXTR" ids and the

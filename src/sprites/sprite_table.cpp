@@ -26,7 +26,6 @@
 #include "room/room_services.h"
 #include "sprites/font_sprite_services.h"
 #include "world/assets/sprite.h"
-#include "world/datafile/game_data_services.h"
 #include "world/instances/instance.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"

@@ -29,6 +29,7 @@
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
 #include "render/page_entry.h"
+#include "render/render_data_file.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
@@ -61,6 +62,7 @@
 #include "world/run/command_line.h"
 #include "world/run/game_prepare.h"
 #include "world/run/main_loop.h"
+#include "world/run/startup.h"
 #include "world/step/async_events.h"
 #include "world/step/input_passes.h"
 #include "world/step/step.h"
@@ -147,6 +149,9 @@ void ResetModuleState() {
     Room_RegisterChunkLoaders();
     Objects_RegisterChunkLoaders();
     Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Run_InstallStartupLoadHooks();
+    Render_InstallOptionHooks();
 }
 
 namespace {

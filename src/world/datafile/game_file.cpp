@@ -18,10 +18,13 @@
 #include "core/header_globals.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
+#include "core/script.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/code_binding.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
+#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/language.h"
+#include "world/datafile/options.h"
 
 uint8_t* g_pGameFileBuffer = nullptr;
 int g_GameFileLength = 0;
@@ -179,7 +182,7 @@ bool LoadGameData(uint8_t* image, size_t length) {
     g_lastError.clear();
     init_csol->Output("initialise everything!\n");
     InitialiseTables();
-    if (g_isNimbar) Camera_ResetForLoad();
+    if (g_isNimbar) GameLoad_ResetCameras();
 
     bool recognised = true;
     try {
@@ -244,7 +247,7 @@ bool LoadGameData(uint8_t* image, size_t length) {
                     break;
             }
         });
-        if (g_fJSGarbageCollection) JS_SetupResources();
+        if (g_fJSGarbageCollection) GameLoad_SetupScriptResources();
         Code_BindAfterLoad();
     } catch (const GameDataError& error) {
         InitialiseTables();
@@ -327,11 +330,11 @@ int RunnerLoadGame() {
         init_csol->Output("Checking if INIFile exists at %s\n", g_pGameININame);
         if (RegularFileExists(g_pGameININame)) {
             init_csol->Output("INIFile %s Exists, loading....\n", g_pGameININame);
-            GameIni_Load(g_pGameININame);
+            GameLoad_GameIni(g_pGameININame);
         }
     }
     ReplaceText(g_pGameDBGName, WithExtension(path, ".zqdebug"));
-    if (LoadSave::BundleFileExists(g_pGameDBGName)) DebugInfo_Load(g_pGameDBGName);
+    if (LoadSave::BundleFileExists(g_pGameDBGName)) GameLoad_DebugInfo(g_pGameDBGName);
 
     init_csol->Output("Reading File %s\n", path.c_str());
     int length = 0;
@@ -353,7 +356,7 @@ int RunnerLoadGame() {
     if (image == nullptr) {
         std::string message = "Unable to find game!!: " + path;
         g_lastError = message;
-        Platform_ShowMessage(message.c_str());
+        GameLoad_ShowMessage(message.c_str());
         return -1;
     }
     if (g_pOrigName == nullptr) g_pOrigName = CopyText(path);

@@ -11,7 +11,6 @@
 #include "core/game_image.h"
 #include "core/resource_table.h"
 #include "world/datafile/chunk_loaders.h"
-#include "world/datafile/game_data_services.h"
 #include "world/motion/path.h"
 
 namespace {

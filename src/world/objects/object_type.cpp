@@ -20,7 +20,6 @@
 #include "core/ref_string.h"
 #include "core/run_state.h"
 #include "world/datafile/chunk_loaders.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"

@@ -258,6 +258,9 @@ bool Mac_Startup(int argc, const char* const* argv) {
     Room_RegisterChunkLoaders();
     Objects_RegisterChunkLoaders();
     Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Run_InstallStartupLoadHooks();
+    Render_InstallOptionHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();
