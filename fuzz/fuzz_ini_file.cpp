@@ -20,6 +20,7 @@
 #include "core/ini_file.h"
 #include "core/memory_manager.h"
 #include "world/datafile/game_file.h"
+#include "world/run/game_prepare.h"
 
 namespace {
 
