@@ -15,12 +15,12 @@
 #include "core/run_state.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
+#include "world/assets/sprite.h"
 #include "world/collision/collision_pass.h"
 #include "world/collision/collision_queries.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
-#include "world/instances/sprite_services.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 
@@ -46,7 +46,8 @@ struct Scene {
         sprite.m_xorigin = sprite.m_yorigin = 16;
         sprite.m_bbox = SBoundingBox{0, 0, 31, 31};
         sprite.m_numb = 1;
-        sprite.m_precise = false; // box collisions, as measured before sprites had masks
+        sprite.m_precise = false;          // box collisions, as measured before sprites had masks
+        Sprites_InstallSpriteTableHooks(); // as start-up does
         Sprite_Init();
         Sprite_AddRecord(std::move(owned));
         option_use_fast_collision = false;

@@ -12,16 +12,21 @@
 #include <optional>
 #include <vector>
 
+#include "audio/sound_system.h"
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "render/render_data_file.h"
 #include "room/room.h"
+#include "room/room_table.h"
+#include "sprites/sprite_table.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
+#include "world/motion/path_resources.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 
@@ -67,6 +72,15 @@ struct World {
         child.parent = 1;
         wad::WriteObjects(w, {grand, parent, child}, wad::HeaderFields{}.version);
         image = w.Build();
+        // The chunk loaders the program's start-up registers.
+        Audio_RegisterChunkLoaders();
+        Render_RegisterChunkLoaders();
+        Sprites_RegisterChunkLoaders();
+        Room_RegisterChunkLoaders();
+        Objects_RegisterChunkLoaders();
+        Motion_RegisterChunkLoaders();
+        Room_InstallRoomLoadHooks();
+        Render_InstallOptionHooks();
         if (!GetResolution(image.data(), image.size()) || !LoadGameData(image.data(), image.size()))
             std::abort();
         room = std::make_unique<CRoom>();

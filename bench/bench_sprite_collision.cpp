@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 

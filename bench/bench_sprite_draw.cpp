@@ -29,7 +29,7 @@
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 

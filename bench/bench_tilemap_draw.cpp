@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/sound_system.h"
 #include "background_chunk.h"
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
@@ -26,6 +27,7 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
+#include "render/render_data_file.h"
 #include "render/render_state.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
@@ -33,11 +35,15 @@
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
+#include "room/room_table.h"
 #include "sprites/background_table.h"
+#include "sprites/sprite_table.h"
 #include "sprites/tilemap_draw.h"
 #include "texture_chunks.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
+#include "world/motion/path_resources.h"
+#include "world/objects/object_type.h"
 
 namespace {
 
@@ -87,6 +93,15 @@ std::vector<uint8_t> TilesetImage() {
 struct Scene {
     explicit Scene(std::vector<uint8_t>& image) {
         Header_Reset();
+        // The chunk loaders the program's start-up registers.
+        Audio_RegisterChunkLoaders();
+        Render_RegisterChunkLoaders();
+        Sprites_RegisterChunkLoaders();
+        Room_RegisterChunkLoaders();
+        Objects_RegisterChunkLoaders();
+        Motion_RegisterChunkLoaders();
+        Room_InstallRoomLoadHooks();
+        Render_InstallOptionHooks();
         ok = GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size());
         layer = CLayerManager::AddLayer(&room, 0, nullptr);
         map = CLayerManager::GetNewTilemapElement();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/sound_system.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error.h"
@@ -16,12 +17,15 @@
 #include "core/variables.h"
 #include "core/zq_rvalue.h"
 #include "data_mutations.h"
+#include "render/render_data_file.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "sprites/sprite_table.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
+#include "world/motion/path_resources.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
@@ -56,6 +60,15 @@ void FuzzRecord(SLLVMVars* v) {
 void FuzzFunction(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 bool SetUpOnce() {
+    // The chunk loaders the program's start-up registers.
+    Audio_RegisterChunkLoaders();
+    Render_RegisterChunkLoaders();
+    Sprites_RegisterChunkLoaders();
+    Room_RegisterChunkLoaders();
+    Objects_RegisterChunkLoaders();
+    Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Render_InstallOptionHooks();
     Function_Add("fuzz_fn", FuzzFunction, 0, false);
     Code_LoadCompiledRecord(FuzzRecord);
     g_fHeadless = true;

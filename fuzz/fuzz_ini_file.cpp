@@ -19,8 +19,8 @@
 #include "core/console.h"
 #include "core/ini_file.h"
 #include "core/memory_manager.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_file.h"
+#include "world/run/game_prepare.h"
 
 namespace {
 

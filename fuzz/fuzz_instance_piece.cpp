@@ -11,8 +11,8 @@
 #include "core/error.h"
 #include "core/object_base.h"
 #include "sprites/sprite_table.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 #include "world/objects/object_type.h"
 
 namespace {
@@ -28,6 +28,7 @@ struct Scene {
         sprite.m_numb = 1;
         sprite.m_precise = false;
         sprite.m_bbox = SBoundingBox{0, 0, 7, 7};
+        Sprites_InstallSpriteTableHooks(); // as start-up does
         Sprite_Init();
         Sprite_AddRecord(std::move(owned));
         Object_Add();

@@ -14,8 +14,8 @@
 #include "core/game_image.h"
 #include "core/header_globals.h"
 #include "data_mutations.h"
+#include "world/assets/sprite.h"
 #include "world/datafile/game_file.h"
-#include "world/instances/sprite_services.h"
 
 namespace {
 

@@ -37,5 +37,8 @@ void Sound_SystemInit();
 // Whether the data file selects the sound system (its chunk loaders then
 // read "SOND", "AGRP" and "AUDO").
 bool Audio_NewSystem();
+// Registers those loaders and the sound tables' reset with the data file's
+// walk (world/datafile/chunk_loaders.h).
+void Audio_RegisterChunkLoaders();
 // Game end: every voice soft-stopped.
 void Audio_StopAll();

@@ -5,7 +5,6 @@
 // module (tools/check_duplicates.sh).
 #include "audio/legacy_sound.h"
 #include "core/builtin_services.h"
-#include "world/datafile/game_data_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
@@ -14,14 +13,6 @@
 int Sound_Find(const char*) {
     return -1;
 }
-
-// ---- asked for through world/datafile/game_data_services.h
-
-void Sound_Init() {}
-
-void Sound_Load(ImageReader&) {}
-
-void Sound_WAVs(ImageReader&) {}
 
 // ---- asked for through world/run/startup_services.h
 

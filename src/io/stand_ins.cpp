@@ -9,7 +9,6 @@
 #include "library/interaction_services.h"
 #include "library/library_builtins.h"
 #include "world/builtins/game_builtin_services.h"
-#include "world/datafile/game_data_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
@@ -36,10 +35,6 @@ bool Command_LoadGame(int buffer) {
     Support_DebugOutput("game_load_buffer(%d): saved games are not available yet\n", buffer);
     return false;
 }
-
-// ---- asked for through world/datafile/game_data_services.h
-
-void Extension_Load(ImageReader&) {}
 
 // ---- asked for through world/run/startup_services.h
 

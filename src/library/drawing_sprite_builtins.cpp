@@ -22,8 +22,8 @@
 #include "room/room.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 
 namespace {
 

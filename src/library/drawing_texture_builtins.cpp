@@ -24,7 +24,8 @@
 #include "sprites/background_table.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
+#include "world/instances/instance.h"
 
 namespace {
 

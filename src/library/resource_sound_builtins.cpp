@@ -24,8 +24,8 @@
 #include "library/resource_services.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
+#include "world/assets/sprite.h"
 #include "world/datafile/options.h"
-#include "world/instances/sprite_services.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/sprite_table.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 

@@ -9,12 +9,11 @@
 #include "core/rvalue.h"
 #include "library/library_builtins.h"
 #include "platform/platform_builtins.h"
-#include "world/datafile/game_data_services.h"
 #include "world/input/input_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
-// ---- asked for through world/datafile/game_data_services.h
+// ---- asked for by start-up (world/run/startup_services.h)
 
 void Platform_ShowMessage(const char* text) {
     rel_csol->Output("%s\n", text);

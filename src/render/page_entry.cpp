@@ -23,7 +23,6 @@
 #include "render/draw_primitives.h"
 #include "render/texture.h"
 #include "render/texture_table.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_file.h"
 
 int32_t* g_ZQTextures = nullptr;

@@ -8,9 +8,7 @@
 #include "render/graphics_device.h"
 #include "render/view.h"
 #include "world/builtins/game_builtin_services.h"
-#include "world/datafile/game_data_services.h"
 #include "world/input/input_state.h"
-#include "world/motion/render_services.h"
 #include "world/run/startup_services.h"
 
 // ---- asked for through core/builtin_services.h

@@ -9,7 +9,6 @@
 #include "core/buffer.h"
 #include "core/real_to_int.h"
 #include "core/rvalue.h"
-#include "world/datafile/game_data_services.h"
 #include "world/instances/instance.h"
 
 CCameraManager g_CM;

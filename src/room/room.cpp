@@ -18,7 +18,7 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room_services.h"
-#include "world/datafile/game_data_services.h"
+#include "world/assets/sprite.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"

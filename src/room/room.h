@@ -280,3 +280,6 @@ extern CRoom* Run_Room;
 extern int32_t room_maxid;
 // The last legacy tile id handed out.
 extern int32_t room_maxtileid;
+// The header's counters (lent to the data file's walk through its hooks).
+void Room_Set_maxid(int id);
+void Room_Set_maxtileid(int id);

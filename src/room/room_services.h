@@ -23,8 +23,6 @@ void Room_ClearMarkedCount();
 bool Room_CollisionTreeExists();
 void Room_DiscardCollisionTree();
 void Room_RebuildCollisionTree(CRoom* room);
-// The number of frames of a sprite (0 when it does not exist).
-int Room_SpriteFrameCount(int sprite);
 // A tileset's animation: its frame count and frame time in microseconds;
 // false when the tileset does not exist.
 bool Room_TilesetAnimation(int tileset, int* frames, double* frameTimeMicros);

@@ -7,9 +7,11 @@
 
 #include "core/game_image.h"
 #include "core/resource_table.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
-#include "world/datafile/game_data_services.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_header.h"
+#include "world/datafile/game_load_hooks.h"
 
 float g_DisplayScaleX = 1.0f, g_DisplayScaleY = 1.0f;
 int g_DisplayOffsetX = 0, g_DisplayOffsetY = 0;
@@ -162,4 +164,16 @@ int Room_Get_maxid() {
 
 int Room_Get_maxtileid() {
     return room_maxtileid;
+}
+
+void Room_InstallRoomLoadHooks() {
+    g_roomLoadHooks.setMaxId = Room_Set_maxid;
+    g_roomLoadHooks.setMaxTileId = Room_Set_maxtileid;
+    g_roomLoadHooks.loadOrder = Room_LoadOrder;
+    g_roomLoadHooks.resetCameras = Camera_ResetForLoad;
+}
+
+void Room_RegisterChunkLoaders() {
+    GameData_RegisterChunkLoader(GameData_Tag("ROOM"), Room_Load);
+    GameData_RegisterTableReset(TableResetSlot::Rooms, Room_Init);
 }

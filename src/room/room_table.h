@@ -15,6 +15,11 @@ void Room_Init();
 // room number (0: no room). A damaged chunk throws GameDataError and leaves
 // the previous table in place.
 void Room_Load(ImageReader& chunk);
+// Registers "ROOM" and the table's reset with the data file's walk.
+void Room_RegisterChunkLoaders();
+// Fills the data file's room hooks (world/datafile/game_load_hooks.h): the
+// header's id counters and room order, the cameras' reset.
+void Room_InstallRoomLoadHooks();
 bool Room_Prepare();
 // Destroys every template, the names and the room order; Run_Room is null after.
 void Room_Free();

@@ -7,8 +7,8 @@
 
 #include "core/real_to_int.h"
 #include "sprites/skeleton_hooks.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 

@@ -34,8 +34,8 @@
 #include "sprites/instance_draw.h"
 #include "sprites/particle_draw.h"
 #include "sprites/tilemap_draw.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 
 namespace {
 

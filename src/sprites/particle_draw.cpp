@@ -15,8 +15,7 @@
 #include "render/vertex_batch.h"
 #include "sprites/particle_shapes_data.h"
 #include "sprites/particle_system.h"
-#include "world/datafile/game_data_services.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 #include "world/run/startup_services.h"
 
 ZQTPageEntry* g_ParticleImages[kParticleShapeCount] = {};

@@ -12,7 +12,7 @@
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 
@@ -97,12 +97,6 @@ void CSprite::Clear() {
     m_kind = SPRITE_KIND_BITMAP;
 }
 
-int CSprite::WrapFrame(int frame) const {
-    if (m_numb <= 0) return -1;
-    int f = frame % m_numb;
-    return f < 0 ? f + m_numb : f;
-}
-
 uint32_t CSprite::PageEntryOffset(int frame) const {
     const int f = WrapFrame(frame);
     if (f < 0 || static_cast<size_t>(f) >= m_pageEntryOffsets.size()) return 0;
@@ -112,23 +106,6 @@ uint32_t CSprite::PageEntryOffset(int frame) const {
 ZQTPageEntry* CSprite::GetPageEntry(int frame) const {
     const uint32_t offset = PageEntryOffset(frame);
     return offset != 0 ? TPageEntry_AtOffset(offset) : nullptr;
-}
-
-// The largest of the origin's distances to the four frame corners, rounded
-// up. Squares are taken in double precision (exact for every frame of a
-// real size): an origin far outside the frame must not overflow.
-void CSprite::ComputeCullRadius() {
-    const int64_t ox = m_xorigin, oy = m_yorigin;
-    const int64_t dx[2] = {ox, int64_t{m_width} - ox};
-    const int64_t dy[2] = {oy, int64_t{m_height} - oy};
-    float largest = 0.0f;
-    for (int64_t x : dx)
-        for (int64_t y : dy)
-            largest = std::max(
-                largest,
-                std::ceil(std::sqrt(static_cast<float>(static_cast<double>(x) * static_cast<double>(x) +
-                                                       static_cast<double>(y) * static_cast<double>(y)))));
-    m_cullRadius = largest < 2147483647.0f ? RealToInt32(largest) : 2147483647;
 }
 
 // Record layout: name offset, width, height, box left, right, bottom, top

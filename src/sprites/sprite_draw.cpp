@@ -16,7 +16,7 @@
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "sprites/sprite_table.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "render/read_back.h"
 #include "render/texture_table.h"
 #include "sprites/skeleton_hooks.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 
@@ -105,12 +105,6 @@ void CSprite::SetCollisionChecking(bool precise) {
     if (precise == m_precise) return;
     m_precise = precise;
     if (m_kind == SPRITE_KIND_BITMAP) CreateMask();
-}
-
-void CSprite::FreeMask() {
-    if (!m_maskCreated) return;
-    m_masks.clear();
-    m_maskCreated = false;
 }
 
 // Default masks: one per frame, solid where the pixel has any alpha. Sprites
@@ -242,36 +236,4 @@ void CSprite::TMaskCreate(const CMask* other, CMask* target, const CBitmap32* bi
         for (size_t i = 0; i < n; ++i)
             if (other->bits[i] != 0) bits[i] = 1;
     }
-}
-
-// Packed rows are (width + 7) / 8 bytes, pixel x in bit 7 − x mod 8 of byte
-// x / 8; masks follow one another. Masks stored for another frame size (the
-// sprite was refilled since) are never unpacked.
-void CSprite::UnpackWADMask() const {
-    if (m_maskCreated || m_packedMaskCount <= 0 || m_packedMasks == nullptr) return;
-    if (m_packedWidth != m_width || m_packedHeight != m_height) return;
-    const int w = m_width, h = m_height;
-    const size_t rowBytes = (static_cast<size_t>(w) + 7) / 8;
-    std::vector<CMask> masks(static_cast<size_t>(m_packedMaskCount));
-    const uint8_t* row = m_packedMasks;
-    // A frame without pixels has empty masks (and no rows worth walking).
-    for (CMask& mask : masks) {
-        if (MaskBytes(w, h) == 0) continue;
-        mask.bits.resize(MaskBytes(w, h));
-        uint8_t* out = mask.bits.data();
-        for (int y = 0; y < h; ++y, row += rowBytes)
-            for (int x = 0; x < w; ++x) *out++ = (row[x >> 3] >> (7 - (x & 7))) & 1;
-    }
-    m_masks = std::move(masks);
-    m_maskCreated = true;
-}
-
-const uint8_t* CSprite::CollisionMask(int frame) const {
-    if (!m_maskCreated || m_masks.empty()) return nullptr;
-    const int count = static_cast<int>(m_masks.size());
-    int m = frame % count;
-    if (m < 0) m += count;
-    const CMask& mask = m_masks[static_cast<size_t>(m)];
-    if (mask.bits.size() != MaskBytes(m_width, m_height) || mask.bits.empty()) return nullptr;
-    return mask.bits.data();
 }

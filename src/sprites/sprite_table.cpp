@@ -25,9 +25,8 @@
 #include "room/room.h"
 #include "room/room_services.h"
 #include "sprites/font_sprite_services.h"
-#include "world/datafile/game_data_services.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
@@ -219,14 +218,6 @@ int Sprite_Number() {
     return g_Sprites.Number();
 }
 
-bool Sprite_Exists(int index) {
-    return g_Sprites.Exists(index);
-}
-
-CSprite* Sprite_Data(int index) {
-    return g_Sprites.Data(index);
-}
-
 const char* Sprite_Name(int index) {
     return g_Sprites.Name(index);
 }
@@ -235,17 +226,8 @@ int Sprite_Find(const char* name) {
     return g_Sprites.Find(name);
 }
 
-bool Sprite_PlaybackSpeed(int sprite, float* speed, int* type) {
-    const CSprite* data = g_Sprites.Data(sprite);
-    if (data == nullptr) return false;
-    *speed = data->m_playbackSpeed;
-    *type = data->m_playbackSpeedType;
-    return true;
-}
-
-int Room_SpriteFrameCount(int sprite) {
-    const CSprite* data = g_Sprites.Data(sprite);
-    return data != nullptr ? data->m_numb : 0;
+void Sprites_InstallSpriteTableHooks() {
+    g_spriteTableHooks.data = [](int index) { return g_Sprites.Data(index); };
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 bool CSprite::ms_ignoreCull = false;
 

@@ -6,7 +6,7 @@
 // (tools/check_duplicates.sh).
 #include "core/console.h"
 #include "core/load_save.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 #include "world/run/startup_services.h"
 
 // ---- asked for through world/run/startup_services.h

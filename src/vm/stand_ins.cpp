@@ -8,7 +8,6 @@
 #include "library/library_builtins.h"
 #include "library/resource_services.h"
 #include "vm/runtime_hooks.h"
-#include "world/datafile/game_data_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
@@ -21,12 +20,6 @@ void Call_RValue(CInstance*, RValue&, RValue&, int, RValue*) {}
 // ---- asked for through vm/runtime_hooks.h
 
 void InitJavaScriptFunctions() {}
-
-// ---- asked for through world/datafile/game_data_services.h
-
-void JS_InitRuntime() {}
-
-void JS_SetupResources() {}
 
 // ---- asked for through world/run/startup_services.h
 

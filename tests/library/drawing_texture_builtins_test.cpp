@@ -19,8 +19,8 @@
 #include "render/render_settings.h"
 #include "render/surface.h"
 #include "sprites/sprite_table.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 #include "world/run/startup_services.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "library/resource_builtins.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 #include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"
 

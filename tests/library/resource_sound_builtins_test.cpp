@@ -22,11 +22,11 @@
 #include "sprites/font.h"
 #include "sprites/font_table.h"
 #include "sprites/sprite_table.h"
+#include "world/assets/sprite.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/datafile/options.h"
-#include "world/instances/sprite_services.h"
 
 namespace {
 

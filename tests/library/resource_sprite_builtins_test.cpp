@@ -33,10 +33,10 @@
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
+#include "world/assets/sprite.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 #include "world/objects/object_type.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "render/bitmap32.h"
 #include "sprite_chunk.h"
 #include "texture_chunks.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 // A writer-made data file of sprite records, kept alive while its sprites
 // are used (their packed masks stay in the image). Its "TPAG" chunk lists

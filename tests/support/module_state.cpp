@@ -28,6 +28,8 @@
 #include "render/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
+#include "render/page_entry.h"
+#include "render/render_data_file.h"
 #include "render/render_state.h"
 #include "render/room_views.h"
 #include "render/surface.h"
@@ -45,6 +47,7 @@
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
 #include "world/collision/collision_pass.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -60,6 +63,7 @@
 #include "world/run/command_line.h"
 #include "world/run/game_prepare.h"
 #include "world/run/main_loop.h"
+#include "world/run/startup.h"
 #include "world/step/async_events.h"
 #include "world/step/input_passes.h"
 #include "world/step/step.h"
@@ -141,6 +145,18 @@ void ResetModuleState() {
     Sprites_InstallCullHooks();
     RoomViews_InstallSurfaceHooks();
     GuiView_InstallSurfaceHooks();
+    // hooks: world
+    Sprites_InstallSpriteTableHooks();
+    GameData_ClearChunkLoaders();
+    Audio_RegisterChunkLoaders();
+    Render_RegisterChunkLoaders();
+    Sprites_RegisterChunkLoaders();
+    Room_RegisterChunkLoaders();
+    Objects_RegisterChunkLoaders();
+    Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Run_InstallStartupLoadHooks();
+    Render_InstallOptionHooks();
 }
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/header_globals.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
+#include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/instances/sprite_services.h"
 #include "world/objects/object_defaults.h"
 #include "world/objects/object_type.h"
 

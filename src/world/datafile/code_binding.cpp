@@ -36,7 +36,6 @@
 #include "core/variables.h"
 #include "core/vm_types.h"
 #include "core/zq_rvalue.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
 
 namespace {

@@ -2,8 +2,7 @@
 // function chunk ("FUNC") with their reference chains patched into the
 // bytecode, older bytecode brought up to the current opcode numbering, and
 // the compiled game's record bound to variable slots, built-in variable ids
-// and function ids. The chunk loaders themselves are declared with the other
-// loaders in world/datafile/game_data_services.h.
+// and function ids.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +22,18 @@ void Code_CheckEntries(const ImageReader& code, bool newerLayout);
 // Fills the compiled-code record with `fill` (null: no compiled code) and
 // points the error report at its call-stack head.
 void Code_LoadCompiledRecord(void (*fill)(SLLVMVars*));
+// The compiled game's record as the game installed it (see below).
+void Code_LoadCompiledRecord();
+
+// The walks' loaders of the code's chunks: "VARI" (first walk), "FUNC" and
+// the "CODE" patches (second walk).
+void VARI_Load(ImageReader& chunk);
+void FUNC_Load(ImageReader& chunk);
+void Code_Patch(ImageReader& chunk);
+// Binding of the compiled game's names: before the walk (variables and the
+// global object) and after it (variable and function names).
+void Code_BindBeforeLoad();
+void Code_BindAfterLoad();
 // The one hook through which a game hands its binding record to the
 // runtime: a program that links a game installs the game's filler here
 // before start-up (which calls it through Code_LoadCompiledRecord()). The

@@ -18,9 +18,13 @@
 #include "core/header_globals.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
+#include "core/script.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/code_binding.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
+#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/language.h"
+#include "world/datafile/options.h"
 
 uint8_t* g_pGameFileBuffer = nullptr;
 int g_GameFileLength = 0;
@@ -73,20 +77,15 @@ bool Refuse(const GameDataError& error) {
 // Everything the second walk's loaders filled is emptied again, so a
 // refused file leaves nothing loaded.
 void InitialiseTables() {
-    Sound_Init();
-    Sprite_Init();
-    Background_Init();
-    Path_Init();
-    Script_Init();
-    Font_Init();
-    TimeLine_Init();
-    Object_Init();
-    Room_Init();
-    Option_Init();
-    Language_Init();
-    TexturePages_Init();
-    FreeUserShaders();
-    Audio_ClearSounds();
+    for (int i = 0; i < static_cast<int>(TableResetSlot::Count); ++i) {
+        const auto slot = static_cast<TableResetSlot>(i);
+        switch (slot) {
+            case TableResetSlot::Scripts: Script_Init(); break;
+            case TableResetSlot::Options: Option_Init(); break;
+            case TableResetSlot::Languages: Language_Init(); break;
+            default: GameData_ResetTable(slot); break;
+        }
+    }
     g_numGlobalScripts = 0;
     g_GlobalScripts = ImageReader();
     g_TexturePageChunk = ImageReader();
@@ -183,7 +182,7 @@ bool LoadGameData(uint8_t* image, size_t length) {
     g_lastError.clear();
     init_csol->Output("initialise everything!\n");
     InitialiseTables();
-    if (g_isNimbar) Camera_ResetForLoad();
+    if (g_isNimbar) GameLoad_ResetCameras();
 
     bool recognised = true;
     try {
@@ -202,48 +201,42 @@ bool LoadGameData(uint8_t* image, size_t length) {
                     break;
                 case Tag("OPTN"): Option_Load(chunk); break;
                 case Tag("LANG"): Language_Load(chunk); break;
-                case Tag("EXTN"): Extension_Load(chunk); break;
-                case Tag("SOND"):
-                    if (Audio_NewSystem())
-                        Audio_Load(chunk);
-                    else
-                        Sound_Load(chunk);
-                    break;
-                case Tag("AGRP"):
-                    if (Audio_NewSystem()) AudioGroup_Load(chunk);
-                    break;
-                case Tag("SPRT"): Sprite_Load(chunk); break;
-                case Tag("BGND"): Background_Load(chunk); break;
-                case Tag("PATH"): Path_Load(chunk); break;
                 case Tag("SCPT"): Script_Load(chunk); break;
                 case Tag("GLOB"): GlobalScripts_Load(chunk); break;
-                case Tag("SHDR"): Shader_Load(chunk); break;
-                case Tag("FONT"): Font_Load(chunk); break;
-                case Tag("TMLN"): TimeLine_Load(chunk); break;
-                case Tag("OBJT"): Object_Load(chunk); break;
-                case Tag("ROOM"): Room_Load(chunk); break;
                 case Tag("TPAG"): g_TexturePageChunk = chunk; break;
-                case Tag("TXTR"): Texture_Load(chunk); break;
-                case Tag("AUDO"):
-                    if (Audio_NewSystem())
-                        Audio_WAVs(chunk);
-                    else
-                        Sound_WAVs(chunk);
-                    break;
-                case Tag("EMBI"):
-                    EmbeddedImages_Load(chunk);
-                    Particle_EmbeddedImagesSetup();
-                    break;
                 case Tag("FUNC"): FUNC_Load(chunk); break;
                 case Tag("CODE"): Code_Patch(chunk); break;
+                // The other modules' chunks: each module's loader, where one
+                // is registered (the sounds' loader picks the sound system).
+                case Tag("EXTN"):
+                case Tag("SOND"):
+                case Tag("AGRP"):
+                case Tag("SPRT"):
+                case Tag("BGND"):
+                case Tag("PATH"):
+                case Tag("SHDR"):
+                case Tag("FONT"):
+                case Tag("TMLN"):
+                case Tag("OBJT"):
+                case Tag("ROOM"):
+                case Tag("TXTR"):
+                case Tag("AUDO"):
+                case Tag("EMBI"):
+                // Chunks read elsewhere (the first walk) or by nobody.
                 case Tag("VARI"):
                 case Tag("STRG"):
                 case Tag("HELP"):
                 case Tag("PSPS"):
                 case Tag("STAT"):
                 case Tag("RASP"):
-                case Tag("DAFL"): break;
+                case Tag("DAFL"):
+                    if (ChunkLoader loader = GameData_ChunkLoader(h.tag)) loader(chunk);
+                    break;
                 default:
+                    if (ChunkLoader loader = GameData_ChunkLoader(h.tag)) {
+                        loader(chunk);
+                        break;
+                    }
                     dbg_csol->Output("unknown Chunk %s:%d\n", h.tagText, static_cast<int32_t>(h.tag));
                     // Loading goes on, but the game will not start: the
                     // reason is kept for the report, the first one found.
@@ -254,7 +247,7 @@ bool LoadGameData(uint8_t* image, size_t length) {
                     break;
             }
         });
-        if (g_fJSGarbageCollection) JS_SetupResources();
+        if (g_fJSGarbageCollection) GameLoad_SetupScriptResources();
         Code_BindAfterLoad();
     } catch (const GameDataError& error) {
         InitialiseTables();
@@ -337,11 +330,11 @@ int RunnerLoadGame() {
         init_csol->Output("Checking if INIFile exists at %s\n", g_pGameININame);
         if (RegularFileExists(g_pGameININame)) {
             init_csol->Output("INIFile %s Exists, loading....\n", g_pGameININame);
-            GameIni_Load(g_pGameININame);
+            GameLoad_GameIni(g_pGameININame);
         }
     }
     ReplaceText(g_pGameDBGName, WithExtension(path, ".zqdebug"));
-    if (LoadSave::BundleFileExists(g_pGameDBGName)) DebugInfo_Load(g_pGameDBGName);
+    if (LoadSave::BundleFileExists(g_pGameDBGName)) GameLoad_DebugInfo(g_pGameDBGName);
 
     init_csol->Output("Reading File %s\n", path.c_str());
     int length = 0;
@@ -363,7 +356,7 @@ int RunnerLoadGame() {
     if (image == nullptr) {
         std::string message = "Unable to find game!!: " + path;
         g_lastError = message;
-        Platform_ShowMessage(message.c_str());
+        GameLoad_ShowMessage(message.c_str());
         return -1;
     }
     if (g_pOrigName == nullptr) g_pOrigName = CopyText(path);

@@ -29,7 +29,6 @@ extern IniFile* g_pGameINI;
 // counts that go with them, before the image is freed.
 void GameData_ForgetImage();
 
-
 // Finds and reads the data file ("-game", else "game.ios" in the bundle) with
 // "options.ini" and the debug-information file beside it. 0 on success; -1
 // when there is no game to run, after showing "Unable to find game!!".

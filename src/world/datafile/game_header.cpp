@@ -13,7 +13,7 @@
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
 #include "core/timing_source.h"
-#include "world/datafile/game_data_services.h"
+#include "world/datafile/game_load_hooks.h"
 
 ImageReader g_ZQHeader;
 bool g_DebugBuild = false;
@@ -181,7 +181,7 @@ void Header_ReadStartup(ImageReader& payload) {
 
     init_csol->Output("InitVTLFunctions\n");
     g_isNimbar = static_cast<int32_t>(WordAt(payload, 44)) > 1;
-    InitVTLFunctions();
+    GameLoad_InitVTLFunctions();
 }
 
 bool Header_Load(ImageReader& payload) {
@@ -195,17 +195,17 @@ bool Header_Load(ImageReader& payload) {
     r.Seek(payload.Position() + 24);
     std::memcpy(Game_GUID, r.Bytes(16), sizeof Game_GUID);
 
-    Room_Set_maxid(static_cast<int32_t>(WordAt(payload, 12)));
-    Room_Set_maxtileid(static_cast<int32_t>(WordAt(payload, 16)));
+    GameLoad_SetMaxId(static_cast<int32_t>(WordAt(payload, 12)));
+    GameLoad_SetMaxTileId(static_cast<int32_t>(WordAt(payload, 16)));
     if (g_wadVersion >= 8) {
         g_InitialScreenSizeX = static_cast<int32_t>(WordAt(payload, 60));
         g_InitialScreenSizeY = static_cast<int32_t>(WordAt(payload, 64));
         g_InitialScreenFlags = ScreenFlags(WordAt(payload, kFlagsOffset));
     }
 
-    Room_LoadOrder(payload, g_wadVersion);
+    GameLoad_RoomOrder(payload, g_wadVersion);
 
-    if (g_fJSGarbageCollection) JS_InitRuntime();
+    if (g_fJSGarbageCollection) GameLoad_InitScriptRuntime();
 
     if (g_isNimbar && g_wadVersion >= 14) {
         size_t rooms = WordAt(payload, Header_RoomOrderOffset(g_wadVersion));

@@ -14,8 +14,8 @@
 #include "core/ref_string.h"
 #include "core/text_util.h"
 #include "core/timing.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
+#include "world/datafile/game_load_hooks.h"
 
 bool option_fullscreen = false;
 bool option_interpolate = false;
@@ -302,7 +302,7 @@ void Store(const OptionRecord& r, ConstantCopies constants) {
     option_use_rear_touch = r.rearTouch;
     option_use_fast_collision = r.fastCollision;
     option_fast_collision_compatibility = r.fastCollisionCompatibility;
-    GR_Window_Set_Color(option_windowcolor);
+    GameLoad_SetWindowColour(option_windowcolor);
 
     // The "@@" entries are settings, not constants; the version entries are both.
     for (size_t i = 0; i < r.names.size(); ++i) {

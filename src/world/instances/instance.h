@@ -9,7 +9,7 @@
 
 #include "core/hash.h"
 #include "core/object_base.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 class CObjectVT;
 class CCode;

@@ -3,8 +3,8 @@
 // bookkeeping that keeps it current as instances move and go.
 #pragma once
 
+#include "world/assets/sprite.h"
 #include "world/instances/rtree.h"
-#include "world/instances/sprite_services.h"
 
 class CInstance;
 

@@ -1,6 +1,7 @@
 // Paths: control-point editing and transformations, the derived polyline
 // (straight or adaptively subdivided quadratic pieces), lengths, positions at
-// a fraction of the length, drawing, and reading a path record.
+// a fraction of the length, the vertices drawing takes, and reading a path
+// record. Drawing itself is the renderer's (src/render/path_draw.cpp).
 #include "world/motion/path.h"
 
 #include <climits>
@@ -11,7 +12,6 @@
 
 #include "core/game_image.h"
 #include "core/memory_manager.h"
-#include "world/motion/render_services.h"
 
 static_assert(sizeof(PathPoint) == 12, "a path record stores its points as three packed floats");
 
@@ -401,18 +401,6 @@ float CPath::Speed(float t) const {
     float x, y, speed;
     GetPosition(t, x, y, speed);
     return speed;
-}
-
-void CPath::Draw(float x, float y, bool absolute) const {
-    bool begun = false;
-    ForEachDrawVertex(x, y, absolute, [&begun](float vx, float vy) {
-        if (!begun) {
-            GR_Draw_Primitive_Begin(kPrimitiveLineStrip, -1);
-            begun = true;
-        }
-        GR_Draw_Vertex(vx, vy);
-    });
-    if (begun) GR_Draw_Primitive_End();
 }
 
 // ---------------------------------------------------------------------------

@@ -141,7 +141,8 @@ public:
     // Calls emit(vx, vy) for each; returns how many.
     template <typename Emit>
     int ForEachDrawVertex(float x, float y, bool absolute, Emit&& emit) const;
-    // Draws the line strip through the renderer in the current colour.
+    // Draws the line strip through the renderer in the current colour
+    // (defined by the renderer: src/render/path_draw.cpp).
     void Draw(float x, float y, bool absolute) const;
 
     // Fills this new path from a data-file path record, the reader standing

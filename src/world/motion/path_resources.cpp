@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/game_image.h"
 #include "core/resource_table.h"
-#include "world/datafile/game_data_services.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/motion/path.h"
 
 namespace {
@@ -119,4 +119,9 @@ bool Path_Assign(int to, int from) {
     if (!g_Paths.Exists(to)) g_Paths.Replace(to, std::make_unique<CPath>(), kNewPathName);
     g_Paths.Data(to)->Assign(source);
     return true;
+}
+
+void Motion_RegisterChunkLoaders() {
+    GameData_RegisterChunkLoader(GameData_Tag("PATH"), [](ImageReader& chunk) { Path_Load(chunk); });
+    GameData_RegisterTableReset(TableResetSlot::Paths, Path_Init);
 }

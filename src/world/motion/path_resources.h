@@ -23,6 +23,8 @@ void Path_Load(ImageReader& chunk);
 // The older stream form needs the memory stream, which this runtime does not
 // have: refused with a line on the debug console (false), the table unchanged.
 bool Path_Load(CStream* stream);
+// Registers "PATH" and the table's reset with the data file's walk.
+void Motion_RegisterChunkLoaders();
 
 // Valid indexes are 0 .. Path_Number() - 1, whether or not a path is there.
 int Path_Number();

@@ -19,10 +19,11 @@
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
 #include "core/run_state.h"
-#include "world/datafile/game_data_services.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
+#include "world/objects/timeline.h"
 
 int32_t g_ObjectNumber = 0;
 
@@ -492,4 +493,11 @@ void Object_ResolveParents() {
                               ? Object_Data(type->m_parentIndex)
                               : nullptr;
     });
+}
+
+void Objects_RegisterChunkLoaders() {
+    GameData_RegisterChunkLoader(GameData_Tag("OBJT"), Object_Load);
+    GameData_RegisterChunkLoader(GameData_Tag("TMLN"), TimeLine_Load);
+    GameData_RegisterTableReset(TableResetSlot::Objects, Object_Init);
+    GameData_RegisterTableReset(TableResetSlot::TimeLines, TimeLine_Init);
 }

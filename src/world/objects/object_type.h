@@ -156,6 +156,9 @@ void FINALIZE_Object_Class();
 // there) and the records. A damaged chunk throws GameDataError naming it and
 // leaves the table as it was.
 void Object_Load(ImageReader& chunk);
+// Registers "OBJT" and "TMLN" and their tables' resets with the data file's
+// walk (object_type.cpp).
+void Objects_RegisterChunkLoaders();
 // Compiles every type (printing the progress on the start-up console) and
 // resolves parents again; false at the first failure.
 bool Object_Prepare();

@@ -15,7 +15,6 @@
 #include "core/memory_manager.h"
 #include "core/resource_table.h"
 #include "core/run_state.h"
-#include "world/datafile/game_data_services.h"
 #include "world/objects/event.h"
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,6 @@
 #include "core/run_settings.h"
 #include "core/script.h"
 #include "room/room_table.h"
-#include "world/datafile/game_data_services.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/datafile/options.h"

@@ -56,6 +56,10 @@ extern int g_DebugScriptCount;
 bool LoadDebugInfo(uint8_t* image, unsigned length);
 // One chunk's payload each (a reader over the debug image).
 void DebugInfo_Load(ImageReader& chunk);
+// The debug-information file at `path`, and "options.ini" at `path` (handed
+// to input, files, sound and platform set-up): the files beside the data file.
+void DebugInfo_Load(const char* path);
+void GameIni_Load(const char* path);
 void DebugInstNames_Load(ImageReader& chunk);
 void DebugScript_Load(ImageReader& chunk);
 // Forgets the tables and frees the image.

@@ -28,6 +28,7 @@
 #include "data/ds_tables.h"
 #include "room/room_table.h"
 #include "world/builtins/game_builtins.h"
+#include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/input/input_state.h"
@@ -248,6 +249,18 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
 }
 
 bool Mac_Startup(int argc, const char* const* argv) {
+    // hooks: world
+    Sprites_InstallSpriteTableHooks();
+    GameData_ClearChunkLoaders();
+    Audio_RegisterChunkLoaders();
+    Render_RegisterChunkLoaders();
+    Sprites_RegisterChunkLoaders();
+    Room_RegisterChunkLoaders();
+    Objects_RegisterChunkLoaders();
+    Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Run_InstallStartupLoadHooks();
+    Render_InstallOptionHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

@@ -34,6 +34,9 @@ void DrawSplash();
 // second call (a reload) first takes back the registrations of the first when
 // they are still the table's last entries, so ids stay the same.
 void InitVTLFunctions();
+// Fills the data file's start-up hooks (world/datafile/game_load_hooks.h):
+// "options.ini", the debug information, InitVTLFunctions.
+void Run_InstallStartupLoadHooks();
 // One main-loop iteration; returns the frame rate to aim at.
 int64_t Mac_Process();
 // Ends the game (when it is no longer running), runs the end-of-game hooks,

@@ -118,3 +118,13 @@ void FINALIZE_Font_Main();
 void FINALIZE_Graphics_Text();
 void FINALIZE_Function_File();
 void FINALIZE_Sound();
+
+// The platform's message box (a stand-in until the platform shell has one).
+void Platform_ShowMessage(const char* text);
+
+// hooks: world (the owners' install functions, called first by start-up)
+void Sprites_InstallSpriteTableHooks();
+void Audio_RegisterChunkLoaders();
+void Render_RegisterChunkLoaders();
+void Render_InstallOptionHooks();
+void Sprites_RegisterChunkLoaders();

@@ -9,7 +9,7 @@
 #include "core/header_globals.h"
 #include "core/real_to_int.h"
 #include "room/room.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 #include "world/objects/event.h"
 #include "world/objects/timeline.h"
 #include "world/step/step_services.h"

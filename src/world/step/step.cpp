@@ -14,6 +14,7 @@
 #include "core/timing.h"
 #include "core/timing_source.h"
 #include "room/room.h"
+#include "world/assets/sprite.h"
 #include "world/collision/collision_pass.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"

@@ -34,9 +34,6 @@ bool Physics_UpdateRoomWorld(CRoom* room, int stepsPerSecond, bool anyPaths);
 void ParticleSystem_UpdateAll();
 // Draws the running room through its views.
 void Draw_Room();
-// A sprite's playback speed and its type (1 frames per game step, otherwise
-// frames per second); false when the sprite does not exist.
-bool Sprite_PlaybackSpeed(int sprite, float* speed, int* type);
 // The corners (x, y pairs, clockwise from the top left) of the area camera
 // `camera` shows, in room coordinates; false when there is no such camera.
 bool Camera_ViewQuad(int camera, float corners[8]);

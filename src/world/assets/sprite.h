@@ -1,14 +1,19 @@
-// The sprite record and what instances ask of it: the collision box, origin,
-// size, frame count, playback speed and precise flag of a sprite, and its
-// per-pixel hit tests. The record is declared here, where the instances and
-// the collision pass read it; the sprite module (src/sprites) defines every
-// operation; the sprite table is src/sprites/sprite_table.h.
+// The sprite asset: the record the instances and the collision pass read
+// (collision box, origin, size, frame count, playback speed, precise flag),
+// its collision masks and its per-pixel hit tests, all on the CPU. The
+// record, the masks it reads and the hit tests are defined here
+// (src/world/assets); the sprite module (src/sprites) defines the members
+// that build frames and masks from images, make textures and draw, and owns
+// the sprite table (src/sprites/sprite_table.h), which it lends the world
+// through sprite_table_hooks.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "world/assets/sprite_table_hooks.h"
 
 class CBitmap32;
 class IBitmap;
@@ -52,7 +57,9 @@ public:
     // Defaults: 1 × 1, no frames, precise, transparent and preload set,
     // playback speed 30 frames per second, a bitmap sprite.
     CSprite();
-    virtual ~CSprite();
+    // Not virtual: nothing derives from the record, and without a vtable the
+    // layers below the sprite module use it without reaching up for one.
+    ~CSprite();
     CSprite(const CSprite&) = delete;
     CSprite& operator=(const CSprite&) = delete;
 
@@ -246,7 +253,17 @@ private:
 // a wrapped into [0, b) for b > 0; a itself otherwise.
 float fwrap(float a, float b);
 
-// True when the index is within the sprite table and names a sprite.
-bool Sprite_Exists(int index);
-// The sprite record, or null.
-CSprite* Sprite_Data(int index);
+// The playback speed and its type of a sprite; false (nothing written) when
+// the index names no sprite.
+inline bool Sprite_PlaybackSpeed(int sprite, float* speed, int* type) {
+    const CSprite* data = Sprite_Data(sprite);
+    if (data == nullptr) return false;
+    *speed = data->m_playbackSpeed;
+    *type = data->m_playbackSpeedType;
+    return true;
+}
+// The number of frames of a sprite (0 when it does not exist).
+inline int Room_SpriteFrameCount(int sprite) {
+    const CSprite* data = Sprite_Data(sprite);
+    return data != nullptr ? data->m_numb : 0;
+}

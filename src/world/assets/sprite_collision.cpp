@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "core/real_to_int.h"
-#include "world/instances/sprite_services.h"
+#include "world/assets/sprite.h"
 
 namespace {
 
