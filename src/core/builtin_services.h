@@ -18,21 +18,10 @@ int Background_Find(const char* name);
 int Font_Find(const char* name);
 int Shader_Find(const char* name);
 
-// The measured frame rate (the renderer). Fps, the frames counted in the
-// last whole second, comes with the main loop.
-extern float g_curRoomFPS;
-
-// The side of the texture that caches rendered glyphs (1024 at start).
-extern int32_t g_nFontTextureSize;
-
 // Pointer `device` (0 to 9) in room coordinates through the views while a
 // room runs, else in window pixels; 0 for another device.
 int GR_Window_Views_Mouse_Get_X(int device);
 int GR_Window_Views_Mouse_Get_Y(int device);
-
-// The main window's size in pixels (0 while there is no window).
-int Platform_WindowWidth();
-int Platform_WindowHeight();
 
 // Text in the current font, colour and alignment (fonts); -1 for the default
 // line separation and width.

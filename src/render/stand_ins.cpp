@@ -14,11 +14,6 @@
 #include "world/motion/render_services.h"
 #include "world/run/startup_services.h"
 
-// ---- asked for through core/builtin_services.h
-
-float g_curRoomFPS = 0.0f;
-
 // ---- asked for through world/run/startup_services.h
 
 void InitBufferVertexFunctions() {}
-

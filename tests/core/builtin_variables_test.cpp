@@ -32,6 +32,7 @@
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
+#include "world/run/builtin_variable_order.h"
 
 namespace {
 

@@ -136,6 +136,8 @@ void ResetModuleState() {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
+    // hooks: builtins
+    Platform_InstallDisplayHooks();
 }
 
 namespace {

@@ -36,6 +36,7 @@
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
+#include "world/run/builtin_variable_order.h"
 #include "world/run/command_line.h"
 #include "world/run/game_prepare.h"
 #include "world/run/main_loop.h"
@@ -248,6 +249,8 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
 }
 
 bool Mac_Startup(int argc, const char* const* argv) {
+    // hooks: builtins
+    Platform_InstallDisplayHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

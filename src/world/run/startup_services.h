@@ -12,6 +12,10 @@ class CInstance;
 class CRoom;
 class IniFile;
 
+// ---- hooks: builtins. The owners' hook installers, run first (the lead of
+// the start-up moves them into the runtime's one install).
+void Platform_InstallDisplayHooks(); // platform/window.h
+
 // ---- module initialisers (run by Init)
 void RomDisk_Init();
 void INITIALIZE_Graphics_Draw();
