@@ -64,7 +64,3 @@ void FINALIZE_Motion_Grid() {}
 void HandleJoystick() {}
 
 void HandleGestures() {}
-
-// ---- asked for through library/interaction_services.h
-
-void AddGestureFunctions() {}

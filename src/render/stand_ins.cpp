@@ -4,7 +4,6 @@
 // stop). The module deletes each stand-in as it defines the real function; the
 // build refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
-#include "core/builtin_services.h"
 #include "render/graphics_device.h"
 #include "render/surface_services.h"
 #include "render/view.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/game_image.h"
+#include "core/resource_name_hooks.h"
 #include "core/resource_table.h"
 #include "room/room.h"
 #include "world/datafile/game_data_services.h"
@@ -162,4 +163,8 @@ int Room_Get_maxid() {
 
 int Room_Get_maxtileid() {
     return room_maxtileid;
+}
+
+void Room_InstallResourceNameHooks() {
+    g_resourceNameHooks.room = Room_Find;
 }

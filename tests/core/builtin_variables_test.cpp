@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_services.h"
 #include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/error.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/legacy_sound.h"
+#include "audio/sound_assets.h"
 #include "audio/sound_system.h"
 #include "core/buffer_table.h"
 #include "core/builtin_variables.h"
@@ -21,6 +22,7 @@
 #include "data/ds_tables.h"
 #include "library/drawing_builtins.h"
 #include "library/interaction_builtins.h"
+#include "platform/dialogs.h"
 #include "platform/input_capture.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
@@ -32,6 +34,7 @@
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
+#include "render/user_shader.h"
 #include "render/window_settings.h"
 #include "render/window_views.h"
 #include "room/camera_manager.h"
@@ -138,6 +141,14 @@ void ResetModuleState() {
     TextureDraw_Reset();
     // hooks: builtins
     Platform_InstallDisplayHooks();
+    Platform_InstallDialogHooks();
+    Sprites_InstallResourceNameHooks();
+    Audio_InstallResourceNameHooks();
+    Render_InstallResourceNameHooks();
+    Render_InstallPointerHooks();
+    Room_InstallResourceNameHooks();
+    Objects_InstallResourceNameHooks();
+    Motion_InstallResourceNameHooks();
 }
 
 namespace {

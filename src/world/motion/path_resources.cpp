@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/game_image.h"
+#include "core/resource_name_hooks.h"
 #include "core/resource_table.h"
 #include "world/datafile/game_data_services.h"
 #include "world/motion/path.h"
@@ -119,4 +120,8 @@ bool Path_Assign(int to, int from) {
     if (!g_Paths.Exists(to)) g_Paths.Replace(to, std::make_unique<CPath>(), kNewPathName);
     g_Paths.Data(to)->Assign(source);
     return true;
+}
+
+void Motion_InstallResourceNameHooks() {
+    g_resourceNameHooks.path = Path_Find;
 }

@@ -18,11 +18,13 @@
 #include "core/hash.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
+#include "core/resource_name_hooks.h"
 #include "core/run_state.h"
 #include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
+#include "world/objects/timeline.h"
 
 int32_t g_ObjectNumber = 0;
 
@@ -492,4 +494,9 @@ void Object_ResolveParents() {
                               ? Object_Data(type->m_parentIndex)
                               : nullptr;
     });
+}
+
+void Objects_InstallResourceNameHooks() {
+    g_resourceNameHooks.object = Object_Find;
+    g_resourceNameHooks.timeline = TimeLine_Find;
 }

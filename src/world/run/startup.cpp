@@ -251,6 +251,14 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
 bool Mac_Startup(int argc, const char* const* argv) {
     // hooks: builtins
     Platform_InstallDisplayHooks();
+    Platform_InstallDialogHooks();
+    Sprites_InstallResourceNameHooks();
+    Audio_InstallResourceNameHooks();
+    Render_InstallResourceNameHooks();
+    Render_InstallPointerHooks();
+    Room_InstallResourceNameHooks();
+    Objects_InstallResourceNameHooks();
+    Motion_InstallResourceNameHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();
