@@ -7,34 +7,9 @@
 #include "core/function_table.h"
 #include "core/support_output.h"
 #include "library/library_builtins.h"
-#include "world/builtins/game_builtin_services.h"
 #include "world/datafile/game_data_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
-
-// ---- asked for through world/builtins/game_builtin_services.h
-
-bool Command_SaveGame(const char* filename) {
-    Support_DebugOutput("game_save(%s): saved games are not available yet\n",
-                        filename != nullptr ? filename : "");
-    return false;
-}
-
-bool Command_SaveGame(int buffer) {
-    Support_DebugOutput("game_save_buffer(%d): saved games are not available yet\n", buffer);
-    return false;
-}
-
-bool Command_LoadGame(const char* filename) {
-    Support_DebugOutput("game_load(%s): saved games are not available yet\n",
-                        filename != nullptr ? filename : "");
-    return false;
-}
-
-bool Command_LoadGame(int buffer) {
-    Support_DebugOutput("game_load_buffer(%d): saved games are not available yet\n", buffer);
-    return false;
-}
 
 // ---- asked for through world/datafile/game_data_services.h
 

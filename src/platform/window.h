@@ -123,3 +123,6 @@ void Window_Reset();
 
 // Fills core's display hooks (core/display_hooks.h) with the window's size.
 void Platform_InstallDisplayHooks();
+// Fills the game built-ins' screenshot hook (world/builtins/game_builtin_hooks.h)
+// with the drawing region's PNG writer (screenshot.cpp).
+void Platform_InstallScreenshotHooks();

@@ -7,7 +7,6 @@
 #include "render/graphics_device.h"
 #include "render/surface_services.h"
 #include "render/view.h"
-#include "world/builtins/game_builtin_services.h"
 #include "world/datafile/game_data_services.h"
 #include "world/input/input_state.h"
 #include "world/motion/render_services.h"

@@ -22,6 +22,7 @@
 #include "data/ds_tables.h"
 #include "library/drawing_builtins.h"
 #include "library/interaction_builtins.h"
+#include "library/library_builtins.h"
 #include "platform/dialogs.h"
 #include "platform/input_capture.h"
 #include "platform/window.h"
@@ -142,6 +143,8 @@ void ResetModuleState() {
     // hooks: builtins
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
+    Platform_InstallScreenshotHooks();
+    Library_InstallMotionPlanningHooks();
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();
     Render_InstallResourceNameHooks();
