@@ -24,6 +24,7 @@
 #include "library/interaction_builtins.h"
 #include "library/library_builtins.h"
 #include "platform/dialogs.h"
+#include "platform/display_builtins.h"
 #include "platform/input_capture.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
@@ -143,6 +144,7 @@ void ResetModuleState() {
     // hooks: builtins
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
+    Platform_InstallDisplayBuiltinHooks();
     Platform_InstallScreenshotHooks();
     Library_InstallMotionPlanningHooks();
     Sprites_InstallResourceNameHooks();

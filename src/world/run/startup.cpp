@@ -252,6 +252,7 @@ bool Mac_Startup(int argc, const char* const* argv) {
     // hooks: builtins
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
+    Platform_InstallDisplayBuiltinHooks();
     Platform_InstallScreenshotHooks();
     Library_InstallMotionPlanningHooks();
     Sprites_InstallResourceNameHooks();
