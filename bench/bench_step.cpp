@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
 #include "core/run_state.h"
+#include "render/window_views.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
@@ -34,6 +35,8 @@ struct Scene {
     std::unique_ptr<CRoom> room;
 
     explicit Scene(int count) {
+        // hooks: builtins (the step's mouse events map the pointer through the views)
+        Render_InstallPointerHooks();
         MemoryManager::Init();
         Object_Init();
         CObjectVT* type = Object_Data(Object_Add());

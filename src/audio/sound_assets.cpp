@@ -11,6 +11,7 @@
 #include "audio/voices.h"
 #include "core/console.h"
 #include "core/game_image.h"
+#include "core/resource_name_hooks.h"
 #include "core/run_settings.h"
 #include "mixer/mixer_api.h"
 #include "world/datafile/options.h"
@@ -250,4 +251,8 @@ void checkAL(const char* label) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", code, label);
     else
         dbg_csol->Output("OpenAL error: %d\n", code);
+}
+
+void Audio_InstallResourceNameHooks() {
+    g_resourceNameHooks.audio = Audio_Find;
 }

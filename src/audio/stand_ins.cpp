@@ -4,15 +4,8 @@
 // the real function; the build refuses a function defined both here and in the
 // module (tools/check_duplicates.sh).
 #include "audio/legacy_sound.h"
-#include "core/builtin_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
-
-// ---- asked for through core/builtin_services.h
-
-int Sound_Find(const char*) {
-    return -1;
-}
 
 // ---- asked for through world/run/startup_services.h
 

@@ -15,11 +15,11 @@
 #include <cstring>
 
 #include "core/arguments.h"
-#include "core/builtin_services.h"
 #include "core/builtin_variable_access.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/date_time.h"
+#include "core/display_hooks.h"
 #include "core/error.h"
 #include "core/file_paths.h"
 #include "core/header_globals.h"
@@ -37,6 +37,7 @@
 #include "core/variable_names.h"
 
 int32_t g_nStartGlobalVariables = 0;
+DisplayHooks g_displayHooks;
 
 namespace {
 
@@ -312,10 +313,10 @@ bool GV_os_browser(CInstance*, int, RValue* out) {
     return Put(out, -1.0);
 }
 bool GV_browser_width(CInstance*, int, RValue* out) {
-    return Put(out, Platform_WindowWidth());
+    return Put(out, Display_WindowWidth());
 }
 bool GV_browser_height(CInstance*, int, RValue* out) {
-    return Put(out, Platform_WindowHeight());
+    return Put(out, Display_WindowHeight());
 }
 
 // [SECTION] registration tables
@@ -323,8 +324,10 @@ bool GV_browser_height(CInstance*, int, RValue* out) {
 #define ZQ_ARG(n)                                                                                            \
     { "argument" #n, GV_argumentN<n>, SV_argumentN<n> }
 
-// The order fixes the ids (g_nStartGlobalVariables + position).
-const SBuiltInVariableRow kGlobalBuiltIns[GLOBAL_BUILTIN_COUNT] = {
+// Core's own global built-ins, in runs: the registration sequence
+// (world/run/builtin_variable_order.cpp) puts them between the runs of the
+// room, the input and the run, and the position of each row fixes its id.
+const SBuiltInVariableRow kArguments[] = {
     ZQ_VAR_RO(argument_relative),
     ZQ_VAR_RW(argument),
     ZQ_ARG(0),
@@ -344,105 +347,39 @@ const SBuiltInVariableRow kGlobalBuiltIns[GLOBAL_BUILTIN_COUNT] = {
     ZQ_ARG(14),
     ZQ_ARG(15),
     ZQ_VAR_RO(argument_count),
-    ZQ_VAR_RO(debug_mode),
+};
+
+const SBuiltInVariableRow kPointers[] = {
     ZQ_VAR_RO(pointer_invalid),
     ZQ_VAR_RO(pointer_null),
     ZQ_VAR_RO(undefined),
-    ZQ_VAR_RW(room),
-    ZQ_VAR_RO(room_first),
-    ZQ_VAR_RO(room_last),
+};
+
+const SBuiltInVariableRow kTransition[] = {
     ZQ_VAR_RW(transition_kind),
     ZQ_VAR_RW(transition_steps),
-    ZQ_VAR_RW(score),
-    ZQ_VAR_RW(lives),
-    ZQ_VAR_RW(health),
-    ZQ_VAR_RO(game_id),
-    ZQ_VAR_RO(game_guid),
-    ZQ_VAR_RO(game_display_name),
-    ZQ_VAR_RO(game_project_name),
-    ZQ_VAR_RO(game_save_id),
-    ZQ_VAR_RO(working_directory),
-    ZQ_VAR_RO(temp_directory),
-    ZQ_VAR_RO(program_directory),
-    ZQ_VAR_RO(instance_count),
-    ZQ_VAR_RO(instance_id),
-    ZQ_VAR_RW(room_width),
-    ZQ_VAR_RW(room_height),
-    ZQ_VAR_RW(room_caption),
-    ZQ_VAR_RW(room_speed),
-    ZQ_VAR_RW(room_persistent),
-    ZQ_VAR_RW(background_color),
-    ZQ_VAR_RW(background_showcolor),
-    {"background_colour", GV_background_color, SV_background_color},
-    {"background_showcolour", GV_background_showcolor, SV_background_showcolor},
-    ZQ_VAR_RW(background_visible),
-    ZQ_VAR_RW(background_foreground),
-    ZQ_VAR_RW(background_index),
-    ZQ_VAR_RW(background_x),
-    ZQ_VAR_RW(background_y),
-    ZQ_VAR_RO(background_width),
-    ZQ_VAR_RO(background_height),
-    ZQ_VAR_RW(background_htiled),
-    ZQ_VAR_RW(background_vtiled),
-    ZQ_VAR_RW(background_xscale),
-    ZQ_VAR_RW(background_yscale),
-    ZQ_VAR_RW(background_hspeed),
-    ZQ_VAR_RW(background_vspeed),
-    ZQ_VAR_RW(background_blend),
-    ZQ_VAR_RW(background_alpha),
-    ZQ_VAR_RW(view_enabled),
-    ZQ_VAR_RO(view_current),
-    ZQ_VAR_RW(view_visible),
-    ZQ_VAR_RW(view_xview),
-    ZQ_VAR_RW(view_yview),
-    ZQ_VAR_RW(view_wview),
-    ZQ_VAR_RW(view_hview),
-    ZQ_VAR_RW(view_xport),
-    ZQ_VAR_RW(view_yport),
-    ZQ_VAR_RW(view_wport),
-    ZQ_VAR_RW(view_hport),
-    ZQ_VAR_RW(view_angle),
-    ZQ_VAR_RW(view_hborder),
-    ZQ_VAR_RW(view_vborder),
-    ZQ_VAR_RW(view_hspeed),
-    ZQ_VAR_RW(view_vspeed),
-    ZQ_VAR_RW(view_object),
-    ZQ_VAR_RW(view_surface_id),
-    ZQ_VAR_RW(view_camera),
-    ZQ_VAR_RO(mouse_x),
-    ZQ_VAR_RO(mouse_y),
-    ZQ_VAR_RW(mouse_button),
-    ZQ_VAR_RW(mouse_lastbutton),
-    ZQ_VAR_RW(keyboard_key),
-    ZQ_VAR_RW(keyboard_lastkey),
-    ZQ_VAR_RW(keyboard_lastchar),
-    ZQ_VAR_RW(keyboard_string),
-    ZQ_VAR_RW(cursor_sprite),
-    ZQ_VAR_RW(show_score),
-    ZQ_VAR_RW(show_lives),
-    ZQ_VAR_RW(show_health),
-    ZQ_VAR_RW(caption_score),
-    ZQ_VAR_RW(caption_lives),
-    ZQ_VAR_RW(caption_health),
-    ZQ_VAR_RO(fps),
-    ZQ_VAR_RO(fps_real),
-    ZQ_VAR_RO(current_time),
-    ZQ_VAR_RO(current_year),
-    ZQ_VAR_RO(current_month),
-    ZQ_VAR_RO(current_day),
-    ZQ_VAR_RO(current_weekday),
-    ZQ_VAR_RO(current_hour),
-    ZQ_VAR_RO(current_minute),
-    ZQ_VAR_RO(current_second),
-    ZQ_VAR_RO(event_type),
-    ZQ_VAR_RO(event_number),
-    ZQ_VAR_RO(event_object),
-    ZQ_VAR_RO(event_action),
-    ZQ_VAR_RO(secure_mode),
-    ZQ_VAR_RW(error_occurred),
-    ZQ_VAR_RW(error_last),
-    ZQ_VAR_RO(application_surface),
-    ZQ_VAR_RW(font_texture_page_size),
+};
+
+const SBuiltInVariableRow kGame[] = {
+    ZQ_VAR_RO(game_id),           ZQ_VAR_RO(game_guid),         ZQ_VAR_RO(game_display_name),
+    ZQ_VAR_RO(game_project_name), ZQ_VAR_RO(game_save_id),      ZQ_VAR_RO(working_directory),
+    ZQ_VAR_RO(temp_directory),    ZQ_VAR_RO(program_directory),
+};
+
+const SBuiltInVariableRow kCaptions[] = {
+    ZQ_VAR_RW(cursor_sprite), ZQ_VAR_RW(show_score),    ZQ_VAR_RW(show_lives),     ZQ_VAR_RW(show_health),
+    ZQ_VAR_RW(caption_score), ZQ_VAR_RW(caption_lives), ZQ_VAR_RW(caption_health),
+};
+
+const SBuiltInVariableRow kClock[] = {
+    ZQ_VAR_RO(fps_real),      ZQ_VAR_RO(current_time),   ZQ_VAR_RO(current_year),
+    ZQ_VAR_RO(current_month), ZQ_VAR_RO(current_day),    ZQ_VAR_RO(current_weekday),
+    ZQ_VAR_RO(current_hour),  ZQ_VAR_RO(current_minute), ZQ_VAR_RO(current_second),
+};
+
+const SBuiltInVariableRow kErrorsAndSurfaces[] = {
+    ZQ_VAR_RO(secure_mode),         ZQ_VAR_RW(error_occurred),         ZQ_VAR_RW(error_last),
+    ZQ_VAR_RO(application_surface), ZQ_VAR_RW(font_texture_page_size),
 };
 
 const SBuiltInVariableRow kPlatformBuiltIns[PLATFORM_BUILTIN_COUNT] = {
@@ -452,22 +389,31 @@ const SBuiltInVariableRow kPlatformBuiltIns[PLATFORM_BUILTIN_COUNT] = {
 
 } // namespace
 
-void InitTarvoBuiltInVariables() {
-    for (const SBuiltInVariableRow& entry : kPlatformBuiltIns)
-        Variable_BuiltIn_Add(entry.name, entry.get, entry.set);
+std::span<const SBuiltInVariableRow> CoreVariables_Arguments() {
+    return kArguments;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_Pointers() {
+    return kPointers;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_Transition() {
+    return kTransition;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_Game() {
+    return kGame;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_Captions() {
+    return kCaptions;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_Clock() {
+    return kClock;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_ErrorsAndSurfaces() {
+    return kErrorsAndSurfaces;
+}
+std::span<const SBuiltInVariableRow> CoreVariables_Platform() {
+    return kPlatformBuiltIns;
 }
 
-void InitGlobalVariables() {
-    g_nStartGlobalVariables = builtin_numb;
-    for (const SBuiltInVariableRow& entry : kGlobalBuiltIns)
-        Variable_BuiltIn_Add(entry.name, entry.get, entry.set);
-    InitTarvoBuiltInVariables();
-}
-
-// Starts from an empty table, so a second run of the initialisers gives the
-// same ids again.
-void INITIALIZE_Variable_BuiltIn() {
-    Variable_BuiltIn_Clear();
-    InitLocalVariables();
-    InitGlobalVariables();
+void Variable_BuiltIn_AddRows(std::span<const SBuiltInVariableRow> rows) {
+    for (const SBuiltInVariableRow& row : rows) Variable_BuiltIn_Add(row.name, row.get, row.set);
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-// Registers every built-in variable into an emptied table: the instance ones
-// (ids 0 to 84), the global ones (85 to 202), then the platform's (203 to 208).
-void INITIALIZE_Variable_BuiltIn();
+#include "core/variable_names.h"
+
 // Empties the named-constant table and registers the built-in vocabulary and
 // the platform's constants (core/code_constants.h holds the table itself).
 void INITIALIZE_Code_Constant();
@@ -23,15 +23,31 @@ inline constexpr int PLATFORM_BUILTIN_COUNT = 6;
 // which the variable built-ins that work on globals by name treat as not global.
 extern int32_t g_nStartGlobalVariables;
 
-// Registers the 85 instance built-ins in their fixed order; run first, on an
-// empty built-in table, so they take ids 0 to 84. Defined with their routines
-// (world/lifecycle/instance_variables.cpp).
-void InitLocalVariables();
-// Registers the global built-ins in their fixed order, then the platform's.
-void InitGlobalVariables();
-// The platform's six read-only built-ins: os_type, os_device, os_version,
-// os_browser, browser_width, browser_height.
-void InitTarvoBuiltInVariables();
+// Core's own global built-ins, in the runs the registration sequence
+// (world/run/builtin_variable_order.cpp, INITIALIZE_Variable_BuiltIn) puts
+// among the runs of the modules that own the other ones.
+// argument_relative, argument, argument0 to argument15, argument_count.
+std::span<const SBuiltInVariableRow> CoreVariables_Arguments();
+// pointer_invalid, pointer_null, undefined.
+std::span<const SBuiltInVariableRow> CoreVariables_Pointers();
+// transition_kind, transition_steps.
+std::span<const SBuiltInVariableRow> CoreVariables_Transition();
+// game_id to program_directory.
+std::span<const SBuiltInVariableRow> CoreVariables_Game();
+// cursor_sprite, show_* and caption_* of score, lives and health.
+std::span<const SBuiltInVariableRow> CoreVariables_Captions();
+// fps_real and the current_* clock.
+std::span<const SBuiltInVariableRow> CoreVariables_Clock();
+// secure_mode, error_occurred, error_last, application_surface,
+// font_texture_page_size.
+std::span<const SBuiltInVariableRow> CoreVariables_ErrorsAndSurfaces();
+// The platform's six, registered last: os_type, os_device, os_version,
+// os_browser, browser_width, browser_height (the window size through
+// core/display_hooks.h).
+std::span<const SBuiltInVariableRow> CoreVariables_Platform();
+
+// Registers the rows in their order (Variable_BuiltIn_Add each).
+void Variable_BuiltIn_AddRows(std::span<const SBuiltInVariableRow> rows);
 
 // What os_type and Tarvo_GetPlatform read on this runtime: the value of the
 // platform the runtime was made for (os_macosx), which games' window code

@@ -17,6 +17,7 @@
 #include "core/hash_map.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
+#include "core/resource_name_hooks.h"
 #include "core/rvalue.h"
 #include "core/utilities.h"
 
@@ -126,6 +127,21 @@ bool Code_Constant_Add(const char* name, const char* /*text*/) {
 
 // ---------------------------------------------------------------------------
 // Lookup.
+
+ResourceNameHooks g_resourceNameHooks;
+
+int Code_Constant_FindResource(const char* name) {
+    const ResourceNameHooks& h = g_resourceNameHooks;
+    int (*const finders[])(const char*) = {
+        h.sprite, h.sound,    h.object, h.audio, h.background, h.path,
+        h.font,   h.timeline, h.script, h.room,  h.shader,
+    };
+    for (int (*find)(const char*) : finders) {
+        const int index = find != nullptr ? find(name) : -1;
+        if (index >= 0) return index;
+    }
+    return -1;
+}
 
 bool Code_Constant_Find(const char* name, RValue* value) {
     FREE_RValue(value);

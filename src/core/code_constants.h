@@ -35,7 +35,7 @@ bool Code_Constant_Add(const char* name, const char* text);
 bool Code_Constant_Prepare();
 // The index of the first resource named `name` (sprites, sounds, objects,
 // audio, backgrounds, paths, fonts, timelines, scripts, rooms, shaders, in
-// that order), or -1.
+// that order, through core/resource_name_hooks.h), or -1.
 int Code_Constant_FindResource(const char* name);
 
 // Resolves a name for scripts: `value` becomes the real -1, then the index of

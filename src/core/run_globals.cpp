@@ -35,6 +35,8 @@ int32_t g_NewApplicationWidth = -1;
 int32_t g_NewApplicationHeight = -1;
 int32_t g_CurrentViewSurfaceTexture = -1;
 int32_t g_MouseTimer = -1;
+float g_curRoomFPS = 0.0f;
+int32_t g_nFontTextureSize = 1024;
 
 void RunGlobals_Reset() {
     for (RefString** caption : {&Score_Caption, &Lives_Caption, &Health_Caption}) {

@@ -52,6 +52,12 @@ extern int32_t g_NewApplicationHeight;
 // The texture of the view surface being drawn into, -1 for none.
 extern int32_t g_CurrentViewSurfaceTexture;
 extern int32_t g_MouseTimer;
+// The measured frame rate, which the renderer writes (0 until it measures),
+// and the side of the texture that caches rendered glyphs of run-time fonts
+// made from now on (1024 at start; the fonts read it, a built-in writes it).
+// Both are kept here so that the built-in variables reading them stay in core.
+extern float g_curRoomFPS;
+extern int32_t g_nFontTextureSize;
 
 // Every value above back to its start value; the captions and the saved
 // game's name are released (tests, and a fresh load).

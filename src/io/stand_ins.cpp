@@ -6,35 +6,9 @@
 // module (tools/check_duplicates.sh).
 #include "core/function_table.h"
 #include "core/support_output.h"
-#include "library/interaction_services.h"
 #include "library/library_builtins.h"
-#include "world/builtins/game_builtin_services.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
-
-// ---- asked for through world/builtins/game_builtin_services.h
-
-bool Command_SaveGame(const char* filename) {
-    Support_DebugOutput("game_save(%s): saved games are not available yet\n",
-                        filename != nullptr ? filename : "");
-    return false;
-}
-
-bool Command_SaveGame(int buffer) {
-    Support_DebugOutput("game_save_buffer(%d): saved games are not available yet\n", buffer);
-    return false;
-}
-
-bool Command_LoadGame(const char* filename) {
-    Support_DebugOutput("game_load(%s): saved games are not available yet\n",
-                        filename != nullptr ? filename : "");
-    return false;
-}
-
-bool Command_LoadGame(int buffer) {
-    Support_DebugOutput("game_load_buffer(%d): saved games are not available yet\n", buffer);
-    return false;
-}
 
 // ---- asked for through world/run/startup_services.h
 
@@ -119,30 +93,3 @@ const LibraryBuiltinRow kExternal[] = {
 std::span<const LibraryBuiltinRow> ExternalBuiltins() {
     return kExternal;
 }
-
-// ---- asked for through library/interaction_services.h
-
-// No highscore table yet: every entry is empty, and changes are dropped.
-void HighScore_Show(int) {}
-
-void HighScore_Clear() {}
-
-void HighScore_Add(const char*, int) {}
-
-int HighScore_Value(int) {
-    return 0;
-}
-
-const char* HighScore_Name(int) {
-    return "";
-}
-
-void HighScore_SetBackground(int) {}
-
-void HighScore_SetBorder(bool) {}
-
-void HighScore_SetColors(int, int, int) {}
-
-void HighScore_SetFont(const char*, int) {}
-
-void HighScore_SetStrings(const char*, const char*, const char*) {}

@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "core/arguments.h"
+#include "library/display_builtin_hooks.h"
 #include "library/drawing_builtins.h"
 #include "world/run/startup_services.h"
+
+DisplayBuiltinHooks g_displayBuiltinHooks;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/arguments.h"
+#include "core/colour.h"
 #include "core/error.h"
-#include "library/colour.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "render/draw_primitives.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/arguments.h"
-#include "core/builtin_services.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/header_globals.h"
@@ -18,7 +17,9 @@
 #include "core/run_globals.h"
 #include "core/rvalue.h"
 #include "core/text_util.h"
-#include "library/interaction_services.h"
+#include "core/timing_source.h"
+#include "library/interaction_hooks.h"
+#include "sprites/text.h"
 #include "world/input/input_state.h"
 #include "world/run/game_prepare.h"
 #include "world/run/startup.h"
@@ -39,6 +40,10 @@ bool splash_opt_modal = true;
 bool splash_opt_stop_key = true;
 bool splash_opt_stop_mouse = true;
 bool g_fDoubleClickAsMbRight = true;
+
+DialogHooks g_dialogHooks;
+HighScoreHooks g_highScoreHooks;
+GestureHooks g_gestureHooks;
 
 void Interaction_Reset() {
     ZQ_Free(g_pWindowCaption);
@@ -418,10 +423,10 @@ void F_KeyboardCheckReleased(RValue& r, CInstance*, CInstance*, int, Args a) {
     Real(r, KeyRule(_IO_KeyReleased, ZQGetInt32(a, 0)));
 }
 void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, Args a) {
-    FakeKeyDown(ZQGetInt32(a, 0));
+    Interaction_FakeKeyDown(ZQGetInt32(a, 0));
 }
 void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, Args a) {
-    FakeKeyUp(ZQGetInt32(a, 0));
+    Interaction_FakeKeyUp(ZQGetInt32(a, 0));
 }
 void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, Args a) {
     const int key = ZQGetInt32(a, 0);

@@ -21,6 +21,10 @@ struct LibraryOrderRow {
 };
 
 // The families' tables.
+// Fills the game built-ins' motion-planning hook
+// (world/builtins/game_builtin_hooks.h) with the library's rows (stand-ins
+// until motion planning is built).
+void Library_InstallMotionPlanningHooks();
 std::span<const LibraryBuiltinRow> MathBuiltins();
 std::span<const LibraryBuiltinRow> StringBuiltins();
 std::span<const LibraryBuiltinRow> ArrayBuiltins(); // type tests and arrays

@@ -9,19 +9,14 @@
 #include <iterator>
 
 #include "core/arguments.h"
+#include "core/colour.h"
 #include "core/function_table.h"
-#include "library/colour.h"
 #include "library/particle_builtins.h"
 #include "room/layer_manager.h"
 #include "sprites/effects.h"
 #include "sprites/particle_draw.h"
-#include "sprites/particle_services.h"
 #include "sprites/particle_system.h"
 #include "world/run/startup_services.h"
-
-uint32_t Particle_HSVColour(int hue, int saturation, int value) {
-    return Color_HSVToColor(Color_HSV(hue, saturation, value));
-}
 
 namespace {
 

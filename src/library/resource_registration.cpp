@@ -13,15 +13,20 @@
 // [SECTION] registration
 #include <cstring>
 
+#include "audio/sound_assets.h"
 #include "core/arguments.h"
-#include "core/builtin_services.h"
 #include "core/code_constants.h"
 #include "core/console.h"
 #include "core/header_globals.h"
+#include "core/resource_name_hooks.h"
 #include "core/script.h"
 #include "core/support_output.h"
 #include "library/resource_builtins.h"
+#include "render/user_shader.h"
 #include "room/room_table.h"
+#include "sprites/background_table.h"
+#include "sprites/font_table.h"
+#include "sprites/sprite_table.h"
 #include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
@@ -275,9 +280,15 @@ struct AssetKind {
     int code;
 };
 
+// The legacy sounds' table is asked through core's hook, unset (no names)
+// until that module is built.
+int LegacySound_Find(const char* name) {
+    return g_resourceNameHooks.sound != nullptr ? g_resourceNameHooks.sound(name) : -1;
+}
+
 const AssetKind kAssetKinds[] = {
-    {Object_Find, 0},     {Sprite_Find, 1}, {Sound_Find, 2},   {Audio_Find, 2},
-    {Background_Find, 4}, {Path_Find, 5},   {Font_Find, 7},    {TimeLine_Find, 8},
+    {Object_Find, 0},     {Sprite_Find, 1}, {LegacySound_Find, 2}, {Audio_Find, 2},
+    {Background_Find, 4}, {Path_Find, 5},   {Font_Find, 7},        {TimeLine_Find, 8},
     {Script_Find, 6},     {Room_Find, 3},   {Shader_Find, 10},
 };
 

@@ -12,20 +12,22 @@
 #include "audio/legacy_sound.h"
 #include "audio/sound_assets.h"
 #include "core/arguments.h"
-#include "core/builtin_services.h"
 #include "core/collector.h"
 #include "core/error.h"
 #include "core/js_convert.h"
 #include "core/ref_string.h"
+#include "core/run_globals.h"
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
-#include "library/resource_services.h"
+#include "library/script_object_hooks.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
 #include "world/assets/sprite.h"
 #include "world/datafile/options.h"
+
+ScriptObjectHooks g_scriptObjectHooks;
 
 namespace {
 

@@ -5,11 +5,12 @@
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
 #include "core/support_output.h"
-#include "world/builtins/game_builtin_services.h"
+#include "library/library_builtins.h"
+#include "world/builtins/game_builtin_hooks.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
-// ---- asked for through world/builtins/game_builtin_services.h
+// ---- asked for through world/builtins/game_builtin_hooks.h
 
 namespace {
 
@@ -45,8 +46,8 @@ const GameBuiltinRow kMotionPlanning[] = {
 
 } // namespace
 
-std::span<const GameBuiltinRow> MotionPlanning_Builtins() {
-    return kMotionPlanning;
+void Library_InstallMotionPlanningHooks() {
+    g_motionPlanningHooks.builtins = [] { return std::span<const GameBuiltinRow>(kMotionPlanning); };
 }
 
 // ---- asked for through world/run/startup_services.h
@@ -64,7 +65,3 @@ void FINALIZE_Motion_Grid() {}
 void HandleJoystick() {}
 
 void HandleGestures() {}
-
-// ---- asked for through library/interaction_services.h
-
-void AddGestureFunctions() {}

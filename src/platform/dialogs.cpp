@@ -3,6 +3,9 @@
 // those answer as a cancelled dialog does (the default text, no path). With
 // no video (headless runs, tests) no box is shown: messages go to the log and
 // questions answer no. Texts are always passed on as texts, never formats.
+// The library's interaction built-ins reach these through its dialog hooks,
+// which Platform_InstallDialogHooks fills (with the synthetic keys of
+// input_capture.cpp).
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -16,7 +19,9 @@
 #include "core/ref_string.h"
 #include "data/ds_map.h"
 #include "library/interaction_builtins.h"
-#include "library/interaction_services.h"
+#include "library/interaction_hooks.h"
+#include "platform/dialogs.h"
+#include "platform/input_capture.h"
 #include "world/step/async_events.h"
 
 namespace {
@@ -89,24 +94,22 @@ int Queue(std::unique_ptr<DialogAnswer> answer) {
     return Async_QueueRequest(std::move(answer));
 }
 
-} // namespace
-
-void ShowMessage(const char* text) {
+void Box_ShowMessage(const char* text) {
     if (text == nullptr) text = "";
     std::fprintf(stderr, "%s\n", text);
     if (CanShow()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, CaptionOr(nullptr), text, nullptr);
 }
 
-int InputQuery_Question(const char* caption, const char* text) {
+int Box_InputQuery_Question(const char* caption, const char* text) {
     return AskYesNo(caption, text != nullptr ? text : "");
 }
 
-bool InputQuery_Input(const char*, const char*, const char* defaultText, char** out) {
+bool Box_InputQuery_Input(const char*, const char*, const char* defaultText, char** out) {
     *out = ZQStrDup(defaultText != nullptr ? defaultText : "");
     return false;
 }
 
-int InputQuery_ShowMessageASync(const char* caption, const char* text) {
+int Box_InputQuery_ShowMessageASync(const char* caption, const char* text) {
     auto answer = std::make_unique<DialogAnswer>();
     const char* shown = text != nullptr ? text : "";
     std::fprintf(stderr, "%s\n", shown);
@@ -115,7 +118,7 @@ int InputQuery_ShowMessageASync(const char* caption, const char* text) {
     return Queue(std::move(answer));
 }
 
-int InputQuery_QuestionAsync(const char* caption, const char* text) {
+int Box_InputQuery_QuestionAsync(const char* caption, const char* text) {
     auto answer = std::make_unique<DialogAnswer>();
     answer->kind = DialogKind::Question;
     answer->status = AskYesNo(caption, text != nullptr ? text : "") == 1;
@@ -123,14 +126,14 @@ int InputQuery_QuestionAsync(const char* caption, const char* text) {
     return Queue(std::move(answer));
 }
 
-int InputQuery_InputAsync(const char*, const char*, const char* defaultText) {
+int Box_InputQuery_InputAsync(const char*, const char*, const char* defaultText) {
     auto answer = std::make_unique<DialogAnswer>();
     answer->kind = DialogKind::Input;
     answer->result = defaultText != nullptr ? defaultText : "";
     return Queue(std::move(answer));
 }
 
-int InputQuery_LoginASync(const char* userName, const char* password) {
+int Box_InputQuery_LoginASync(const char* userName, const char* password) {
     auto answer = std::make_unique<DialogAnswer>();
     answer->kind = DialogKind::Login;
     answer->user = userName != nullptr ? userName : "";
@@ -140,7 +143,7 @@ int InputQuery_LoginASync(const char* userName, const char* password) {
 
 // Buttons with an empty label are left out; the answer is the pressed
 // button's number (1 to 3), 0 when nothing could be shown.
-int Message_ShowMessage(const char* text, const char* button1, const char* button2, const char* button3) {
+int Box_Message_ShowMessage(const char* text, const char* button1, const char* button2, const char* button3) {
     SDL_MessageBoxButtonData buttons[3];
     int count = 0;
     const char* labels[] = {button1, button2, button3};
@@ -154,14 +157,34 @@ int Message_ShowMessage(const char* text, const char* button1, const char* butto
 }
 
 // Nothing draws the in-game message window's background or buttons here.
-void Message_SetBackground(int) {}
+void Box_Message_SetBackground(int) {}
 
-void Message_SetButtonSprite(int) {}
+void Box_Message_SetButtonSprite(int) {}
 
-char* ZQGetOpenFileName(const char*, const char*, const char*, const char*) {
+char* Box_ZQGetOpenFileName(const char*, const char*, const char*, const char*) {
     return nullptr;
 }
 
-char* ZQGetSaveFileName(const char*, const char*, const char*, const char*) {
+char* Box_ZQGetSaveFileName(const char*, const char*, const char*, const char*) {
     return nullptr;
+}
+
+} // namespace
+
+void Platform_InstallDialogHooks() {
+    DialogHooks& h = g_dialogHooks;
+    h.showMessage = Box_ShowMessage;
+    h.question = Box_InputQuery_Question;
+    h.input = Box_InputQuery_Input;
+    h.showMessageAsync = Box_InputQuery_ShowMessageASync;
+    h.questionAsync = Box_InputQuery_QuestionAsync;
+    h.inputAsync = Box_InputQuery_InputAsync;
+    h.loginAsync = Box_InputQuery_LoginASync;
+    h.messageShow = Box_Message_ShowMessage;
+    h.messageSetBackground = Box_Message_SetBackground;
+    h.messageSetButtonSprite = Box_Message_SetButtonSprite;
+    h.openFileName = Box_ZQGetOpenFileName;
+    h.saveFileName = Box_ZQGetSaveFileName;
+    h.fakeKeyDown = FakeKeyDown;
+    h.fakeKeyUp = FakeKeyUp;
 }

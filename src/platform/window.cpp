@@ -458,12 +458,9 @@ void Platform_SetCursor(int cursor) {
     GR_Window_Set_Cursor(cursor);
 }
 
-int Platform_WindowWidth() {
-    return g_DeviceWidth;
-}
-
-int Platform_WindowHeight() {
-    return g_DeviceHeight;
+void Platform_InstallDisplayHooks() {
+    g_displayHooks.windowWidth = [] { return static_cast<int>(g_DeviceWidth); };
+    g_displayHooks.windowHeight = [] { return static_cast<int>(g_DeviceHeight); };
 }
 
 void Window_HandleEvent(const SDL_Event& event) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/display_hooks.h"
 #include "render/window_services.h"
 
 union SDL_Event;
@@ -119,3 +120,9 @@ void Window_HandleEvent(const SDL_Event& event);
 
 // Puts the module's state back as the program started.
 void Window_Reset();
+
+// Fills core's display hooks (core/display_hooks.h) with the window's size.
+void Platform_InstallDisplayHooks();
+// Fills the game built-ins' screenshot hook (world/builtins/game_builtin_hooks.h)
+// with the drawing region's PNG writer (screenshot.cpp).
+void Platform_InstallScreenshotHooks();

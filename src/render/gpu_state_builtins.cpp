@@ -16,10 +16,10 @@
 #include <initializer_list>
 
 #include "core/arguments.h"
+#include "core/colour.h"
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "data/ds_map.h"
-#include "render/colour.h"
 #include "render/gl_layer.h"
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"

@@ -11,6 +11,7 @@
 #include "core/function_table.h"
 #include "core/game_image.h"
 #include "core/real_to_int.h"
+#include "core/resource_name_hooks.h"
 #include "core/rvalue.h"
 #include "core/support_output.h"
 #include "render/gl_api.h"
@@ -489,4 +490,8 @@ const BuiltinRow kShaderBuiltins[] = {
 
 void InitShaderFunctions() {
     for (const BuiltinRow& row : kShaderBuiltins) Function_Add(row.name, row.routine, row.argc, false);
+}
+
+void Render_InstallResourceNameHooks() {
+    g_resourceNameHooks.shader = Shader_Find;
 }

@@ -16,6 +16,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"
+#include "world/input/pointer_hooks.h"
 
 WindowView _views[kWindowViews];
 int32_t _views_count = 0;
@@ -297,6 +298,11 @@ int GR_Window_Views_Mouse_Get_Y(int device) {
     int x = 0, y = 0;
     GR_Window_Views_Mouse_Get_XY(x, y, device);
     return y;
+}
+
+void Render_InstallPointerHooks() {
+    g_pointerHooks.roomX = GR_Window_Views_Mouse_Get_X;
+    g_pointerHooks.roomY = GR_Window_Views_Mouse_Get_Y;
 }
 
 void GR_Window_View_Mouse_Set(int i, int x, int y) {

@@ -53,6 +53,9 @@ int GR_Window_View_Mouse_Get_Y(int i);
 int GR_Window_Views_Mouse_Get_X(int device);
 int GR_Window_Views_Mouse_Get_Y(int device);
 void GR_Window_Views_Mouse_Get_XY(int& x, int& y, int device);
+// Fills the input's pointer hooks (world/input/pointer_hooks.h) with the two
+// above.
+void Render_InstallPointerHooks();
 void GR_Window_View_Mouse_Set(int i, int x, int y);
 void GR_Window_Views_Mouse_Set(int x, int y);
 

@@ -17,6 +17,7 @@
 #include "core/function_table.h"
 #include "core/rvalue.h"
 #include "room/camera_manager.h"
+#include "room/room_variables.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/game_image.h"
+#include "core/resource_name_hooks.h"
 #include "core/resource_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
@@ -176,4 +177,8 @@ void Room_InstallRoomLoadHooks() {
 void Room_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("ROOM"), Room_Load);
     GameData_RegisterTableReset(TableResetSlot::Rooms, Room_Init);
+}
+
+void Room_InstallResourceNameHooks() {
+    g_resourceNameHooks.room = Room_Find;
 }

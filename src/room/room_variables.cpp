@@ -3,6 +3,8 @@
 // views. No room runs while the game's global initialisation code runs (and
 // between games): then these read the settings of a fresh room and writes to
 // them change nothing. Nothing here dereferences a null Run_Room.
+#include "room/room_variables.h"
+
 #include "core/builtin_variable_access.h"
 #include "core/error.h"
 #include "core/header_globals.h"
@@ -245,3 +247,70 @@ ZQ_VIEW_FIELD(view_vspeed, vspeed, ReadNumber, Rint)
 ZQ_VIEW_FIELD(view_object, follow, ReadNumber, Rint)
 ZQ_VIEW_FIELD(view_surface_id, surface, ReadNumber, Rint)
 ZQ_VIEW_FIELD(view_camera, camera, ReadNumber, Rint)
+
+// The rows in their fixed order (world/run/builtin_variable_order.cpp puts
+// the runs among the others').
+namespace {
+
+const SBuiltInVariableRow kFirstLast[] = {
+    ZQ_VAR_RO(room_first),
+    ZQ_VAR_RO(room_last),
+};
+
+const SBuiltInVariableRow kRoom[] = {
+    ZQ_VAR_RO(instance_count),
+    ZQ_VAR_RO(instance_id),
+    ZQ_VAR_RW(room_width),
+    ZQ_VAR_RW(room_height),
+    ZQ_VAR_RW(room_caption),
+    ZQ_VAR_RW(room_speed),
+    ZQ_VAR_RW(room_persistent),
+    ZQ_VAR_RW(background_color),
+    ZQ_VAR_RW(background_showcolor),
+    {"background_colour", GV_background_color, SV_background_color},
+    {"background_showcolour", GV_background_showcolor, SV_background_showcolor},
+    ZQ_VAR_RW(background_visible),
+    ZQ_VAR_RW(background_foreground),
+    ZQ_VAR_RW(background_index),
+    ZQ_VAR_RW(background_x),
+    ZQ_VAR_RW(background_y),
+    ZQ_VAR_RO(background_width),
+    ZQ_VAR_RO(background_height),
+    ZQ_VAR_RW(background_htiled),
+    ZQ_VAR_RW(background_vtiled),
+    ZQ_VAR_RW(background_xscale),
+    ZQ_VAR_RW(background_yscale),
+    ZQ_VAR_RW(background_hspeed),
+    ZQ_VAR_RW(background_vspeed),
+    ZQ_VAR_RW(background_blend),
+    ZQ_VAR_RW(background_alpha),
+    ZQ_VAR_RW(view_enabled),
+    ZQ_VAR_RO(view_current),
+    ZQ_VAR_RW(view_visible),
+    ZQ_VAR_RW(view_xview),
+    ZQ_VAR_RW(view_yview),
+    ZQ_VAR_RW(view_wview),
+    ZQ_VAR_RW(view_hview),
+    ZQ_VAR_RW(view_xport),
+    ZQ_VAR_RW(view_yport),
+    ZQ_VAR_RW(view_wport),
+    ZQ_VAR_RW(view_hport),
+    ZQ_VAR_RW(view_angle),
+    ZQ_VAR_RW(view_hborder),
+    ZQ_VAR_RW(view_vborder),
+    ZQ_VAR_RW(view_hspeed),
+    ZQ_VAR_RW(view_vspeed),
+    ZQ_VAR_RW(view_object),
+    ZQ_VAR_RW(view_surface_id),
+    ZQ_VAR_RW(view_camera),
+};
+
+} // namespace
+
+std::span<const SBuiltInVariableRow> RoomVariables_FirstLast() {
+    return kFirstLast;
+}
+
+std::span<const SBuiltInVariableRow> RoomVariables_Room() {
+    return kRoom;
+}

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/builtin_services.h"
 #include "core/console.h"
 #include "core/game_image.h"
 #include "core/load_save.h"

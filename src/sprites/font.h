@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_globals.h" // g_nFontTextureSize
 #include "render/page_entry.h"
 #include "sprites/font_cache.h"
 
@@ -35,9 +36,9 @@ inline constexpr uint16_t kMissingGlyphCode = 0x25AF;
 // Kerning pairs kept per glyph of a run-time font.
 inline constexpr int kMaxKerningPairs = 128;
 
-// Sizes of the glyph cache texture of run-time fonts made from now on, and
-// whether they render anti-aliased (font built-ins write both).
-extern int32_t g_nFontTextureSize;
+// Whether run-time fonts made from now on render anti-aliased (font built-ins
+// write it); the size of their glyph cache texture, g_nFontTextureSize, is
+// kept in core/run_globals.h.
 extern bool g_FontAntialias;
 
 class CFontVT {

@@ -14,7 +14,6 @@
 
 #include FT_SIZES_H
 
-int32_t g_nFontTextureSize = 1024;
 bool g_FontAntialias = true;
 
 namespace {

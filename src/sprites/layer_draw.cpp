@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/collector.h"
+#include "core/colour.h"
 #include "core/error.h"
 #include "core/real_to_int.h"
 #include "core/run_state.h"
@@ -19,7 +20,6 @@
 #include "core/script.h"
 #include "core/variables.h"
 #include "render/bitmap32.h"
-#include "render/colour.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/legacy_3d.h"

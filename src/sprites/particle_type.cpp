@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
+#include "core/colour.h"
 #include "core/random.h"
 #include "core/real_to_int.h"
-#include "render/colour.h"
-#include "sprites/particle_services.h"
 
 bool types_created = false;
 
@@ -216,7 +215,7 @@ void Compute_Color(RParticle& p, const RParticleType& t) {
                 int h = PickInt(t.colour[0], t.colour[1]);
                 int s = PickInt(t.colour[2], t.colour[3]);
                 int v = PickInt(t.colour[4], t.colour[5]);
-                p.colour = Particle_HSVColour(h, s, v);
+                p.colour = Color_HSVToColor(Color_HSV(h, s, v));
                 break;
             }
             case 5: p.colour = GR_Color_Merge(c[0], c[1], static_cast<float>(fZQRandom(1.0))); break;

@@ -14,17 +14,19 @@
 #include <utility>
 #include <vector>
 
-#include "core/builtin_services.h"
 #include "core/console.h"
 #include "core/game_image.h"
 #include "core/load_save.h"
+#include "core/resource_name_hooks.h"
 #include "core/resource_table.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"
 #include "room/room.h"
 #include "room/room_services.h"
+#include "sprites/background_table.h"
 #include "sprites/font_sprite_services.h"
+#include "sprites/font_table.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"
 #include "world/run/startup_services.h"
@@ -394,4 +396,10 @@ bool SpriteFont_DrawFrame(int sprite, int frame, float x, float y, float xscale,
         e, 0.0f, 0.0f, static_cast<float>(e->untrimmedWidth), static_cast<float>(e->untrimmedHeight), x, y,
         xscale, yscale, angle * kDegreesToRadians, colours[0], colours[1], colours[2], colours[3], alpha);
     return true;
+}
+
+void Sprites_InstallResourceNameHooks() {
+    g_resourceNameHooks.sprite = Sprite_Find;
+    g_resourceNameHooks.background = Background_Find;
+    g_resourceNameHooks.font = Font_Find;
 }

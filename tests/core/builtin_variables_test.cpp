@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_services.h"
 #include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/error.h"
@@ -32,6 +31,7 @@
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
+#include "world/run/builtin_variable_order.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/zq_rvalue.h"
 #include "data/ds_map.h"
-#include "library/interaction_services.h"
+#include "library/interaction_hooks.h"
 #include "world/step/async_events.h"
 
 namespace {

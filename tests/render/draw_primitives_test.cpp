@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "core/colour.h"
 #include "core/error.h"
 #include "error_capture.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
-#include "render/colour.h"
 #include "render/draw_primitives.h"
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"

@@ -16,7 +16,6 @@
 
 #include <zlib.h>
 
-#include "core/builtin_services.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
 #include "core/murmur_hash.h"

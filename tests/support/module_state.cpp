@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/legacy_sound.h"
+#include "audio/sound_assets.h"
 #include "audio/sound_system.h"
 #include "core/buffer_table.h"
 #include "core/builtin_variables.h"
@@ -21,6 +22,9 @@
 #include "data/ds_tables.h"
 #include "library/drawing_builtins.h"
 #include "library/interaction_builtins.h"
+#include "library/library_builtins.h"
+#include "platform/dialogs.h"
+#include "platform/display_builtins.h"
 #include "platform/input_capture.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
@@ -35,6 +39,7 @@
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
+#include "render/user_shader.h"
 #include "render/window_settings.h"
 #include "render/window_views.h"
 #include "room/camera_manager.h"
@@ -157,6 +162,19 @@ void ResetModuleState() {
     Room_InstallRoomLoadHooks();
     Run_InstallStartupLoadHooks();
     Render_InstallOptionHooks();
+    // hooks: builtins
+    Platform_InstallDisplayHooks();
+    Platform_InstallDialogHooks();
+    Platform_InstallDisplayBuiltinHooks();
+    Platform_InstallScreenshotHooks();
+    Library_InstallMotionPlanningHooks();
+    Sprites_InstallResourceNameHooks();
+    Audio_InstallResourceNameHooks();
+    Render_InstallResourceNameHooks();
+    Render_InstallPointerHooks();
+    Room_InstallResourceNameHooks();
+    Objects_InstallResourceNameHooks();
+    Motion_InstallResourceNameHooks();
 }
 
 namespace {

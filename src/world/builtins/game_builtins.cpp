@@ -11,12 +11,14 @@
 
 #include "core/header_globals.h"
 #include "core/support_output.h"
-#include "world/builtins/game_builtin_services.h"
+#include "world/builtins/game_builtin_hooks.h"
 #include "world/builtins/room_control.h"
 #include "world/collision/collision_queries.h"
 #include "world/collision/geometry_tests.h"
 #include "world/lifecycle/instance_life.h"
 #include "world/motion/movement_commands.h"
+
+MotionPlanningHooks g_motionPlanningHooks;
 
 namespace {
 

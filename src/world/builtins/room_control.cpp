@@ -13,7 +13,10 @@
 #include "core/rvalue.h"
 #include "core/timing.h"
 #include "room/room_table.h"
-#include "world/builtins/game_builtin_services.h"
+#include "world/builtins/game_builtin_hooks.h"
+
+SavedGameHooks g_savedGameHooks;
+ScreenshotHooks g_screenshotHooks;
 
 namespace {
 
@@ -69,12 +72,7 @@ void Command_ScreenShot(const char* name) {
         Error_Show_Action("Trying to save screen to empty image file name.", false);
         return;
     }
-    int width = GR_Window_Get_Region_Width();
-    int height = GR_Window_Get_Region_Height();
-    uint32_t* pixels = Graphics::GrabScreenRect(width, height, 0, 0, &width, &height);
-    if (pixels == nullptr) return;
-    WritePNG32(name, pixels, width, height);
-    ZQ_Free(pixels);
+    if (g_screenshotHooks.save != nullptr) g_screenshotHooks.save(name);
 }
 
 void ZQVTL_room_goto_previous() {

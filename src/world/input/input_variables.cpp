@@ -1,17 +1,23 @@
 // The global built-in variables of the mouse and the keyboard: windows onto
 // the input state.
-#include "core/builtin_services.h"
+#include "world/input/input_variables.h"
+
 #include "core/builtin_variable_access.h"
 #include "core/utf8.h"
 #include "world/input/input_state.h"
+#include "world/input/pointer_hooks.h"
+
+PointerHooks g_pointerHooks;
 
 using namespace builtin_vars;
 
+namespace {
+
 bool GV_mouse_x(CInstance*, int, RValue* out) {
-    return Put(out, GR_Window_Views_Mouse_Get_X(0));
+    return Put(out, Input_RoomMouseX(0));
 }
 bool GV_mouse_y(CInstance*, int, RValue* out) {
-    return Put(out, GR_Window_Views_Mouse_Get_Y(0));
+    return Put(out, Input_RoomMouseY(0));
 }
 bool GV_mouse_button(CInstance*, int, RValue* out) {
     return Put(out, IO_Button_Current_Get(0));
@@ -60,4 +66,16 @@ bool GV_keyboard_string(CInstance*, int, RValue* out) {
 bool SV_keyboard_string(CInstance*, int, RValue* in) {
     IO_String_Set(StringText(in));
     return true;
+}
+
+const SBuiltInVariableRow kInput[] = {
+    ZQ_VAR_RO(mouse_x),           ZQ_VAR_RO(mouse_y),         ZQ_VAR_RW(mouse_button),
+    ZQ_VAR_RW(mouse_lastbutton),  ZQ_VAR_RW(keyboard_key),    ZQ_VAR_RW(keyboard_lastkey),
+    ZQ_VAR_RW(keyboard_lastchar), ZQ_VAR_RW(keyboard_string),
+};
+
+} // namespace
+
+std::span<const SBuiltInVariableRow> InputVariables_All() {
+    return kInput;
 }

@@ -17,5 +17,7 @@ extern int32_t g_Generic_EventData;
 // Microseconds between the starts of the previous step and this one.
 extern int64_t g_VTL_DeltaTime;
 
-// InitLocalVariables, which registers them, is declared with the registration
-// of the others (core/builtin_variables.h).
+// Registers the 85 instance built-ins in their fixed order; run first, on an
+// empty built-in table, so they take ids 0 to 84 (the registration sequence,
+// world/run/builtin_variable_order.cpp, does).
+void InitLocalVariables();

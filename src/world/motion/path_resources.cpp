@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/game_image.h"
+#include "core/resource_name_hooks.h"
 #include "core/resource_table.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/motion/path.h"
@@ -124,4 +125,8 @@ bool Path_Assign(int to, int from) {
 void Motion_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("PATH"), [](ImageReader& chunk) { Path_Load(chunk); });
     GameData_RegisterTableReset(TableResetSlot::Paths, Path_Init);
+}
+
+void Motion_InstallResourceNameHooks() {
+    g_resourceNameHooks.path = Path_Find;
 }

@@ -35,6 +35,9 @@ CPath* Path_Data(int index);
 const char* Path_Name(int index);
 // The first index holding a path named exactly `name` (case counts), or -1.
 int Path_Find(const char* name);
+// Fills core's resource-name hooks (core/resource_name_hooks.h) with the
+// path table's finder.
+void Motion_InstallResourceNameHooks();
 
 // Appends an index holding a new empty path named "__newpath<index>";
 // returns the index. Indexes are never reused.

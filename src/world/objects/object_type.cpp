@@ -18,6 +18,7 @@
 #include "core/hash.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
+#include "core/resource_name_hooks.h"
 #include "core/run_state.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_header.h"
@@ -500,4 +501,9 @@ void Objects_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("TMLN"), TimeLine_Load);
     GameData_RegisterTableReset(TableResetSlot::Objects, Object_Init);
     GameData_RegisterTableReset(TableResetSlot::TimeLines, TimeLine_Init);
+}
+
+void Objects_InstallResourceNameHooks() {
+    g_resourceNameHooks.object = Object_Find;
+    g_resourceNameHooks.timeline = TimeLine_Find;
 }

@@ -1,32 +1,8 @@
-// The named constants' sources above the core: the resource tables a script
-// name resolves to before the constants, and the game's own constants from
-// the options chunk.
-#include "core/builtin_services.h"
+// The game's own named constants, from the options chunk. (The resource
+// tables a script name resolves to first are reached through
+// core/resource_name_hooks.h.)
 #include "core/code_constants.h"
-#include "core/script.h"
-#include "room/room_table.h"
 #include "world/datafile/options.h"
-#include "world/motion/path_resources.h"
-#include "world/objects/object_type.h"
-#include "world/objects/timeline.h"
-
-namespace {
-
-// The resource tables a name is looked up in before the constants, in order.
-int (*const kResourceFinders[])(const char*) = {
-    Sprite_Find, Sound_Find,    Object_Find, Audio_Find, Background_Find, Path_Find,
-    Font_Find,   TimeLine_Find, Script_Find, Room_Find,  Shader_Find,
-};
-
-} // namespace
-
-int Code_Constant_FindResource(const char* name) {
-    for (int (*find)(const char*) : kResourceFinders) {
-        const int index = find(name);
-        if (index >= 0) return index;
-    }
-    return -1;
-}
 
 bool Code_Constant_Prepare() {
     for (int32_t i = 0; i < option_const_numb; ++i)

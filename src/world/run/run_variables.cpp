@@ -1,6 +1,8 @@
 // The global built-in variables of the run: debug mode, the room change,
 // score, lives and health (whose running out raises its event), the frame
 // rate and the event being run.
+#include "world/run/run_variables.h"
+
 #include "core/builtin_variable_access.h"
 #include "core/run_globals.h"
 #include "world/builtins/room_control.h"
@@ -15,8 +17,6 @@ namespace {
 // The Other events raised when lives or health run out.
 constexpr int kOtherNoMoreLives = 6;
 constexpr int kOtherNoMoreHealth = 9;
-
-} // namespace
 
 bool GV_debug_mode(CInstance*, int, RValue* out) {
     const bool debug = !g_ZQHeader.Empty() && (g_ZQHeader.Peek<uint8_t>(g_ZQHeader.ChunkStart()) & 1) == 0;
@@ -76,4 +76,33 @@ bool GV_event_object(CInstance*, int, RValue* out) {
 }
 bool GV_event_action(CInstance*, int, RValue* out) {
     return Put(out, Current_Action_Index);
+}
+
+const SBuiltInVariableRow kDebugMode[] = {ZQ_VAR_RO(debug_mode)};
+const SBuiltInVariableRow kRoom[] = {ZQ_VAR_RW(room)};
+const SBuiltInVariableRow kScore[] = {ZQ_VAR_RW(score), ZQ_VAR_RW(lives), ZQ_VAR_RW(health)};
+const SBuiltInVariableRow kFps[] = {ZQ_VAR_RO(fps)};
+const SBuiltInVariableRow kEvent[] = {
+    ZQ_VAR_RO(event_type),
+    ZQ_VAR_RO(event_number),
+    ZQ_VAR_RO(event_object),
+    ZQ_VAR_RO(event_action),
+};
+
+} // namespace
+
+std::span<const SBuiltInVariableRow> RunVariables_DebugMode() {
+    return kDebugMode;
+}
+std::span<const SBuiltInVariableRow> RunVariables_Room() {
+    return kRoom;
+}
+std::span<const SBuiltInVariableRow> RunVariables_Score() {
+    return kScore;
+}
+std::span<const SBuiltInVariableRow> RunVariables_Fps() {
+    return kFps;
+}
+std::span<const SBuiltInVariableRow> RunVariables_Event() {
+    return kEvent;
 }

@@ -37,6 +37,7 @@
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
+#include "world/run/builtin_variable_order.h"
 #include "world/run/command_line.h"
 #include "world/run/game_prepare.h"
 #include "world/run/main_loop.h"
@@ -261,6 +262,19 @@ bool Mac_Startup(int argc, const char* const* argv) {
     Room_InstallRoomLoadHooks();
     Run_InstallStartupLoadHooks();
     Render_InstallOptionHooks();
+    // hooks: builtins
+    Platform_InstallDisplayHooks();
+    Platform_InstallDialogHooks();
+    Platform_InstallDisplayBuiltinHooks();
+    Platform_InstallScreenshotHooks();
+    Library_InstallMotionPlanningHooks();
+    Sprites_InstallResourceNameHooks();
+    Audio_InstallResourceNameHooks();
+    Render_InstallResourceNameHooks();
+    Render_InstallPointerHooks();
+    Room_InstallResourceNameHooks();
+    Objects_InstallResourceNameHooks();
+    Motion_InstallResourceNameHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

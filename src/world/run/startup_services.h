@@ -12,6 +12,18 @@ class CInstance;
 class CRoom;
 class IniFile;
 
+// ---- hooks: builtins. The owners' hook installers, run first (the lead of
+// the start-up moves them into the runtime's one install).
+void Platform_InstallDisplayHooks();        // platform/window.h
+void Platform_InstallDialogHooks();         // platform/dialogs.h
+void Platform_InstallDisplayBuiltinHooks(); // platform/display_builtins.h
+void Platform_InstallScreenshotHooks();     // platform/window.h
+void Library_InstallMotionPlanningHooks();  // library/library_builtins.h
+void Sprites_InstallResourceNameHooks();    // sprites/sprite_table.h
+void Audio_InstallResourceNameHooks();      // audio/sound_assets.h
+void Render_InstallResourceNameHooks();     // render/user_shader.h
+void Render_InstallPointerHooks();          // render/window_views.h
+
 // ---- module initialisers (run by Init)
 void RomDisk_Init();
 void INITIALIZE_Graphics_Draw();

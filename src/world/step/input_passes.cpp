@@ -5,9 +5,9 @@
 
 #include <initializer_list>
 
-#include "core/builtin_services.h"
 #include "core/header_globals.h"
 #include "world/input/input_state.h"
+#include "world/input/pointer_hooks.h"
 #include "world/objects/event.h"
 #include "world/step/event_passes.h"
 #include "world/step/step_services.h"
@@ -121,8 +121,8 @@ void HandleEnter() {
 void HandleMouse() {
     if (!g_Visible) return;
     HandleGestures();
-    mousex = GR_Window_Views_Mouse_Get_X(0);
-    mousey = GR_Window_Views_Mouse_Get_Y(0);
+    mousex = Input_RoomMouseX(0);
+    mousey = Input_RoomMouseY(0);
     // Old data raises the held events before the pressed ones, new data after.
     if (!g_isNimbar) HeldBlock();
     for (int b = 0; b < 3; ++b) {

@@ -20,6 +20,7 @@
 #include "function_call.h"
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
+#include "platform/display_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/render_target.h"

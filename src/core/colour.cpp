@@ -1,8 +1,10 @@
 // Colour conversions. The constants are the single-precision values the
 // conversions have always used; changing any of them moves result bytes.
-#include "library/colour.h"
+#include "core/colour.h"
 
 #include <cmath>
+
+#include "core/real_to_int.h"
 
 namespace {
 
@@ -122,4 +124,23 @@ uint32_t Color_Merge(uint32_t colour1, uint32_t colour2, float amount) {
 TRGB Color_MergeRGB(TRGB rgb1, TRGB rgb2, float amount) {
     return TRGB{MergeChannel(rgb1.blue, rgb2.blue, amount), MergeChannel(rgb1.green, rgb2.green, amount),
                 MergeChannel(rgb1.red, rgb2.red, amount)};
+}
+
+uint32_t ConvertAlpha(float alpha) {
+    if (!(alpha > 0.0f)) return 0; // NaN and everything at or below 0
+    if (alpha > 1.0f) alpha = 1.0f;
+    return static_cast<uint32_t>(RealToInt32(alpha * 255.0f));
+}
+
+uint32_t GR_RGBA_To_D3DColor(int c1, int c2, int c3, uint32_t alpha) {
+    return alpha << 24 | (static_cast<uint32_t>(c1) & 0xFF) << 16 | (static_cast<uint32_t>(c2) & 0xFF) << 8 |
+           (static_cast<uint32_t>(c3) & 0xFF);
+}
+
+uint32_t GR_Color_To_D3DColor(uint32_t colour, uint32_t alpha) {
+    return alpha << 24 | (colour & 0xFFFFFF);
+}
+
+uint32_t GR_D3DColor_Change_Alpha(uint32_t word, uint32_t alpha) {
+    return alpha << 24 | (word & 0xFFFFFF);
 }

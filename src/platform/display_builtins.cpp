@@ -1,4 +1,7 @@
-// The display and window built-ins: display queries (mostly fixed answers on
+// The display and window built-ins, beside the window state they use: the
+// drawing registration (library/drawing_registration.cpp) keeps their rows
+// in its order and finds these handlers through its display built-in hooks,
+// which Platform_InstallDisplayBuiltinHooks fills. Display queries (mostly fixed answers on
 // this platform), the automatic drawing and frame-timing switches, the
 // window's state, caption, colour, limits and geometry, the pointer in window
 // and view coordinates, screen captures and single screen pixels. The window
@@ -18,6 +21,9 @@
 #include "core/ref_string.h"
 #include "core/run_globals.h"
 #include "core/timing.h"
+#include "platform/display_builtins.h"
+
+#include "library/display_builtin_hooks.h"
 #include "library/drawing_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
@@ -411,6 +417,6 @@ const DrawingHandlerRow kDisplay[] = {
 
 } // namespace
 
-std::span<const DrawingHandlerRow> DisplayBuiltins() {
-    return kDisplay;
+void Platform_InstallDisplayBuiltinHooks() {
+    g_displayBuiltinHooks.handlers = [] { return std::span<const DrawingHandlerRow>(kDisplay); };
 }

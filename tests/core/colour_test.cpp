@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "library/colour.h"
+#include "core/colour.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "render/colour.h"
+#include "core/colour.h"
 
 namespace {
 

@@ -1,0 +1,22 @@
+// What the drawing registration asks of the platform: the handlers of the
+// display and window built-ins (display_*, window_*, screen_save, draw_getpixel),
+// which live with the window state they use. Their rows stay in the drawing
+// order (drawing_registration.cpp), so their ids do not move. The platform
+// fills this at start-up (Platform_InstallDisplayBuiltinHooks); unset, those
+// rows get the handler of a family not built yet, which leaves the result
+// undefined.
+#pragma once
+
+#include <span>
+
+#include "library/drawing_builtins.h"
+
+struct DisplayBuiltinHooks {
+    std::span<const DrawingHandlerRow> (*handlers)() = nullptr;
+};
+extern DisplayBuiltinHooks g_displayBuiltinHooks; // library/drawing_registration.cpp
+
+inline std::span<const DrawingHandlerRow> DisplayBuiltins() {
+    return g_displayBuiltinHooks.handlers ? g_displayBuiltinHooks.handlers()
+                                          : std::span<const DrawingHandlerRow>{};
+}
