@@ -6,7 +6,6 @@
 // (tools/check_duplicates.sh).
 #include "core/builtin_services.h"
 #include "render/graphics_device.h"
-#include "render/surface_services.h"
 #include "render/view.h"
 #include "world/builtins/game_builtin_services.h"
 #include "world/datafile/game_data_services.h"
@@ -21,4 +20,3 @@ float g_curRoomFPS = 0.0f;
 // ---- asked for through world/run/startup_services.h
 
 void InitBufferVertexFunctions() {}
-

@@ -18,11 +18,12 @@
 #include "render/platform_bitmap.h"
 #include "render/read_back.h"
 #include "render/render_target.h"
-#include "render/surface_services.h"
+#include "render/sprite_cull_services.h"
 #include "render/texture.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "render/view.h"
+#include "render/view_hooks.h"
 #include "room/room_table.h"
 
 Hash<RSurface> g_surfaces(128);

@@ -6,7 +6,6 @@
 // (tools/check_duplicates.sh).
 #include "core/console.h"
 #include "core/load_save.h"
-#include "render/surface_services.h"
 #include "world/instances/sprite_services.h"
 #include "world/run/startup_services.h"
 

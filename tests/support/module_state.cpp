@@ -19,13 +19,16 @@
 #include "core/timing_source.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "frame/frame.h"
+#include "frame/gui_view.h"
+#include "frame/room_draw.h"
+#include "frame/window_views.h"
 #include "library/drawing_builtins.h"
 #include "library/interaction_builtins.h"
 #include "platform/input_capture.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
-#include "render/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
 #include "render/render_state.h"
@@ -33,14 +36,12 @@
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "render/window_settings.h"
-#include "render/window_views.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_system.h"
-#include "sprites/room_draw.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
 #include "world/collision/collision_pass.h"
@@ -136,6 +137,10 @@ void ResetModuleState() {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
+    // hooks: frame
+    Platform_InstallWindowHooks();
+    Frame_InstallCameraHooks();
+    Frame_InstallViewHooks();
 }
 
 namespace {

@@ -247,7 +247,17 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
     g_TraceHook = hook;
 }
 
+// hooks: frame (declared by the platform's window and the frame; the
+// engine layer will call them from its own start-up)
+void Platform_InstallWindowHooks();
+void Frame_InstallCameraHooks();
+void Frame_InstallViewHooks();
+
 bool Mac_Startup(int argc, const char* const* argv) {
+    // hooks: frame
+    Platform_InstallWindowHooks();
+    Frame_InstallCameraHooks();
+    Frame_InstallViewHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

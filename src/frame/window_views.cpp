@@ -3,7 +3,7 @@
 // pixels); the letterbox offsets are taken off the point before it is scaled
 // into the application surface, in the hit test as in the conversions, so
 // that the view a point hits is the view it converts through.
-#include "render/window_views.h"
+#include "frame/window_views.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@
 #include "core/real_to_int.h"
 #include "render/graphics_device.h"
 #include "render/shell_services.h"
-#include "render/window_services.h"
+#include "render/window_hooks.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/room.h"

@@ -5,9 +5,9 @@
 #include <array>
 
 #include "core/header_globals.h"
+#include "frame/window_views.h"
 #include "render/graphics_device.h"
 #include "render/shell_services.h"
-#include "render/window_views.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"

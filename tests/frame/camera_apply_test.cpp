@@ -3,8 +3,8 @@
 // surface, and a room point landing where the window or the surface expects it.
 #include <gtest/gtest.h>
 
+#include "../render/recording_gl_layer.h"
 #include "console_capture.h"
-#include "recording_gl_layer.h"
 #include "render/render_state.h"
 #include "render/view.h"
 #include "room/camera.h"
