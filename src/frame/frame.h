@@ -32,8 +32,9 @@
 //        legacy backgrounds, the depth merge of tiles, particle systems and
 //        instances (DoSlowDrawRoom and its two shortcuts), the foregrounds;
 //        then the draw-end events.
-//   4. Post-draw events over the whole device; a surface left set by the
-//      events is an error, reset before anything else is drawn.
+//   4. Post-draw events over the whole device. A surface the frame's events
+//      left set is an error: the targets are reset and the frame ends here,
+//      without the copy, the GUI or the cursor.
 //   5. The application surface copied to the window, keeping its aspect
 //      ratio when asked (RenderSurface_AspectAdjusted, gui_view.cpp).
 //   6. The GUI: Frame_SetGuiView (gui_view.cpp) sets the GUI's port,

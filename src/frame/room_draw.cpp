@@ -4,8 +4,6 @@
 // destroy instances (destroyed ones stay linked until the step removes them).
 #include "frame/room_draw.h"
 
-#include "frame/frame.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +16,7 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "frame/frame.h"
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
 #include "frame/window_views.h"
