@@ -11,6 +11,7 @@
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
+#include "frame/frame.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
@@ -36,6 +37,8 @@ struct Scene {
 
     explicit Scene(int count) {
         MemoryManager::Init();
+        // The mouse pass asks the frame's views where the pointer is.
+        Frame_InstallPointerHooks();
         Object_Init();
         CObjectVT* type = Object_Data(Object_Add());
         type->m_flags = 0;

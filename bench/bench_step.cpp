@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
 #include "core/run_state.h"
+#include "frame/frame.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
@@ -35,6 +36,10 @@ struct Scene {
 
     explicit Scene(int count) {
         MemoryManager::Init();
+        // The step's input pass and draw reach the frame through its hooks.
+        Frame_InstallPointerHooks();
+        Frame_InstallCameraHooks();
+        Frame_InstallViewHooks();
         Object_Init();
         CObjectVT* type = Object_Data(Object_Add());
         type->m_flags = 0;

@@ -25,11 +25,6 @@ extern float g_curRoomFPS;
 // The side of the texture that caches rendered glyphs (1024 at start).
 extern int32_t g_nFontTextureSize;
 
-// Pointer `device` (0 to 9) in room coordinates through the views while a
-// room runs, else in window pixels; 0 for another device.
-int GR_Window_Views_Mouse_Get_X(int device);
-int GR_Window_Views_Mouse_Get_Y(int device);
-
 // The main window's size in pixels (0 while there is no window).
 int Platform_WindowWidth();
 int Platform_WindowHeight();

@@ -43,7 +43,9 @@
 //
 // Hooks: the renderer's surface targeting reaches the default camera and the
 // GUI view through render/view_hooks.h, cameras reach the renderer's matrices
-// through room/camera_hooks.h; both are filled here at start-up.
+// through room/camera_hooks.h, the input state reaches the pointer's room
+// position through world/input/pointer_hooks.h; all are filled here at
+// start-up.
 #pragma once
 
 // Draws the running room for this step: the whole pass above. Nothing
@@ -54,3 +56,5 @@ void Draw_Room();
 void Frame_InstallCameraHooks();
 // Fills render/view_hooks.h (room_views.cpp).
 void Frame_InstallViewHooks();
+// Fills world/input/pointer_hooks.h (window_views.cpp).
+void Frame_InstallPointerHooks();

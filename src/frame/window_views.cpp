@@ -9,6 +9,7 @@
 
 #include "core/header_globals.h"
 #include "core/real_to_int.h"
+#include "frame/frame.h"
 #include "render/graphics_device.h"
 #include "render/shell_services.h"
 #include "render/window_hooks.h"
@@ -288,16 +289,8 @@ void GR_Window_Views_Mouse_Get_XY(int& x, int& y, int device) {
     GR_Window_Views_Convert(g_MousePosX[device], g_MousePosY[device], x, y);
 }
 
-int GR_Window_Views_Mouse_Get_X(int device) {
-    int x = 0, y = 0;
-    GR_Window_Views_Mouse_Get_XY(x, y, device);
-    return x;
-}
-
-int GR_Window_Views_Mouse_Get_Y(int device) {
-    int x = 0, y = 0;
-    GR_Window_Views_Mouse_Get_XY(x, y, device);
-    return y;
+void Frame_InstallPointerHooks() {
+    g_pointerHooks.roomPosition = GR_Window_Views_Mouse_Get_XY;
 }
 
 void GR_Window_View_Mouse_Set(int i, int x, int y) {

@@ -141,6 +141,7 @@ void ResetModuleState() {
     Platform_InstallWindowHooks();
     Frame_InstallCameraHooks();
     Frame_InstallViewHooks();
+    Frame_InstallPointerHooks();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/builtin_variable_access.h"
 #include "core/utf8.h"
 #include "world/input/input_state.h"
+#include "world/input/pointer_hooks.h"
 
 using namespace builtin_vars;
 

@@ -252,12 +252,14 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
 void Platform_InstallWindowHooks();
 void Frame_InstallCameraHooks();
 void Frame_InstallViewHooks();
+void Frame_InstallPointerHooks();
 
 bool Mac_Startup(int argc, const char* const* argv) {
     // hooks: frame
     Platform_InstallWindowHooks();
     Frame_InstallCameraHooks();
     Frame_InstallViewHooks();
+    Frame_InstallPointerHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

@@ -8,6 +8,7 @@
 #include "core/builtin_services.h"
 #include "core/header_globals.h"
 #include "world/input/input_state.h"
+#include "world/input/pointer_hooks.h"
 #include "world/objects/event.h"
 #include "world/step/event_passes.h"
 #include "world/step/step_services.h"
