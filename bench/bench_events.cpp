@@ -18,6 +18,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "frame/frame.h"
 #include "render/render_data_file.h"
 #include "room/room.h"
 #include "room/room_table.h"
@@ -80,7 +81,7 @@ struct World {
         Objects_RegisterChunkLoaders();
         Motion_RegisterChunkLoaders();
         Room_InstallRoomLoadHooks();
-        Render_InstallOptionHooks();
+        Frame_InstallOptionHooks();
         if (!GetResolution(image.data(), image.size()) || !LoadGameData(image.data(), image.size()))
             std::abort();
         room = std::make_unique<CRoom>();

@@ -11,7 +11,7 @@
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
-#include "render/window_views.h"
+#include "frame/frame.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
@@ -37,8 +37,9 @@ struct Scene {
 
     explicit Scene(int count) {
         // hooks: builtins (the step's mouse events map the pointer through the views)
-        Render_InstallPointerHooks();
         MemoryManager::Init();
+        // The mouse pass asks the frame's views where the pointer is.
+        Frame_InstallPointerHooks();
         Object_Init();
         CObjectVT* type = Object_Data(Object_Add());
         type->m_flags = 0;

@@ -14,6 +14,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "frame/frame.h"
 #include "render/render_data_file.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
@@ -53,7 +54,7 @@ struct Game {
         Objects_RegisterChunkLoaders();
         Motion_RegisterChunkLoaders();
         Room_InstallRoomLoadHooks();
-        Render_InstallOptionHooks();
+        Frame_InstallOptionHooks();
         if (!GetResolution(image.data(), image.size()) || !LoadGameData(image.data(), image.size()))
             std::abort();
         if (!Object_Prepare()) std::abort();

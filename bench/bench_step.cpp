@@ -11,7 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
 #include "core/run_state.h"
-#include "render/window_views.h"
+#include "frame/frame.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
@@ -36,8 +36,11 @@ struct Scene {
 
     explicit Scene(int count) {
         // hooks: builtins (the step's mouse events map the pointer through the views)
-        Render_InstallPointerHooks();
         MemoryManager::Init();
+        // The step's input pass and draw reach the frame through its hooks.
+        Frame_InstallPointerHooks();
+        Frame_InstallCameraHooks();
+        Frame_InstallViewHooks();
         Object_Init();
         CObjectVT* type = Object_Data(Object_Add());
         type->m_flags = 0;

@@ -27,6 +27,7 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
+#include "frame/frame.h"
 #include "render/render_data_file.h"
 #include "render/render_state.h"
 #include "render/texture_table.h"
@@ -101,7 +102,7 @@ struct Scene {
         Objects_RegisterChunkLoaders();
         Motion_RegisterChunkLoaders();
         Room_InstallRoomLoadHooks();
-        Render_InstallOptionHooks();
+        Frame_InstallOptionHooks();
         ok = GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size());
         layer = CLayerManager::AddLayer(&room, 0, nullptr);
         map = CLayerManager::GetNewTilemapElement();

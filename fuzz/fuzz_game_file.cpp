@@ -17,6 +17,7 @@
 #include "core/variables.h"
 #include "core/zq_rvalue.h"
 #include "data_mutations.h"
+#include "frame/frame.h"
 #include "render/render_data_file.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -68,7 +69,7 @@ bool SetUpOnce() {
     Objects_RegisterChunkLoaders();
     Motion_RegisterChunkLoaders();
     Room_InstallRoomLoadHooks();
-    Render_InstallOptionHooks();
+    Frame_InstallOptionHooks();
     Function_Add("fuzz_fn", FuzzFunction, 0, false);
     Code_LoadCompiledRecord(FuzzRecord);
     g_fHeadless = true;

@@ -24,13 +24,13 @@
 #include "platform/display_builtins.h"
 
 #include "library/display_builtin_hooks.h"
+#include "frame/window_views.h"
 #include "library/drawing_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/read_back.h"
-#include "render/window_services.h"
+#include "render/window_hooks.h"
 #include "render/window_settings.h"
-#include "render/window_views.h"
 #include "world/run/main_loop.h"
 #include "world/step/input_passes.h"
 

@@ -29,8 +29,8 @@
 #include "platform/vblank.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
-#include "render/gui_view.h"
-#include "render/room_views.h"
+#include "frame/gui_view.h"
+#include "frame/room_views.h"
 #include "sprites/sprite_table.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -260,8 +260,6 @@ void Mac_RunnerAppDelegate::StateWork() {
             // hooks: render (installed here, above their owners, rather than
             // in Mac_Startup, which sits below them)
             Sprites_InstallCullHooks();
-            RoomViews_InstallSurfaceHooks();
-            GuiView_InstallSurfaceHooks();
             if (!Mac_Startup(g_argc, g_argv)) {
                 // A game that cannot start shows no splash: the reason is
                 // reported and the application ends at once.

@@ -50,6 +50,15 @@ void VBlank_SetRefreshRate(double hz) {
     g_DisplayRefresh = g_refreshHz;
 }
 
+void VBlank_Reset() {
+    g_refreshHz = 0.0;
+    g_periodMicros = 0.0;
+    g_baseTime = 0;
+    g_lastNow = INT64_MIN;
+    g_CurrVSync.store(0, std::memory_order_relaxed);
+    g_LastVSync = 0;
+}
+
 double VBlank_RefreshRate() {
     return g_refreshHz;
 }

@@ -17,6 +17,8 @@ extern int32_t g_LastVSync;
 // counted and waits return at once) and restarts the count from now. Also
 // sets the main loop's g_DisplayRefresh, which chooses vertical-blank pacing.
 void VBlank_SetRefreshRate(double hz);
+// Forgets the rate and the count: no display known, blank 0.
+void VBlank_Reset();
 double VBlank_RefreshRate();
 // Brings g_CurrVSync up to the clock and returns it.
 int32_t VBlank_Count();

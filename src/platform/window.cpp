@@ -28,12 +28,6 @@
 int gMainWindowCursor = 0;
 bool wind_fullscreen = false;
 int32_t g_WindowWidth = 0;
-int32_t wind_regionwidth = 0;
-int32_t wind_regionheight = 0;
-int32_t g_WindowMinWidth = 0;
-int32_t g_WindowMaxWidth = 0;
-int32_t g_WindowMinHeight = 0;
-int32_t g_WindowMaxHeight = 0;
 bool g_FS_Flags_AllowDockAndMenuPopup = false;
 bool g_NeedsResizeAfterFullScreen = false;
 bool PassedInitialSetup = false;
@@ -345,51 +339,118 @@ int Display_Get_Visible_Rects(double left, double top, double right, double bott
 }
 
 // ---------------------------------------------------------------------------
-// The renderer's window entry points
+// The renderer's window entry points (render/window_hooks.h)
 
-void GR_Window_Set_FullScreen(bool fullScreen) {
+namespace {
+
+void SetFullScreen(bool fullScreen) {
     wind_fullscreen = fullScreen;
     g_DoReset = 1;
 }
 
-bool GR_Window_Get_FullScreen() {
+bool GetFullScreen() {
     return wind_fullscreen;
 }
 
-void GR_Window_Set_Size(int width, int height) {
+void SetSize(int width, int height) {
     if (width > 0 && height > 0) SetWindowSize(width, height);
 }
 
-void GR_Window_Set_Position(int x, int y) {
+void SetPosition(int x, int y) {
     SetWindowPosition(x, y);
 }
 
-void GR_Window_Center() {
+void Center() {
     Window_Center();
 }
 
-void GR_Window_Mouse_Set(int x, int y) {
+void MouseSet(int x, int y) {
     SetMousePosition(x, y);
 }
 
-int GR_Window_Get_X() {
+int GetX() {
     return GetWindowX();
 }
 
-int GR_Window_Get_Y() {
+int GetY() {
     return GetWindowY();
 }
 
 // Without a window (a run with no video) the drawable has no size: the
 // size last asked for stands in, so scripts never divide by a zero width.
-int GR_Window_Get_Width() {
+int GetWidth() {
     if (g_DeviceWidth <= 0 && MainWindow() == nullptr) return g_WindowWidth;
     return g_DeviceWidth;
 }
 
-int GR_Window_Get_Height() {
+int GetHeight() {
     if (g_DeviceHeight <= 0 && MainWindow() == nullptr) return g_WindowHeight;
     return g_DeviceHeight;
+}
+
+int GetCursor() {
+    return gMainWindowCursor;
+}
+
+void SetCaption(const char* text, bool force) {
+    if (g_IDE_Version == 2 || g_IDE_Version == 3 || force) PropagateGameName(text);
+}
+
+// The limits are held in the globals (the resize rules read them there);
+// SDL's window takes them at once as its own minimum and maximum.
+void ApplySizeLimits() {
+    if (SDL_Window* window = MainWindow()) ApplyLimits(window);
+}
+
+int DisplayWidth() {
+    int w = 0, h = 0;
+    DisplaySize(&w, &h);
+    return w;
+}
+
+int DisplayHeight() {
+    int w = 0, h = 0;
+    DisplaySize(&w, &h);
+    return h;
+}
+
+int Orientation() {
+    return 0;
+}
+
+int DisplayVisibleRects(double left, double top, double right, double bottom, double** out) {
+    return Display_Get_Visible_Rects(left, top, right, bottom, out);
+}
+
+void SetCursor(int cursor) {
+    gMainWindowCursor = cursor;
+    if (cursor == -5 || cursor == -1)
+        HideMouseCursor();
+    else
+        ShowMouseCursor();
+}
+
+} // namespace
+
+void Platform_InstallWindowHooks() {
+    g_windowHooks.mouseSet = MouseSet;
+    g_windowHooks.setFullScreen = SetFullScreen;
+    g_windowHooks.getFullScreen = GetFullScreen;
+    g_windowHooks.setPosition = SetPosition;
+    g_windowHooks.setSize = SetSize;
+    g_windowHooks.center = Center;
+    g_windowHooks.getX = GetX;
+    g_windowHooks.getY = GetY;
+    g_windowHooks.getWidth = GetWidth;
+    g_windowHooks.getHeight = GetHeight;
+    g_windowHooks.setCursor = SetCursor;
+    g_windowHooks.getCursor = GetCursor;
+    g_windowHooks.setCaption = SetCaption;
+    g_windowHooks.applySizeLimits = ApplySizeLimits;
+    g_windowHooks.displayWidth = DisplayWidth;
+    g_windowHooks.displayHeight = DisplayHeight;
+    g_windowHooks.orientation = Orientation;
+    g_windowHooks.displayVisibleRects = DisplayVisibleRects;
 }
 
 int GR_Window_Get_Region_Width() {
@@ -400,62 +461,8 @@ int GR_Window_Get_Region_Height() {
     return wind_regionheight;
 }
 
-int GR_Window_Get_Cursor() {
-    return gMainWindowCursor;
-}
-
-void GR_Window_Set_CaptionM(const char* text, bool force) {
-    if (g_IDE_Version == 2 || g_IDE_Version == 3 || force) PropagateGameName(text);
-}
-
-// The limits are held in the globals (the resize rules read them there);
-// SDL's window takes them at once as its own minimum and maximum.
-void GR_Window_Set_Min_WidthM(int) {
-    if (SDL_Window* window = MainWindow()) ApplyLimits(window);
-}
-
-void GR_Window_Set_Max_WidthM(int) {
-    if (SDL_Window* window = MainWindow()) ApplyLimits(window);
-}
-
-void GR_Window_Set_Min_HeightM(int) {
-    if (SDL_Window* window = MainWindow()) ApplyLimits(window);
-}
-
-void GR_Window_Set_Max_HeightM(int) {
-    if (SDL_Window* window = MainWindow()) ApplyLimits(window);
-}
-
-int GR_Display_Get_Width() {
-    int w = 0, h = 0;
-    DisplaySize(&w, &h);
-    return w;
-}
-
-int GR_Display_Get_Height() {
-    int w = 0, h = 0;
-    DisplaySize(&w, &h);
-    return h;
-}
-
-int GetOrientation() {
-    return 0;
-}
-
-int GR_Display_Get_Visible_Rects(double left, double top, double right, double bottom, double** out) {
-    return Display_Get_Visible_Rects(left, top, right, bottom, out);
-}
-
-void GR_Window_Set_Cursor(int cursor) {
-    gMainWindowCursor = cursor;
-    if (cursor == -5 || cursor == -1)
-        HideMouseCursor();
-    else
-        ShowMouseCursor();
-}
-
 void Platform_SetCursor(int cursor) {
-    GR_Window_Set_Cursor(cursor);
+    SetCursor(cursor);
 }
 
 void Platform_InstallDisplayHooks() {

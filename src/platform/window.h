@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/display_hooks.h"
-#include "render/window_services.h"
+#include "render/window_hooks.h"
 
 union SDL_Event;
 
@@ -30,7 +30,7 @@ extern int gMainWindowCursor;
 extern bool wind_fullscreen;
 // The window content size last asked for (the height is the renderer's
 // g_WindowHeight). The drawing region's size and the size limits are in
-// render/window_services.h.
+// render/window_hooks.h.
 extern int32_t g_WindowWidth;
 extern bool g_FS_Flags_AllowDockAndMenuPopup;
 // The room size changed while in full screen: applied when it is left.
@@ -108,8 +108,11 @@ void MacExitFullScreen();
 // GR_Display_Get_Visible_Rects answers the same.
 int Display_Get_Visible_Rects(double left, double top, double right, double bottom, double** out);
 
-// The renderer's window entry points are declared in render/window_services.h;
-// these two read the drawing region's size.
+// Fills render/window_hooks.h with this window's answers: the renderer, the
+// frame and the window built-ins reach the window through them.
+void Platform_InstallWindowHooks();
+
+// These two read the drawing region's size.
 int GR_Window_Get_Region_Width();
 int GR_Window_Get_Region_Height();
 

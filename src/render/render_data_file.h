@@ -1,10 +1,6 @@
-// The renderer's part in reading the data file: the chunks it loads and the
-// option it takes.
+// The renderer's part in reading the data file: the chunks it loads.
 #pragma once
 
 // Registers "TXTR" and "SHDR" with the data file's walk, and the resets of
 // the texture pages and user shaders (world/datafile/chunk_loaders.h).
 void Render_RegisterChunkLoaders();
-// Fills the options' hook (world/datafile/game_load_hooks.h): the window
-// colour.
-void Render_InstallOptionHooks();

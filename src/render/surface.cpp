@@ -19,16 +19,16 @@
 #include "render/read_back.h"
 #include "render/render_target.h"
 #include "render/sprite_cull_hooks.h"
-#include "render/surface_hooks.h"
+#include "render/view_hooks.h"
 #include "render/texture.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "render/view.h"
+#include "render/view_hooks.h"
 #include "room/room_table.h"
 
 Hash<RSurface> g_surfaces(128);
 int32_t g_currSurfID = 0;
-SurfaceHooks g_surfaceHooks;
 SpriteCullHooks g_spriteCullHooks;
 int32_t currenttargets[kSurfaceTargetSlots] = {-1, -1, -1, -1};
 int32_t g_PrevViewPortX = 0, g_PrevViewPortY = 0, g_PrevViewPortW = 0, g_PrevViewPortH = 0;
@@ -82,7 +82,7 @@ void ReleaseTexture(RSurface* s) {
 
 void SetViewArea(float x, float y, float w, float h, float angle) {
     if (g_isNimbar)
-        Surface_UpdateDefaultCamera(x, y, w, h, angle);
+        UpdateDefaultCamera(x, y, w, h, angle);
     else
         GR_D3D_Set_View_Area(x, y, w, h, angle);
 }
@@ -285,7 +285,7 @@ bool ZQVTL_surface_reset_target() {
     g_PrevViewAreaH = entry.viewArea[3];
     g_PrevViewAreaA = entry.viewArea[4];
     if (g_SurfaceStackDepth == 0 && g_InGUI_Zone) {
-        Surface_SetGuiView();
+        SetGuiView();
     } else {
         if (g_PrevViewPortW < 0 || g_PrevViewPortH < 0) {
             // No viewport was set before the redirection: the device's goes back.

@@ -4,7 +4,7 @@
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
-#include "render/window_services.h"
+#include "render/window_hooks.h"
 
 char* g_pWindowCaption = nullptr;
 bool g_DontMoveWindow = false;

@@ -12,11 +12,13 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "room/camera_hooks.h"
 #include "room/camera_manager.h"
-#include "room/camera_services.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
+
+CameraHooks g_cameraHooks;
 
 namespace {
 

@@ -27,6 +27,9 @@ void FakeSleep(int64_t us) {
 class VBlankTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Each test starts at blank 0: a count left running by another
+        // test would put the blanks at another phase of the clock.
+        VBlank_Reset();
         g_now = 1000000;
         Timing_SetClock(&FakeNow, &FakeSleep);
         Timing_Init();

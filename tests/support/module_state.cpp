@@ -20,6 +20,10 @@
 #include "core/timing_source.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "frame/frame.h"
+#include "frame/gui_view.h"
+#include "frame/room_draw.h"
+#include "frame/window_views.h"
 #include "library/drawing_builtins.h"
 #include "library/interaction_builtins.h"
 #include "library/library_builtins.h"
@@ -29,26 +33,23 @@
 #include "platform/window.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
-#include "render/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
 #include "render/page_entry.h"
 #include "render/render_data_file.h"
 #include "render/render_state.h"
-#include "render/room_views.h"
+#include "frame/room_views.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "render/user_shader.h"
 #include "render/window_settings.h"
-#include "render/window_views.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_system.h"
-#include "sprites/room_draw.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
 #include "world/collision/collision_pass.h"
@@ -148,8 +149,6 @@ void ResetModuleState() {
     TextureDraw_Reset();
     // hooks: render
     Sprites_InstallCullHooks();
-    RoomViews_InstallSurfaceHooks();
-    GuiView_InstallSurfaceHooks();
     // hooks: world
     Sprites_InstallSpriteTableHooks();
     GameData_ClearChunkLoaders();
@@ -161,7 +160,7 @@ void ResetModuleState() {
     Motion_RegisterChunkLoaders();
     Room_InstallRoomLoadHooks();
     Run_InstallStartupLoadHooks();
-    Render_InstallOptionHooks();
+    Frame_InstallOptionHooks();
     // hooks: builtins
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
@@ -171,10 +170,14 @@ void ResetModuleState() {
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();
     Render_InstallResourceNameHooks();
-    Render_InstallPointerHooks();
     Room_InstallResourceNameHooks();
     Objects_InstallResourceNameHooks();
     Motion_InstallResourceNameHooks();
+    // hooks: frame
+    Platform_InstallWindowHooks();
+    Frame_InstallCameraHooks();
+    Frame_InstallViewHooks();
+    Frame_InstallPointerHooks();
 }
 
 namespace {

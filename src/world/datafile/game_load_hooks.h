@@ -37,7 +37,7 @@ struct ScriptRuntimeHooks {
 };
 extern ScriptRuntimeHooks g_scriptRuntimeHooks;
 
-// The renderer's (Render_InstallOptionHooks): the window colour the options
+// The renderer's (Frame_InstallOptionHooks): the window colour the options
 // give, drawn outside the views.
 struct OptionHooks {
     void (*setWindowColour)(uint32_t colour) = nullptr;

@@ -7,17 +7,15 @@
 #include "world/input/input_state.h"
 #include "world/input/pointer_hooks.h"
 
-PointerHooks g_pointerHooks;
-
 using namespace builtin_vars;
 
 namespace {
 
 bool GV_mouse_x(CInstance*, int, RValue* out) {
-    return Put(out, Input_RoomMouseX(0));
+    return Put(out, GR_Window_Views_Mouse_Get_X(0));
 }
 bool GV_mouse_y(CInstance*, int, RValue* out) {
-    return Put(out, Input_RoomMouseY(0));
+    return Put(out, GR_Window_Views_Mouse_Get_Y(0));
 }
 bool GV_mouse_button(CInstance*, int, RValue* out) {
     return Put(out, IO_Button_Current_Get(0));

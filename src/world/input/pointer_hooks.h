@@ -1,19 +1,37 @@
-// What the input's consumers (the mouse_x and mouse_y variables, the step's
-// mouse events) ask of the renderer's views: pointer `device` (0 to 9) in room
-// coordinates through the views while a room runs, else in window pixels.
-// The renderer fills these at start-up (Render_InstallPointerHooks); unset,
-// the pointer reads (0, 0), as in a game with no views to map it through.
+// What the input state asks of the frame's views: where the pointer is in the
+// room. The frame fills this at start-up (Frame_InstallPointerHooks); unset,
+// there are no views to convert through and the pointer's window position
+// stands, as while no room runs.
 #pragma once
 
-struct PointerHooks {
-    int (*roomX)(int device) = nullptr;
-    int (*roomY)(int device) = nullptr;
-};
-extern PointerHooks g_pointerHooks; // world/input/input_variables.cpp
+#include "world/input/input_state.h"
 
-inline int Input_RoomMouseX(int device) {
-    return g_pointerHooks.roomX ? g_pointerHooks.roomX(device) : 0;
+struct PointerHooks {
+    // Pointer `device` (0 to 9) in room coordinates through the views while a
+    // room runs, else in window pixels; 0, 0 for another device.
+    void (*roomPosition)(int& x, int& y, int device) = nullptr;
+};
+extern PointerHooks g_pointerHooks; // world/input/pointer_hooks.cpp
+
+inline void Pointer_RoomPosition(int& x, int& y, int device) {
+    if (g_pointerHooks.roomPosition) {
+        g_pointerHooks.roomPosition(x, y, device);
+        return;
+    }
+    const bool known = device >= 0 && device < kIOMouseDevices;
+    x = known ? g_MousePosX[device] : 0;
+    y = known ? g_MousePosY[device] : 0;
 }
-inline int Input_RoomMouseY(int device) {
-    return g_pointerHooks.roomY ? g_pointerHooks.roomY(device) : 0;
+
+// Pointer `device` (0 to 9) in room coordinates through the views while a
+// room runs, else in window pixels; 0 for another device.
+inline int GR_Window_Views_Mouse_Get_X(int device) {
+    int x = 0, y = 0;
+    Pointer_RoomPosition(x, y, device);
+    return x;
+}
+inline int GR_Window_Views_Mouse_Get_Y(int device) {
+    int x = 0, y = 0;
+    Pointer_RoomPosition(x, y, device);
+    return y;
 }

@@ -249,6 +249,13 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
     g_TraceHook = hook;
 }
 
+// hooks: frame (declared by the platform's window and the frame; the
+// engine layer will call them from its own start-up)
+void Platform_InstallWindowHooks();
+void Frame_InstallCameraHooks();
+void Frame_InstallViewHooks();
+void Frame_InstallPointerHooks();
+
 bool Mac_Startup(int argc, const char* const* argv) {
     // hooks: world
     Sprites_InstallSpriteTableHooks();
@@ -261,7 +268,7 @@ bool Mac_Startup(int argc, const char* const* argv) {
     Motion_RegisterChunkLoaders();
     Room_InstallRoomLoadHooks();
     Run_InstallStartupLoadHooks();
-    Render_InstallOptionHooks();
+    Frame_InstallOptionHooks();
     // hooks: builtins
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
@@ -271,10 +278,14 @@ bool Mac_Startup(int argc, const char* const* argv) {
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();
     Render_InstallResourceNameHooks();
-    Render_InstallPointerHooks();
     Room_InstallResourceNameHooks();
     Objects_InstallResourceNameHooks();
     Motion_InstallResourceNameHooks();
+    // hooks: frame
+    Platform_InstallWindowHooks();
+    Frame_InstallCameraHooks();
+    Frame_InstallViewHooks();
+    Frame_InstallPointerHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

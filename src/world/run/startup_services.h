@@ -22,7 +22,6 @@ void Library_InstallMotionPlanningHooks();  // library/library_builtins.h
 void Sprites_InstallResourceNameHooks();    // sprites/sprite_table.h
 void Audio_InstallResourceNameHooks();      // audio/sound_assets.h
 void Render_InstallResourceNameHooks();     // render/user_shader.h
-void Render_InstallPointerHooks();          // render/window_views.h
 
 // ---- module initialisers (run by Init)
 void RomDisk_Init();
@@ -138,5 +137,5 @@ void Platform_ShowMessage(const char* text);
 void Sprites_InstallSpriteTableHooks();
 void Audio_RegisterChunkLoaders();
 void Render_RegisterChunkLoaders();
-void Render_InstallOptionHooks();
+void Frame_InstallOptionHooks();
 void Sprites_RegisterChunkLoaders();

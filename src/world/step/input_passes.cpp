@@ -121,8 +121,8 @@ void HandleEnter() {
 void HandleMouse() {
     if (!g_Visible) return;
     HandleGestures();
-    mousex = Input_RoomMouseX(0);
-    mousey = Input_RoomMouseY(0);
+    mousex = GR_Window_Views_Mouse_Get_X(0);
+    mousey = GR_Window_Views_Mouse_Get_Y(0);
     // Old data raises the held events before the pressed ones, new data after.
     if (!g_isNimbar) HeldBlock();
     for (int b = 0; b < 3; ++b) {

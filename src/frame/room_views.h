@@ -6,8 +6,6 @@
 // Advances the views and defines window views 0-7 and the display scales.
 void UpdateViews();
 // Points the default camera at the rectangle and makes it the active camera.
-void UpdateDefaultCamera(float x, float y, float w, float h, float angle);
-// Fills the surface hook for the default camera (render/surface_hooks.h).
-void RoomViews_InstallSurfaceHooks();
+void Frame_UpdateDefaultCamera(float x, float y, float w, float h, float angle);
 // Sizes the drawing region to the views' ports, or to the room without views.
 void Room_SizeDrawing();

@@ -8,6 +8,7 @@
 #include "render/render_state.h"
 #include "render/view.h"
 #include "room/camera.h"
+#include "room/camera_hooks.h"
 
 namespace {
 
@@ -59,6 +60,20 @@ TEST_F(CameraApply, ASurfaceGetsTheProjectionAsItIs) {
     const zqMatrix proj = camera.GetProjMat();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m_CurrentMatrix[eMatrix_Projection].m[i], proj.m[i]) << i;
     EXPECT_NEAR(DeviceY(0, 0), -1.0f, 1e-4);
+}
+
+// Without the frame (its hooks unset) a camera reaches no renderer: the
+// matrices and the view area stay as they were.
+TEST_F(CameraApply, WithoutTheFramesHooksNothingIsApplied) {
+    g_cameraHooks = {};
+    const zqMatrix view = m_CurrentMatrix[eMatrix_View], proj = m_CurrentMatrix[eMatrix_Projection];
+    const float areaW = g_ViewAreaW;
+    camera.ApplyMatrices();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(m_CurrentMatrix[eMatrix_View].m[i], view.m[i]) << i;
+        EXPECT_EQ(m_CurrentMatrix[eMatrix_Projection].m[i], proj.m[i]) << i;
+    }
+    EXPECT_EQ(g_ViewAreaW, areaW);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <array>
 
 #include "core/header_globals.h"
+#include "frame/window_views.h"
 #include "render/graphics_device.h"
-#include "render/window_views.h"
+#include "frame/window_views.h"
+#include "render/graphics_device.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"

@@ -4,7 +4,8 @@
 // window, the GUI events and the cursor sprite. Drawing the room means the
 // draw-begin events, the layers (or, in a room without layers, the legacy
 // backgrounds, tiles, particle systems and instances merged by depth) and the
-// draw-end events. Draw_Room itself is declared in world/step/step_services.h.
+// draw-end events. Draw_Room itself, and the walk of a whole frame, are in
+// frame/frame.h.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "world/input/pointer_hooks.h"
+
 inline constexpr int kWindowViews = 32;
 // Only the room's own views (0-7) can take the pointer.
 inline constexpr int kPointerViews = 8;
@@ -50,12 +52,11 @@ int GR_Window_Mouse_Get_X();
 int GR_Window_Mouse_Get_Y();
 int GR_Window_View_Mouse_Get_X(int i);
 int GR_Window_View_Mouse_Get_Y(int i);
-int GR_Window_Views_Mouse_Get_X(int device);
-int GR_Window_Views_Mouse_Get_Y(int device);
+// GR_Window_Views_Mouse_Get_X and _Y, which the input state asks for too,
+// reach GR_Window_Views_Mouse_Get_XY through world/input/pointer_hooks.h.
 void GR_Window_Views_Mouse_Get_XY(int& x, int& y, int device);
 // Fills the input's pointer hooks (world/input/pointer_hooks.h) with the two
 // above.
-void Render_InstallPointerHooks();
 void GR_Window_View_Mouse_Set(int i, int x, int y);
 void GR_Window_Views_Mouse_Set(int x, int y);
 

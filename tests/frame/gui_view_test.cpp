@@ -2,13 +2,13 @@
 // application surface to the window.
 #include <gtest/gtest.h>
 
+#include "../render/surface_fixture.h"
 #include "core/run_globals.h"
 #include "fake_gl_layer.h"
-#include "render/gui_view.h"
+#include "frame/gui_view.h"
+#include "frame/window_views.h"
 #include "render/render_state.h"
-#include "render/window_views.h"
 #include "room/room_table.h"
-#include "surface_fixture.h"
 
 namespace {
 

@@ -3,19 +3,21 @@
 // pixels); the letterbox offsets are taken off the point before it is scaled
 // into the application surface, in the hit test as in the conversions, so
 // that the view a point hits is the view it converts through.
-#include "render/window_views.h"
+#include "frame/window_views.h"
 
 #include <cmath>
 
 #include "core/header_globals.h"
 #include "core/real_to_int.h"
+#include "frame/frame.h"
 #include "render/graphics_device.h"
-#include "render/window_services.h"
+#include "render/window_hooks.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"
+#include "world/datafile/game_load_hooks.h"
 #include "world/input/pointer_hooks.h"
 
 WindowView _views[kWindowViews];
@@ -288,21 +290,8 @@ void GR_Window_Views_Mouse_Get_XY(int& x, int& y, int device) {
     GR_Window_Views_Convert(g_MousePosX[device], g_MousePosY[device], x, y);
 }
 
-int GR_Window_Views_Mouse_Get_X(int device) {
-    int x = 0, y = 0;
-    GR_Window_Views_Mouse_Get_XY(x, y, device);
-    return x;
-}
-
-int GR_Window_Views_Mouse_Get_Y(int device) {
-    int x = 0, y = 0;
-    GR_Window_Views_Mouse_Get_XY(x, y, device);
-    return y;
-}
-
-void Render_InstallPointerHooks() {
-    g_pointerHooks.roomX = GR_Window_Views_Mouse_Get_X;
-    g_pointerHooks.roomY = GR_Window_Views_Mouse_Get_Y;
+void Frame_InstallPointerHooks() {
+    g_pointerHooks.roomPosition = GR_Window_Views_Mouse_Get_XY;
 }
 
 void GR_Window_View_Mouse_Set(int i, int x, int y) {
@@ -344,4 +333,8 @@ void GR_Window_Set_Color(uint32_t colour) {
 
 uint32_t GR_Window_Get_Color() {
     return g_OutsideViewColour & 0xFFFFFFu;
+}
+
+void Frame_InstallOptionHooks() {
+    g_optionHooks.setWindowColour = GR_Window_Set_Color;
 }

@@ -2,7 +2,7 @@
 // Where the surface lands is recorded on both axes: with bars above and below
 // (a 16:10 screen showing a 16:9 game) the top and bottom edges are those of
 // the surface, not of the window.
-#include "render/gui_view.h"
+#include "frame/gui_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +10,13 @@
 
 #include "core/real_to_int.h"
 #include "core/run_globals.h"
+#include "frame/window_views.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_state.h"
 #include "render/surface.h"
-#include "render/surface_hooks.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "render/window_views.h"
 #include "room/room_table.h"
 
 zqMatrix g_ScreenToGUITransform = zqMatrix::Identity();
@@ -85,7 +84,7 @@ void CalcGUITransformMat(zqMatrix& gui, zqMatrix& inverse, float& sx, float& sy,
     inverse.m[14] = -1;
 }
 
-void SetGuiView() {
+void Frame_SetGuiView() {
     GR_D3D_Set_View_Port(0, 0, g_DeviceWidth, g_DeviceHeight);
     zqMatrix projection;
     zqMatrix::OrthoLH(&projection, static_cast<float>(g_DeviceWidth),
@@ -171,8 +170,4 @@ void DrawHardwareCursor(float x, float y, float alpha) {
     v[3] = bottomRight;
     v[4] = bottomLeft;
     v[5] = topLeft;
-}
-
-void GuiView_InstallSurfaceHooks() {
-    g_surfaceHooks.setGuiView = SetGuiView;
 }

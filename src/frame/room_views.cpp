@@ -1,16 +1,18 @@
 // The room's views each frame and the drawing region's size.
-#include "render/room_views.h"
+#include "frame/room_views.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/header_globals.h"
 #include "core/matrix.h"
+#include "frame/frame.h"
+#include "frame/gui_view.h"
+#include "frame/window_views.h"
 #include "render/graphics_device.h"
-#include "render/surface_hooks.h"
 #include "render/view.h"
-#include "render/window_services.h"
-#include "render/window_views.h"
+#include "render/view_hooks.h"
+#include "render/window_hooks.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
@@ -111,7 +113,7 @@ void UpdateViews() {
     }
 }
 
-void UpdateDefaultCamera(float x, float y, float w, float h, float angle) {
+void Frame_UpdateDefaultCamera(float x, float y, float w, float h, float angle) {
     CCamera* camera = g_CM.GetCamera(g_DefaultCameraID);
     if (camera == nullptr) {
         // Without a default camera the rectangle is the plain view area.
@@ -167,6 +169,7 @@ void Room_SizeDrawing() {
     }
 }
 
-void RoomViews_InstallSurfaceHooks() {
-    g_surfaceHooks.updateDefaultCamera = UpdateDefaultCamera;
+void Frame_InstallViewHooks() {
+    g_viewHooks.updateDefaultCamera = Frame_UpdateDefaultCamera;
+    g_viewHooks.setGuiView = Frame_SetGuiView;
 }

@@ -22,9 +22,7 @@ extern int32_t g_Display_x1, g_Display_x2, g_Display_y1, g_Display_y2;
 void CalcGUITransformMat(zqMatrix& gui, zqMatrix& inverse, float& scaleX, float& scaleY, float& offsetX,
                          float& offsetY);
 // View port, projection and view for the GUI events, and their room extents.
-void SetGuiView();
-// Fills the surface hook for the GUI view (render/surface_hooks.h).
-void GuiView_InstallSurfaceHooks();
+void Frame_SetGuiView();
 // Recomputes the GUI transform and extents after a GUI setting changed.
 void Calc_GUI_Scale();
 // Copies the application surface (`surface` gives the size) into the

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/header_globals.h"
+#include "frame/room_views.h"
+#include "frame/window_views.h"
 #include "render/graphics_device.h"
-#include "render/room_views.h"
-#include "render/window_services.h"
-#include "render/window_views.h"
+#include "render/window_hooks.h"
 #include "room/room.h"
 #include "room/room_table.h"
 

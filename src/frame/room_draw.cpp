@@ -2,7 +2,7 @@
 // instances goes from the list's tail to its head (largest depth first), and
 // takes the next link before running an event, since an event may create or
 // destroy instances (destroyed ones stay linked until the step removes them).
-#include "sprites/room_draw.h"
+#include "frame/room_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,18 +16,19 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "frame/frame.h"
+#include "frame/gui_view.h"
+#include "frame/room_views.h"
+#include "frame/window_views.h"
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
-#include "render/gui_view.h"
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"
-#include "render/room_views.h"
 #include "render/surface.h"
 #include "render/user_shader.h"
 #include "render/view.h"
-#include "render/window_services.h"
-#include "render/window_views.h"
+#include "render/window_hooks.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/layer.h"
@@ -87,7 +88,7 @@ void ClearToWindowColour() {
 // new-generation data, else the plain view area.
 void PointView(float x, float y, float w, float h) {
     if (g_isNimbar)
-        UpdateDefaultCamera(x, y, w, h, 0.0f);
+        Frame_UpdateDefaultCamera(x, y, w, h, 0.0f);
     else
         GR_D3D_Set_View_Area(x, y, w, h, 0.0f);
 }
@@ -477,7 +478,7 @@ void Draw_Room() {
     set_perspective = false;
     if (!g_isNimbar) GR_Depth = 0.0f;
     g_InGUI_Zone = true;
-    SetGuiView();
+    Frame_SetGuiView();
     tagZQRECT gui = ExtentsRect();
     for (int subtype : {kDrawEventGUIBegin, kDrawEventGUI, kDrawEventGUIEnd}) {
         tagZQRECT rect = gui;
