@@ -16,7 +16,7 @@
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 #include "world/step/event_passes.h"
-#include "world/step/step.h"
+#include "engine/step.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/runner_app.h"
 #include "platform/sdl_audio_devices.h"
 #include "world/run/command_line.h"
-#include "world/run/startup.h"
+#include "engine/startup.h"
 
 int main(int argc, char** argv) {
     bool headless = false;

@@ -25,7 +25,7 @@
 #include "render/window_services.h"
 #include "render/window_settings.h"
 #include "render/window_views.h"
-#include "world/run/main_loop.h"
+#include "world/run/frame_settings.h"
 #include "world/step/input_passes.h"
 
 void ZQVTL_window_set_caption(const char* caption) {

@@ -20,8 +20,7 @@
 #include "core/timing_source.h"
 #include "library/interaction_services.h"
 #include "world/input/input_state.h"
-#include "world/run/game_prepare.h"
-#include "world/run/startup.h"
+#include "world/run/platform_specific.h"
 #include "world/run/startup_services.h"
 
 char* splash_opt_caption = nullptr;

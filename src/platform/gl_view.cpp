@@ -10,7 +10,7 @@
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
 #include "render/shell_services.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 
 float g_backingScaleFactor = 1.0f;
 

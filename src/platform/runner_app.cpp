@@ -33,7 +33,7 @@
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
-#include "world/run/startup.h"
+#include "engine/startup.h"
 #include "world/run/startup_services.h"
 
 bool g_OSPauseEventRaised = false;

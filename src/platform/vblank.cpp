@@ -6,7 +6,7 @@
 #include "core/real_to_int.h"
 #include "core/timing.h"
 #include "platform/gl_view.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/step/step_services.h"
 
 std::atomic<int32_t> g_CurrVSync{0};

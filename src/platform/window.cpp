@@ -22,7 +22,7 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_settings.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/run/startup_services.h"
 
 int gMainWindowCursor = 0;

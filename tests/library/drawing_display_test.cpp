@@ -31,7 +31,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/run/startup_services.h"
 
 namespace {

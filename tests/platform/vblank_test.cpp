@@ -9,7 +9,7 @@
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/vblank.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/step/step_services.h"
 
 namespace {

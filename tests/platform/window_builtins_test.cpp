@@ -16,7 +16,7 @@
 #include "platform/runner_app.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/run/startup_services.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/window.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/run/startup_services.h"
 #include "xvfb_rerun.h"
 

@@ -26,7 +26,7 @@
 #include "sprites/particle_draw.h"
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 
 namespace {
 

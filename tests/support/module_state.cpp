@@ -19,6 +19,9 @@
 #include "core/timing_source.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "engine/game_prepare.h"
+#include "engine/main_loop.h"
+#include "engine/step.h"
 #include "library/drawing_builtins.h"
 #include "library/interaction_builtins.h"
 #include "platform/input_capture.h"
@@ -57,11 +60,9 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/command_line.h"
-#include "world/run/game_prepare.h"
-#include "world/run/main_loop.h"
+#include "world/run/debug_info.h"
 #include "world/step/async_events.h"
 #include "world/step/input_passes.h"
-#include "world/step/step.h"
 
 void ResetModuleState() {
     Console_Reset();

@@ -14,7 +14,7 @@
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
-#include "world/step/step.h"
+#include "engine/step.h"
 
 struct LoggedEvent {
     int type;

@@ -43,10 +43,10 @@
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
-#include "world/run/game_prepare.h"
-#include "world/run/main_loop.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup.h"
+#include "engine/game_prepare.h"
+#include "engine/main_loop.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
 
 // The game's tests open SDL GL windows: the driver stays loaded throughout.
 inline const bool g_GameTestsKeepGLDriver = KeepGLDriverLoaded();

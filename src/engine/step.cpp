@@ -3,7 +3,7 @@
 // event passes, each followed by the deferred list changes, then particles,
 // drawing and background scrolling. Also the deferred changes themselves,
 // animation and movement.
-#include "world/step/step.h"
+#include "engine/step.h"
 
 #include <cmath>
 

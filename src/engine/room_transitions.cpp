@@ -2,7 +2,7 @@
 // its definition, or the kept copy of a persistent room), carrying persistent
 // instances across by id, the creation order, leaving a room, and starting
 // and ending the game. Room indices are checked before any slot is touched.
-#include "world/run/room_transitions.h"
+#include "engine/room_transitions.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -23,6 +23,9 @@
 #include "core/variable_names.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "engine/game_prepare.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
@@ -39,9 +42,6 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/command_line.h"
-#include "world/run/game_prepare.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup.h"
 #include "world/run/startup_services.h"
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "world/run/platform_specific.h"
+
 // True until the first start pass has run; every later BeginToEnd runs the
 // second pass.
 extern bool g_bGetResolution;
@@ -47,14 +49,8 @@ void RunGame();
 void SetDebugMode(bool debug);
 void SetLaunchedFromPlayer(const char* text, bool launched);
 
-// Platform hooks of this platform.
-bool ShouldDisplaySplash();
-void DrawLogo(int frame);
-void ProcessMessages();
-// Nothing to set up or take down, and nothing to end beyond the run itself.
-void INITIALIZE_PlatformSpecific();
-void FINALIZE_PlatformSpecific();
-void Run_Terminate();
+// This platform's ProcessMessages, DrawLogo and the like are in
+// world/run/platform_specific.h.
 
 // Writes why the run ends with status 1 to standard error, in every mode:
 // the last error shown, else the data file's refusal, else a plain sentence

@@ -1,7 +1,7 @@
 // The start-up sequence and the end of the run. Initialisers, registrars and
 // finalisers stand in tables in their fixed order, so the order is stated
 // once and a test seam can watch it run.
-#include "world/run/startup.h"
+#include "engine/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +26,9 @@
 #include "core/variable_names.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "engine/game_prepare.h"
+#include "engine/main_loop.h"
+#include "engine/room_transitions.h"
 #include "room/room_table.h"
 #include "world/builtins/game_builtins.h"
 #include "world/datafile/game_file.h"
@@ -37,9 +40,6 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/command_line.h"
-#include "world/run/game_prepare.h"
-#include "world/run/main_loop.h"
-#include "world/run/room_transitions.h"
 #include "world/run/startup_services.h"
 #include "world/step/step_services.h"
 
@@ -285,16 +285,6 @@ bool DoTheWork() {
     Run_Start();
     return true;
 }
-
-bool ShouldDisplaySplash() {
-    return false;
-}
-
-void DrawLogo(int) {}
-void ProcessMessages() {}
-void INITIALIZE_PlatformSpecific() {}
-void FINALIZE_PlatformSpecific() {}
-void Run_Terminate() {}
 
 void DrawSplash() {
     if (g_fHeadless || !ShouldDisplaySplash()) return;
