@@ -17,6 +17,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "platform/platform_hooks.h"
 #include "room/room.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -24,6 +25,10 @@
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

@@ -13,11 +13,16 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "platform/platform_hooks.h"
 #include "world/datafile/code_binding.h"
-#include "world/objects/event.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
+#include "world/objects/event.h"
 #include "world/objects/object_type.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

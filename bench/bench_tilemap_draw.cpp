@@ -21,6 +21,7 @@
 #include "header_chunk.h"
 #include "headless_gl.h"
 #include "null_gl_layer.h"
+#include "platform/platform_hooks.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -38,6 +39,10 @@
 #include "texture_chunks.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

@@ -21,7 +21,8 @@
 #include "core/graphics_perf.h"
 #include "core/ref_string.h"
 #include "core/run_settings.h"
-#include "world/run/startup_services.h"
+#include "audio/audio_builtins.h"
+#include "audio/sound_system.h"
 
 void Audio_Debug(bool on) {
     GraphicsPerf::ms_DisplayFlags = on ? 0x10 : 0;

@@ -39,3 +39,5 @@ void Sound_SystemInit();
 bool Audio_NewSystem();
 // Game end: every voice soft-stopped.
 void Audio_StopAll();
+// The sound system's shut-down (a stand-in until it has one).
+void FINALIZE_Sound();

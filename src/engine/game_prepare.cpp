@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/sound_assets.h"
+#include "audio/sound_system.h"
 #include "core/code.h"
 #include "core/code_constants.h"
 #include "core/console.h"
@@ -19,7 +21,13 @@
 #include "core/ref_string.h"
 #include "core/run_settings.h"
 #include "core/script.h"
+#include "engine/platform_hooks.h"
+#include "io/extensions.h"
+#include "render/graphics_device.h"
 #include "room/room_table.h"
+#include "sprites/background_table.h"
+#include "sprites/font_table.h"
+#include "sprites/sprite_table.h"
 #include "world/datafile/game_data_services.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -28,7 +36,6 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/debug_info.h"
-#include "world/run/startup_services.h"
 
 int g_MajorVersion = 1;
 int g_MinorVersion = 0;

@@ -29,6 +29,11 @@ void Platform_Setup(IniFile* ini);
 // "False" false, anything else the truth of its integer reading.
 bool Platform_ReadBool(const char* value);
 
+// Reads "options.ini" at `path` and hands it to the platform's input
+// settings, the file service, sound and this platform's settings; the
+// document stays for the run.
+void GameIni_Load(const char* path);
+
 // Copies one key from source to target when the source has it; false when not.
 bool OverwriteGameINIKey(IniFile* target, IniFile* source, const char* section, const char* key);
 // Nothing on this platform.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "audio/sound_system.h"
 #include "core/console.h"
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
@@ -16,13 +17,15 @@
 #include "core/run_state.h"
 #include "core/timing.h"
 #include "core/timing_source.h"
+#include "engine/platform_hooks.h"
 #include "engine/room_transitions.h"
 #include "engine/startup.h"
 #include "engine/step.h"
+#include "io/debugger.h"
+#include "render/graphics_device.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
-#include "world/step/step_services.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "audio/audio_builtins.h"
+#include "audio/sound_system.h"
 #include "core/builtin_variables.h"
 #include "core/console.h"
 #include "core/crc32.h"
@@ -28,8 +30,37 @@
 #include "data/ds_tables.h"
 #include "engine/game_prepare.h"
 #include "engine/main_loop.h"
+#include "engine/platform_hooks.h"
 #include "engine/room_transitions.h"
+#include "engine/runtime.h"
+#include "io/debugger.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "io/profiler.h"
+#include "library/interaction_builtins.h"
+#include "library/library_builtins.h"
+#include "library/motion_grid.h"
+#include "library/particle_builtins.h"
+#include "library/resource_builtins.h"
+#include "physics/physics_world.h"
+#include "render/draw_primitives.h"
+#include "render/gpu_builtins.h"
+#include "render/graphics_device.h"
+#include "render/texture_table.h"
+#include "render/user_shader.h"
+#include "render/vertex_buffers.h"
+#include "render/vertex_format.h"
+#include "render/window_views.h"
+#include "room/camera_manager.h"
 #include "room/room_table.h"
+#include "sprites/background_table.h"
+#include "sprites/font_table.h"
+#include "sprites/particle_draw.h"
+#include "sprites/particle_system.h"
+#include "sprites/sprite_table.h"
+#include "sprites/text.h"
+#include "vm/interpreter.h"
 #include "world/builtins/game_builtins.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -40,8 +71,6 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/command_line.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 bool g_bGetResolution = true;
 int64_t g_StartTime = 0;
@@ -124,42 +153,6 @@ const Registrar kRegistrars[] = {
     {"Tarvo..", {"InitTarvoFunctions", InitTarvoFunctions}},
     {nullptr, {"InitMetroFunctions", InitMetroFunctions}},
     {nullptr, {"CLayerManager::InitLayerFunctions", LayerManager_InitLayerFunctions}},
-};
-
-const Step kFinalisers[] = {
-    {"QuitTarvoFunctions", QuitTarvoFunctions},
-    {"QuitNetworkingFunctions", QuitNetworkingFunctions},
-    {"Steam_Shutdown", Steam_Shutdown},
-    {"FINALIZE_Score", FINALIZE_Score},
-    {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
-    {"FINALIZE_Code_Function", FINALIZE_Code_Function},
-    {"FINALIZE_Code_Main", FINALIZE_Code_Main},
-    {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
-    {"FINALIZE_Motion_Grid", FINALIZE_Motion_Grid},
-    {"FINALIZE_Room_Main", FINALIZE_Room_Main},
-    {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
-    {"FINALIZE_Run_Main", FINALIZE_Run_Main},
-    {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
-    {"FINALIZE_Object_Main", FINALIZE_Object_Main},
-    {"FINALIZE_Object_Class", FINALIZE_Object_Class},
-    {"FINALIZE_Particle_Main", FINALIZE_Particle_Main},
-    {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
-    {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
-    {"FINALIZE_Support_File", FINALIZE_Support_File},
-    {"FINALIZE_VertexFormats", FINALIZE_VertexFormats},
-    {"FINALIZE_Graphics_Display", FINALIZE_Graphics_Display},
-    {"FINALIZE_Background", FINALIZE_Background},
-    {"FINALIZE_Graphics_Texture", FINALIZE_Graphics_Texture},
-    {"FINALIZE_Script_Main", FINALIZE_Script_Main},
-    {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
-    {"FINALIZE_Font_Main", FINALIZE_Font_Main},
-    {"FINALIZE_Graphics_Text", FINALIZE_Graphics_Text},
-    {"FINALIZE_Event_Action", FINALIZE_Event_Action},
-    {"FINALIZE_Function_File", FINALIZE_Function_File},
-    {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
-    {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
-    {"FINALIZE_Sound", FINALIZE_Sound},
-    {"FINALIZE_All", FINALIZE_All},
 };
 
 // The registrations of the last InitVTLFunctions: entries [start, end) of
@@ -247,7 +240,14 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
     g_TraceHook = hook;
 }
 
+void Startup_Trace(const char* name) {
+    if (g_TraceHook != nullptr) g_TraceHook(name);
+}
+
 bool Mac_Startup(int argc, const char* const* argv) {
+    // The runtime's own hooks, whoever starts the game (the platform's are
+    // installed by the program before it gets here).
+    Runtime_InstallHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();
@@ -319,12 +319,8 @@ void EndOfGame() {
 }
 
 void Quit() {
-    RunSteps(kFinalisers);
-    Profiler_Clean();
-    GR_D3D_End();
+    Runtime_ResetAll(RuntimeReset::EndOfRun);
     g_fDoFirstShow = true; // no window exists yet; the shell shows the next one
-    FINALIZE_PlatformSpecific();
-    VM_Quit();
     g_vtlStart = g_vtlEnd = -1;
 }
 

@@ -68,3 +68,5 @@ int Startup_RunGame(int argc, const char* const* argv);
 // finaliser as it runs, in order ("RomDisk::Init", "InitGameFunctions",
 // "FINALIZE_Run_Main", ...). Null switches it off.
 void Startup_SetTraceHook(void (*hook)(const char* name));
+// Tells the trace hook (when set) that the step `name` runs.
+void Startup_Trace(const char* name);

@@ -6,12 +6,17 @@
 // module (tools/check_duplicates.sh).
 #include "core/function_table.h"
 #include "core/support_output.h"
+#include "io/debugger.h"
+#include "io/extensions.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "io/profiler.h"
+#include "io/saved_games.h"
 #include "library/interaction_services.h"
 #include "library/library_builtins.h"
 #include "world/builtins/game_builtin_services.h"
 #include "world/datafile/game_data_services.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 // ---- asked for through world/builtins/game_builtin_services.h
 
@@ -41,7 +46,9 @@ bool Command_LoadGame(int buffer) {
 
 void Extension_Load(ImageReader&) {}
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (io/high_scores.h, io/file_builtins.h,
+// io/networking.h, io/debugger.h, io/extensions.h, io/saved_games.h,
+// io/profiler.h)
 
 void INITIALIZE_Score() {}
 
@@ -65,8 +72,6 @@ bool Extension_Finalise() {
     return true;
 }
 
-void Debug_AddTag(const char*) {}
-
 bool Debugger_WaitsForConnection() {
     return false;
 }
@@ -84,8 +89,6 @@ void QuitNetworkingFunctions() {}
 void FINALIZE_Score() {}
 
 void FINALIZE_Function_File() {}
-
-// ---- asked for through world/step/step_services.h
 
 void Check_LoadGameState() {}
 

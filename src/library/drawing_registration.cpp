@@ -8,7 +8,7 @@
 
 #include "core/arguments.h"
 #include "library/drawing_builtins.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "library/interaction_services.h"
 #include "world/input/input_state.h"
 #include "world/run/platform_specific.h"
-#include "world/run/startup_services.h"
+#include "core/debugger_hooks.h"
 
 char* splash_opt_caption = nullptr;
 bool splash_opt_fullscreen = false;

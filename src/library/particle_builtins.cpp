@@ -17,7 +17,6 @@
 #include "sprites/particle_draw.h"
 #include "sprites/particle_services.h"
 #include "sprites/particle_system.h"
-#include "world/run/startup_services.h"
 
 uint32_t Particle_HSVColour(int hue, int saturation, int value) {
     return Color_HSVToColor(Color_HSV(hue, saturation, value));

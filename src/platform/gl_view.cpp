@@ -7,10 +7,10 @@
 #include <SDL2/SDL.h>
 
 #include "core/console.h"
+#include "engine/main_loop.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
 #include "render/shell_services.h"
-#include "engine/main_loop.h"
 
 float g_backingScaleFactor = 1.0f;
 

@@ -119,3 +119,5 @@ void Window_HandleEvent(const SDL_Event& event);
 
 // Puts the module's state back as the program started.
 void Window_Reset();
+// The window's cursor as a room start sets it: 0 shown, -1 hidden.
+void Window_SetCursor(int cursor);

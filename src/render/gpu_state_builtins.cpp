@@ -24,7 +24,7 @@
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "world/run/startup_services.h"
+#include "core/debugger_hooks.h"
 
 namespace {
 

@@ -33,8 +33,6 @@
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "world/run/frame_settings.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] globals

@@ -7,18 +7,17 @@
 #include "core/builtin_services.h"
 #include "render/graphics_device.h"
 #include "render/surface_services.h"
+#include "render/vertex_buffers.h"
 #include "render/view.h"
 #include "world/builtins/game_builtin_services.h"
 #include "world/datafile/game_data_services.h"
 #include "world/input/input_state.h"
 #include "world/motion/render_services.h"
-#include "world/run/startup_services.h"
 
 // ---- asked for through core/builtin_services.h
 
 float g_curRoomFPS = 0.0f;
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (render/vertex_buffers.h)
 
 void InitBufferVertexFunctions() {}
-

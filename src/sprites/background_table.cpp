@@ -13,7 +13,6 @@
 #include "room/room_services.h"
 #include "sprites/background.h"
 #include "world/datafile/game_data_services.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

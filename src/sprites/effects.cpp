@@ -10,7 +10,6 @@
 #include "room/room.h"
 #include "sprites/particle_system.h"
 #include "world/run/frame_settings.h"
-#include "world/run/startup_services.h"
 
 int32_t ps_below = -1;
 int32_t ps_above = -1;

@@ -17,7 +17,6 @@
 #include "sprites/particle_system.h"
 #include "world/datafile/game_data_services.h"
 #include "world/instances/sprite_services.h"
-#include "world/run/startup_services.h"
 
 ZQTPageEntry* g_ParticleImages[kParticleShapeCount] = {};
 int32_t g_ParticleTextures[kParticleShapeCount + 1] = {-1, -1, -1, -1, -1, -1, -1, -1,

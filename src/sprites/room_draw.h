@@ -4,7 +4,7 @@
 // window, the GUI events and the cursor sprite. Drawing the room means the
 // draw-begin events, the layers (or, in a room without layers, the legacy
 // backgrounds, tiles, particle systems and instances merged by depth) and the
-// draw-end events. Draw_Room itself is declared in world/step/step_services.h.
+// draw-end events.
 #pragma once
 
 #include <cstdint>
@@ -52,3 +52,6 @@ extern int32_t g_OldApplicationWidth, g_OldApplicationHeight;
 extern bool g_creatingApplicationSurface;
 
 void RoomDraw_Reset();
+
+// Draws the running room through its views.
+void Draw_Room();

@@ -28,8 +28,6 @@
 #include "world/datafile/game_data_services.h"
 #include "world/instances/instance.h"
 #include "world/instances/sprite_services.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 namespace {
 

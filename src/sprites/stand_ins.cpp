@@ -7,10 +7,10 @@
 #include "core/console.h"
 #include "core/load_save.h"
 #include "render/surface_services.h"
+#include "sprites/sprite_table.h"
 #include "world/instances/sprite_services.h"
-#include "world/run/startup_services.h"
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (sprites/sprite_table.h)
 
 void FINALIZE_Sprite_Class() {}
 

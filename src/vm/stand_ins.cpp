@@ -7,10 +7,10 @@
 #include "core/rvalue.h"
 #include "library/library_builtins.h"
 #include "library/resource_services.h"
+#include "vm/garbage_collector.h"
+#include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 #include "world/datafile/game_data_services.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 // ---- asked for through library/resource_services.h
 
@@ -28,15 +28,13 @@ void JS_InitRuntime() {}
 
 void JS_SetupResources() {}
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (vm/interpreter.h, vm/garbage_collector.h)
 
 void VM_Init() {}
 
 void VM_Quit() {}
 
 void Collector_FullCollect() {}
-
-// ---- asked for through world/step/step_services.h
 
 void DoGenerationalGC() {}
 

@@ -17,7 +17,7 @@
 #include "error_capture.h"
 #include "ogg_fixture.h"
 #include "world/datafile/options.h"
-#include "world/run/startup_services.h"
+#include "audio/audio_builtins.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/run_settings.h"
 #include "core/rvalue.h"
 #include "sound_fixture.h"
-#include "world/run/startup_services.h"
+#include "audio/audio_builtins.h"
 
 namespace {
 

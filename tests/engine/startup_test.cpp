@@ -42,7 +42,20 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/command_line.h"
-#include "world/run/startup_services.h"
+#include "audio/audio_builtins.h"
+#include "engine/platform_hooks.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "library/interaction_builtins.h"
+#include "library/library_builtins.h"
+#include "library/particle_builtins.h"
+#include "library/resource_builtins.h"
+#include "physics/physics_world.h"
+#include "render/gpu_builtins.h"
+#include "render/user_shader.h"
+#include "render/vertex_buffers.h"
+#include "render/vertex_format.h"
 
 namespace {
 

@@ -26,7 +26,8 @@
 #include "render/surface.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
+#include "render/graphics_device.h"
 
 namespace {
 

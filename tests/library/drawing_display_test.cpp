@@ -32,7 +32,7 @@
 #include "room/room_table.h"
 #include "world/input/input_state.h"
 #include "engine/main_loop.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 #include "render/surface.h"
 #include "render/view.h"
 #include "sprites/text.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
+#include "render/graphics_device.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "sprites/sprite_table.h"
 #include "world/instances/instance.h"
 #include "world/instances/sprite_services.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
 
 namespace {
 

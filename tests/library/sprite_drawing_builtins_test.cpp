@@ -36,7 +36,8 @@
 #include "world/instances/sprite_services.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
+#include "render/graphics_device.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "error_capture.h"
 #include "platform/platform_builtins.h"
 #include "test_values.h"
-#include "world/run/startup_services.h"
+#include "engine/platform_hooks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/runner_app.h"
 #include "platform/vblank.h"
 #include "engine/main_loop.h"
-#include "world/step/step_services.h"
+#include "engine/platform_hooks.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/window.h"
 #include "render/graphics_device.h"
 #include "engine/main_loop.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
 
 namespace {
 

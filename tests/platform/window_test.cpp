@@ -11,8 +11,8 @@
 #include "platform/runner_app.h"
 #include "platform/window.h"
 #include "engine/main_loop.h"
-#include "world/run/startup_services.h"
 #include "xvfb_rerun.h"
+#include "engine/platform_hooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "gl_device_fixture.h"
 #include "render/render_settings.h"
 #include "render/view.h"
-#include "world/step/step_services.h"
+#include "render/graphics_device.h"
 
 namespace {
 

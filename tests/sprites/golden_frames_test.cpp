@@ -47,7 +47,7 @@
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
-#include "world/step/step_services.h"
+#include "sprites/room_draw.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/room_draw.h"
-#include "world/step/step_services.h"
+#include "render/graphics_device.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/sprite_services.h"
-#include "world/run/startup_services.h"
+#include "render/graphics_device.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "render/graphics_device.h"
 #include "sprites/golden_frame.h"
 #include "world/datafile/game_header.h"
-#include "world/step/step_services.h"
+#include "sprites/room_draw.h"
 
 namespace {
 

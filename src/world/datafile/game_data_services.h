@@ -64,16 +64,13 @@ bool Audio_NewSystem();
 void Code_BindBeforeLoad();
 void Code_BindAfterLoad();
 
-// Start-up services around reading the file: the compiled game's record,
-// "options.ini" beside the data file (hands it to input, files, sound and
-// platform set-up), the debug-information file, and the platform's message box.
+// Start-up services around reading the file: the compiled game's record and
+// the platform's message box ("options.ini", the debug-information file and
+// the built-ins' registration are world/datafile/start_hooks.h).
 void Code_LoadCompiledRecord();
-void GameIni_Load(const char* path);
-void DebugInfo_Load(const char* path);
 void Platform_ShowMessage(const char* text);
 
 // Header settings handed on.
-void InitVTLFunctions();
 void Room_Set_maxid(int id);
 void Room_Set_maxtileid(int id);
 void Room_LoadOrder(ImageReader& header, int version);

@@ -21,6 +21,9 @@
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_data_services.h"
 #include "world/datafile/game_header.h"
+#include "world/datafile/start_hooks.h"
+
+GameFileHooks g_gameFileHooks;
 
 uint8_t* g_pGameFileBuffer = nullptr;
 int g_GameFileLength = 0;
@@ -337,11 +340,11 @@ int RunnerLoadGame() {
         init_csol->Output("Checking if INIFile exists at %s\n", g_pGameININame);
         if (RegularFileExists(g_pGameININame)) {
             init_csol->Output("INIFile %s Exists, loading....\n", g_pGameININame);
-            GameIni_Load(g_pGameININame);
+            GameFile_LoadIni(g_pGameININame);
         }
     }
     ReplaceText(g_pGameDBGName, WithExtension(path, ".zqdebug"));
-    if (LoadSave::BundleFileExists(g_pGameDBGName)) DebugInfo_Load(g_pGameDBGName);
+    if (LoadSave::BundleFileExists(g_pGameDBGName)) GameFile_LoadDebugInfo(g_pGameDBGName);
 
     init_csol->Output("Reading File %s\n", path.c_str());
     int length = 0;

@@ -14,6 +14,7 @@
 #include "core/memory_manager.h"
 #include "core/timing_source.h"
 #include "world/datafile/game_data_services.h"
+#include "world/datafile/start_hooks.h"
 
 ImageReader g_ZQHeader;
 bool g_DebugBuild = false;
@@ -181,7 +182,7 @@ void Header_ReadStartup(ImageReader& payload) {
 
     init_csol->Output("InitVTLFunctions\n");
     g_isNimbar = static_cast<int32_t>(WordAt(payload, 44)) > 1;
-    InitVTLFunctions();
+    GameFile_RegisterBuiltins();
 }
 
 bool Header_Load(ImageReader& payload) {
