@@ -132,20 +132,22 @@ const Step kFinalisers[] = {
     {"FINALIZE_All", FINALIZE_All},
 };
 
-} // namespace
-
-void Runtime_ResetAll(RuntimeReset kind) {
-    if (kind == RuntimeReset::EndOfRun) {
-        for (const Step& step : kFinalisers) {
-            Startup_Trace(step.name);
-            step.run();
-        }
-        Profiler_Clean();
-        GR_D3D_End();
-        FINALIZE_PlatformSpecific();
-        VM_Quit();
-        return;
+// The end of a run: every module's finaliser in the table's order (the
+// start-up's trace hook sees each by name), then the profiler, the graphics
+// device, the platform-specific part and the interpreter.
+void EndOfRun() {
+    for (const Step& step : kFinalisers) {
+        Startup_Trace(step.name);
+        step.run();
     }
+    Profiler_Clean();
+    GR_D3D_End();
+    FINALIZE_PlatformSpecific();
+    VM_Quit();
+}
+
+// A fresh program's state, for a test starting over: each module's reset.
+void FreshStart() {
     Console_Reset();
     Error_Reset();
     RunState_Reset();
@@ -219,6 +221,15 @@ void Runtime_ResetAll(RuntimeReset kind) {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
+}
+
+} // namespace
+
+void Runtime_ResetAll(RuntimeReset kind) {
+    switch (kind) {
+        case RuntimeReset::EndOfRun: EndOfRun(); break;
+        case RuntimeReset::Fresh: FreshStart(); break;
+    }
 }
 
 void Engine_InstallGameFileHooks() {
