@@ -10,6 +10,7 @@
 #include "core/arguments.h"
 #include "core/builtin_services.h"
 #include "core/console.h"
+#include "core/debugger_hooks.h"
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "core/load_save.h"
@@ -21,7 +22,6 @@
 #include "library/interaction_services.h"
 #include "world/input/input_state.h"
 #include "world/run/platform_specific.h"
-#include "core/debugger_hooks.h"
 
 char* splash_opt_caption = nullptr;
 bool splash_opt_fullscreen = false;

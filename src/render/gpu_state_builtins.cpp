@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "core/arguments.h"
+#include "core/debugger_hooks.h"
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "data/ds_map.h"
@@ -24,7 +25,6 @@
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "core/debugger_hooks.h"
 
 namespace {
 

@@ -35,7 +35,8 @@ void Instance_Draw(CInstance* instance, bool truncateFrame) {
         instance->i_imageangle == 0.0f && instance->i_imageblend == 0xFFFFFF &&
         instance->i_imagealpha == 1.0f) {
         const double index = instance->i_imageindex;
-        sprite->DrawSimple(RealToInt32(truncateFrame ? index : std::floor(index)), instance->i_x, instance->i_y);
+        sprite->DrawSimple(RealToInt32(truncateFrame ? index : std::floor(index)), instance->i_x,
+                           instance->i_y);
     } else {
         sprite->Draw(RealToInt32(instance->i_imageindex), instance->i_x, instance->i_y,
                      instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle,

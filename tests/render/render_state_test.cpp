@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/console.h"
 #include "core/buffer.h"
+#include "core/console.h"
 #include "recording_gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"

@@ -40,6 +40,7 @@
 #include "room/room_table.h"
 #include "room_chunk.h"
 #include "sprite_chunk.h"
+#include "sprites/room_draw.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
 #include "world/datafile/game_file.h"
@@ -47,7 +48,6 @@
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
-#include "sprites/room_draw.h"
 
 namespace {
 

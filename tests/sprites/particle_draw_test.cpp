@@ -10,6 +10,7 @@
 #include "console_capture.h"
 #include "core/header_globals.h"
 #include "core/random.h"
+#include "engine/main_loop.h"
 #include "gl_device_fixture.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -26,7 +27,6 @@
 #include "sprites/particle_draw.h"
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
-#include "engine/main_loop.h"
 
 namespace {
 

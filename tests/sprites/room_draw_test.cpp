@@ -11,6 +11,7 @@
 #include "core/run_globals.h"
 #include "error_capture.h"
 #include "gl_device_fixture.h"
+#include "render/graphics_device.h"
 #include "render/surface.h"
 #include "render/view.h"
 #include "render/window_services.h"
@@ -22,7 +23,6 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/room_draw.h"
-#include "render/graphics_device.h"
 
 namespace {
 

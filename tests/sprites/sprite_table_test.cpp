@@ -25,6 +25,7 @@
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "render/bitmap32.h"
+#include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"
@@ -40,7 +41,6 @@
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/sprite_services.h"
-#include "render/graphics_device.h"
 
 namespace {
 

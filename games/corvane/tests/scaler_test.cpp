@@ -19,8 +19,8 @@
 #include "render/surface.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
-#include "xvfb_rerun.h"
 #include "sprites/room_draw.h"
+#include "xvfb_rerun.h"
 
 namespace {
 
