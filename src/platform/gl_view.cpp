@@ -7,11 +7,11 @@
 #include <SDL2/SDL.h>
 
 #include "core/console.h"
+#include "engine/main_loop.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_target.h"
-#include "world/run/main_loop.h"
 
 float g_backingScaleFactor = 1.0f;
 
