@@ -21,6 +21,12 @@ public:
     // Draws `count` vertices of `vertexBytes` bytes each at once, untextured
     // (primitive kinds as ePrimType: 5 triangle strip).
     virtual void DrawVertices(int primType, const void* vertices, int count, int vertexBytes) = 0;
+    // Draws `count` vertices of 24 bytes (x, y, z, colour word, u, v) at once,
+    // already in clip space, sampling `texture` with linear filtering and the
+    // colours as they are; no state of the cache is used or changed. The
+    // splash draws through it before the window is open.
+    virtual void DrawTexturedVertices(int primType, const Texture* texture, const void* vertices,
+                                      int count) = 0;
     // The device viewport and scissor box, in the target's own coordinates
     // (origin bottom left for the window).
     virtual void SetViewPort(int x, int y, int w, int h) = 0;

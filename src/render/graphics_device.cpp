@@ -102,6 +102,47 @@ public:
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
+    void DrawTexturedVertices(int primType, const Texture* texture, const void* vertices,
+                              int count) override {
+        static const GLenum kModes[7] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
+                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+        if (texture == nullptr || texture->textureID <= 0 || vertices == nullptr || count <= 0) return;
+        const GLenum mode = primType >= 1 && primType <= 6 ? kModes[primType] : GL_TRIANGLES;
+        constexpr int kStride = 24;
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
+        glClientActiveTexture(GL_TEXTURE0);
+        g_CurrActiveTexture = 0;
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->textureID));
+        _pLastTexture[0] = nullptr; // the bind cache no longer knows what stage 0 holds
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        FrameBuffer_MayChange();
+        glVertexPointer(3, GL_FLOAT, kStride, bytes);
+        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, bytes + 12);
+        glTexCoordPointer(2, GL_FLOAT, kStride, bytes + 16);
+        glDrawArrays(mode, 0, count);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_TEXTURE_2D);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
     void SetViewPort(int x, int y, int w, int h) override {
         glViewport(x, y, w, h);
         glScissor(x, y, w, h);
@@ -161,6 +202,10 @@ std::string ExtensionString() {
 }
 
 } // namespace
+
+GLLayer* Graphics_DeviceLayer() {
+    return &g_GLDevice;
+}
 
 // ---------------------------------------------------------------------------
 // [SECTION] capability probe

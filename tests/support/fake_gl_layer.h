@@ -120,6 +120,14 @@ public:
         const char* bytes = static_cast<const char*>(vertices);
         lastVertices.assign(bytes, bytes + count * vertexBytes);
     }
+    void DrawTexturedVertices(int primType, const Texture* texture, const void* vertices,
+                              int count) override {
+        if (!m_mode.record) return;
+        Add("draw textured %d x%d", primType, count);
+        lastTexture = texture;
+        const char* bytes = static_cast<const char*>(vertices);
+        lastVertices.assign(bytes, bytes + count * 24);
+    }
     void SetViewPort(int x, int y, int w, int h) override {
         if (m_mode.record) Add("viewport %d,%d %dx%d", x, y, w, h);
     }
@@ -176,7 +184,8 @@ public:
     }
 
     std::vector<std::string> calls;
-    std::vector<char> lastVertices; // of the last DrawVertices
+    std::vector<char> lastVertices;       // of the last DrawVertices or DrawTexturedVertices
+    const Texture* lastTexture = nullptr; // of the last DrawTexturedVertices
     std::vector<FakeBatch> batches;
     std::vector<int> clears; // the buffers of each clear
     long batchCount = 0;     // non-empty batches drawn, kept or not
