@@ -147,6 +147,39 @@ public:
         glViewport(x, y, w, h);
         glScissor(x, y, w, h);
     }
+    void ReadPixels(int frameBuffer, int x, int y, int w, int h, void* out) override {
+        if (frameBuffer >= 0) glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        if (frameBuffer >= 0)
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
+    }
+    void ReadTexturePixels(const Texture* texture, int x, int y, int w, int h, void* out) override {
+        GLuint frameBuffer = 0;
+        glGenFramebuffers(1, &frameBuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               static_cast<GLuint>(texture->textureID), 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
+        FrameBuffer_Release(static_cast<int32_t>(frameBuffer));
+    }
+    void WriteTexturePixels(const Texture* texture, int x, int y, int w, int h, const void* pixels,
+                            int stride) override {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->textureID));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (stride == w) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        } else {
+            const auto* row = static_cast<const uint32_t*>(pixels);
+            for (int r = 0; r < h; ++r, row += stride)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, row);
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
     void EnableScissor(bool on) override {
         if (on)
             glEnable(GL_SCISSOR_TEST);

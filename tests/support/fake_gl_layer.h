@@ -131,6 +131,18 @@ public:
     void SetViewPort(int x, int y, int w, int h) override {
         if (m_mode.record) Add("viewport %d,%d %dx%d", x, y, w, h);
     }
+    // Reads give transparent black; what was asked is recorded.
+    void ReadPixels(int frameBuffer, int x, int y, int w, int h, void* out) override {
+        if (m_mode.record) Add("read fb %d %d,%d %dx%d", frameBuffer, x, y, w, h);
+        std::memset(out, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    }
+    void ReadTexturePixels(const Texture*, int x, int y, int w, int h, void* out) override {
+        if (m_mode.record) Add("read texture %d,%d %dx%d", x, y, w, h);
+        std::memset(out, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    }
+    void WriteTexturePixels(const Texture*, int x, int y, int w, int h, const void*, int stride) override {
+        if (m_mode.record) Add("write texture %d,%d %dx%d stride %d", x, y, w, h, stride);
+    }
     void EnableScissor(bool on) override {
         if (m_mode.record) Add(on ? "scissor on" : "scissor off");
     }
