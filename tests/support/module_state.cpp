@@ -147,37 +147,10 @@ void ResetModuleState() {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
-    // hooks: render
+    // Every hook filled by its owner: the sprites' cull flag (the program fills
+    // it in the shell, above start-up), then what start-up fills.
     Sprites_InstallCullHooks();
-    // hooks: world
-    Sprites_InstallSpriteTableHooks();
-    GameData_ClearChunkLoaders();
-    Audio_RegisterChunkLoaders();
-    Render_RegisterChunkLoaders();
-    Sprites_RegisterChunkLoaders();
-    Room_RegisterChunkLoaders();
-    Objects_RegisterChunkLoaders();
-    Motion_RegisterChunkLoaders();
-    Room_InstallRoomLoadHooks();
-    Run_InstallStartupLoadHooks();
-    Frame_InstallOptionHooks();
-    // hooks: builtins
-    Platform_InstallDisplayHooks();
-    Platform_InstallDialogHooks();
-    Platform_InstallDisplayBuiltinHooks();
-    Platform_InstallScreenshotHooks();
-    Library_InstallMotionPlanningHooks();
-    Sprites_InstallResourceNameHooks();
-    Audio_InstallResourceNameHooks();
-    Render_InstallResourceNameHooks();
-    Room_InstallResourceNameHooks();
-    Objects_InstallResourceNameHooks();
-    Motion_InstallResourceNameHooks();
-    // hooks: frame
-    Platform_InstallWindowHooks();
-    Frame_InstallCameraHooks();
-    Frame_InstallViewHooks();
-    Frame_InstallPointerHooks();
+    Startup_InstallHooks();
 }
 
 namespace {

@@ -256,8 +256,13 @@ void Frame_InstallCameraHooks();
 void Frame_InstallViewHooks();
 void Frame_InstallPointerHooks();
 
-bool Mac_Startup(int argc, const char* const* argv) {
-    // hooks: world
+// Every hook start-up and the layers below it call through, each filled by
+// its owner (declared in world/run/startup_services.h and above; the owners
+// sit above start-up). Mac_Startup runs it first; the tests' listener runs it
+// before each test, since a death test's child gets no listener events and
+// relies on Mac_Startup's own call.
+void Startup_InstallHooks() {
+    // The data file's chunk loaders and what it hands on.
     Sprites_InstallSpriteTableHooks();
     GameData_ClearChunkLoaders();
     Audio_RegisterChunkLoaders();
@@ -269,7 +274,7 @@ bool Mac_Startup(int argc, const char* const* argv) {
     Room_InstallRoomLoadHooks();
     Run_InstallStartupLoadHooks();
     Frame_InstallOptionHooks();
-    // hooks: builtins
+    // What the built-ins ask of the platform and the resource tables.
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
     Platform_InstallDisplayBuiltinHooks();
@@ -281,11 +286,15 @@ bool Mac_Startup(int argc, const char* const* argv) {
     Room_InstallResourceNameHooks();
     Objects_InstallResourceNameHooks();
     Motion_InstallResourceNameHooks();
-    // hooks: frame
+    // The window, the cameras, the views and the pointer.
     Platform_InstallWindowHooks();
     Frame_InstallCameraHooks();
     Frame_InstallViewHooks();
     Frame_InstallPointerHooks();
+}
+
+bool Mac_Startup(int argc, const char* const* argv) {
+    Startup_InstallHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();

@@ -18,6 +18,8 @@ extern bool g_fDoFirstShow;
 // Builds the command line from the process arguments (when none exists),
 // starts the memory manager, parses the command line, runs Init and the first
 // start pass. False when the first pass failed (no data file, or a damaged one).
+// Fills every hook table through its owner (the list start-up runs first).
+void Startup_InstallHooks();
 bool Mac_Startup(int argc, const char* const* argv);
 // The module initialisers in their order; always true.
 bool Init();
