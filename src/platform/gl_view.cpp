@@ -6,12 +6,19 @@
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "core/console.h"
+#include "core/file_paths.h"
+#include "core/load_save.h"
+#include "core/memory_manager.h"
 #include "engine/main_loop.h"
+#include "platform/resources.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_target.h"
+#include "render/splash.h"
 
 float g_backingScaleFactor = 1.0f;
 
@@ -26,6 +33,18 @@ void ResetViewState(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
+}
+
+// The splash file at `path` when it exists, else the file of that name in the
+// resources folder; an unreadable one leaves an empty splash.
+void LoadSplashFile(const char* path) {
+    std::string file = path != nullptr ? path : "";
+    if (!RegularFileExists(file.c_str())) file = Platform_ResourcePath(file.c_str());
+    int length = 0;
+    char* bytes = RegularFileExists(file.c_str()) ? LoadSave::_ReadFile(file.c_str(), &length) : nullptr;
+    Splash_SetImage(reinterpret_cast<const unsigned char*>(bytes),
+                    bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0);
+    ZQ_Free(bytes);
 }
 
 } // namespace
@@ -79,7 +98,7 @@ bool ZQGLView::Create(int width, int height, const char* title, const char** err
     int dw = 0, dh = 0;
     DrawableSize(&dw, &dh);
     g_backingScaleFactor = width > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(width) : 1.0f;
-    ZQOpenGLUtility::loadTextureFile("splash.png", &m_splash);
+    LoadSplashFile("splash.png");
     m_requiresClear = true;
     setRenderSize(width, height);
     m_contextCreated = true;
@@ -89,8 +108,8 @@ bool ZQGLView::Create(int width, int height, const char* title, const char** err
 void ZQGLView::Destroy() {
     if (m_context != nullptr) {
         SDL_GL_MakeCurrent(m_window, m_context);
-        ZQOpenGLUtility::freeTexture(&m_splash);
-        m_primary.reset();
+        Splash_Free();
+        m_renderSized = false;
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
@@ -140,10 +159,10 @@ void ZQGLView::setRenderSize(int width, int height) {
         dbg_csol->Output("Nil context detected \n");
         return;
     }
-    if (m_primary != nullptr && width == m_renderWidth && height == m_renderHeight) return;
+    if (m_renderSized && width == m_renderWidth && height == m_renderHeight) return;
     m_requiresClear = true;
     SDL_GL_MakeCurrent(m_window, m_context);
-    m_primary.reset();
+    m_renderSized = false;
     m_renderWidth = width;
     m_renderHeight = height;
     const float scaledW = static_cast<float>(width) * g_backingScaleFactor;
@@ -159,7 +178,7 @@ void ZQGLView::setRenderSize(int width, int height) {
     }
     init_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledW, scaledH,
                       g_DeviceWidth, g_DeviceHeight);
-    if (scaledW >= 1.0f && scaledH >= 1.0f) m_primary = std::make_unique<GLRenderTarget>(scaledW, scaledH);
+    m_renderSized = scaledW >= 1.0f && scaledH >= 1.0f;
 }
 
 void ZQGLView::beginRender(bool drawSplash) {
@@ -167,7 +186,6 @@ void ZQGLView::beginRender(bool drawSplash) {
     SDL_GL_MakeCurrent(m_window, m_context);
     TakeDeviceSize();
     pushRenderBufferStack();
-    if (m_primary != nullptr) m_primary->bindRenderTarget();
     ResetViewState(g_DeviceWidth, g_DeviceHeight);
     glDepthMask(GL_TRUE);
     GLboolean mask[4];
@@ -179,7 +197,7 @@ void ZQGLView::beginRender(bool drawSplash) {
     }
     if (drawSplash) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        ZQOpenGLUtility::renderFullScreenProportional(m_splash, g_DeviceWidth, g_DeviceHeight);
+        Splash_Draw(g_DeviceWidth, g_DeviceHeight);
     }
     glColorMask(mask[0], mask[1], mask[2], mask[3]);
     glEnable(GL_SCISSOR_TEST);
@@ -222,12 +240,14 @@ bool ZQGLView::setWaitForVBlank(bool wait) {
 
 void ZQGLView::setSplashData(const uint8_t* data, size_t length) {
     if (m_context == nullptr) return;
-    ZQOpenGLUtility::freeTexture(&m_splash);
-    ZQOpenGLUtility::loadTextureData(data, length, &m_splash);
+    Splash_SetImage(data, length);
 }
 
 void ZQGLView::setSplashFile(const char* path) {
     if (m_context == nullptr) return;
-    ZQOpenGLUtility::freeTexture(&m_splash);
-    ZQOpenGLUtility::loadTextureFile(path, &m_splash);
+    LoadSplashFile(path);
+}
+
+ZQGLView::SplashSize ZQGLView::splash() const {
+    return {Splash_Width(), Splash_Height()};
 }

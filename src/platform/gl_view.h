@@ -1,14 +1,12 @@
 // The OpenGL view: the SDL window and its OpenGL compatibility context (2.1
 // or later, any renderer: llvmpipe is fine), the render and device sizes the
 // renderer reads, the frame brackets with the vertical-blank wait and the
-// buffer swap, the swap interval and the splash texture.
+// buffer swap, the swap interval and the splash (the renderer keeps its
+// texture and draws it: render/splash.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-#include "platform/gl_utility.h"
 
 struct SDL_Window;
 
@@ -38,11 +36,10 @@ public:
     void DrawableSize(int* width, int* height) const;
 
     // The size to render at, in points: a change clears the next frame and
-    // replaces the primary render target; the same size changes nothing.
+    // takes the device size again; the same size changes nothing.
     void setRenderSize(int width, int height);
     int renderWidth() const { return m_renderWidth; }
     int renderHeight() const { return m_renderHeight; }
-    GLRenderTarget* primaryRenderTarget() const { return m_primary.get(); }
 
     // Opens a frame: context current, device size taken, full-view viewport,
     // a pending clear done, and the splash drawn letter-boxed when asked.
@@ -55,9 +52,15 @@ public:
     // Asks for the buffer swap to wait for a vertical blank (swap interval 1)
     // or not; false when the driver refuses.
     bool setWaitForVBlank(bool wait);
+    // The splash from PNG bytes, or from the file at `path` when it exists,
+    // else the file of that name in the resources folder beside the
+    // executable; an image that cannot be read shows nothing.
     void setSplashData(const uint8_t* data, size_t length);
     void setSplashFile(const char* path);
-    const ZQTextureRecord& splash() const { return m_splash; }
+    struct SplashSize {
+        int width, height;
+    };
+    SplashSize splash() const;
     // The next beginRender clears (after a resize of the window).
     void reshape() { m_requiresClear = true; }
 
@@ -76,6 +79,6 @@ private:
     bool m_requiresClear = true;
     int m_renderWidth = 0;
     int m_renderHeight = 0;
-    std::unique_ptr<GLRenderTarget> m_primary;
-    ZQTextureRecord m_splash;
+    // A render size of at least a pixel each way has been taken.
+    bool m_renderSized = false;
 };

@@ -32,7 +32,6 @@
 #include "render/graphics_device.h"
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
-#include "sprites/sprite_table.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
@@ -256,9 +255,6 @@ void Mac_RunnerAppDelegate::StateWork() {
         case kStateExpandArchive: ExpandArchive(); break;
         case kStateFirstPass:
             needsEnd = true;
-            // hooks: render (installed here, above their owners, rather than
-            // in Mac_Startup, which sits below them)
-            Sprites_InstallCullHooks();
             if (!Mac_Startup(g_argc, g_argv)) {
                 // A game that cannot start shows no splash: the reason is
                 // reported and the application ends at once.

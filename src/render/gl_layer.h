@@ -21,9 +21,27 @@ public:
     // Draws `count` vertices of `vertexBytes` bytes each at once, untextured
     // (primitive kinds as ePrimType: 5 triangle strip).
     virtual void DrawVertices(int primType, const void* vertices, int count, int vertexBytes) = 0;
+    // Draws `count` vertices of 24 bytes (x, y, z, colour word, u, v) at once,
+    // already in clip space, sampling `texture` with linear filtering and the
+    // colours as they are; no state of the cache is used or changed. The
+    // splash draws through it before the window is open.
+    virtual void DrawTexturedVertices(int primType, const Texture* texture, const void* vertices,
+                                      int count) = 0;
     // The device viewport and scissor box, in the target's own coordinates
     // (origin bottom left for the window).
     virtual void SetViewPort(int x, int y, int w, int h) = 0;
+    // Pixel transfers of 32-bit RGBA texels. ReadPixels reads the w × h block
+    // at (x, y), in GL's rows (bottom row first), of `frameBuffer` bound for
+    // reading only, the frame buffer being drawn into bound for reading again
+    // afterwards; -1 reads the one bound for reading.
+    virtual void ReadPixels(int frameBuffer, int x, int y, int w, int h, void* out) = 0;
+    // The same block of a texture's level 0, through a frame buffer of its own
+    // that goes again afterwards.
+    virtual void ReadTexturePixels(const Texture* texture, int x, int y, int w, int h, void* out) = 0;
+    // Writes a w × h block into the texture at (x, y), its rows `stride`
+    // texels apart; the texture binding is as before afterwards.
+    virtual void WriteTexturePixels(const Texture* texture, int x, int y, int w, int h, const void* pixels,
+                                    int stride) = 0;
     virtual void EnableScissor(bool on) = 0;
     // Clears the buffers of `buffers` (bit 0 colour, bit 1 depth and stencil).
     virtual void Clear(const float rgba[4], float depth, int stencil, int buffers) = 0;

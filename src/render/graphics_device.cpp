@@ -100,9 +100,83 @@ public:
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
+    void DrawTexturedVertices(int primType, const Texture* texture, const void* vertices,
+                              int count) override {
+        static const GLenum kModes[7] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
+                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+        if (texture == nullptr || texture->textureID <= 0 || vertices == nullptr || count <= 0) return;
+        const GLenum mode = primType >= 1 && primType <= 6 ? kModes[primType] : GL_TRIANGLES;
+        constexpr int kStride = 24;
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
+        glClientActiveTexture(GL_TEXTURE0);
+        g_CurrActiveTexture = 0;
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->textureID));
+        _pLastTexture[0] = nullptr; // the bind cache no longer knows what stage 0 holds
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        FrameBuffer_MayChange();
+        glVertexPointer(3, GL_FLOAT, kStride, bytes);
+        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, bytes + 12);
+        glTexCoordPointer(2, GL_FLOAT, kStride, bytes + 16);
+        glDrawArrays(mode, 0, count);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_TEXTURE_2D);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
     void SetViewPort(int x, int y, int w, int h) override {
         glViewport(x, y, w, h);
         glScissor(x, y, w, h);
+    }
+    void ReadPixels(int frameBuffer, int x, int y, int w, int h, void* out) override {
+        if (frameBuffer >= 0) glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        if (frameBuffer >= 0)
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
+    }
+    void ReadTexturePixels(const Texture* texture, int x, int y, int w, int h, void* out) override {
+        GLuint frameBuffer = 0;
+        glGenFramebuffers(1, &frameBuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               static_cast<GLuint>(texture->textureID), 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
+        FrameBuffer_Release(static_cast<int32_t>(frameBuffer));
+    }
+    void WriteTexturePixels(const Texture* texture, int x, int y, int w, int h, const void* pixels,
+                            int stride) override {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->textureID));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (stride == w) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        } else {
+            const auto* row = static_cast<const uint32_t*>(pixels);
+            for (int r = 0; r < h; ++r, row += stride)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, row);
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     }
     void EnableScissor(bool on) override {
         if (on)
@@ -159,6 +233,10 @@ std::string ExtensionString() {
 }
 
 } // namespace
+
+GLLayer* Graphics_DeviceLayer() {
+    return &g_GLDevice;
+}
 
 // ---------------------------------------------------------------------------
 // [SECTION] capability probe

@@ -53,6 +53,10 @@ extern bool (*g_pCreateOpenGLContext)(void* view);
 // installed by the platform shell, null in runs without one.
 extern void (*g_pShellGraphicsReset)();
 
+// The OpenGL device layer, whether or not the window is open (g_pGLLayer
+// names it only once it is): the splash draws through it before.
+GLLayer* Graphics_DeviceLayer();
+
 bool GR_D3D_Init(void* view, int width, int height, int screenFlags);
 // The start-up's graphics start on the current context at the region's size;
 // false when the graphics device cannot start.

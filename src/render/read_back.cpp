@@ -19,7 +19,6 @@
 #include "core/memory_manager.h"
 #include "core/support_output.h"
 #include "render/bitmap32.h"
-#include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
@@ -56,12 +55,15 @@ uint32_t* AllocPixels(int w, int h) {
     return static_cast<uint32_t*>(ZQ_Alloc(static_cast<size_t>(w) * static_cast<size_t>(h) * 4));
 }
 
-// Reads the rectangle (x, y, w, h) of the frame buffer bound for reading,
-// whose size is fbW × fbH, into `out` (w × h, zero-filled by the caller),
-// top row first. With `flipHeight` ≥ 0 the frame buffer's rows run bottom-up
-// and row r from the top is GL row flipHeight − 1 − r; with -1 it is stored
-// top-down. Only the part inside the frame buffer is read.
-void ReadClipped(int fbW, int fbH, int x, int y, int w, int h, int flipHeight, uint32_t* out) {
+// Reads the rectangle (x, y, w, h) of a frame buffer whose size is fbW × fbH
+// into `out` (w × h, zero-filled by the caller), top row first, through
+// `read` (a device read of a block in GL's rows, bottom row first). With
+// `flipHeight` ≥ 0 the frame buffer's rows run bottom-up and row r from the
+// top is GL row flipHeight − 1 − r; with -1 it is stored top-down. Only the
+// part inside the frame buffer is read.
+template <typename Read>
+void ReadClipped(int fbW, int fbH, int x, int y, int w, int h, int flipHeight, uint32_t* out,
+                 const Read& read) {
     const int64_t c0 = x > 0 ? x : 0;
     const int64_t c1 = std::min<int64_t>(int64_t{x} + w, fbW);
     // Rows from the top that lie inside the frame buffer.
@@ -71,14 +73,13 @@ void ReadClipped(int fbW, int fbH, int x, int y, int w, int h, int flipHeight, u
     if (c1 <= c0 || r1 <= r0) return;
     const int cw = static_cast<int>(c1 - c0), ch = static_cast<int>(r1 - r0);
     const int glRow = static_cast<int>(flipHeight >= 0 ? flipHeight - r1 : r0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const bool whole = cw == w && ch == h && flipHeight < 0;
     if (whole) {
-        glReadPixels(static_cast<GLint>(c0), glRow, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        read(static_cast<int>(c0), glRow, cw, ch, out);
         return;
     }
     std::vector<uint32_t> block(static_cast<size_t>(cw) * static_cast<size_t>(ch));
-    glReadPixels(static_cast<GLint>(c0), glRow, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    read(static_cast<int>(c0), glRow, cw, ch, block.data());
     for (int i = 0; i < ch; ++i) {
         // GL delivers the block bottom row first.
         const int64_t row = flipHeight >= 0 ? r1 - 1 - i : r0 + i;
@@ -90,9 +91,9 @@ void ReadClipped(int fbW, int fbH, int x, int y, int w, int h, int flipHeight, u
 
 // Reads from a frame buffer other than the bound one through the read binding.
 void ReadFrameBuffer(int frameBuffer, int fbW, int fbH, int x, int y, int w, int h, uint32_t* out) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
-    ReadClipped(fbW, fbH, x, y, w, h, -1, out);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
+    ReadClipped(fbW, fbH, x, y, w, h, -1, out, [frameBuffer](int rx, int ry, int rw, int rh, void* to) {
+        g_pGLLayer->ReadPixels(frameBuffer, rx, ry, rw, rh, to);
+    });
 }
 
 bool IsBeingDrawnInto(const Texture* t) {
@@ -127,7 +128,9 @@ uint32_t* Graphics::GrabScreenRect(int, int, int x, int y, int* w, int* h) {
     // The window's rows run bottom-up; a surface being drawn into is stored
     // top-down, so its rows are read as they are.
     const int flip = g_RenderTargetActive == -1 ? -1 : Graphics_DrawableHeight();
-    ReadClipped(g_CurrFBOWidth, g_CurrFBOHeight, x, y, *w, *h, flip, out);
+    ReadClipped(
+        g_CurrFBOWidth, g_CurrFBOHeight, x, y, *w, *h, flip, out,
+        [](int rx, int ry, int rw, int rh, void* to) { g_pGLLayer->ReadPixels(-1, rx, ry, rw, rh, to); });
     return out;
 }
 
@@ -170,14 +173,10 @@ uint32_t* Graphics::Texture_GrabRect(Texture* texture, int x, int y, int w, int 
     Graphics::Flush();
     uint32_t* out = AllocPixels(w, h);
     if (out == nullptr) return nullptr;
-    GLuint frameBuffer = 0;
-    glGenFramebuffers(1, &frameBuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           static_cast<GLuint>(texture->textureID), 0);
-    ReadClipped(texture->width, texture->height, x, y, w, h, -1, out);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
-    FrameBuffer_Release(static_cast<int32_t>(frameBuffer));
+    ReadClipped(texture->width, texture->height, x, y, w, h, -1, out,
+                [texture](int rx, int ry, int rw, int rh, void* to) {
+                    g_pGLLayer->ReadTexturePixels(texture, rx, ry, rw, rh, to);
+                });
     return out;
 }
 
@@ -192,18 +191,12 @@ void Graphics::Surface_SetRect(const uint32_t* pixels, Texture* texture, int x, 
     if (texture->textureID <= 0) _CreateTextureIfInvalid(texture, true, eMip_Any);
     if (texture->textureID <= 0) return;
     FrameBuffer_MayChange();
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->textureID));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (x >= 0 && y >= 0 && cw == w && ch == h) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        g_pGLLayer->WriteTexturePixels(texture, x, y, w, h, pixels, w);
     } else {
         const uint32_t* source = pixels + (x0 - x) + static_cast<size_t>(w) * static_cast<size_t>(y0 - y);
-        for (int row = 0; row < ch; ++row, source += w)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + row, cw, 1, GL_RGBA, GL_UNSIGNED_BYTE, source);
+        g_pGLLayer->WriteTexturePixels(texture, x0, y0, cw, ch, source, w);
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 void Graphics::SurfaceCopy(Texture* dest, int x, int y, Texture* src, int sx, int sy, int w, int h) {
@@ -247,8 +240,7 @@ void Graphics::SurfaceCopy(Texture* dest, int x, int y, Texture* src, int sx, in
     Graphics::SetMatrix(eMatrix_View, view.m);
     Graphics::SetMatrix(eMatrix_Projection, projection.m);
     Graphics::SetMatrix(eMatrix_World, identity.m);
-    glViewport(0, 0, dest->width, dest->height);
-    glScissor(0, 0, dest->width, dest->height);
+    g_pGLLayer->SetViewPort(0, 0, dest->width, dest->height);
 
     const float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
     const float x2 = static_cast<float>(x + w), y2 = static_cast<float>(y + h);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class GLLayer;
+struct Texture;
 
 struct RenderContext {
     // The device layer in use; null until the window's context exists.
@@ -39,6 +40,9 @@ struct RenderContext {
     bool flip = false;
     int32_t solidWhiteTexture = -1;
     void* solidWhiteTexturePtr = nullptr;
+    // The start-up splash's texture (render/splash.h); it goes with every
+    // other record when the context closes.
+    Texture* splash = nullptr;
 };
 
 extern RenderContext g_renderContext; // defined in render/render_context.cpp

@@ -406,6 +406,23 @@ Texture* Graphics::CreateTextureFromFile(const uint8_t* data, uint32_t size, Ima
     return t;
 }
 
+Texture* Graphics::CreateTextureNow(const uint8_t* pixels, int width, int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return CreateTexture(0, 0, 0, 0, eTextureFormat_A8R8G8B8);
+    auto* t = new Texture();
+    t->format = eTextureFormat_A8R8G8B8;
+    t->width = width;
+    t->height = height;
+    Link(t);
+    // The upload's bind leaves the active stage's cache entry stale.
+    _pLastTexture[g_CurrActiveTexture] = nullptr;
+    t->textureID = static_cast<int32_t>(NewBoundTexture());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    t->flags |= eTexFlag_Uploaded | eTexFlag_MadeUnopened;
+    SetNPOTFlag(t);
+    return t;
+}
+
 Texture* Graphics::CreateTextureFromData(const uint8_t* pixels, int width, int height, ImageInfo* info, int) {
     if (info != nullptr) {
         const int w = g_SupportNPOT ? width : GetPOW2Size(width);
@@ -578,7 +595,7 @@ void Graphics::FreeTexture(Texture* t) {
     LetGo(t, true);
     // A new texture may take this one's address and GL names.
     FrameBuffer_MayChange();
-    if (g_GraphicsInitialised) DeleteGLObjects(t);
+    if (g_GraphicsInitialised || (t->flags & eTexFlag_MadeUnopened) != 0) DeleteGLObjects(t);
     ZQ_Free(t->allocation);
     t->allocation = t->pixels = nullptr;
     t->sourceData = nullptr;

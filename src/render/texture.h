@@ -24,6 +24,9 @@ enum : uint32_t {
     eTexFlag_MipsWanted = 0x10,
     eTexFlag_MipsPresent = 0x20,
     eTexFlag_Uploaded = 0x40,
+    // Made on the current context before the window was open (the splash):
+    // its GL texture goes with the record whether the window is open or not.
+    eTexFlag_MadeUnopened = 0x80,
 };
 
 // Flags of Graphics::CreateTexture: 2 makes a render target.
@@ -81,6 +84,12 @@ Texture* CreateTexture(int width, int height, int mipLevels, int flags, int form
 // the first bind. Null for null data.
 Texture* CreateTextureFromFile(const uint8_t* data, uint32_t size, ImageInfo* info, int format, bool scaled);
 Texture* CreateTextureFromData(const uint8_t* pixels, int width, int height, ImageInfo* info, int format);
+// A texture of `width` × `height` RGBA pixels (rows packed, top row first)
+// whose GL texture is made at once on the current context, whether or not the
+// window is open: the shell's splash is drawn before the renderer opens. It
+// keeps no CPU copy. Null or no pixels give a 0 × 0 record that binds GL
+// texture 0.
+Texture* CreateTextureNow(const uint8_t* pixels, int width, int height);
 void CopySurface(Texture* texture, int unused, int width, int height, const void* pixels);
 bool UpdateRegion(Texture* texture, int x, int y, int w, int h);
 // Binds a texture (null: the blank one) on stage 0-7 with its sampler settings.

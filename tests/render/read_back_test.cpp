@@ -10,6 +10,7 @@
 
 #include "core/load_save.h"
 #include "core/memory_manager.h"
+#include "fake_gl_layer.h"
 #include "render/image_decode.h"
 #include "render/platform_bitmap.h"
 #include "surface_fixture.h"
@@ -323,3 +324,30 @@ TEST_F(ReadBack, RepeatedSurfacePixelsNeverGoStale) {
 }
 
 } // namespace
+
+// Every transfer reaches the device through its layer: a window rectangle
+// asked for in its bottom-up rows, a texture read through a frame buffer of
+// its own, and a clipped upload as one block whose rows keep the source's
+// stride.
+TEST(ReadBackSeam, TransfersGoThroughTheDeviceLayer) {
+    FakeGLLayer fake(64, 48);
+    int w = 4, h = 3;
+    uint32_t* window = Graphics::GrabScreenRect(0, 0, 10, 20, &w, &h);
+    ASSERT_NE(window, nullptr);
+    ZQ_Free(window);
+
+    Texture texture;
+    texture.width = texture.height = 8;
+    texture.textureID = 5; // made: read from the GPU, not from CPU pixels
+    uint32_t* texels = Graphics::Texture_GrabRect(&texture, 1, 2, 3, 4);
+    ASSERT_NE(texels, nullptr);
+    ZQ_Free(texels);
+    const std::vector<uint32_t> block(4 * 4, 0xFFFFFFFFu);
+    Graphics::Surface_SetRect(block.data(), &texture, 6, -1, 4, 4);
+
+    std::vector<std::string> transfers;
+    for (const std::string& call : fake.calls)
+        if (call.rfind("read", 0) == 0 || call.rfind("write", 0) == 0) transfers.push_back(call);
+    EXPECT_EQ(transfers, (std::vector<std::string>{"read fb -1 10,25 4x3", "read texture 1,2 3x4",
+                                                   "write texture 6,0 2x3 stride 4"}));
+}

@@ -120,8 +120,28 @@ public:
         const char* bytes = static_cast<const char*>(vertices);
         lastVertices.assign(bytes, bytes + count * vertexBytes);
     }
+    void DrawTexturedVertices(int primType, const Texture* texture, const void* vertices,
+                              int count) override {
+        if (!m_mode.record) return;
+        Add("draw textured %d x%d", primType, count);
+        lastTexture = texture;
+        const char* bytes = static_cast<const char*>(vertices);
+        lastVertices.assign(bytes, bytes + count * 24);
+    }
     void SetViewPort(int x, int y, int w, int h) override {
         if (m_mode.record) Add("viewport %d,%d %dx%d", x, y, w, h);
+    }
+    // Reads give transparent black; what was asked is recorded.
+    void ReadPixels(int frameBuffer, int x, int y, int w, int h, void* out) override {
+        if (m_mode.record) Add("read fb %d %d,%d %dx%d", frameBuffer, x, y, w, h);
+        std::memset(out, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    }
+    void ReadTexturePixels(const Texture*, int x, int y, int w, int h, void* out) override {
+        if (m_mode.record) Add("read texture %d,%d %dx%d", x, y, w, h);
+        std::memset(out, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    }
+    void WriteTexturePixels(const Texture*, int x, int y, int w, int h, const void*, int stride) override {
+        if (m_mode.record) Add("write texture %d,%d %dx%d stride %d", x, y, w, h, stride);
     }
     void EnableScissor(bool on) override {
         if (m_mode.record) Add(on ? "scissor on" : "scissor off");
@@ -176,7 +196,8 @@ public:
     }
 
     std::vector<std::string> calls;
-    std::vector<char> lastVertices; // of the last DrawVertices
+    std::vector<char> lastVertices;       // of the last DrawVertices or DrawTexturedVertices
+    const Texture* lastTexture = nullptr; // of the last DrawTexturedVertices
     std::vector<FakeBatch> batches;
     std::vector<int> clears; // the buffers of each clear
     long batchCount = 0;     // non-empty batches drawn, kept or not
