@@ -22,7 +22,6 @@
 #include "engine/game_prepare.h"
 #include "platform/platform_hooks.h"
 #include "world/datafile/game_file.h"
-#include "world/run/game_prepare.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.
