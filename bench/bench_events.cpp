@@ -19,6 +19,7 @@
 #include "header_chunk.h"
 #include "object_chunk.h"
 #include "frame/frame.h"
+#include "platform/platform_hooks.h"
 #include "render/render_data_file.h"
 #include "room/room.h"
 #include "room/room_table.h"
@@ -30,6 +31,10 @@
 #include "world/motion/path_resources.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

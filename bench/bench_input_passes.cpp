@@ -12,12 +12,17 @@
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
 #include "frame/frame.h"
+#include "platform/platform_hooks.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
-#include "world/step/step_services.h"
+#include "world/step/input_passes.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "headless_gl.h"
+#include "platform/platform_hooks.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -45,6 +46,10 @@
 #include "world/datafile/game_header.h"
 #include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "core/zq_rvalue.h"
 #include "data_mutations.h"
 #include "frame/frame.h"
+#include "platform/platform_hooks.h"
 #include "render/render_data_file.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -30,6 +31,10 @@
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

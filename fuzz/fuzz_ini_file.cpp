@@ -19,8 +19,13 @@
 #include "core/console.h"
 #include "core/ini_file.h"
 #include "core/memory_manager.h"
+#include "engine/game_prepare.h"
+#include "platform/platform_hooks.h"
 #include "world/datafile/game_file.h"
-#include "world/run/game_prepare.h"
+
+// The hooks the runtime's lower layers call through, as the program installs
+// them before the game starts.
+[[maybe_unused]] const bool g_hooksInstalled = (Platform_InstallHooks(), true);
 
 namespace {
 

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/startup.h"
+#include "platform/platform_hooks.h"
 #include "platform/runner_app.h"
 #include "platform/sdl_audio_devices.h"
 #include "world/run/command_line.h"
-#include "world/run/startup.h"
 
 int main(int argc, char** argv) {
+    // Before anything can call through them: the runtime's hooks and the
+    // platform's.
+    Platform_InstallHooks();
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "--help") == 0) {

@@ -9,10 +9,12 @@
 // [SECTION] registration order
 #include <cstdint>
 
+#include "audio/audio_builtins.h"
 #include "audio/audio_groups.h"
 #include "audio/legacy_builtins.h"
 #include "audio/positional_builtins.h"
 #include "audio/sound_assets.h"
+#include "audio/sound_system.h"
 #include "audio/sync_builtins.h"
 #include "audio/voices.h"
 #include "core/arguments.h"
@@ -21,7 +23,6 @@
 #include "core/graphics_perf.h"
 #include "core/ref_string.h"
 #include "core/run_settings.h"
-#include "world/run/startup_services.h"
 
 void Audio_Debug(bool on) {
     GraphicsPerf::ms_DisplayFlags = on ? 0x10 : 0;

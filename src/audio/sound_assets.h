@@ -122,3 +122,6 @@ bool Audio_Exists(int index);
 int Audio_GetSoundType(int index);
 // Reports a pending mixer error on the debug console.
 void checkAL(const char* label);
+// Prepares the legacy sounds of the data file; false when one cannot be
+// prepared (a stand-in until they are built).
+bool Sound_Prepare();

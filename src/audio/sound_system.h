@@ -42,3 +42,5 @@ bool Audio_NewSystem();
 void Audio_RegisterChunkLoaders();
 // Game end: every voice soft-stopped.
 void Audio_StopAll();
+// The sound system's shut-down (a stand-in until it has one).
+void FINALIZE_Sound();

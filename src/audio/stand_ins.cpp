@@ -4,10 +4,10 @@
 // the real function; the build refuses a function defined both here and in the
 // module (tools/check_duplicates.sh).
 #include "audio/legacy_sound.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
+#include "audio/sound_assets.h"
+#include "audio/sound_system.h"
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (audio/sound_assets.h, audio/sound_system.h)
 
 bool Sound_Prepare() {
     return true;

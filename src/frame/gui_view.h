@@ -8,7 +8,7 @@
 
 #include "core/matrix.h"
 
-class Texture;
+struct Texture;
 
 // Window position to GUI position.
 extern zqMatrix g_ScreenToGUITransform;

@@ -46,7 +46,6 @@
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
-#include "world/step/step_services.h"
 
 int32_t g_OldApplicationWidth = 0, g_OldApplicationHeight = 0;
 bool g_creatingApplicationSurface = false;

@@ -53,3 +53,6 @@ extern int32_t g_OldApplicationWidth, g_OldApplicationHeight;
 extern bool g_creatingApplicationSurface;
 
 void RoomDraw_Reset();
+
+// Draws the running room through its views.
+void Draw_Room();

@@ -6,11 +6,18 @@
 // module (tools/check_duplicates.sh).
 #include "core/function_table.h"
 #include "core/support_output.h"
+#include "io/debugger.h"
+#include "io/extensions.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "io/profiler.h"
+#include "io/saved_games.h"
 #include "library/library_builtins.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (io/high_scores.h, io/file_builtins.h,
+// io/networking.h, io/debugger.h, io/extensions.h, io/saved_games.h,
+// io/profiler.h)
 
 void INITIALIZE_Score() {}
 
@@ -34,8 +41,6 @@ bool Extension_Finalise() {
     return true;
 }
 
-void Debug_AddTag(const char*) {}
-
 bool Debugger_WaitsForConnection() {
     return false;
 }
@@ -53,8 +58,6 @@ void QuitNetworkingFunctions() {}
 void FINALIZE_Score() {}
 
 void FINALIZE_Function_File() {}
-
-// ---- asked for through world/step/step_services.h
 
 void Check_LoadGameState() {}
 

@@ -9,7 +9,7 @@
 #include "core/arguments.h"
 #include "library/display_builtin_hooks.h"
 #include "library/drawing_builtins.h"
-#include "world/run/startup_services.h"
+#include "library/library_builtins.h"
 
 DisplayBuiltinHooks g_displayBuiltinHooks;
 

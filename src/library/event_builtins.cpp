@@ -23,7 +23,7 @@
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 #include "core/run_settings.h"
-#include "world/run/startup_services.h"
+#include "core/debugger_hooks.h"
 
 bool g_fJSIgnoreBadRefs = false;
 

@@ -9,6 +9,7 @@
 
 #include "core/arguments.h"
 #include "core/console.h"
+#include "core/debugger_hooks.h"
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "core/load_save.h"
@@ -21,9 +22,7 @@
 #include "library/interaction_hooks.h"
 #include "sprites/text.h"
 #include "world/input/input_state.h"
-#include "world/run/game_prepare.h"
-#include "world/run/startup.h"
-#include "world/run/startup_services.h"
+#include "world/run/platform_specific.h"
 
 char* splash_opt_caption = nullptr;
 bool splash_opt_fullscreen = false;
@@ -43,7 +42,7 @@ bool g_fDoubleClickAsMbRight = true;
 
 DialogHooks g_dialogHooks;
 HighScoreHooks g_highScoreHooks;
-GestureHooks g_gestureHooks;
+GestureBuiltinHooks g_gestureBuiltinHooks;
 
 void Interaction_Reset() {
     ZQ_Free(g_pWindowCaption);

@@ -8,7 +8,7 @@
 //  - HighScoreHooks: the highscore table, ten entries numbered 1 to 10 (the
 //    file module, not built yet). Unset, every entry is empty and changes are
 //    dropped.
-//  - GestureHooks: the gesture built-ins, registered last for new-generation
+//  - GestureBuiltinHooks: the gesture built-ins, registered last for new-generation
 //    data (not built yet). Unset, none are registered.
 #pragma once
 
@@ -49,10 +49,10 @@ struct HighScoreHooks {
 };
 extern HighScoreHooks g_highScoreHooks; // library/interaction_builtins.cpp
 
-struct GestureHooks {
+struct GestureBuiltinHooks {
     void (*addFunctions)() = nullptr;
 };
-extern GestureHooks g_gestureHooks; // library/interaction_builtins.cpp
+extern GestureBuiltinHooks g_gestureBuiltinHooks; // library/interaction_builtins.cpp
 
 // ---- the platform's dialogs. Modal ones block until closed.
 
@@ -150,5 +150,5 @@ inline void HighScore_SetStrings(const char* caption, const char* nobody, const 
 // ---- gestures
 
 inline void AddGestureFunctions() {
-    if (g_gestureHooks.addFunctions) g_gestureHooks.addFunctions();
+    if (g_gestureBuiltinHooks.addFunctions) g_gestureBuiltinHooks.addFunctions();
 }

@@ -45,7 +45,11 @@ std::span<const LibraryOrderRow> MiscFunctions_Order();
 // The handler registered for a name (first family that has it), or null.
 TRoutine LibraryBuiltin_Find(const char* name);
 
-// Registrars the start sequence calls right after the header (declared for
-// the start-up in world/startup_services.h as well).
+// Registrars the start sequence calls right after the header.
 void InitMathFunctions();
 void InitMiscFunctions();
+void InitGraphicFunctions();
+// Stand-ins until their families are built (src/library/stand_ins.cpp).
+void InitActionFunctions();
+void InitBufferFunctions();
+void LayerManager_InitLayerFunctions();

@@ -16,7 +16,6 @@
 #include "sprites/effects.h"
 #include "sprites/particle_draw.h"
 #include "sprites/particle_system.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

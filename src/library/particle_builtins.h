@@ -13,6 +13,5 @@ struct ParticleBuiltinRow {
 };
 
 std::span<const ParticleBuiltinRow> ParticleFunctions_Order();
-// Registers the 64 rows (declared for the start-up in
-// world/run/startup_services.h as well).
+// Registers the 64 rows.
 void InitParticlesFunctions();

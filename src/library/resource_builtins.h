@@ -31,8 +31,7 @@ std::span<const LibraryBuiltinRow> AssetResourceBuiltins();  // lookups and the 
 // new-generation data registers 202 of them, older data 198).
 std::span<const ResourceOrderRow> ResourceFunctions_Order();
 
-// Registers the rows of the data generation g_isNimbar names (declared for
-// the start-up in world/run/startup_services.h as well).
+// Registers the rows of the data generation g_isNimbar names.
 void InitResourceFunctions();
 
 // The direct entry of compiled code; it does nothing.

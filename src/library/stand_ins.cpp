@@ -5,10 +5,10 @@
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
 #include "core/support_output.h"
+#include "library/device_event_passes.h"
 #include "library/library_builtins.h"
+#include "library/motion_grid.h"
 #include "world/builtins/game_builtin_hooks.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 // ---- asked for through world/builtins/game_builtin_hooks.h
 
@@ -50,7 +50,8 @@ void Library_InstallMotionPlanningHooks() {
     g_motionPlanningHooks.builtins = [] { return std::span<const GameBuiltinRow>(kMotionPlanning); };
 }
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (library/library_builtins.h,
+// library/motion_grid.h, library/device_event_passes.h)
 
 void InitActionFunctions() {}
 
@@ -60,8 +61,5 @@ void LayerManager_InitLayerFunctions() {}
 
 void FINALIZE_Motion_Grid() {}
 
-// ---- asked for through world/step/step_services.h
-
 void HandleJoystick() {}
 
-void HandleGestures() {}

@@ -3,16 +3,13 @@
 // otherwise stop). The module deletes each stand-in as it defines the real
 // function; the build refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
+#include "physics/physics_world.h"
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (physics/physics_world.h)
 
 void InitPhysicsFunctions() {}
 
 void Instance_RebuildPhysicsBody(CInstance*, CRoom*) {}
-
-// ---- asked for through world/step/step_services.h
 
 bool Physics_UpdateRoomWorld(CRoom*, int, bool) {
     return false;

@@ -31,7 +31,8 @@
 #include "render/read_back.h"
 #include "render/window_hooks.h"
 #include "render/window_settings.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
+#include "world/run/frame_settings.h"
 #include "world/step/input_passes.h"
 
 void ZQVTL_window_set_caption(const char* caption) {

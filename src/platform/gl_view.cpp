@@ -12,13 +12,13 @@
 #include "core/file_paths.h"
 #include "core/load_save.h"
 #include "core/memory_manager.h"
+#include "engine/main_loop.h"
 #include "platform/resources.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_target.h"
 #include "render/splash.h"
-#include "world/run/main_loop.h"
 
 float g_backingScaleFactor = 1.0f;
 

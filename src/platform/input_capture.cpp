@@ -19,7 +19,6 @@
 #include "platform/key_map.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
-#include "world/input/input_services.h"
 #include "world/input/input_state.h"
 
 SInputEvent g_InputEvents[kInputEventCount];
@@ -276,12 +275,12 @@ void Input_MouseEntered() {
         ShowMouseCursor();
 }
 
-void InputEvents_Clear() {
+void InputCapture_ClearEvents() {
     std::memset(g_InputEvents, 0, sizeof g_InputEvents);
 }
 
 void InputCapture_Reset() {
-    InputEvents_Clear();
+    InputCapture_ClearEvents();
     Input_ClearKeys();
     g_DoMouseButton = 0;
     g_MouseWheelUp = g_MouseWheelDown = 0;

@@ -58,3 +58,5 @@ void Input_MouseEntered();
 
 // Puts the module's state back as the program started.
 void InputCapture_Reset();
+// Zeroes the pointer-event records that the virtual keys are hit-tested with.
+void InputCapture_ClearEvents();

@@ -1,6 +1,6 @@
 // The platform's built-in functions, by family: their routines, the
-// registrars that put them into the function table (InitTarvoFunctions,
-// InitPushFunctions, InitMetroFunctions, see world/run/startup_services.h)
+// registrars that put them into the function table (the start-up calls them
+// through engine/platform_hooks.h)
 // and the registration rows, which the tests compare with the expected table.
 //
 // Families whose service this platform does not have answer with fixed
@@ -19,7 +19,7 @@ inline constexpr const char* kPlatformName = "Linux";
 
 class Mutex;
 // Guards the script-callback queue, which native code on any thread fills;
-// made by InitTarvoFunctions.
+// made by Platform_InitTarvoFunctions.
 extern Mutex* g_pVTPCallbackMutex;
 
 // One registration: the name scripts call, the routine, the argument count
@@ -32,6 +32,14 @@ struct PlatformBuiltinRow {
 };
 
 // The rows of each registrar, in registration order.
+// The registrars (the engine calls them through its platform hooks), the
+// per-step servicing and the end of the game's services.
+void Platform_InitTarvoFunctions();
+void Platform_InitPushFunctions();
+void Platform_InitMetroFunctions();
+void Platform_UpdateTarvoFunctions();
+void Platform_QuitTarvoFunctions();
+
 std::span<const PlatformBuiltinRow> TarvoBuiltinRows();
 std::span<const PlatformBuiltinRow> PushBuiltinRows();
 std::span<const PlatformBuiltinRow> MetroBuiltinRows();

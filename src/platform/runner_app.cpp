@@ -21,6 +21,7 @@
 #include "core/run_settings.h"
 #include "core/timing.h"
 #include "core/unzip.h"
+#include "engine/startup.h"
 #include "platform/builtin_splash.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"
@@ -31,12 +32,9 @@
 #include "render/graphics_device.h"
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
-#include "sprites/sprite_table.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
-#include "world/run/startup.h"
-#include "world/run/startup_services.h"
 
 bool g_OSPauseEventRaised = false;
 bool g_FirstRun = true;
@@ -102,7 +100,7 @@ const std::string& Platform_DisplayedGameName() {
     return g_displayedGameName;
 }
 
-void PropagateGameName(const char* name) {
+void Platform_PropagateGameName(const char* name) {
     const std::string s = Stripped(name);
     if (macRunnerDelegate != nullptr)
         macRunnerDelegate->propagateGameName(s.c_str());
@@ -110,7 +108,7 @@ void PropagateGameName(const char* name) {
         g_displayedGameName = s;
 }
 
-void PropagateCopyright(const char* text) {
+void Platform_PropagateCopyright(const char* text) {
     const std::string s = Stripped(text);
     if (macRunnerDelegate != nullptr)
         macRunnerDelegate->propagateCopyright(s.c_str());
@@ -257,9 +255,6 @@ void Mac_RunnerAppDelegate::StateWork() {
         case kStateExpandArchive: ExpandArchive(); break;
         case kStateFirstPass:
             needsEnd = true;
-            // hooks: render (installed here, above their owners, rather than
-            // in Mac_Startup, which sits below them)
-            Sprites_InstallCullHooks();
             if (!Mac_Startup(g_argc, g_argv)) {
                 // A game that cannot start shows no splash: the reason is
                 // reported and the application ends at once.

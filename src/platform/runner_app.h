@@ -91,6 +91,10 @@ void Platform_SetTickObserver(TickObserver observer);
 int Platform_RunApplication(int argc, const char* const* argv);
 // The name the window shows as its caption.
 const std::string& Platform_DisplayedGameName();
+// The application's display name and copyright as "options.ini" gives them
+// (quotes and blanks around them stripped).
+void Platform_PropagateGameName(const char* name);
+void Platform_PropagateCopyright(const char* text);
 
 // The quote stripping of names given to the window: a text that begins with
 // a double quote loses it and its last character; others are copied.

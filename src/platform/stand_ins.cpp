@@ -1,6 +1,9 @@
-// Stand-ins for the platform shell (window, gamepads, virtual keys, platform
-// services), until the module is built: each accepts its call and does nothing,
-// or answers "none" (or succeeds where the caller would otherwise stop). The
+// Stand-ins for the platform shell's built-ins and services, until they are
+// built: each accepts its call and does nothing, or answers "none" (or
+// succeeds where the caller would otherwise stop). What the layers below ask
+// of the platform's missing services (gamepads, virtual keys, Steam, push
+// notifications) is a hook left unset instead (engine/platform_hooks.h,
+// world/input/device_hooks.h, world/step/platform_event_hooks.h). The
 // module deletes each stand-in as it defines the real function; the build
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
@@ -9,55 +12,6 @@
 #include "core/rvalue.h"
 #include "library/library_builtins.h"
 #include "platform/platform_builtins.h"
-#include "world/input/input_services.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
-
-// ---- asked for by start-up (world/run/startup_services.h)
-
-void Platform_ShowMessage(const char* text) {
-    rel_csol->Output("%s\n", text);
-}
-
-// ---- asked for through world/input/input_services.h
-
-void GamepadUpdateM() {}
-
-void GamepadQuitM() {}
-
-void ProcessVirtualKeys() {}
-
-void VirtualKeys_EnsureTable() {}
-
-void VirtualKeys_FreeTable() {}
-
-// ---- asked for through world/run/startup_services.h
-
-void RomDisk_Init() {}
-
-void InitGamepadFunctions() {}
-
-void InitSteamFunctions() {}
-
-void IO_Setup(IniFile*) {}
-
-void Platform_RestrictOrientation(bool, bool, bool, bool) {}
-
-void DeleteAllVirtualKeys() {}
-
-void Steam_Shutdown() {}
-
-// ---- asked for through world/step/step_services.h
-
-void Steam_Process() {}
-
-void IO_Render() {}
-
-void GamePadRestart() {}
-
-void Push_DispatchEvents() {}
-
-void ProcessVTLCallbacks() {}
 
 // ---- built-in rows the library registers (library/library_builtins.h)
 

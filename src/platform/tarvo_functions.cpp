@@ -15,8 +15,6 @@
 #include "core/console.h"
 #include "core/mutex.h"
 #include "vm/runtime_hooks.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 namespace {
 
@@ -452,7 +450,7 @@ std::span<const PlatformBuiltinRow> MetroBuiltinRows() {
     return kMetroRows;
 }
 
-void InitTarvoFunctions() {
+void Platform_InitTarvoFunctions() {
     if (g_pAchievementCacheMutex == nullptr) g_pAchievementCacheMutex = LastingMutex("comsachievementcache");
     if (g_pVTPCallbackMutex == nullptr) g_pVTPCallbackMutex = LastingMutex("comsvtlcallbacks");
     UpdateCache();
@@ -462,20 +460,20 @@ void InitTarvoFunctions() {
     InitJavaScriptFunctions();
 }
 
-void InitPushFunctions() {
+void Platform_InitPushFunctions() {
     init_csol->Output("InitPushFunctions...\n");
     Register(kPushRows);
 }
 
-void InitMetroFunctions() {
+void Platform_InitMetroFunctions() {
     Register(kMetroRows);
 }
 
-void UpdateTarvoFunctions() {
+void Platform_UpdateTarvoFunctions() {
     UpdateAchievementCache();
     UpdateOSEvents();
 }
 
-void QuitTarvoFunctions() {
+void Platform_QuitTarvoFunctions() {
     FlushAchievementCache();
 }

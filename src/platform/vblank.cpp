@@ -5,9 +5,8 @@
 
 #include "core/real_to_int.h"
 #include "core/timing.h"
+#include "engine/main_loop.h"
 #include "platform/gl_view.h"
-#include "world/run/main_loop.h"
-#include "world/step/step_services.h"
 
 std::atomic<int32_t> g_CurrVSync{0};
 int32_t g_LastVSync = 0;
@@ -81,7 +80,7 @@ void WaitForVBlank(int count) {
 
 // The swap can wait n blanks wherever blanks are counted: the wait sleeps to
 // them, whether or not the driver honours a swap interval.
-bool Platform_CanWaitVBlanks(int blanks) {
+bool VBlank_CanWaitBlanks(int blanks) {
     return blanks >= 1 && g_periodMicros > 0.0 && ZQGLView::Main() != nullptr &&
            ZQGLView::Main()->ContextCreated();
 }

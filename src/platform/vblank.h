@@ -26,3 +26,6 @@ int32_t VBlank_Count();
 // (count 0 returns at once), then records the current count. Sleeps to the
 // blank's time; gives up after 100 s, as a wait for a blank always must.
 void WaitForVBlank(int count);
+// Whether the buffer swap can wait `blanks` (1 or more) vertical blanks: false
+// with no vertical blank at all (software rendering, no window, headless).
+bool VBlank_CanWaitBlanks(int blanks);

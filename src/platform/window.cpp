@@ -17,13 +17,13 @@
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
 #include "core/real_to_int.h"
+#include "engine/main_loop.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"
+#include "platform/runner_app.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_settings.h"
-#include "world/run/main_loop.h"
-#include "world/run/startup_services.h"
 
 int gMainWindowCursor = 0;
 bool wind_fullscreen = false;
@@ -393,7 +393,7 @@ int GetCursor() {
 }
 
 void SetCaption(const char* text, bool force) {
-    if (g_IDE_Version == 2 || g_IDE_Version == 3 || force) PropagateGameName(text);
+    if (g_IDE_Version == 2 || g_IDE_Version == 3 || force) Platform_PropagateGameName(text);
 }
 
 // The limits are held in the globals (the resize rules read them there);
@@ -461,7 +461,7 @@ int GR_Window_Get_Region_Height() {
     return wind_regionheight;
 }
 
-void Platform_SetCursor(int cursor) {
+void Window_SetCursor(int cursor) {
     SetCursor(cursor);
 }
 

@@ -129,3 +129,5 @@ void Platform_InstallDisplayHooks();
 // Fills the game built-ins' screenshot hook (world/builtins/game_builtin_hooks.h)
 // with the drawing region's PNG writer (screenshot.cpp).
 void Platform_InstallScreenshotHooks();
+// The window's cursor as a room start sets it: 0 shown, -1 hidden.
+void Window_SetCursor(int cursor);

@@ -23,7 +23,6 @@
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
 #include "world/datafile/options.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -30,3 +30,6 @@ std::span<const GpuHandlerRow> GpuStateBuiltins();
 
 // Whether the named handler is a real one (else the rows answer undefined).
 bool GpuBuiltin_Built(const char* handler);
+
+// Registers the 3D, matrix, GPU-state and light built-ins.
+void Init3DFunctions();

@@ -17,6 +17,7 @@
 
 #include "core/arguments.h"
 #include "core/colour.h"
+#include "core/debugger_hooks.h"
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "data/ds_map.h"
@@ -24,7 +25,6 @@
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -32,9 +32,7 @@
 #include "render/user_shader.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/run/main_loop.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
+#include "world/run/frame_settings.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] globals

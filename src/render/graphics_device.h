@@ -58,6 +58,9 @@ extern void (*g_pShellGraphicsReset)();
 GLLayer* Graphics_DeviceLayer();
 
 bool GR_D3D_Init(void* view, int width, int height, int screenFlags);
+// The start-up's graphics start on the current context at the region's size;
+// false when the graphics device cannot start.
+bool GR_D3D_Init();
 void GR_D3D_Settings_Init();
 bool GR_D3D_Reset();
 void GR_D3D_PartialReset();
@@ -116,3 +119,11 @@ void DisplayReset();
 void DisplaySetMouse(int, int);
 int DisplayGetMouseX();
 int DisplayGetMouseY();
+
+// The end of the graphics start, after the resources' textures are made.
+void Graphics_EndInit();
+// The graphics resets the game asked for: a partial one, a full one.
+void Graphics_PartialReset();
+void Graphics_FullReset();
+// Texture filtering for the room being entered.
+void Texture_SetInterpolation(bool interpolate);

@@ -5,10 +5,10 @@
 // build refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
 #include "render/graphics_device.h"
+#include "render/vertex_buffers.h"
 #include "render/view.h"
 #include "world/input/input_state.h"
-#include "world/run/startup_services.h"
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (render/vertex_buffers.h)
 
 void InitBufferVertexFunctions() {}

@@ -11,7 +11,6 @@
 #include "core/resource_table.h"
 #include "room/room_services.h"
 #include "sprites/background.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

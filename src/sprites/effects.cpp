@@ -9,8 +9,7 @@
 #include "core/timing_source.h"
 #include "room/room.h"
 #include "sprites/particle_system.h"
-#include "world/run/main_loop.h"
-#include "world/run/startup_services.h"
+#include "world/run/frame_settings.h"
 
 int32_t ps_below = -1;
 int32_t ps_above = -1;

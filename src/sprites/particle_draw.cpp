@@ -16,7 +16,6 @@
 #include "sprites/particle_shapes_data.h"
 #include "sprites/particle_system.h"
 #include "world/assets/sprite.h"
-#include "world/run/startup_services.h"
 
 ZQTPageEntry* g_ParticleImages[kParticleShapeCount] = {};
 int32_t g_ParticleTextures[kParticleShapeCount + 1] = {-1, -1, -1, -1, -1, -1, -1, -1,

@@ -13,7 +13,6 @@
 #include "room/room.h"
 #include "sprites/effects.h"
 #include "sprites/particle_draw.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

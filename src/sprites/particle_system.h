@@ -106,3 +106,6 @@ void FINALIZE_Particle_Main();
 // Every type and system gone, the effect systems and shape tables back to
 // their start values (tests).
 void Particles_Reset();
+// The systems that draw on room layers join or leave them with the room.
+void Particle_AddAllToLayers();
+void Particle_RemoveAllFromLayers();

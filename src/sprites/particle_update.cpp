@@ -6,7 +6,6 @@
 
 #include "core/error.h"
 #include "sprites/particle_system.h"
-#include "world/step/step_services.h"
 
 namespace {
 

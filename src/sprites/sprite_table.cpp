@@ -29,8 +29,6 @@
 #include "sprites/font_table.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 namespace {
 

@@ -81,3 +81,13 @@ void Sprites_InstallSpriteTableHooks();
 // Makes the running room's instances (active and deactivated) that show
 // `sprite` recompute their bounding boxes.
 void MarkInstancesAsDirty(int sprite);
+
+// ---- start and end
+// Makes the textures of every sprite (the graphics start).
+void Sprite_InitTextures();
+void FINALIZE_Sprite_Main();
+// The sprite class's own shut-down (a stand-in until it has one).
+void FINALIZE_Sprite_Class();
+// A sprite's playback speed and its type (1 frames per game step, otherwise
+// frames per second); false when the sprite does not exist.
+bool Sprite_PlaybackSpeed(int sprite, float* speed, int* type);

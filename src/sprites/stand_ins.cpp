@@ -6,10 +6,10 @@
 // (tools/check_duplicates.sh).
 #include "core/console.h"
 #include "core/load_save.h"
+#include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"
-#include "world/run/startup_services.h"
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (sprites/sprite_table.h)
 
 void FINALIZE_Sprite_Class() {}
 

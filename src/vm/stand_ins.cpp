@@ -6,23 +6,21 @@
 #include "core/function_table.h"
 #include "core/rvalue.h"
 #include "library/library_builtins.h"
+#include "vm/garbage_collector.h"
+#include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 // ---- asked for through vm/runtime_hooks.h
 
 void InitJavaScriptFunctions() {}
 
-// ---- asked for through world/run/startup_services.h
+// ---- asked for by the engine (vm/interpreter.h, vm/garbage_collector.h)
 
 void VM_Init() {}
 
 void VM_Quit() {}
 
 void Collector_FullCollect() {}
-
-// ---- asked for through world/step/step_services.h
 
 void DoGenerationalGC() {}
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "audio/audio_builtins.h"
 #include "core/function_table.h"
 #include "core/ref_string.h"
 #include "core/run_settings.h"
 #include "core/rvalue.h"
 #include "sound_fixture.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

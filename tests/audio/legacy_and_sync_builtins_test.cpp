@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_builtins.h"
 #include "audio/legacy_builtins.h"
 #include "audio/legacy_sound.h"
 #include "core/arguments.h"
@@ -17,7 +18,6 @@
 #include "error_capture.h"
 #include "ogg_fixture.h"
 #include "world/datafile/options.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

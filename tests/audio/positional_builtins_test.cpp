@@ -5,12 +5,12 @@
 
 #include <vector>
 
+#include "audio/audio_builtins.h"
 #include "audio/emitters.h"
 #include "core/function_table.h"
 #include "core/run_settings.h"
 #include "core/rvalue.h"
 #include "sound_fixture.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "frame/room_draw.h"
 #include "frame/window_views.h"
 #include "gl_device_fixture.h"
+#include "render/graphics_device.h"
 #include "render/surface.h"
 #include "render/view.h"
 #include "render/window_hooks.h"
@@ -22,7 +23,6 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/step/step_services.h"
 
 namespace {
 

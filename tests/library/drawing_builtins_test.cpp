@@ -20,13 +20,14 @@
 #include "function_call.h"
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
+#include "library/library_builtins.h"
 #include "render/draw_primitives.h"
+#include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/render_target.h"
 #include "render/surface.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

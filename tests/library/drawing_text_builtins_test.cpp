@@ -15,12 +15,13 @@
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"
 #include "library/drawing_text_builtins.h"
+#include "library/library_builtins.h"
 #include "render/draw_primitives.h"
+#include "render/graphics_device.h"
 #include "render/render_target.h"
 #include "render/surface.h"
 #include "render/view.h"
 #include "sprites/text.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

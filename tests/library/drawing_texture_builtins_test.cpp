@@ -14,6 +14,7 @@
 #include "error_capture.h"
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
+#include "library/library_builtins.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
@@ -21,7 +22,6 @@
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -22,8 +22,10 @@
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_sprite_builtins.h"
+#include "library/library_builtins.h"
 #include "library/resource_builtins.h"
 #include "render/draw_primitives.h"
+#include "render/graphics_device.h"
 #include "render/render_target.h"
 #include "render/surface.h"
 #include "render/view.h"
@@ -36,7 +38,6 @@
 #include "world/instances/instance.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

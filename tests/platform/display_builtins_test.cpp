@@ -17,10 +17,12 @@
 #include "core/run_globals.h"
 #include "core/timing.h"
 #include "core/zq_rvalue.h"
+#include "engine/main_loop.h"
 #include "frame/window_views.h"
 #include "function_call.h"
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
+#include "library/library_builtins.h"
 #include "platform/display_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
@@ -31,8 +33,6 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"
-#include "world/run/main_loop.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "core/function_table.h"
 #include "core/rvalue.h"
+#include "engine/platform_hooks.h"
 #include "error_capture.h"
 #include "platform/platform_builtins.h"
 #include "test_values.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

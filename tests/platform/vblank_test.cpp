@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/timing.h"
+#include "engine/main_loop.h"
+#include "engine/platform_hooks.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/vblank.h"
-#include "world/run/main_loop.h"
-#include "world/step/step_services.h"
 
 namespace {
 

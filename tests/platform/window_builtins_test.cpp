@@ -11,13 +11,13 @@
 #include "core/function_table.h"
 #include "core/header_globals.h"
 #include "core/zq_rvalue.h"
+#include "engine/main_loop.h"
 #include "function_call.h"
+#include "library/library_builtins.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
-#include "world/run/main_loop.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

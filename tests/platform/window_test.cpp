@@ -10,9 +10,9 @@
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/window.h"
-#include "world/run/main_loop.h"
-#include "world/run/startup_services.h"
+#include "engine/main_loop.h"
 #include "xvfb_rerun.h"
+#include "engine/platform_hooks.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "render/render_state.h"
 #include "render/vertex_batch.h"
 #include "world/datafile/options.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "gl_device_fixture.h"
+#include "render/graphics_device.h"
 #include "render/render_settings.h"
 #include "render/view.h"
-#include "world/step/step_services.h"
 
 namespace {
 

@@ -41,6 +41,7 @@
 #include "room/room_table.h"
 #include "room_chunk.h"
 #include "sprite_chunk.h"
+#include "frame/room_draw.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
 #include "world/datafile/game_file.h"
@@ -48,7 +49,6 @@
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
-#include "world/step/step_services.h"
 
 namespace {
 

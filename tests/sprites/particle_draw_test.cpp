@@ -9,6 +9,7 @@
 #include "console_capture.h"
 #include "core/header_globals.h"
 #include "core/random.h"
+#include "engine/main_loop.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "render/gl_api.h"
@@ -25,7 +26,6 @@
 #include "sprites/particle_draw.h"
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
-#include "world/run/main_loop.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "render/bitmap32.h"
+#include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"
@@ -39,7 +40,6 @@
 #include "world/assets/sprite.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -23,6 +23,10 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "engine/game_prepare.h"
+#include "engine/main_loop.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
 #include "game/game_code.h"
 #include "gl_driver.h"
 #include "headless_gl.h"
@@ -44,10 +48,6 @@
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
-#include "world/run/game_prepare.h"
-#include "world/run/main_loop.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup.h"
 
 // The game's tests open SDL GL windows: the driver stays loaded throughout.
 inline const bool g_GameTestsKeepGLDriver = KeepGLDriverLoaded();

@@ -13,8 +13,8 @@
 #include "game_fixture.h"
 #include "render/graphics_device.h"
 #include "sprites/golden_frame.h"
+#include "frame/room_draw.h"
 #include "world/datafile/game_header.h"
-#include "world/step/step_services.h"
 
 namespace {
 

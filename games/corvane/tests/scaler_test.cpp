@@ -19,7 +19,7 @@
 #include "render/surface.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
-#include "world/step/step_services.h"
+#include "frame/room_draw.h"
 #include "xvfb_rerun.h"
 
 namespace {

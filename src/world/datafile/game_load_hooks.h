@@ -19,7 +19,7 @@ struct RoomLoadHooks {
 };
 extern RoomLoadHooks g_roomLoadHooks;
 
-// Start-up's (Run_InstallStartupLoadHooks): "options.ini" beside the data
+// The engine's (Engine_InstallGameFileHooks): "options.ini" beside the data
 // file, the debug-information file, and the built-in registration the header
 // triggers once it has said which function classes the game uses.
 struct StartupLoadHooks {

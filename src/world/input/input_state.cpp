@@ -8,8 +8,10 @@
 
 #include "core/console.h"
 #include "core/run_settings.h"
+#include "world/input/device_hooks.h"
 #include "world/input/input_recording.h"
-#include "world/input/input_services.h"
+
+InputDeviceHooks g_inputDeviceHooks;
 
 uint8_t _IO_KeyDown[kIOKeyCount];
 uint8_t _IO_KeyPressed[kIOKeyCount];

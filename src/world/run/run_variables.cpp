@@ -8,7 +8,7 @@
 #include "world/builtins/room_control.h"
 #include "world/datafile/game_header.h"
 #include "world/objects/event.h"
-#include "world/run/main_loop.h"
+#include "world/run/frame_settings.h"
 
 using namespace builtin_vars;
 

@@ -9,7 +9,9 @@
 #include "world/lifecycle/instance_variables.h"
 #include "world/objects/event.h"
 #include "world/step/event_passes.h"
-#include "world/step/step_services.h"
+#include "world/step/platform_event_hooks.h"
+
+PlatformEventHooks g_platformEventHooks;
 
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 

@@ -8,11 +8,11 @@
 
 #include "core/header_globals.h"
 #include "core/real_to_int.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "world/assets/sprite.h"
 #include "world/objects/event.h"
 #include "world/objects/timeline.h"
-#include "world/step/step_services.h"
 
 void HandleStep(int subtype) {
     Event_ForEachListed(EVENT_STEP, subtype,

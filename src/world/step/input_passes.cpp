@@ -10,7 +10,9 @@
 #include "world/input/pointer_hooks.h"
 #include "world/objects/event.h"
 #include "world/step/event_passes.h"
-#include "world/step/step_services.h"
+#include "world/step/gesture_hooks.h"
+
+GestureHooks g_gestureHooks;
 
 int32_t mousex = 0;
 int32_t mousey = 0;

@@ -33,4 +33,9 @@ void HandleButton(int subtype);
 // Enter or Mouse Leave and raises those events on the changes.
 void HandleEnter();
 
+// The keyboard and mouse event passes of the step; the mouse pass begins
+// with the touch-gesture pass.
+void HandleKeyboard();
+void HandleMouse();
+
 void InputPasses_Reset();

@@ -28,7 +28,7 @@
 #include "world/input/input_recording.h"
 #include "world/input/input_state.h"
 #include "world/motion/path_resources.h"
-#include "world/run/game_prepare.h"
+#include "world/run/debug_info.h"
 
 namespace {
 

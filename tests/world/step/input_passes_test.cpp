@@ -10,7 +10,6 @@
 #include "step_fixture.h"
 #include "world/input/input_state.h"
 #include "world/step/input_passes.h"
-#include "world/step/step_services.h"
 
 namespace {
 

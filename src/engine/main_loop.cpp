@@ -2,10 +2,11 @@
 // or letting the buffer swap wait vertical blanks), frame counting, the sound
 // tick, one step between the renderer's frame brackets, and the pending room
 // change; with the start, stop, pause and single-step operations.
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 
 #include <cmath>
 
+#include "audio/sound_system.h"
 #include "core/console.h"
 #include "core/header_globals.h"
 #include "core/memory_manager.h"
@@ -16,22 +17,15 @@
 #include "core/run_state.h"
 #include "core/timing.h"
 #include "core/timing_source.h"
+#include "engine/platform_hooks.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
+#include "engine/step.h"
+#include "io/debugger.h"
+#include "render/graphics_device.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup.h"
-#include "world/step/step.h"
-#include "world/step/step_services.h"
-
-int32_t Fps = 0;
-int32_t g_RoomSpeed = 60;
-int32_t g_DoReset = 0;
-bool g_bRoomSpeedSync = true;
-bool g_ForceSleepTiming = false;
-int32_t g_Sync = 0;
-int32_t g_SyncInterval = 0;
-double g_DisplayRefresh = 60.0;
 
 namespace {
 
@@ -257,14 +251,7 @@ void FINALIZE_Run_Main() {
 }
 
 void MainLoop_Reset() {
-    Fps = 0;
-    g_RoomSpeed = kDefaultSpeed;
-    g_DoReset = 0;
-    g_bRoomSpeedSync = true;
-    g_ForceSleepTiming = false;
-    g_Sync = 0;
-    g_SyncInterval = 0;
-    g_DisplayRefresh = 60.0;
+    FrameSettings_Reset();
     g_LastTime = 0;
     g_LastFpsTime = 0;
     g_NewFps = 0;

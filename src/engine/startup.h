@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "world/run/platform_specific.h"
+
 // True until the first start pass has run; every later BeginToEnd runs the
 // second pass.
 extern bool g_bGetResolution;
@@ -18,8 +20,6 @@ extern bool g_fDoFirstShow;
 // Builds the command line from the process arguments (when none exists),
 // starts the memory manager, parses the command line, runs Init and the first
 // start pass. False when the first pass failed (no data file, or a damaged one).
-// Fills every hook table through its owner (the list start-up runs first).
-void Startup_InstallHooks();
 bool Mac_Startup(int argc, const char* const* argv);
 // The module initialisers in their order; always true.
 bool Init();
@@ -36,9 +36,6 @@ void DrawSplash();
 // second call (a reload) first takes back the registrations of the first when
 // they are still the table's last entries, so ids stay the same.
 void InitVTLFunctions();
-// Fills the data file's start-up hooks (world/datafile/game_load_hooks.h):
-// "options.ini", the debug information, InitVTLFunctions.
-void Run_InstallStartupLoadHooks();
 // One main-loop iteration; returns the frame rate to aim at.
 int64_t Mac_Process();
 // Ends the game (when it is no longer running), runs the end-of-game hooks,
@@ -52,14 +49,8 @@ void RunGame();
 void SetDebugMode(bool debug);
 void SetLaunchedFromPlayer(const char* text, bool launched);
 
-// Platform hooks of this platform.
-bool ShouldDisplaySplash();
-void DrawLogo(int frame);
-void ProcessMessages();
-// Nothing to set up or take down, and nothing to end beyond the run itself.
-void INITIALIZE_PlatformSpecific();
-void FINALIZE_PlatformSpecific();
-void Run_Terminate();
+// This platform's ProcessMessages, DrawLogo and the like are in
+// world/run/platform_specific.h.
 
 // Writes why the run ends with status 1 to standard error, in every mode:
 // the last error shown, else the data file's refusal, else a plain sentence
@@ -77,3 +68,5 @@ int Startup_RunGame(int argc, const char* const* argv);
 // finaliser as it runs, in order ("RomDisk::Init", "InitGameFunctions",
 // "FINALIZE_Run_Main", ...). Null switches it off.
 void Startup_SetTraceHook(void (*hook)(const char* name));
+// Tells the trace hook (when set) that the step `name` runs.
+void Startup_Trace(const char* name);

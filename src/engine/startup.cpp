@@ -1,7 +1,7 @@
 // The start-up sequence and the end of the run. Initialisers, registrars and
 // finalisers stand in tables in their fixed order, so the order is stated
 // once and a test seam can watch it run.
-#include "world/run/startup.h"
+#include "engine/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "audio/audio_builtins.h"
+#include "audio/sound_system.h"
 #include "core/builtin_variables.h"
 #include "core/console.h"
 #include "core/crc32.h"
@@ -26,7 +28,39 @@
 #include "core/variable_names.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "engine/game_prepare.h"
+#include "engine/main_loop.h"
+#include "engine/platform_hooks.h"
+#include "engine/room_transitions.h"
+#include "engine/runtime.h"
+#include "io/debugger.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "io/profiler.h"
+#include "library/interaction_builtins.h"
+#include "library/library_builtins.h"
+#include "library/motion_grid.h"
+#include "library/particle_builtins.h"
+#include "library/resource_builtins.h"
+#include "physics/physics_world.h"
+#include "render/draw_primitives.h"
+#include "render/gpu_builtins.h"
+#include "render/graphics_device.h"
+#include "render/texture_table.h"
+#include "render/user_shader.h"
+#include "render/vertex_buffers.h"
+#include "render/vertex_format.h"
+#include "frame/window_views.h"
+#include "room/camera_manager.h"
 #include "room/room_table.h"
+#include "sprites/background_table.h"
+#include "sprites/font_table.h"
+#include "sprites/particle_draw.h"
+#include "sprites/particle_system.h"
+#include "sprites/sprite_table.h"
+#include "sprites/text.h"
+#include "vm/interpreter.h"
 #include "world/builtins/game_builtins.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_file.h"
@@ -39,11 +73,6 @@
 #include "world/objects/timeline.h"
 #include "world/run/builtin_variable_order.h"
 #include "world/run/command_line.h"
-#include "world/run/game_prepare.h"
-#include "world/run/main_loop.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup_services.h"
-#include "world/step/step_services.h"
 
 bool g_bGetResolution = true;
 int64_t g_StartTime = 0;
@@ -126,42 +155,6 @@ const Registrar kRegistrars[] = {
     {"Tarvo..", {"InitTarvoFunctions", InitTarvoFunctions}},
     {nullptr, {"InitMetroFunctions", InitMetroFunctions}},
     {nullptr, {"CLayerManager::InitLayerFunctions", LayerManager_InitLayerFunctions}},
-};
-
-const Step kFinalisers[] = {
-    {"QuitTarvoFunctions", QuitTarvoFunctions},
-    {"QuitNetworkingFunctions", QuitNetworkingFunctions},
-    {"Steam_Shutdown", Steam_Shutdown},
-    {"FINALIZE_Score", FINALIZE_Score},
-    {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
-    {"FINALIZE_Code_Function", FINALIZE_Code_Function},
-    {"FINALIZE_Code_Main", FINALIZE_Code_Main},
-    {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
-    {"FINALIZE_Motion_Grid", FINALIZE_Motion_Grid},
-    {"FINALIZE_Room_Main", FINALIZE_Room_Main},
-    {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
-    {"FINALIZE_Run_Main", FINALIZE_Run_Main},
-    {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
-    {"FINALIZE_Object_Main", FINALIZE_Object_Main},
-    {"FINALIZE_Object_Class", FINALIZE_Object_Class},
-    {"FINALIZE_Particle_Main", FINALIZE_Particle_Main},
-    {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
-    {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
-    {"FINALIZE_Support_File", FINALIZE_Support_File},
-    {"FINALIZE_VertexFormats", FINALIZE_VertexFormats},
-    {"FINALIZE_Graphics_Display", FINALIZE_Graphics_Display},
-    {"FINALIZE_Background", FINALIZE_Background},
-    {"FINALIZE_Graphics_Texture", FINALIZE_Graphics_Texture},
-    {"FINALIZE_Script_Main", FINALIZE_Script_Main},
-    {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
-    {"FINALIZE_Font_Main", FINALIZE_Font_Main},
-    {"FINALIZE_Graphics_Text", FINALIZE_Graphics_Text},
-    {"FINALIZE_Event_Action", FINALIZE_Event_Action},
-    {"FINALIZE_Function_File", FINALIZE_Function_File},
-    {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
-    {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
-    {"FINALIZE_Sound", FINALIZE_Sound},
-    {"FINALIZE_All", FINALIZE_All},
 };
 
 // The registrations of the last InitVTLFunctions: entries [start, end) of
@@ -249,52 +242,14 @@ void Startup_SetTraceHook(void (*hook)(const char*)) {
     g_TraceHook = hook;
 }
 
-// hooks: frame (declared by the platform's window and the frame; the
-// engine layer will call them from its own start-up)
-void Platform_InstallWindowHooks();
-void Frame_InstallCameraHooks();
-void Frame_InstallViewHooks();
-void Frame_InstallPointerHooks();
-
-// Every hook start-up and the layers below it call through, each filled by
-// its owner (declared in world/run/startup_services.h and above; the owners
-// sit above start-up). Mac_Startup runs it first; the tests' listener runs it
-// before each test, since a death test's child gets no listener events and
-// relies on Mac_Startup's own call.
-void Startup_InstallHooks() {
-    // The data file's chunk loaders and what it hands on.
-    Sprites_InstallSpriteTableHooks();
-    GameData_ClearChunkLoaders();
-    Audio_RegisterChunkLoaders();
-    Render_RegisterChunkLoaders();
-    Sprites_RegisterChunkLoaders();
-    Room_RegisterChunkLoaders();
-    Objects_RegisterChunkLoaders();
-    Motion_RegisterChunkLoaders();
-    Room_InstallRoomLoadHooks();
-    Run_InstallStartupLoadHooks();
-    Frame_InstallOptionHooks();
-    // What the built-ins ask of the platform and the resource tables.
-    Platform_InstallDisplayHooks();
-    Platform_InstallDialogHooks();
-    Platform_InstallDisplayBuiltinHooks();
-    Platform_InstallScreenshotHooks();
-    Library_InstallMotionPlanningHooks();
-    Sprites_InstallResourceNameHooks();
-    Audio_InstallResourceNameHooks();
-    Render_InstallResourceNameHooks();
-    Room_InstallResourceNameHooks();
-    Objects_InstallResourceNameHooks();
-    Motion_InstallResourceNameHooks();
-    // The window, the cameras, the views and the pointer.
-    Platform_InstallWindowHooks();
-    Frame_InstallCameraHooks();
-    Frame_InstallViewHooks();
-    Frame_InstallPointerHooks();
+void Startup_Trace(const char* name) {
+    if (g_TraceHook != nullptr) g_TraceHook(name);
 }
 
 bool Mac_Startup(int argc, const char* const* argv) {
-    Startup_InstallHooks();
+    // The runtime's own hooks, whoever starts the game (the platform's are
+    // installed by the program before it gets here).
+    Runtime_InstallHooks();
     PreScanHeadless(argc, argv);
     CommandLine_Build(argc, argv);
     MemoryManager::Init();
@@ -333,16 +288,6 @@ bool DoTheWork() {
     return true;
 }
 
-bool ShouldDisplaySplash() {
-    return false;
-}
-
-void DrawLogo(int) {}
-void ProcessMessages() {}
-void INITIALIZE_PlatformSpecific() {}
-void FINALIZE_PlatformSpecific() {}
-void Run_Terminate() {}
-
 void DrawSplash() {
     if (g_fHeadless || !ShouldDisplaySplash()) return;
     for (int frame = 0; frame < 5; ++frame) {
@@ -376,12 +321,8 @@ void EndOfGame() {
 }
 
 void Quit() {
-    RunSteps(kFinalisers);
-    Profiler_Clean();
-    GR_D3D_End();
+    Runtime_ResetAll(RuntimeReset::EndOfRun);
     g_fDoFirstShow = true; // no window exists yet; the shell shows the next one
-    FINALIZE_PlatformSpecific();
-    VM_Quit();
     g_vtlStart = g_vtlEnd = -1;
 }
 

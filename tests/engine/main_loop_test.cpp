@@ -5,13 +5,13 @@
 
 #include <vector>
 
+#include "../world/step_fixture.h"
 #include "core/header_globals.h"
 #include "core/run_globals.h"
 #include "core/run_state.h"
 #include "core/timing.h"
 #include "core/timing_source.h"
-#include "step_fixture.h"
-#include "world/run/main_loop.h"
+#include "engine/main_loop.h"
 #include "world/step/event_passes.h"
 
 namespace {

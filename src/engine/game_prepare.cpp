@@ -2,12 +2,14 @@
 // debug-information file walked with every table checked against its image,
 // the graphics start, the seven preparation steps, and the shut-down of the
 // start-up's own state.
-#include "world/run/game_prepare.h"
+#include "engine/game_prepare.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/sound_assets.h"
+#include "audio/sound_system.h"
 #include "core/code.h"
 #include "core/code_constants.h"
 #include "core/console.h"
@@ -19,14 +21,21 @@
 #include "core/ref_string.h"
 #include "core/run_settings.h"
 #include "core/script.h"
+#include "engine/platform_hooks.h"
+#include "io/extensions.h"
+#include "render/graphics_device.h"
 #include "room/room_table.h"
+#include "sprites/background_table.h"
+#include "sprites/font_table.h"
+#include "sprites/sprite_table.h"
+#include "world/datafile/game_load_hooks.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/datafile/options.h"
 #include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
-#include "world/run/startup_services.h"
+#include "world/run/debug_info.h"
 
 int g_MajorVersion = 1;
 int g_MinorVersion = 0;
@@ -35,16 +44,6 @@ bool g_DefaultOrient_landscape = true;
 bool g_DefaultOrient_landscapeFlipped = true;
 bool g_DefaultOrient_portrait = true;
 bool g_DefaultOrient_portraitFlipped = true;
-
-uint8_t* g_pDebugFile = nullptr;
-int g_DebugFileSize = 0;
-ImageReader g_DebugImage;
-ImageReader g_DebugInfo;
-int g_DebugInfoCount = 0;
-ImageReader g_DebugInstNames;
-int g_DebugInstNameCount = 0;
-ImageReader g_DebugScript;
-int g_DebugScriptCount = 0;
 
 namespace {
 
@@ -121,145 +120,6 @@ void GameIni_Load(const char* path) {
 }
 
 // ---------------------------------------------------------------------------
-// The debug-information file
-
-namespace {
-
-// A counted table of offsets, each 0 or the offset of a record somewhere in
-// the image whose first word lies inside it. With `counted`, the record's
-// first word counts further words that must fit too; otherwise it is the
-// offset of a text that must be terminated inside the image. The reader is
-// kept at the payload's start.
-ImageReader CheckedTable(ImageReader& chunk, int& count, bool counted) {
-    const ImageReader table = chunk;
-    const uint32_t n = chunk.Count(4);
-    for (uint32_t i = 0; i < n; ++i) {
-        const size_t at = chunk.Position();
-        const uint32_t offset = chunk.U32();
-        if (offset == 0) continue;
-        if (offset % 4 != 0)
-            GameData_Fail(chunk.Chunk(), "record offset %u at offset %zu is not word-aligned", offset, at);
-        const uint32_t first = g_DebugImage.Peek<uint32_t>(offset);
-        if (counted)
-            g_DebugImage.Span(offset, 4 + static_cast<size_t>(first) * 4);
-        else
-            g_DebugImage.String(first);
-    }
-    count = static_cast<int>(n);
-    return table;
-}
-
-// The offset of `index`'s record in `table`, or 0 for none.
-uint32_t Record(const ImageReader& table, int count, int index) {
-    if (table.Empty() || index < 0 || index >= count) return 0;
-    return table.Peek<uint32_t>(table.ChunkStart() + 4 + 4 * static_cast<size_t>(index));
-}
-
-const char* TextOf(const ImageReader& table, int count, int index) {
-    try {
-        const uint32_t record = Record(table, count, index);
-        return record != 0 ? g_DebugImage.String(g_DebugImage.Peek<uint32_t>(record)) : nullptr;
-    } catch (const GameDataError&) {
-        return nullptr;
-    }
-}
-
-} // namespace
-
-void DebugInfo_Load(ImageReader& chunk) {
-    int count = 0;
-    const ImageReader table = CheckedTable(chunk, count, true);
-    g_DebugInfo = table;
-    g_DebugInfoCount = count;
-}
-
-void DebugInstNames_Load(ImageReader& chunk) {
-    int count = 0;
-    const ImageReader table = CheckedTable(chunk, count, false);
-    g_DebugInstNames = table;
-    g_DebugInstNameCount = count;
-}
-
-void DebugScript_Load(ImageReader& chunk) {
-    int count = 0;
-    const ImageReader table = CheckedTable(chunk, count, false);
-    g_DebugScript = table;
-    g_DebugScriptCount = count;
-}
-
-// A damaged chunk is reported and skipped, the others still load; a chunk
-// walk that cannot go on (a cut-off header, a payload past the end) stops.
-bool LoadDebugInfo(uint8_t* image, unsigned length) {
-    DebugInfo_Free();
-    if (image == nullptr) return false;
-    g_pDebugFile = image;
-    g_DebugFileSize = static_cast<int>(length);
-    g_DebugImage = ImageReader(image, length, 0, length, "debug information");
-    // A file whose size field disagrees with its length is kept but not read.
-    if (length < 8 || static_cast<uint64_t>(g_DebugImage.Peek<uint32_t>(4)) + 8 != length) return false;
-    try {
-        GameData_WalkChunks(image, length, [](const ChunkHeader& h, ImageReader& chunk) {
-            init_csol->Output("Process Chunk: %s   %d\n", h.tagText, static_cast<int>(h.size));
-            if (h.size == 0) return;
-            try {
-                if (h.tag == GameData_Tag("DBGI")) DebugInfo_Load(chunk);
-                if (h.tag == GameData_Tag("INST")) DebugInstNames_Load(chunk);
-                if (h.tag == GameData_Tag("SCPT")) DebugScript_Load(chunk);
-            } catch (const GameDataError& error) {
-                rel_csol->Output("Debug information: %s\n", error.what());
-            }
-        });
-    } catch (const GameDataError& error) {
-        rel_csol->Output("Debug information: %s\n", error.what());
-    }
-    return true;
-}
-
-// The file named like the data file with ".zqdebug" in place of its
-// extension, read from the bundle.
-void DebugInfo_Load(const char* path) {
-    int length = 0;
-    char* image = LoadSave::ReadBundleFile(path, &length);
-    if (image == nullptr) return;
-    LoadDebugInfo(reinterpret_cast<uint8_t*>(image), static_cast<unsigned>(length));
-}
-
-void DebugInfo_Free() {
-    ZQ_Free(g_pDebugFile);
-    g_pDebugFile = nullptr;
-    g_DebugFileSize = 0;
-    g_DebugImage = ImageReader();
-    g_DebugInfo = ImageReader();
-    g_DebugInfoCount = 0;
-    g_DebugInstNames = ImageReader();
-    g_DebugInstNameCount = 0;
-    g_DebugScript = ImageReader();
-    g_DebugScriptCount = 0;
-}
-
-// The loader checked every record; the words are word-aligned in the image.
-const uint32_t* DebugInfo_Words(int codeIndex, int* count) {
-    try {
-        const uint32_t record = Record(g_DebugInfo, g_DebugInfoCount, codeIndex);
-        if (record == 0) return nullptr;
-        const uint32_t n = g_DebugImage.Peek<uint32_t>(record);
-        const uint8_t* words = g_DebugImage.Span(record + 4, static_cast<size_t>(n) * 4);
-        if (count != nullptr) *count = static_cast<int>(n);
-        return reinterpret_cast<const uint32_t*>(words);
-    } catch (const GameDataError&) {
-        return nullptr;
-    }
-}
-
-const char* DebugInfo_InstanceName(int index) {
-    return TextOf(g_DebugInstNames, g_DebugInstNameCount, index);
-}
-
-const char* DebugInfo_ScriptText(int codeIndex) {
-    return TextOf(g_DebugScript, g_DebugScriptCount, codeIndex);
-}
-
-// ---------------------------------------------------------------------------
 // Graphics and preparation
 
 bool InitGraphics() {
@@ -281,7 +141,7 @@ namespace {
 bool PrepareStep(const char* line, bool (*step)(), const char* failure) {
     init_csol->Output("%s", line);
     if (step()) return true;
-    Platform_ShowMessage(failure);
+    GameLoad_ShowMessage(failure);
     GameData_SetLastError(failure);
     return false;
 }
@@ -319,27 +179,7 @@ unsigned LocalRandom(unsigned& a, unsigned& b) {
 }
 
 // ---------------------------------------------------------------------------
-// Splash stubs and shut-down
-
-bool Splash_Show_Movie(const char*, bool) {
-    return true;
-}
-bool Splash_Show_Image(const char*, int) {
-    return true;
-}
-bool Splash_Show_Text(const char*, int) {
-    return true;
-}
-bool Splash_Is_Shown_In_Main() {
-    return false;
-}
-void Splash_Close_In_Main() {}
-void StopShow() {}
-void AdaptWindow() {}
-void SetPriority() {}
-const char* ZQGetFileName() {
-    return nullptr;
-}
+// Shut-down
 
 void FINALIZE_Runner_Form() {
     Path_Quit();

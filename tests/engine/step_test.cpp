@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "../world/step_fixture.h"
 #include "core/header_globals.h"
 #include "core/run_globals.h"
 #include "core/timing_source.h"
-#include "step_fixture.h"
 #include "world/step/event_passes.h"
 
 namespace {

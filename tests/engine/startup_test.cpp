@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_builtins.h"
 #include "code_chunks.h"
 #include "core/code.h"
 #include "core/code_constants.h"
@@ -23,11 +24,27 @@
 #include "core/variable_names.h"
 #include "core/variables.h"
 #include "data/ds_tables.h"
+#include "engine/game_prepare.h"
+#include "engine/platform_hooks.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "library/interaction_builtins.h"
+#include "library/library_builtins.h"
+#include "library/particle_builtins.h"
+#include "library/resource_builtins.h"
 #include "object_chunk.h"
 #include "path_chunk.h"
+#include "physics/physics_world.h"
+#include "render/gpu_builtins.h"
+#include "render/user_shader.h"
+#include "render/vertex_buffers.h"
+#include "render/vertex_format.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
 #include "world/builtins/game_builtins.h"
@@ -39,10 +56,6 @@
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
 #include "world/run/command_line.h"
-#include "world/run/game_prepare.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

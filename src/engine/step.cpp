@@ -3,7 +3,7 @@
 // event passes, each followed by the deferred list changes, then particles,
 // drawing and background scrolling. Also the deferred changes themselves,
 // animation and movement.
-#include "world/step/step.h"
+#include "engine/step.h"
 
 #include <cmath>
 
@@ -13,7 +13,17 @@
 #include "core/run_state.h"
 #include "core/timing.h"
 #include "core/timing_source.h"
+#include "engine/platform_hooks.h"
+#include "io/networking.h"
+#include "io/saved_games.h"
+#include "library/device_event_passes.h"
+#include "physics/physics_world.h"
+#include "render/render_state.h"
 #include "room/room.h"
+#include "frame/room_draw.h"
+#include "sprites/particle_system.h"
+#include "sprites/sprite_table.h"
+#include "vm/garbage_collector.h"
 #include "world/assets/sprite.h"
 #include "world/collision/collision_pass.h"
 #include "world/input/input_state.h"
@@ -22,7 +32,7 @@
 #include "world/objects/event.h"
 #include "world/step/async_events.h"
 #include "world/step/event_passes.h"
-#include "world/step/step_services.h"
+#include "world/step/input_passes.h"
 
 bool g_DoResizeEvent = false;
 int64_t g_VTL_LastTime = 0;

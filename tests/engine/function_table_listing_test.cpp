@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/function_table.h"
-#include "world/run/startup.h"
+#include "engine/startup.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::string> TableRows() {
 }
 
 TEST(FunctionTableListing, StartUpRegistersExactlyTheListedRows) {
-    const std::string path = std::string(ZQ_SOURCE_DIR) + "/tests/world/run/function_table.txt";
+    const std::string path = std::string(ZQ_SOURCE_DIR) + "/tests/engine/function_table.txt";
     FINALIZE_Code_Function();
     InitVTLFunctions();
     const std::vector<std::string> rows = TableRows();

@@ -2,16 +2,18 @@
 // its definition, or the kept copy of a persistent room), carrying persistent
 // instances across by id, the creation order, leaving a room, and starting
 // and ending the game. Room indices are checked before any slot is touched.
-#include "world/run/room_transitions.h"
+#include "engine/room_transitions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "audio/sound_system.h"
 #include "core/code.h"
 #include "core/collector.h"
 #include "core/console.h"
+#include "core/debugger_hooks.h"
 #include "core/error.h"
 #include "core/header_globals.h"
 #include "core/load_save.h"
@@ -21,16 +23,29 @@
 #include "core/run_globals.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "engine/platform_hooks.h"
+#include "io/debugger.h"
+#include "io/extensions.h"
+#include "io/saved_games.h"
+#include "physics/physics_world.h"
+#include "render/draw_primitives.h"
+#include "render/graphics_device.h"
+#include "render/render_state.h"
+#include "frame/room_views.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "sprites/effects.h"
+#include "sprites/particle_system.h"
+#include "sprites/text.h"
+#include "vm/garbage_collector.h"
 #include "world/datafile/game_header.h"
 #include "world/datafile/options.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
-#include "world/run/startup_services.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "world/run/frame_settings.h"
+
 int64_t MainLoop_Process();
 void Run_Start();
 void Run_Stop();
@@ -14,23 +16,6 @@ void SingleStep();
 void MainLoop_Init();
 void INITIALIZE_Main();
 void FINALIZE_Run_Main();
-
-// Frames counted in the last whole second.
-extern int32_t Fps;
-// The steps per second the current frame was paced for (60 by default).
-extern int32_t g_RoomSpeed;
-// Pending graphics resets: 2 or more partial ones, 1 a full one.
-extern int32_t g_DoReset;
-// Pace frames at all (true by default).
-extern bool g_bRoomSpeedSync;
-// Always sleep, never pace by vertical blanks (the timing-method built-in).
-extern bool g_ForceSleepTiming;
-// The vertical-blank interval the game asked for, and the one the buffer
-// swap uses this frame.
-extern int32_t g_Sync;
-extern int32_t g_SyncInterval;
-// The display's refresh rate in Hz (60 until the platform measures it).
-extern double g_DisplayRefresh;
 
 // The pacing decision of one frame.
 struct SFramePacing {

@@ -20,6 +20,9 @@
 #include "core/run_state.h"
 #include "core/stack_trace.h"
 #include "core/variables.h"
+#include "engine/game_prepare.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
@@ -35,9 +38,6 @@
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
-#include "world/run/game_prepare.h"
-#include "world/run/room_transitions.h"
-#include "world/run/startup.h"
 
 namespace {
 

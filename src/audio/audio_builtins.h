@@ -1,0 +1,4 @@
+// The sound built-ins: their registrar.
+#pragma once
+
+void InitSoundFunctions();

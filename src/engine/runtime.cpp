@@ -1,0 +1,278 @@
+// The runtime's teardown order and hook install. Each list is the order the
+// modules depend on one another in: state that refers to instances goes
+// before the rooms, the rooms before the layer pools, the code and the types
+// their instances refer to, and the fonts before the textures they own.
+#include "engine/runtime.h"
+#include "library/library_builtins.h"
+#include "render/user_shader.h"
+#include "audio/sound_assets.h"
+#include "frame/frame.h"
+#include "render/render_data_file.h"
+#include "world/datafile/chunk_loaders.h"
+
+#include "audio/legacy_sound.h"
+#include "audio/sound_system.h"
+#include "core/buffer_table.h"
+#include "core/builtin_variables.h"
+#include "core/code_constants.h"
+#include "core/collector.h"
+#include "core/console.h"
+#include "core/debugger_hooks.h"
+#include "core/error.h"
+#include "core/function_table.h"
+#include "core/graphics_perf.h"
+#include "core/load_save.h"
+#include "core/random.h"
+#include "core/run_globals.h"
+#include "core/run_state.h"
+#include "core/script.h"
+#include "core/timing.h"
+#include "core/timing_source.h"
+#include "core/utilities.h"
+#include "core/variable_names.h"
+#include "core/variables.h"
+#include "data/ds_tables.h"
+#include "engine/game_prepare.h"
+#include "engine/main_loop.h"
+#include "engine/platform_hooks.h"
+#include "engine/room_transitions.h"
+#include "engine/runtime.h"
+#include "engine/startup.h"
+#include "engine/step.h"
+#include "io/file_builtins.h"
+#include "io/high_scores.h"
+#include "io/networking.h"
+#include "io/profiler.h"
+#include "library/drawing_builtins.h"
+#include "library/interaction_builtins.h"
+#include "library/motion_grid.h"
+#include "render/draw_primitives.h"
+#include "render/graphics_device.h"
+#include "frame/gui_view.h"
+#include "render/image_decode.h"
+#include "render/legacy_3d.h"
+#include "render/render_state.h"
+#include "render/surface.h"
+#include "render/texture_draw.h"
+#include "render/texture_table.h"
+#include "render/vertex_format.h"
+#include "render/window_settings.h"
+#include "frame/window_views.h"
+#include "room/camera_manager.h"
+#include "room/layer_manager.h"
+#include "room/room_table.h"
+#include "sprites/background_table.h"
+#include "sprites/font_table.h"
+#include "sprites/particle_system.h"
+#include "frame/room_draw.h"
+#include "sprites/sprite_table.h"
+#include "sprites/text.h"
+#include "vm/interpreter.h"
+#include "world/collision/collision_pass.h"
+#include "world/datafile/code_binding.h"
+#include "world/datafile/game_file.h"
+#include "world/datafile/game_header.h"
+#include "world/datafile/language.h"
+#include "world/datafile/options.h"
+#include "world/datafile/game_load_hooks.h"
+#include "world/input/device_hooks.h"
+#include "world/input/input_recording.h"
+#include "world/input/input_state.h"
+#include "world/instances/instance.h"
+#include "world/instances/instance_tree.h"
+#include "world/lifecycle/instance_life.h"
+#include "world/motion/path_resources.h"
+#include "world/objects/event.h"
+#include "world/objects/object_type.h"
+#include "world/objects/timeline.h"
+#include "world/run/command_line.h"
+#include "world/run/debug_info.h"
+#include "world/run/platform_specific.h"
+#include "world/step/async_events.h"
+#include "world/step/gesture_hooks.h"
+#include "world/step/input_passes.h"
+#include "world/step/platform_event_hooks.h"
+
+PlatformHooks g_platformHooks;
+
+namespace {
+
+struct Step {
+    const char* name;
+    void (*run)();
+};
+
+const Step kFinalisers[] = {
+    {"QuitTarvoFunctions", QuitTarvoFunctions},
+    {"QuitNetworkingFunctions", QuitNetworkingFunctions},
+    {"Steam_Shutdown", Steam_Shutdown},
+    {"FINALIZE_Score", FINALIZE_Score},
+    {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
+    {"FINALIZE_Code_Function", FINALIZE_Code_Function},
+    {"FINALIZE_Code_Main", FINALIZE_Code_Main},
+    {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
+    {"FINALIZE_Motion_Grid", FINALIZE_Motion_Grid},
+    {"FINALIZE_Room_Main", FINALIZE_Room_Main},
+    {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
+    {"FINALIZE_Run_Main", FINALIZE_Run_Main},
+    {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
+    {"FINALIZE_Object_Main", FINALIZE_Object_Main},
+    {"FINALIZE_Object_Class", FINALIZE_Object_Class},
+    {"FINALIZE_Particle_Main", FINALIZE_Particle_Main},
+    {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
+    {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
+    {"FINALIZE_Support_File", FINALIZE_Support_File},
+    {"FINALIZE_VertexFormats", FINALIZE_VertexFormats},
+    {"FINALIZE_Graphics_Display", FINALIZE_Graphics_Display},
+    {"FINALIZE_Background", FINALIZE_Background},
+    {"FINALIZE_Graphics_Texture", FINALIZE_Graphics_Texture},
+    {"FINALIZE_Script_Main", FINALIZE_Script_Main},
+    {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
+    {"FINALIZE_Font_Main", FINALIZE_Font_Main},
+    {"FINALIZE_Graphics_Text", FINALIZE_Graphics_Text},
+    {"FINALIZE_Event_Action", FINALIZE_Event_Action},
+    {"FINALIZE_Function_File", FINALIZE_Function_File},
+    {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
+    {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
+    {"FINALIZE_Sound", FINALIZE_Sound},
+    {"FINALIZE_All", FINALIZE_All},
+};
+
+// The end of a run: every module's finaliser in the table's order (the
+// start-up's trace hook sees each by name), then the profiler, the graphics
+// device, the platform-specific part and the interpreter.
+void EndOfRun() {
+    for (const Step& step : kFinalisers) {
+        Startup_Trace(step.name);
+        step.run();
+    }
+    Profiler_Clean();
+    GR_D3D_End();
+    FINALIZE_PlatformSpecific();
+    VM_Quit();
+}
+
+// A fresh program's state, for a test starting over: each module's reset.
+void FreshStart() {
+    Console_Reset();
+    Error_Reset();
+    RunState_Reset();
+    Random_Reset();
+    Header_Reset();
+    Options_Reset();
+    CommandLine_Quit();
+    // Pending operations and the collision pass's list refer to instances;
+    // they go before the rooms, and the rooms before the layer pools, the
+    // code and the types their instances refer to.
+    Async_Reset();
+    Particles_Reset();
+    Sound_Reset();
+    BufferTable_Reset();
+    SND_ResetLegacy();
+    CollisionPass_Reset();
+    Room_Free();
+    CLayerManager::Reset();
+    CameraManager_Reset();
+    Code_UnbindGameData();
+    // No compiled game is registered or loaded unless a test does it.
+    Code_SetCompiledRecordFiller(nullptr);
+    Code_LoadCompiledRecord(nullptr);
+    FINALIZE_Object_Lists();
+    Object_Init();
+    TimeLine_Init();
+    Path_Init();
+    CLangMan::Clear();
+    DebugInfo_Free();
+    IO_Record_Close();
+    g_IO_Record = g_IO_Playback = false;
+    IO_Clear();
+    IO_Keymap_Clear();
+    Function_Reset();
+    FINALIZE_Code_Constant();
+    FINALIZE_Variable_Main();
+    SaveWhitelist_Clear();
+    DS_Reset();
+    FINALIZE_InstanceTree();
+    InstanceLife_Reset();
+    Step_Reset();
+    InputPasses_Reset();
+    Interaction_Reset();
+    DrawingState_Reset();
+    MainLoop_Reset();
+    RunGlobals_Reset();
+    Collector_Reset();
+    LoadSave_Reset();
+    GraphicsPerf_Reset();
+    TimingSource_Reset();
+    Timing_ResetSleepMargin();
+    GraphicsDevice_ResetSize();
+    RenderState_Reset();
+    // The platform's input capture and window (above the engine: through
+    // its hook).
+    if (g_platformHooks.reset != nullptr) g_platformHooks.reset();
+    Legacy3D_Reset();
+    Draw_Reset();
+    Surface_Reset();
+    WindowViews_Reset();
+    WindowSettings_Reset();
+    GuiView_Reset();
+    RoomDraw_Reset();
+    // No reader may outlive the image a test loaded.
+    GameData_ForgetImage();
+    // Fonts own textures of the table: they go first.
+    Text_Reset();
+    Font_Reset();
+    Background_Free();
+    Sprite_Free();
+    TextureTable_Reset();
+    g_TextureScale = 1;
+    TextureDraw_Reset();
+}
+
+} // namespace
+
+void Runtime_ResetAll(RuntimeReset kind) {
+    switch (kind) {
+        case RuntimeReset::EndOfRun: EndOfRun(); break;
+        case RuntimeReset::Fresh: FreshStart(); break;
+    }
+}
+
+void Engine_InstallGameFileHooks() {
+    StartupLoadHooks hooks;
+    hooks.loadGameIni = GameIni_Load;
+    hooks.loadDebugInfo = [](const char* path) { DebugInfo_Load(path); };
+    hooks.initVTLFunctions = InitVTLFunctions;
+    g_startupLoadHooks = hooks;
+}
+
+// The tables whose owners are not built yet stay unset (core/debugger_hooks.h,
+// world/step/gesture_hooks.h, world/step/platform_event_hooks.h); the
+// platform's are filled by Platform_InstallHooks.
+void Runtime_InstallHooks() {
+    Engine_InstallGameFileHooks();
+    // The data file's chunks, each table's loader registered by its owner.
+    GameData_ClearChunkLoaders();
+    Audio_RegisterChunkLoaders();
+    Render_RegisterChunkLoaders();
+    Sprites_RegisterChunkLoaders();
+    Room_RegisterChunkLoaders();
+    Objects_RegisterChunkLoaders();
+    Motion_RegisterChunkLoaders();
+    Room_InstallRoomLoadHooks();
+    Frame_InstallOptionHooks();
+    // What lower layers ask of the sprites, the views and the frame.
+    Sprites_InstallCullHooks();
+    Sprites_InstallSpriteTableHooks();
+    Frame_InstallCameraHooks();
+    Frame_InstallViewHooks();
+    Frame_InstallPointerHooks();
+    // Named constants find resources in their owners' tables.
+    Sprites_InstallResourceNameHooks();
+    Audio_InstallResourceNameHooks();
+    Render_InstallResourceNameHooks();
+    Room_InstallResourceNameHooks();
+    Objects_InstallResourceNameHooks();
+    Motion_InstallResourceNameHooks();
+    Library_InstallMotionPlanningHooks();
+}
