@@ -59,7 +59,7 @@ std::span<const LibraryBuiltinRow> PlatformBuiltins() {
 
 // Each leaves its result as the call gate prepared it.
 #define ZQ_PLATFORM_STAND_IN(name)                                                                           \
-    void name(RValue&, CInstance*, CInstance*, int, RValue*) {}
+    BUILTIN(name) {}
 ZQ_PLATFORM_SERVICE_ROUTINES(ZQ_PLATFORM_STAND_IN)
 #undef ZQ_PLATFORM_STAND_IN
 
