@@ -39,6 +39,7 @@
 #include "engine/runtime.h"
 #include "engine/startup.h"
 #include "engine/step.h"
+#include "io/extensions.h"
 #include "io/file_builtins.h"
 #include "io/high_scores.h"
 #include "io/networking.h"
@@ -275,4 +276,7 @@ void Runtime_InstallHooks() {
     Objects_InstallResourceNameHooks();
     Motion_InstallResourceNameHooks();
     Library_InstallMotionPlanningHooks();
+    // The built-ins the library registers for io and the interpreter.
+    Extension_InstallBuiltinFamilyHooks();
+    VM_InstallBuiltinFamilyHooks();
 }

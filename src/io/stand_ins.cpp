@@ -13,7 +13,7 @@
 #include "io/networking.h"
 #include "io/profiler.h"
 #include "io/saved_games.h"
-#include "library/library_builtins.h"
+#include "library/builtin_family_hooks.h"
 
 // ---- asked for by the engine (io/high_scores.h, io/file_builtins.h,
 // io/networking.h, io/debugger.h, io/extensions.h, io/saved_games.h,
@@ -65,14 +65,14 @@ void ProcessNetworking() {}
 
 void TickDebugger() {}
 
-// ---- built-in rows the library registers (library/library_builtins.h)
+// ---- built-in rows the library registers (library/builtin_family_hooks.h)
 
 // Placeholders until native extensions land: the external-call built-ins are
 // registered under their names (so every later built-in keeps its id), say on
 // the debug console that they are not available yet, and answer undefined.
 namespace {
 
-void F_ExternalMissing(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_ExternalMissing) {
     Support_DebugOutput("%s: native extensions are not available yet\n",
                         g_pFunction != nullptr ? g_pFunction->f_name : "external call");
 }
@@ -93,6 +93,6 @@ const LibraryBuiltinRow kExternal[] = {
 
 } // namespace
 
-std::span<const LibraryBuiltinRow> ExternalBuiltins() {
-    return kExternal;
+void Extension_InstallBuiltinFamilyHooks() {
+    g_builtinFamilyHooks.external = [] { return std::span<const LibraryBuiltinRow>(kExternal); };
 }

@@ -114,8 +114,8 @@ void F_SplashSetCaption(RValue&, CInstance*, CInstance*, int, Args a) {
     ReplaceCaption(Text(a, 0));
 }
 #define ZQ_BOOL_SETTING(handler, setting)                                                                    \
-    void handler(RValue&, CInstance*, CInstance*, int, Args a) {                                             \
-        setting = ZQGetBool(a, 0);                                                                           \
+    BUILTIN(handler) {                                                                                       \
+        setting = ZQGetBool(args, 0);                                                                        \
     }
 ZQ_BOOL_SETTING(F_SplashSetFullscreen, splash_opt_fullscreen)
 ZQ_BOOL_SETTING(F_SplashSetBorder, splash_opt_showborder)

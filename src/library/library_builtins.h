@@ -31,11 +31,9 @@ std::span<const LibraryBuiltinRow> ArrayBuiltins(); // type tests and arrays
 std::span<const LibraryBuiltinRow> RandomBuiltins();
 std::span<const LibraryBuiltinRow> EventBuiltins(); // events, debug, alarms, variables
 std::span<const LibraryBuiltinRow> DateBuiltins();  // dates and game speed
-// Built-ins of modules the library registers for (native extensions, the
-// platform window, clipboard and priority, the interpreter's call stack).
-std::span<const LibraryBuiltinRow> ExternalBuiltins();
-std::span<const LibraryBuiltinRow> PlatformBuiltins();
-std::span<const LibraryBuiltinRow> VMBuiltins();
+// Built-ins of modules above the library that it registers for (native
+// extensions, the platform window, clipboard and priority, the interpreter's
+// call stack) come through library/builtin_family_hooks.h.
 
 // The registration orders, every row included (the external-call rows
 // too, which InitMiscFunctions skips when g_SteamWorkshop is set).

@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/support_output.h"
+#include "library/builtin_family_hooks.h"
 #include "library/library_builtins.h"
 #include "library/resource_builtins.h"
 #include "world/datafile/game_header.h"
@@ -268,6 +269,8 @@ void Register(std::span<const LibraryOrderRow> rows, const char* registrar) {
 
 } // namespace
 
+BuiltinFamilyHooks g_builtinFamilyHooks;
+
 std::span<const LibraryOrderRow> MathFunctions_Order() {
     return kMathOrder;
 }
@@ -276,6 +279,9 @@ std::span<const LibraryOrderRow> MiscFunctions_Order() {
     return kMiscOrder;
 }
 
+// The families in a fixed order, which decides the handler of a name that two
+// of them offer (none does today): the library's own general families, those
+// of the modules above it (builtin_family_hooks.h), then the resources'.
 TRoutine LibraryBuiltin_Find(const char* name) {
     for (auto family :
          {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins, DateBuiltins,

@@ -37,8 +37,8 @@ using namespace resource_args;
 // ---------------------------------------------------------------------------
 // [SECTION] objects
 
-CObjectVT* ObjectArg(const RValue* a) {
-    return Object_Data(Int(a, 0));
+CObjectVT* ObjectArg(const RValue* args) {
+    return Object_Data(Int(args, 0));
 }
 
 ZQ_RESOURCE_EXISTS(F_ObjectExists, Object_Exists)
@@ -59,15 +59,14 @@ ZQ_OBJECT_QUERY(F_ObjectGetPhysics, 0, o.m_physicsObject ? 1 : 0)
 // Whether `ancestor` is the object's parent, grandparent, and so on (an
 // object is not its own ancestor). A parent cycle in the data ends the walk
 // once every object could have been visited.
-ZQ_RESOURCE(F_ObjectIsAncestor) {
-    const CObjectVT* object = ObjectArg(a);
-    Real(r, object != nullptr && object->IsDecendentOf(Int(a, 1)) ? 1 : 0);
+BUILTIN(F_ObjectIsAncestor) {
+    const CObjectVT* object = ObjectArg(args);
+    Real(result, object != nullptr && object->IsDecendentOf(Int(args, 1)) ? 1 : 0);
 }
 
 #define ZQ_OBJECT_SET(name, stmt)                                                                            \
-    ZQ_RESOURCE(name) {                                                                                      \
-        (void)r;                                                                                             \
-        if (CObjectVT* o = ObjectArg(a)) {                                                                   \
+    BUILTIN(name) {                                                                                          \
+        if (CObjectVT* o = ObjectArg(args)) {                                                                \
             stmt;                                                                                            \
         }                                                                                                    \
     }
@@ -79,21 +78,20 @@ void SetFlag(CObjectVT* object, uint32_t flag, bool on) {
         object->m_flags &= ~flag;
 }
 
-ZQ_OBJECT_SET(F_ObjectSetSprite, o->m_spriteIndex = Int(a, 1))
-ZQ_OBJECT_SET(F_ObjectSetMask, o->m_maskIndex = Int(a, 1))
-ZQ_OBJECT_SET(F_ObjectSetDepth, o->m_depth = Int(a, 1))
-ZQ_OBJECT_SET(F_ObjectSetSolid, SetFlag(o, OBJECT_FLAG_SOLID, ZQGetBool(a, 1)))
-ZQ_OBJECT_SET(F_ObjectSetVisible, SetFlag(o, OBJECT_FLAG_VISIBLE, ZQGetBool(a, 1)))
-ZQ_OBJECT_SET(F_ObjectSetPersistent, SetFlag(o, OBJECT_FLAG_PERSISTENT, ZQGetBool(a, 1)))
-ZQ_OBJECT_SET(F_ObjectSetCollisions, SetFlag(o, OBJECT_FLAG_COLLISIONS, ZQGetBool(a, 1)))
+ZQ_OBJECT_SET(F_ObjectSetSprite, o->m_spriteIndex = Int(args, 1))
+ZQ_OBJECT_SET(F_ObjectSetMask, o->m_maskIndex = Int(args, 1))
+ZQ_OBJECT_SET(F_ObjectSetDepth, o->m_depth = Int(args, 1))
+ZQ_OBJECT_SET(F_ObjectSetSolid, SetFlag(o, OBJECT_FLAG_SOLID, ZQGetBool(args, 1)))
+ZQ_OBJECT_SET(F_ObjectSetVisible, SetFlag(o, OBJECT_FLAG_VISIBLE, ZQGetBool(args, 1)))
+ZQ_OBJECT_SET(F_ObjectSetPersistent, SetFlag(o, OBJECT_FLAG_PERSISTENT, ZQGetBool(args, 1)))
+ZQ_OBJECT_SET(F_ObjectSetCollisions, SetFlag(o, OBJECT_FLAG_COLLISIONS, ZQGetBool(args, 1)))
 
 // A new parent is linked and the event lists rebuilt, unless it would close
 // a cycle. Clearing the parent drops the link and rebuilds the lists too, so
 // that no inherited event outlives the parent it came from.
-ZQ_RESOURCE(F_ObjectSetParent) {
-    (void)r;
-    const int index = Int(a, 0);
-    const int parent = Int(a, 1);
+BUILTIN(F_ObjectSetParent) {
+    const int index = Int(args, 0);
+    const int parent = Int(args, 1);
     CObjectVT* object = Object_Data(index);
     if (object == nullptr || index == parent) return;
     if (parent < 0) {
@@ -116,30 +114,28 @@ ZQ_RESOURCE(F_ObjectSetParent) {
     Create_Object_Lists();
 }
 
-ZQ_RESOURCE(F_ObjectAdd) {
-    (void)a;
-    Real(r, Object_Add());
+BUILTIN(F_ObjectAdd) {
+    Real(result, Object_Add());
 }
 
-ZQ_RESOURCE(F_ObjectDelete) {
-    const int index = Int(a, 0);
+BUILTIN(F_ObjectDelete) {
+    const int index = Int(args, 0);
     if (!Object_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to delete non-existing object.", false);
         return;
     }
     Object_Delete(index);
     Create_Object_Lists();
-    Real(r, Object_Exists(index) ? 0 : 1);
+    Real(result, Object_Exists(index) ? 0 : 1);
 }
 
 // Only the object's own handler is cleared; an event type or subtype outside
 // the table names no handler.
-ZQ_RESOURCE(F_ObjectEventClear) {
-    (void)r;
-    CObjectVT* object = ObjectArg(a);
-    const int type = Int(a, 1);
-    const int subtype = Int(a, 2);
+BUILTIN(F_ObjectEventClear) {
+    CObjectVT* object = ObjectArg(args);
+    const int type = Int(args, 1);
+    const int subtype = Int(args, 2);
     if (object == nullptr || type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return;
     if (CEvent* event = object->GetEventDirect(type, subtype)) {
         event->Clear();
@@ -150,8 +146,8 @@ ZQ_RESOURCE(F_ObjectEventClear) {
 // ---------------------------------------------------------------------------
 // [SECTION] rooms
 
-CRoom* RoomArg(const RValue* a) {
-    return Room_Data(Int(a, 0));
+CRoom* RoomArg(const RValue* args) {
+    return Room_Data(Int(args, 0));
 }
 
 // Slot `n` of a room's eight views or backgrounds, or null.
@@ -168,9 +164,8 @@ ZQ_RESOURCE_EXISTS(F_RoomExists, Room_Exists)
 ZQ_RESOURCE_NAME(F_RoomGetName, Room_Name)
 
 #define ZQ_ROOM_SET(name, stmt)                                                                              \
-    ZQ_RESOURCE(name) {                                                                                      \
-        (void)r;                                                                                             \
-        if (CRoom* room = RoomArg(a)) {                                                                      \
+    BUILTIN(name) {                                                                                          \
+        if (CRoom* room = RoomArg(args)) {                                                                   \
             stmt;                                                                                            \
         }                                                                                                    \
     }
@@ -182,70 +177,67 @@ void ReplaceText(char*& slot, const char* text) {
     slot = copy;
 }
 
-ZQ_ROOM_SET(F_RoomSetWidth, room->m_width = Int(a, 1))
-ZQ_ROOM_SET(F_RoomSetHeight, room->m_height = Int(a, 1))
-ZQ_ROOM_SET(F_RoomSetCaption, ReplaceText(room->m_pCaption, ZQGetString(a, 1)))
-ZQ_ROOM_SET(F_RoomSetCode, ReplaceText(room->m_pCreationCodeText, ZQGetString(a, 1)))
-ZQ_ROOM_SET(F_RoomSetPersistent, room->m_persistent = ZQGetBool(a, 1))
-ZQ_ROOM_SET(F_RoomSetViewEnabled, room->m_enableViews = ZQGetBool(a, 1))
+ZQ_ROOM_SET(F_RoomSetWidth, room->m_width = Int(args, 1))
+ZQ_ROOM_SET(F_RoomSetHeight, room->m_height = Int(args, 1))
+ZQ_ROOM_SET(F_RoomSetCaption, ReplaceText(room->m_pCaption, ZQGetString(args, 1)))
+ZQ_ROOM_SET(F_RoomSetCode, ReplaceText(room->m_pCreationCodeText, ZQGetString(args, 1)))
+ZQ_ROOM_SET(F_RoomSetPersistent, room->m_persistent = ZQGetBool(args, 1))
+ZQ_ROOM_SET(F_RoomSetViewEnabled, room->m_enableViews = ZQGetBool(args, 1))
 ZQ_ROOM_SET(F_RoomSetBackgroundColor, {
-    room->m_colour = Int(a, 1);
-    room->m_showColour = ZQGetBool(a, 2);
+    room->m_colour = Int(args, 1);
+    room->m_showColour = ZQGetBool(args, 2);
 })
 
-ZQ_RESOURCE(F_RoomSetBackground) {
-    (void)r;
-    CBackVT* slot = BackgroundSlot(RoomArg(a), Int(a, 1));
+BUILTIN(F_RoomSetBackground) {
+    CBackVT* slot = BackgroundSlot(RoomArg(args), Int(args, 1));
     if (slot == nullptr) return;
-    slot->visible = ZQGetBool(a, 2);
-    slot->foreground = ZQGetBool(a, 3);
-    slot->index = Int(a, 4);
-    slot->x = Float(a, 5);
-    slot->y = Float(a, 6);
-    slot->htiled = ZQGetBool(a, 7);
-    slot->vtiled = ZQGetBool(a, 8);
-    slot->hspeed = Float(a, 9);
-    slot->vspeed = Float(a, 10);
-    slot->alpha = Float(a, 11);
+    slot->visible = ZQGetBool(args, 2);
+    slot->foreground = ZQGetBool(args, 3);
+    slot->index = Int(args, 4);
+    slot->x = Float(args, 5);
+    slot->y = Float(args, 6);
+    slot->htiled = ZQGetBool(args, 7);
+    slot->vtiled = ZQGetBool(args, 8);
+    slot->hspeed = Float(args, 9);
+    slot->vspeed = Float(args, 10);
+    slot->alpha = Float(args, 11);
     slot->xscale = slot->yscale = 1.0f;
 }
 
 // The angle is left as it was.
-ZQ_RESOURCE(F_RoomSetView) {
-    (void)r;
-    CViewVT* view = ViewArg(RoomArg(a), Int(a, 1));
+BUILTIN(F_RoomSetView) {
+    CViewVT* view = ViewArg(RoomArg(args), Int(args, 1));
     if (view == nullptr) return;
-    view->visible = ZQGetBool(a, 2);
-    view->xview = Float(a, 3);
-    view->yview = Float(a, 4);
-    view->wview = Float(a, 5);
-    view->hview = Float(a, 6);
-    view->xport = Int(a, 7);
-    view->yport = Int(a, 8);
-    view->wport = Int(a, 9);
-    view->hport = Int(a, 10);
-    view->hborder = Int(a, 11);
-    view->vborder = Int(a, 12);
-    view->hspeed = Int(a, 13);
-    view->vspeed = Int(a, 14);
-    view->follow = Int(a, 15);
+    view->visible = ZQGetBool(args, 2);
+    view->xview = Float(args, 3);
+    view->yview = Float(args, 4);
+    view->wview = Float(args, 5);
+    view->hview = Float(args, 6);
+    view->xport = Int(args, 7);
+    view->yport = Int(args, 8);
+    view->wport = Int(args, 9);
+    view->hport = Int(args, 10);
+    view->hborder = Int(args, 11);
+    view->vborder = Int(args, 12);
+    view->hspeed = Int(args, 13);
+    view->vspeed = Int(args, 14);
+    view->follow = Int(args, 15);
 }
 
-ZQ_RESOURCE(F_RoomSetViewport) {
-    (void)r;
-    CViewVT* view = ViewArg(RoomArg(a), Int(a, 1));
+BUILTIN(F_RoomSetViewport) {
+    CViewVT* view = ViewArg(RoomArg(args), Int(args, 1));
     if (view == nullptr) return;
-    view->visible = ZQGetBool(a, 2);
-    view->xport = Int(a, 3);
-    view->yport = Int(a, 4);
-    view->wport = Int(a, 5);
-    view->hport = Int(a, 6);
+    view->visible = ZQGetBool(args, 2);
+    view->xport = Int(args, 3);
+    view->yport = Int(args, 4);
+    view->wport = Int(args, 5);
+    view->hport = Int(args, 6);
 }
 
 // Five reals: visible, port x, y, width and height; zeros for a missing
 // room or view.
-ZQ_RESOURCE(F_RoomGetViewport) {
-    const CViewVT* view = ViewArg(RoomArg(a), Int(a, 1));
+BUILTIN(F_RoomGetViewport) {
+    const CViewVT* view = ViewArg(RoomArg(args), Int(args, 1));
     const double values[5] = {
         view != nullptr && view->visible ? 1.0 : 0.0,
         view != nullptr ? static_cast<double>(view->xport) : 0.0,
@@ -253,43 +245,41 @@ ZQ_RESOURCE(F_RoomGetViewport) {
         view != nullptr ? static_cast<double>(view->wport) : 0.0,
         view != nullptr ? static_cast<double>(view->hport) : 0.0,
     };
-    r.pRefArray = ARRAY_RefAlloc(&r);
-    r.flags = 0;
-    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
-    if (r.pRefArray == nullptr) return;
+    result.pRefArray = ARRAY_RefAlloc(&result);
+    result.flags = 0;
+    result.kind = result.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
+    if (result.pRefArray == nullptr) return;
     for (int i = 4; i >= 0; --i) {
         RValue v = RValue_Real(values[i]);
-        SET_RValue_Array(&r, &v, i);
+        SET_RValue_Array(&result, &v, i);
     }
 }
 
-ZQ_RESOURCE(F_RoomGetCamera) {
-    const CViewVT* view = ViewArg(RoomArg(a), Int(a, 1));
-    Real(r, view != nullptr ? view->camera : -1);
+BUILTIN(F_RoomGetCamera) {
+    const CViewVT* view = ViewArg(RoomArg(args), Int(args, 1));
+    Real(result, view != nullptr ? view->camera : -1);
 }
 
-ZQ_RESOURCE(F_RoomSetCamera) {
-    (void)r;
-    if (CViewVT* view = ViewArg(RoomArg(a), Int(a, 1))) view->camera = Int(a, 2);
+BUILTIN(F_RoomSetCamera) {
+    if (CViewVT* view = ViewArg(RoomArg(args), Int(args, 1))) view->camera = Int(args, 2);
 }
 
-ZQ_RESOURCE(F_RoomAdd) {
-    (void)a;
-    Real(r, Room_Add());
+BUILTIN(F_RoomAdd) {
+    Real(result, Room_Add());
 }
 
-ZQ_RESOURCE(F_RoomDuplicate) {
-    Real(r, Room_Duplicate(Int(a, 0)));
+BUILTIN(F_RoomDuplicate) {
+    Real(result, Room_Duplicate(Int(args, 0)));
 }
 
-ZQ_RESOURCE(F_RoomAssign) {
-    (void)r;
-    if (!Room_Assign(Int(a, 0), Int(a, 1))) Error_Show_Action("Error assigning a room.", false);
+BUILTIN(F_RoomAssign) {
+    if (!Room_Assign(Int(args, 0), Int(args, 1))) Error_Show_Action("Error assigning a room.", false);
 }
 
-ZQ_RESOURCE(F_RoomInstanceAdd) {
-    CRoom* room = RoomArg(a);
-    Real(r, room != nullptr ? room->AddInstanceToStorage(Float(a, 1), Float(a, 2), Int(a, 3)) : -1);
+BUILTIN(F_RoomInstanceAdd) {
+    CRoom* room = RoomArg(args);
+    Real(result,
+         room != nullptr ? room->AddInstanceToStorage(Float(args, 1), Float(args, 2), Int(args, 3)) : -1);
 }
 
 // Removes the stored instances, as room_tile_clear removes the stored tiles.
@@ -297,33 +287,33 @@ ZQ_ROOM_SET(F_RoomInstanceClear, room->ClearStorageInstances())
 ZQ_ROOM_SET(F_RoomTileClear, room->ClearStorageTiles())
 
 // A stored tile; -1 when the background or the room is missing.
-void TileAdd(RValue& r, const RValue* a, float xscale, float yscale, uint32_t blend) {
-    if (!Background_Exists(Int(a, 1))) {
-        Real(r, -1);
+void TileAdd(RValue& result, const RValue* args, float xscale, float yscale, uint32_t blend) {
+    if (!Background_Exists(Int(args, 1))) {
+        Real(result, -1);
         Error_Show_Action("Background does not exist.", false);
         return;
     }
-    CRoom* room = RoomArg(a);
+    CRoom* room = RoomArg(args);
     if (room == nullptr) {
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
-    Real(r, room->AddTileToStorage(Int(a, 1), Int(a, 2), Int(a, 3), Int(a, 4), Int(a, 5), Int(a, 6),
-                                   Int(a, 7), Int(a, 8), xscale, yscale, blend));
+    Real(result, room->AddTileToStorage(Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5),
+                                        Int(args, 6), Int(args, 7), Int(args, 8), xscale, yscale, blend));
 }
 
-ZQ_RESOURCE(F_RoomTileAdd) {
-    TileAdd(r, a, 1.0f, 1.0f, 0xFFFFFFFFu);
+BUILTIN(F_RoomTileAdd) {
+    TileAdd(result, args, 1.0f, 1.0f, 0xFFFFFFFFu);
 }
 
 // The alpha, clamped to 0..1 (not-a-number as 0), goes into the blend's top
 // byte over white.
-ZQ_RESOURCE(F_RoomTileAddExt) {
-    float alpha = Float(a, 11);
+BUILTIN(F_RoomTileAddExt) {
+    float alpha = Float(args, 11);
     if (!(alpha >= 0.0f)) alpha = 0.0f;
     if (alpha > 1.0f) alpha = 1.0f;
     const auto top = static_cast<uint32_t>(RealToInt32(static_cast<double>(alpha) * 255.0));
-    TileAdd(r, a, Float(a, 9), Float(a, 10), (top << 24) | 0xFFFFFFu);
+    TileAdd(result, args, Float(args, 9), Float(args, 10), (top << 24) | 0xFFFFFFu);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,8 +23,8 @@ using namespace resource_args;
 // ---------------------------------------------------------------------------
 // [SECTION] paths
 
-CPath* PathArg(const RValue* a) {
-    return Path_Data(Int(a, 0));
+CPath* PathArg(const RValue* args) {
+    return Path_Data(Int(args, 0));
 }
 
 ZQ_RESOURCE_EXISTS(F_PathExists, Path_Exists)
@@ -35,70 +35,66 @@ ZQ_RESOURCE_NAME(F_PathGetName, Path_Name)
 
 ZQ_PATH_QUERY(F_PathGetLength, -1, p.GetPathLength())
 // Position times the path's time, in single precision.
-ZQ_PATH_QUERY(F_PathGetTime, -1, Float(a, 1) * p.GetPathTime())
+ZQ_PATH_QUERY(F_PathGetTime, -1, Float(args, 1) * p.GetPathTime())
 ZQ_PATH_QUERY(F_PathGetKind, -1, p.GetKind())
 ZQ_PATH_QUERY(F_PathGetClosed, 0, p.GetClosed() ? 1 : 0)
 ZQ_PATH_QUERY(F_PathGetPrecision, -1, p.GetPrecision())
 ZQ_PATH_QUERY(F_PathGetNumber, -1, p.GetCount())
-ZQ_PATH_QUERY(F_PathGetPointX, -1, p.GetPoint(Int(a, 1)).x)
-ZQ_PATH_QUERY(F_PathGetPointY, -1, p.GetPoint(Int(a, 1)).y)
-ZQ_PATH_QUERY(F_PathGetPointSpeed, -1, p.GetPoint(Int(a, 1)).speed)
-ZQ_PATH_QUERY(F_PathGetX, -1, p.XPosition(Float(a, 1)))
-ZQ_PATH_QUERY(F_PathGetY, -1, p.YPosition(Float(a, 1)))
-ZQ_PATH_QUERY(F_PathGetSpeed, -1, p.Speed(Float(a, 1)))
+ZQ_PATH_QUERY(F_PathGetPointX, -1, p.GetPoint(Int(args, 1)).x)
+ZQ_PATH_QUERY(F_PathGetPointY, -1, p.GetPoint(Int(args, 1)).y)
+ZQ_PATH_QUERY(F_PathGetPointSpeed, -1, p.GetPoint(Int(args, 1)).speed)
+ZQ_PATH_QUERY(F_PathGetX, -1, p.XPosition(Float(args, 1)))
+ZQ_PATH_QUERY(F_PathGetY, -1, p.YPosition(Float(args, 1)))
+ZQ_PATH_QUERY(F_PathGetSpeed, -1, p.Speed(Float(args, 1)))
 
 // An edit of an existing path; nothing for a missing one.
 #define ZQ_PATH_EDIT(name, stmt)                                                                             \
-    ZQ_RESOURCE(name) {                                                                                      \
-        (void)r;                                                                                             \
-        if (CPath* p = PathArg(a)) {                                                                         \
+    BUILTIN(name) {                                                                                          \
+        if (CPath* p = PathArg(args)) {                                                                      \
             stmt;                                                                                            \
         }                                                                                                    \
     }
 
-ZQ_PATH_EDIT(F_PathSetKind, p->SetKind(Int(a, 1)))
-ZQ_PATH_EDIT(F_PathSetClosed, p->SetClosed(ZQGetBool(a, 1)))
-ZQ_PATH_EDIT(F_PathSetPrecision, p->SetPrecision(Int(a, 1)))
-ZQ_PATH_EDIT(F_PathAddPoint, p->AddPoint(Float(a, 1), Float(a, 2), Float(a, 3)))
-ZQ_PATH_EDIT(F_PathInsertPoint, p->InsertPoint(Int(a, 1), Float(a, 2), Float(a, 3), Float(a, 4)))
-ZQ_PATH_EDIT(F_PathChangePoint, p->ChangePoint(Int(a, 1), Float(a, 2), Float(a, 3), Float(a, 4)))
-ZQ_PATH_EDIT(F_PathDeletePoint, p->DeletePoint(Int(a, 1)))
+ZQ_PATH_EDIT(F_PathSetKind, p->SetKind(Int(args, 1)))
+ZQ_PATH_EDIT(F_PathSetClosed, p->SetClosed(ZQGetBool(args, 1)))
+ZQ_PATH_EDIT(F_PathSetPrecision, p->SetPrecision(Int(args, 1)))
+ZQ_PATH_EDIT(F_PathAddPoint, p->AddPoint(Float(args, 1), Float(args, 2), Float(args, 3)))
+ZQ_PATH_EDIT(F_PathInsertPoint, p->InsertPoint(Int(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
+ZQ_PATH_EDIT(F_PathChangePoint, p->ChangePoint(Int(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
+ZQ_PATH_EDIT(F_PathDeletePoint, p->DeletePoint(Int(args, 1)))
 ZQ_PATH_EDIT(F_PathClearPoints, p->Clear())
 ZQ_PATH_EDIT(F_PathReverse, p->Reverse())
 ZQ_PATH_EDIT(F_PathMirror, p->Mirror())
 ZQ_PATH_EDIT(F_PathFlip, p->Flip())
-ZQ_PATH_EDIT(F_PathRotate, p->Rotate(Float(a, 1)))
-ZQ_PATH_EDIT(F_PathReScale, p->Scale(Float(a, 1), Float(a, 2)))
-ZQ_PATH_EDIT(F_PathShift, p->Shift(Float(a, 1), Float(a, 2)))
+ZQ_PATH_EDIT(F_PathRotate, p->Rotate(Float(args, 1)))
+ZQ_PATH_EDIT(F_PathReScale, p->Scale(Float(args, 1), Float(args, 2)))
+ZQ_PATH_EDIT(F_PathShift, p->Shift(Float(args, 1), Float(args, 2)))
 
-ZQ_RESOURCE(F_PathAdd) {
-    (void)a;
-    Real(r, Path_Add());
+BUILTIN(F_PathAdd) {
+    Real(result, Path_Add());
 }
 
-ZQ_RESOURCE(F_PathDuplicate) {
-    const int index = Int(a, 0);
+BUILTIN(F_PathDuplicate) {
+    const int index = Int(args, 0);
     if (!Path_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to duplicate non-existing path.", false);
         return;
     }
-    Real(r, Path_Duplicate(index));
+    Real(result, Path_Duplicate(index));
 }
 
-ZQ_RESOURCE(F_PathAssign) {
-    (void)r;
-    if (!Path_Assign(Int(a, 0), Int(a, 1))) Error_Show_Action("Error assigning a path.", false);
+BUILTIN(F_PathAssign) {
+    if (!Path_Assign(Int(args, 0), Int(args, 1))) Error_Show_Action("Error assigning a path.", false);
 }
 
-ZQ_RESOURCE(F_PathAppend) {
-    (void)r;
-    CPath* destination = PathArg(a);
+BUILTIN(F_PathAppend) {
+    CPath* destination = PathArg(args);
     if (destination == nullptr) {
         Error_Show_Action("Appending to non-existing path.", false);
         return;
     }
-    const CPath* source = Path_Data(Int(a, 1));
+    const CPath* source = Path_Data(Int(args, 1));
     if (source == nullptr) {
         Error_Show_Action("Appending a non-existing path.", false);
         return;
@@ -106,74 +102,70 @@ ZQ_RESOURCE(F_PathAppend) {
     destination->Append(source);
 }
 
-ZQ_RESOURCE(F_PathDelete) {
-    const int index = Int(a, 0);
+BUILTIN(F_PathDelete) {
+    const int index = Int(args, 0);
     if (!Path_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to delete non-existing path.", false);
         return;
     }
-    Real(r, Path_Delete(index) ? 1 : 0);
+    Real(result, Path_Delete(index) ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] timelines
 
-CTimeLine* TimeLineArg(const RValue* a) {
-    return TimeLine_Data(Int(a, 0));
+CTimeLine* TimeLineArg(const RValue* args) {
+    return TimeLine_Data(Int(args, 0));
 }
 
 ZQ_RESOURCE_EXISTS(F_TimeLineExists, TimeLine_Exists)
 
 ZQ_RESOURCE_NAME(F_TimeLineGetName, TimeLine_Name)
 
-ZQ_RESOURCE(F_TimeLineAdd) {
-    (void)a;
-    Real(r, TimeLine_Add());
+BUILTIN(F_TimeLineAdd) {
+    Real(result, TimeLine_Add());
 }
 
-ZQ_RESOURCE(F_TimeLineDelete) {
-    const int index = Int(a, 0);
+BUILTIN(F_TimeLineDelete) {
+    const int index = Int(args, 0);
     if (!TimeLine_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to delete non-existing timeline.", false);
         return;
     }
-    Real(r, TimeLine_Delete(index) ? 1 : 0);
+    Real(result, TimeLine_Delete(index) ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_TimeLineMomentClear) {
-    (void)r;
-    if (CTimeLine* line = TimeLineArg(a)) line->DeleteMoment(Int(a, 1));
+BUILTIN(F_TimeLineMomentClear) {
+    if (CTimeLine* line = TimeLineArg(args)) line->DeleteMoment(Int(args, 1));
 }
 
-ZQ_RESOURCE(F_TimeLineClearAll) {
-    (void)r;
-    if (CTimeLine* line = TimeLineArg(a)) line->Clear();
+BUILTIN(F_TimeLineClearAll) {
+    if (CTimeLine* line = TimeLineArg(args)) line->Clear();
 }
 
 // A new moment at the step, or the existing moment there made to run the
 // script instead of what it ran (the timeline's MakeMomentScript leaves an
 // existing moment as it is, so the moment is replaced here).
-ZQ_RESOURCE(F_TimeLineMomentAddScript) {
-    (void)r;
-    CTimeLine* line = TimeLineArg(a);
+BUILTIN(F_TimeLineMomentAddScript) {
+    CTimeLine* line = TimeLineArg(args);
     if (line == nullptr) return;
-    const int32_t step = Int(a, 1);
-    const int script = Int(a, 2);
+    const int32_t step = Int(args, 1);
+    const int script = Int(args, 2);
     if (script < 0) return; // no moment can run it
     if (line->Find(step) >= 0) line->DeleteMoment(step);
     line->AddMomentScript(step, script);
 }
 
-ZQ_RESOURCE(F_TimeLineSize) {
-    const CTimeLine* line = TimeLineArg(a);
-    Real(r, line != nullptr ? line->GetCount() : -1);
+BUILTIN(F_TimeLineSize) {
+    const CTimeLine* line = TimeLineArg(args);
+    Real(result, line != nullptr ? line->GetCount() : -1);
 }
 
-ZQ_RESOURCE(F_TimeLineMaxMoment) {
-    const CTimeLine* line = TimeLineArg(a);
-    Real(r, line != nullptr ? line->GetStep(line->GetCount() - 1) : -1);
+BUILTIN(F_TimeLineMaxMoment) {
+    const CTimeLine* line = TimeLineArg(args);
+    Real(result, line != nullptr ? line->GetStep(line->GetCount() - 1) : -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -33,8 +33,8 @@ namespace {
 
 using namespace resource_args;
 
-const char* Text(const RValue* a, int i) {
-    const char* s = ZQGetString(a, i);
+const char* Text(const RValue* args, int i) {
+    const char* s = ZQGetString(args, i);
     return s != nullptr ? s : "";
 }
 
@@ -45,180 +45,174 @@ const char* Text(const RValue* a, int i) {
 // loaders stand in) and no playback service, so no legacy sound ever exists.
 // Adding one fails (-1) and the rows that act on an existing one find none.
 
-const CSound* LegacySound(const RValue* a) {
-    return Sound_Data(Int(a, 0));
+const CSound* LegacySound(const RValue* args) {
+    return Sound_Data(Int(args, 0));
 }
 
-ZQ_RESOURCE(F_SoundExists) {
-    const int index = Int(a, 0);
-    Real(r, (g_UseNewAudio ? Audio_Exists(index) : Sound_Data(index) != nullptr) ? 1 : 0);
+BUILTIN(F_SoundExists) {
+    const int index = Int(args, 0);
+    Real(result, (g_UseNewAudio ? Audio_Exists(index) : Sound_Data(index) != nullptr) ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_SoundGetName) {
-    const int index = Int(a, 0);
+BUILTIN(F_SoundGetName) {
+    const int index = Int(args, 0);
     if (g_UseNewAudio) {
-        ZQCreateString(&r, Audio_GetName(index));
+        ZQCreateString(&result, Audio_GetName(index));
         return;
     }
     const CSound* sound = Sound_Data(index);
-    ZQCreateString(&r, sound != nullptr && sound->fileName ? sound->fileName->c_str() : "<undefined>");
+    ZQCreateString(&result, sound != nullptr && sound->fileName ? sound->fileName->c_str() : "<undefined>");
 }
 
 // The legacy record keeps no kind or preload flag of its own: an existing
 // sound is a normal (kind 0) sound that is loaded.
-ZQ_RESOURCE(F_SoundGetKind) {
-    Real(r, LegacySound(a) != nullptr ? 0 : -1);
+BUILTIN(F_SoundGetKind) {
+    Real(result, LegacySound(args) != nullptr ? 0 : -1);
 }
 
-ZQ_RESOURCE(F_SoundGetPreload) {
-    Real(r, LegacySound(a) != nullptr ? 1 : 0);
+BUILTIN(F_SoundGetPreload) {
+    Real(result, LegacySound(args) != nullptr ? 1 : 0);
 }
 
 // A legacy sound keeps no data of its own apart from its playback slot, so
 // there is nothing to discard or restore; the sound stays as it is.
-ZQ_RESOURCE(F_SoundDiscard) {
-    (void)r;
-    (void)a;
-}
+BUILTIN(F_SoundDiscard) {}
 
-ZQ_RESOURCE(F_SoundRestore) {
-    (void)r;
-    (void)a;
-}
+BUILTIN(F_SoundRestore) {}
 
-ZQ_RESOURCE(F_SoundAdd) {
-    (void)a;
+BUILTIN(F_SoundAdd) {
     if (g_UseNewAudio) return;
-    Real(r, -1);
+    Real(result, -1);
 }
 
-ZQ_RESOURCE(F_SoundReplace) {
-    (void)a;
+BUILTIN(F_SoundReplace) {
     if (g_UseNewAudio) return;
-    Real(r, 0);
+    Real(result, 0);
 }
 
-ZQ_RESOURCE(F_SoundDelete) {
+BUILTIN(F_SoundDelete) {
     if (g_UseNewAudio) return;
-    Real(r, 0);
-    if (LegacySound(a) == nullptr) Error_Show_Action("Trying to delete non-existing sound.", false);
+    Real(result, 0);
+    if (LegacySound(args) == nullptr) Error_Show_Action("Trying to delete non-existing sound.", false);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] fonts
 
-const CFontVT* FontArg(const RValue* a) {
-    return Font_Data(Int(a, 0));
+const CFontVT* FontArg(const RValue* args) {
+    return Font_Data(Int(args, 0));
 }
 
 ZQ_RESOURCE_EXISTS(F_FontExists, Font_Exists)
 
 ZQ_RESOURCE_NAME(F_FontGetName, Font_Name)
 
-ZQ_RESOURCE(F_FontGetFontName) {
-    const CFontVT* font = FontArg(a);
-    ZQCreateString(&r, font != nullptr ? font->GetName() : "");
+BUILTIN(F_FontGetFontName) {
+    const CFontVT* font = FontArg(args);
+    ZQCreateString(&result, font != nullptr ? font->GetName() : "");
 }
 
-ZQ_RESOURCE(F_FontGetSize) {
-    const CFontVT* font = FontArg(a);
-    Real(r, font != nullptr ? font->GetSize() : 0);
+BUILTIN(F_FontGetSize) {
+    const CFontVT* font = FontArg(args);
+    Real(result, font != nullptr ? font->GetSize() : 0);
 }
 
-ZQ_RESOURCE(F_FontGetBold) {
-    const CFontVT* font = FontArg(a);
-    Real(r, font != nullptr && font->GetBold() ? 1 : 0);
+BUILTIN(F_FontGetBold) {
+    const CFontVT* font = FontArg(args);
+    Real(result, font != nullptr && font->GetBold() ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_FontGetItalic) {
-    const CFontVT* font = FontArg(a);
-    Real(r, font != nullptr && font->GetItalic() ? 1 : 0);
+BUILTIN(F_FontGetItalic) {
+    const CFontVT* font = FontArg(args);
+    Real(result, font != nullptr && font->GetItalic() ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_FontGetFirst) {
-    const CFontVT* font = FontArg(a);
-    Real(r, font != nullptr ? font->GetFirst() : -1);
+BUILTIN(F_FontGetFirst) {
+    const CFontVT* font = FontArg(args);
+    Real(result, font != nullptr ? font->GetFirst() : -1);
 }
 
-ZQ_RESOURCE(F_FontGetLast) {
-    const CFontVT* font = FontArg(a);
-    Real(r, font != nullptr ? font->GetLast() : -1);
+BUILTIN(F_FontGetLast) {
+    const CFontVT* font = FontArg(args);
+    Real(result, font != nullptr ? font->GetLast() : -1);
 }
 
-ZQ_RESOURCE(F_FontAddEnableAa) {
-    (void)r;
-    g_FontAntialias = ZQGetBool(a, 0);
+BUILTIN(F_FontAddEnableAa) {
+    g_FontAntialias = ZQGetBool(args, 0);
 }
 
-ZQ_RESOURCE(F_FontAddGetEnableAa) {
-    (void)a;
-    Real(r, g_FontAntialias ? 1 : 0);
+BUILTIN(F_FontAddGetEnableAa) {
+    Real(result, g_FontAntialias ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_FontAdd) {
-    Real(r, Font_Add(Text(a, 0), Int(a, 1), ZQGetBool(a, 2), ZQGetBool(a, 3), Int(a, 4), Int(a, 5)));
+BUILTIN(F_FontAdd) {
+    Real(result, Font_Add(Text(args, 0), Int(args, 1), ZQGetBool(args, 2), ZQGetBool(args, 3), Int(args, 4),
+                          Int(args, 5)));
 }
 
-ZQ_RESOURCE(F_FontAddSprite) {
-    const int sprite = Int(a, 0);
+BUILTIN(F_FontAddSprite) {
+    const int sprite = Int(args, 0);
     if (!Sprite_Exists(sprite)) {
-        Real(r, -1);
+        Real(result, -1);
         Error_Show_Action("Trying to create font from non-existing sprite.", false);
         return;
     }
-    Real(r, Font_AddSprite(sprite, Int(a, 1), ZQGetBool(a, 2), Int(a, 3)));
+    Real(result, Font_AddSprite(sprite, Int(args, 1), ZQGetBool(args, 2), Int(args, 3)));
 }
 
-ZQ_RESOURCE(F_FontAddSpriteExt) {
-    const int sprite = Int(a, 0);
+BUILTIN(F_FontAddSpriteExt) {
+    const int sprite = Int(args, 0);
     if (!Sprite_Exists(sprite)) {
-        Real(r, -1);
+        Real(result, -1);
         Error_Show_Action("Trying to create font from non-existing sprite.", false);
         return;
     }
-    Real(r, Font_AddSpriteExt(sprite, Text(a, 1), ZQGetBool(a, 2), Int(a, 3)));
+    Real(result, Font_AddSpriteExt(sprite, Text(args, 1), ZQGetBool(args, 2), Int(args, 3)));
 }
 
 // A missing font is reported and the replace still runs (it refuses an index
 // outside the table with 0); a missing sprite ends the call with 0.
-bool ReplaceChecks(RValue& r, const RValue* a) {
-    if (!Font_Exists(Int(a, 0))) Error_Show_Action("Trying to replace non-existing font.", false);
-    if (!Sprite_Exists(Int(a, 1))) {
-        Real(r, 0);
+bool ReplaceChecks(RValue& result, const RValue* args) {
+    if (!Font_Exists(Int(args, 0))) Error_Show_Action("Trying to replace non-existing font.", false);
+    if (!Sprite_Exists(Int(args, 1))) {
+        Real(result, 0);
         Error_Show_Action("Trying to replace font from non-existing sprite.", false);
         return false;
     }
     return true;
 }
 
-ZQ_RESOURCE(F_FontReplaceSprite) {
-    if (!ReplaceChecks(r, a)) return;
-    Real(r, Font_ReplaceSprite(Int(a, 0), Int(a, 1), Int(a, 2), ZQGetBool(a, 3), Int(a, 4)) ? 1 : 0);
+BUILTIN(F_FontReplaceSprite) {
+    if (!ReplaceChecks(result, args)) return;
+    Real(result,
+         Font_ReplaceSprite(Int(args, 0), Int(args, 1), Int(args, 2), ZQGetBool(args, 3), Int(args, 4)) ? 1
+                                                                                                        : 0);
 }
 
-ZQ_RESOURCE(F_FontReplaceSpriteExt) {
-    if (!ReplaceChecks(r, a)) return;
-    Real(r, Font_ReplaceSpriteExt(Int(a, 0), Int(a, 1), Text(a, 2), ZQGetBool(a, 3), Int(a, 4)) ? 1 : 0);
+BUILTIN(F_FontReplaceSpriteExt) {
+    if (!ReplaceChecks(result, args)) return;
+    Real(result,
+         Font_ReplaceSpriteExt(Int(args, 0), Int(args, 1), Text(args, 2), ZQGetBool(args, 3), Int(args, 4))
+             ? 1
+             : 0);
 }
 
-ZQ_RESOURCE(F_FontDelete) {
-    const int index = Int(a, 0);
+BUILTIN(F_FontDelete) {
+    const int index = Int(args, 0);
     if (!Font_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to delete non-existing font.", false);
         return;
     }
-    Real(r, Font_Delete(index) ? 1 : 0);
+    Real(result, Font_Delete(index) ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_FontSetDynamicTextureSize) {
-    (void)r;
-    g_nFontTextureSize = Int(a, 0);
+BUILTIN(F_FontSetDynamicTextureSize) {
+    g_nFontTextureSize = Int(args, 0);
 }
 
-ZQ_RESOURCE(F_FontGetDynamicTextureSize) {
-    (void)a;
-    Real(r, g_nFontTextureSize);
+BUILTIN(F_FontGetDynamicTextureSize) {
+    Real(result, g_nFontTextureSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -228,9 +222,9 @@ ZQ_RESOURCE_EXISTS(F_ScriptExists, Script_Exists)
 
 ZQ_RESOURCE_NAME(F_ScriptGetName, Script_Name)
 
-ZQ_RESOURCE(F_ScriptGetText) {
-    const CScript* script = Script_Data(Int(a, 0));
-    ZQCreateString(&r, script != nullptr ? script->GetText() : "");
+BUILTIN(F_ScriptGetText) {
+    const CScript* script = Script_Data(Int(args, 0));
+    ZQCreateString(&result, script != nullptr ? script->GetText() : "");
 }
 
 // The block a called script receives: its arguments, at most 15 (the
@@ -240,17 +234,17 @@ constexpr int kScriptArgumentBlock = 16;
 // script_execute(target, arguments...): a callable object (with the script
 // object runtime on) is called directly; otherwise the target is a script
 // index. A call without even the target names no script.
-void F_ScriptExecute(RValue& r, CInstance* self, CInstance* other, int argc, Args a) {
+BUILTIN(F_ScriptExecute) {
     if (argc < 1) {
         Error_Show_Action("Trying to execute non-existing script.", false);
         return;
     }
-    if (g_fJSGarbageCollection && a[0].Kind() == VALUE_OBJECT && a[0].pObj != nullptr &&
-        JS_IsCallable_Object(a[0].pObj)) {
-        Call_RValue(self, r, a[0], argc - 1, a + 1);
+    if (g_fJSGarbageCollection && args[0].Kind() == VALUE_OBJECT && args[0].pObj != nullptr &&
+        JS_IsCallable_Object(args[0].pObj)) {
+        Call_RValue(self, result, args[0], argc - 1, args + 1);
         return;
     }
-    const int script = Int(a, 0);
+    const int script = Int(args, 0);
     if (!Script_Exists(script)) {
         Error_Show_Action("Trying to execute non-existing script.", false);
         return;
@@ -258,8 +252,8 @@ void F_ScriptExecute(RValue& r, CInstance* self, CInstance* other, int argc, Arg
     RValue block[kScriptArgumentBlock];
     for (RValue& v : block) v = RValue_Undefined();
     const int count = std::min(argc, kScriptArgumentBlock) - 1;
-    for (int i = 0; i < count; ++i) COPY_RValue(&block[i], &a[i + 1]);
-    DynamicArrayOfRValue args{count, block};
+    for (int i = 0; i < count; ++i) COPY_RValue(&block[i], &args[i + 1]);
+    DynamicArrayOfRValue arguments{count, block};
 
     RValue local = RValue_Undefined();
     // Only an error this call raises is reported: a flag an earlier error
@@ -268,7 +262,7 @@ void F_ScriptExecute(RValue& r, CInstance* self, CInstance* other, int argc, Arg
     const int savedCount = g_ArgumentCount;
     g_ArgumentCount = count;
     // The call releases every value of the block, whether or not it ran.
-    Script_Perform(script, self, other, count, &local, &args);
+    Script_Perform(script, self, other, count, &local, &arguments);
     g_ArgumentCount = savedCount;
     for (RValue& v : block) FREE_RValue(&v);
 
@@ -277,8 +271,8 @@ void F_ScriptExecute(RValue& r, CInstance* self, CInstance* other, int argc, Arg
                               ? Code_Error_String->Get()
                               : "",
                           false);
-    FREE_RValue(&r);
-    COPY_RValue(&r, &local);
+    FREE_RValue(&result);
+    COPY_RValue(&result, &local);
     FREE_RValue(&local);
 }
 

@@ -54,22 +54,22 @@ using namespace resource_args;
 // [SECTION] helpers
 
 // A flag that is set when its argument is greater than 0.
-bool Positive(const RValue* a, int i) {
-    return ZQGetInt32(a, i) > 0;
+bool Positive(const RValue* args, int i) {
+    return ZQGetInt32(args, i) > 0;
 }
 
 // A file-name argument; null when the value holds no text.
-const char* FileName(const RValue* a, int i) {
-    const char* name = ZQGetString(a, i);
+const char* FileName(const RValue* args, int i) {
+    const char* name = ZQGetString(args, i);
     return name != nullptr && name[0] != '\0' ? name : nullptr;
 }
 
-CSprite* SpriteArg(const RValue* a, int i) {
-    return Sprite_Data(Int(a, i));
+CSprite* SpriteArg(const RValue* args, int i) {
+    return Sprite_Data(Int(args, i));
 }
 
-CBackground* BackgroundArg(const RValue* a, int i) {
-    return Background_Data(Int(a, i));
+CBackground* BackgroundArg(const RValue* args, int i) {
+    return Background_Data(Int(args, i));
 }
 
 // The pixels of a 32-bit platform bitmap (bytes blue, green, red, alpha) in
@@ -149,21 +149,21 @@ ZQ_SPRITE_QUERY(F_SpriteGetPrecise, s.m_precise ? 1 : 0)
 
 // The sprite of argument 0 for the playback-speed rows, which say on the
 // console when there is none.
-CSprite* SpeedSprite(const RValue* a) {
-    const int index = Int(a, 0);
+CSprite* SpeedSprite(const RValue* args) {
+    const int index = Int(args, 0);
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) dbg_csol->Output("Sprite id %d not found\n", index);
     return sprite;
 }
 
-ZQ_RESOURCE(F_SpriteGetSpeed) {
-    const CSprite* sprite = SpeedSprite(a);
-    Real(r, sprite != nullptr ? sprite->m_playbackSpeed : -1);
+BUILTIN(F_SpriteGetSpeed) {
+    const CSprite* sprite = SpeedSprite(args);
+    Real(result, sprite != nullptr ? sprite->m_playbackSpeed : -1);
 }
 
-ZQ_RESOURCE(F_SpriteGetSpeedType) {
-    const CSprite* sprite = SpeedSprite(a);
-    Real(r, sprite != nullptr ? sprite->m_playbackSpeedType : -1);
+BUILTIN(F_SpriteGetSpeedType) {
+    const CSprite* sprite = SpeedSprite(args);
+    Real(result, sprite != nullptr ? sprite->m_playbackSpeedType : -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,41 +172,37 @@ ZQ_RESOURCE(F_SpriteGetSpeedType) {
 // An edit of the sprite of argument 0, after which the instances showing it
 // are marked; nothing for a missing sprite.
 template <typename Edit>
-void EditSprite(const RValue* a, Edit edit) {
-    const int index = Int(a, 0);
+void EditSprite(const RValue* args, Edit edit) {
+    const int index = Int(args, 0);
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) return;
     edit(*sprite);
     MarkInstancesAsDirty(index);
 }
 
-ZQ_RESOURCE(F_SpriteSetOffset) {
-    (void)r;
-    EditSprite(a, [a](CSprite& sprite) {
-        sprite.m_xorigin = Int(a, 1);
-        sprite.m_yorigin = Int(a, 2);
+BUILTIN(F_SpriteSetOffset) {
+    EditSprite(args, [args](CSprite& sprite) {
+        sprite.m_xorigin = Int(args, 1);
+        sprite.m_yorigin = Int(args, 2);
         sprite.ComputeCullRadius();
     });
 }
 
-ZQ_RESOURCE(F_SpriteSetBboxMode) {
-    (void)r;
-    EditSprite(a, [a](CSprite& sprite) { sprite.SetBoundingBoxMode(Int(a, 1)); });
+BUILTIN(F_SpriteSetBboxMode) {
+    EditSprite(args, [args](CSprite& sprite) { sprite.SetBoundingBoxMode(Int(args, 1)); });
 }
 
-ZQ_RESOURCE(F_SpriteSetBbox) {
-    (void)r;
-    EditSprite(a, [a](CSprite& sprite) {
-        sprite.SetBoundingBox(SBoundingBox{Int(a, 1), Int(a, 2), Int(a, 3), Int(a, 4)});
+BUILTIN(F_SpriteSetBbox) {
+    EditSprite(args, [args](CSprite& sprite) {
+        sprite.SetBoundingBox(SBoundingBox{Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4)});
     });
 }
 
-ZQ_RESOURCE(F_SpriteSetPrecise) {
-    (void)r;
-    const int index = Int(a, 0);
+BUILTIN(F_SpriteSetPrecise) {
+    const int index = Int(args, 0);
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) return;
-    const bool on = Positive(a, 1);
+    const bool on = Positive(args, 1);
     if (on && sprite->m_kind != SPRITE_KIND_BITMAP && sprite->m_masks.empty() &&
         sprite->m_packedMaskCount == 0) {
         Error_Show_Action("sprite_set_precise: can't set precise collision on vector sprite with no "
@@ -218,10 +214,9 @@ ZQ_RESOURCE(F_SpriteSetPrecise) {
     MarkInstancesAsDirty(index);
 }
 
-ZQ_RESOURCE(F_SpriteSetAlphaFromSprite) {
-    (void)r;
-    CSprite* sprite = SpriteArg(a, 0);
-    const CSprite* alpha = SpriteArg(a, 1);
+BUILTIN(F_SpriteSetAlphaFromSprite) {
+    CSprite* sprite = SpriteArg(args, 0);
+    const CSprite* alpha = SpriteArg(args, 1);
     if (sprite == nullptr || alpha == nullptr) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
         Error_Show_Action("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
@@ -240,29 +235,27 @@ ZQ_RESOURCE(F_SpriteSetAlphaFromSprite) {
 }
 
 // Instances are not marked: the mask changes, not the box they were given.
-ZQ_RESOURCE(F_SpriteCollisionMask) {
-    (void)r;
-    CSprite* sprite = SpriteArg(a, 0);
+BUILTIN(F_SpriteCollisionMask) {
+    CSprite* sprite = SpriteArg(args, 0);
     if (sprite == nullptr || sprite->m_numb < 1) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
         Error_Show_Action("sprite_collision_mask: not supported for vector sprites", false);
         return;
     }
-    const bool separate = Positive(a, 1);
-    const int mode = Int(a, 2);
-    const SBoundingBox rect{Int(a, 3), Int(a, 4), Int(a, 5), Int(a, 6)};
-    const int kind = Int(a, 7);
-    const auto tolerance = static_cast<uint32_t>(Int(a, 8));
+    const bool separate = Positive(args, 1);
+    const int mode = Int(args, 2);
+    const SBoundingBox rect{Int(args, 3), Int(args, 4), Int(args, 5), Int(args, 6)};
+    const int kind = Int(args, 7);
+    const auto tolerance = static_cast<uint32_t>(Int(args, 8));
     sprite->m_precise = true;
     sprite->ComputeMask(separate, mode, rect, kind, tolerance);
 }
 
-ZQ_RESOURCE(F_SpriteSetSpeed) {
-    (void)r;
-    CSprite* sprite = SpeedSprite(a);
+BUILTIN(F_SpriteSetSpeed) {
+    CSprite* sprite = SpeedSprite(args);
     if (sprite == nullptr) return;
-    sprite->m_playbackSpeed = ZQGetFloat(a, 1);
-    sprite->m_playbackSpeedType = Int(a, 2);
+    sprite->m_playbackSpeed = ZQGetFloat(args, 1);
+    sprite->m_playbackSpeedType = Int(args, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,79 +263,81 @@ ZQ_RESOURCE(F_SpriteSetSpeed) {
 
 // The short form (file, frames, remove background, smooth, x and y origin)
 // and the older form with precise and preload as well.
-ZQ_RESOURCE(F_SpriteAdd) {
-    const char* file = ZQGetString(a, 0);
-    const int frames = Int(a, 1);
+BUILTIN(F_SpriteAdd) {
+    const char* file = ZQGetString(args, 0);
+    const int frames = Int(args, 1);
     int index;
     if (argc >= 8)
-        index = Sprite_Add(file, frames, Positive(a, 2), Positive(a, 3), Positive(a, 4), Positive(a, 5),
-                           Int(a, 6), Int(a, 7));
+        index = Sprite_Add(file, frames, Positive(args, 2), Positive(args, 3), Positive(args, 4),
+                           Positive(args, 5), Int(args, 6), Int(args, 7));
     else
-        index = Sprite_Add(file, frames, false, Positive(a, 2), Positive(a, 3), false, Int(a, 4), Int(a, 5));
-    Real(r, index);
+        index = Sprite_Add(file, frames, false, Positive(args, 2), Positive(args, 3), false, Int(args, 4),
+                           Int(args, 5));
+    Real(result, index);
 }
 
-ZQ_RESOURCE(F_SpriteReplace) {
-    const int index = Int(a, 0);
+BUILTIN(F_SpriteReplace) {
+    const int index = Int(args, 0);
     if (!Sprite_Exists(index) || (argc != 7 && argc != 9)) {
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
-    const char* file = ZQGetString(a, 1);
-    const int frames = Int(a, 2);
+    const char* file = ZQGetString(args, 1);
+    const int frames = Int(args, 2);
     bool ok;
     if (argc == 9)
-        ok = Sprite_Replace(index, file, frames, Positive(a, 3), Positive(a, 4), Positive(a, 5),
-                            Positive(a, 6), Int(a, 7), Int(a, 8));
+        ok = Sprite_Replace(index, file, frames, Positive(args, 3), Positive(args, 4), Positive(args, 5),
+                            Positive(args, 6), Int(args, 7), Int(args, 8));
     else
-        ok = Sprite_Replace(index, file, frames, true, Positive(a, 3), Positive(a, 4), true, Int(a, 5),
-                            Int(a, 6));
-    Real(r, ok ? 1 : 0);
+        ok = Sprite_Replace(index, file, frames, true, Positive(args, 3), Positive(args, 4), true,
+                            Int(args, 5), Int(args, 6));
+    Real(result, ok ? 1 : 0);
 }
 
 // A new sprite from a grabbed rectangle. The index is returned even when
 // nothing could be grabbed; the sprite then stays empty.
-void CreateFromGrab(RValue& r, int argc, const RValue* a, bool fromSurface) {
+void CreateFromGrab(RValue& result, int argc, const RValue* args, bool fromSurface) {
     const int first = fromSurface ? 1 : 0; // the rectangle's first argument
-    const int surface = fromSurface ? Int(a, 0) : -1;
+    const int surface = fromSurface ? Int(args, 0) : -1;
     const bool longForm = argc >= first + 10;
-    const int x = Int(a, first), y = Int(a, first + 1), w = Int(a, first + 2), h = Int(a, first + 3);
+    const int x = Int(args, first), y = Int(args, first + 1), w = Int(args, first + 2),
+              h = Int(args, first + 3);
     bool precise = true, remove, smooth, preload = !fromSurface, keepAlpha;
     int xorigin, yorigin;
     if (longForm) {
-        precise = Positive(a, first + 4);
-        remove = Positive(a, first + 5);
-        smooth = Positive(a, first + 6);
-        preload = Positive(a, first + 7);
-        xorigin = Int(a, first + 8);
-        yorigin = Int(a, first + 9);
+        precise = Positive(args, first + 4);
+        remove = Positive(args, first + 5);
+        smooth = Positive(args, first + 6);
+        preload = Positive(args, first + 7);
+        xorigin = Int(args, first + 8);
+        yorigin = Int(args, first + 9);
         keepAlpha = fromSurface;
     } else {
-        remove = Positive(a, first + 4);
-        smooth = Positive(a, first + 5);
-        xorigin = Int(a, first + 6);
-        yorigin = Int(a, first + 7);
+        remove = Positive(args, first + 4);
+        smooth = Positive(args, first + 5);
+        xorigin = Int(args, first + 6);
+        yorigin = Int(args, first + 7);
         keepAlpha = !remove;
     }
     const int index = Sprite_AddEmpty();
-    Real(r, index);
+    Real(result, index);
     std::unique_ptr<IBitmap> image = Grab(fromSurface, surface, x, y, w, h);
     CSprite* sprite = Sprite_Data(index);
     if (image != nullptr && sprite != nullptr)
         sprite->CreateFromBitmap(image.get(), precise, remove, smooth, preload, xorigin, yorigin, keepAlpha);
 }
 
-ZQ_RESOURCE(F_SpriteCreateFromScreen) {
-    CreateFromGrab(r, argc, a, false);
+BUILTIN(F_SpriteCreateFromScreen) {
+    CreateFromGrab(result, argc, args, false);
 }
 
-ZQ_RESOURCE(F_SpriteCreateFromSurface) {
-    CreateFromGrab(r, argc, a, true);
+BUILTIN(F_SpriteCreateFromSurface) {
+    CreateFromGrab(result, argc, args, true);
 }
 
 // One frame appended from a grabbed rectangle; nothing when nothing came back.
-void AddFromGrab(const RValue* a, bool fromSurface, const char* vectorMessage) {
-    const int index = Int(a, 0);
+void AddFromGrab(const RValue* args, bool fromSurface, const char* vectorMessage) {
+    const int index = Int(args, 0);
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
@@ -350,38 +345,37 @@ void AddFromGrab(const RValue* a, bool fromSurface, const char* vectorMessage) {
         return;
     }
     const int first = fromSurface ? 2 : 1;
-    const int surface = fromSurface ? Int(a, 1) : -1;
-    const int x = Int(a, first), y = Int(a, first + 1), w = Int(a, first + 2), h = Int(a, first + 3);
-    const bool remove = Positive(a, first + 4);
-    const bool smooth = Positive(a, first + 5);
+    const int surface = fromSurface ? Int(args, 1) : -1;
+    const int x = Int(args, first), y = Int(args, first + 1), w = Int(args, first + 2),
+              h = Int(args, first + 3);
+    const bool remove = Positive(args, first + 4);
+    const bool smooth = Positive(args, first + 5);
     std::unique_ptr<IBitmap> image = Grab(fromSurface, surface, x, y, w, h);
     if (image != nullptr) sprite->AddFromBitmap(image.get(), remove, smooth, !remove);
 }
 
-ZQ_RESOURCE(F_SpriteAddFromScreen) {
-    (void)r;
-    AddFromGrab(a, false, "sprite_add_from_screen: not supported with vector sprites");
+BUILTIN(F_SpriteAddFromScreen) {
+    AddFromGrab(args, false, "sprite_add_from_screen: not supported with vector sprites");
 }
 
-ZQ_RESOURCE(F_SpriteAddFromSurface) {
-    (void)r;
-    AddFromGrab(a, true, "sprite_add_from_surface: not supported with vector sprites");
+BUILTIN(F_SpriteAddFromSurface) {
+    AddFromGrab(args, true, "sprite_add_from_surface: not supported with vector sprites");
 }
 
-ZQ_RESOURCE(F_SpriteDelete) {
-    const int index = Int(a, 0);
+BUILTIN(F_SpriteDelete) {
+    const int index = Int(args, 0);
     if (!Sprite_Exists(index)) {
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
-    Real(r, Sprite_Delete(index) ? 1 : 0);
+    Real(result, Sprite_Delete(index) ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_SpriteDuplicate) {
-    const int index = Int(a, 0);
+BUILTIN(F_SpriteDuplicate) {
+    const int index = Int(args, 0);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) {
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
     if (sprite->m_kind == SPRITE_KIND_SKELETON) {
@@ -392,14 +386,14 @@ ZQ_RESOURCE(F_SpriteDuplicate) {
         Error_Show_Action("sprite_duplicate: not supported for vector sprites", false);
         return;
     }
-    Real(r, Sprite_Duplicate(index));
+    Real(result, Sprite_Duplicate(index));
 }
 
 // The checks of sprite_assign and sprite_merge, in their order; true when
 // both sprites exist and are bitmap sprites.
-bool TwoBitmapSprites(const RValue* a, const char* const messages[5]) {
-    const CSprite* dest = SpriteArg(a, 0);
-    const CSprite* source = SpriteArg(a, 1);
+bool TwoBitmapSprites(const RValue* args, const char* const messages[5]) {
+    const CSprite* dest = SpriteArg(args, 0);
+    const CSprite* source = SpriteArg(args, 1);
     const char* failed = nullptr;
     if (dest == nullptr || source == nullptr)
         failed = messages[0];
@@ -431,31 +425,28 @@ const char* const kMergeMessages[5] = {
     "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite",
 };
 
-ZQ_RESOURCE(F_SpriteAssign) {
-    (void)r;
-    if (!TwoBitmapSprites(a, kAssignMessages)) return;
-    if (!Sprite_Assign(Int(a, 0), Int(a, 1))) Error_Show_Action("Error assigning a sprite.", false);
+BUILTIN(F_SpriteAssign) {
+    if (!TwoBitmapSprites(args, kAssignMessages)) return;
+    if (!Sprite_Assign(Int(args, 0), Int(args, 1))) Error_Show_Action("Error assigning a sprite.", false);
 }
 
-ZQ_RESOURCE(F_SpriteMerge) {
-    (void)r;
-    if (!TwoBitmapSprites(a, kMergeMessages)) return;
-    SpriteArg(a, 0)->AddFromSprite(SpriteArg(a, 1));
+BUILTIN(F_SpriteMerge) {
+    if (!TwoBitmapSprites(args, kMergeMessages)) return;
+    SpriteArg(args, 0)->AddFromSprite(SpriteArg(args, 1));
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] sprite saves
 
-ZQ_RESOURCE(F_SpriteSave) {
-    (void)r;
-    const CSprite* sprite = SpriteArg(a, 0);
+BUILTIN(F_SpriteSave) {
+    const CSprite* sprite = SpriteArg(args, 0);
     if (sprite == nullptr) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
         Error_Show_Action("sprite_save: not supported for vector sprites", false);
         return;
     }
-    const int frame = Int(a, 1);
-    const char* file = FileName(a, 2);
+    const int frame = Int(args, 1);
+    const char* file = FileName(args, 2);
     std::unique_ptr<IBitmap> image = sprite->GetBitmap32(frame);
     if (image == nullptr) {
         dbg_csol->Output("sprite_save() failed - no bitmap data available\n");
@@ -469,10 +460,9 @@ ZQ_RESOURCE(F_SpriteSave) {
 }
 
 // All frames side by side, frame i at x = i × width, in one image.
-ZQ_RESOURCE(F_SpriteSaveStrip) {
-    (void)r;
-    const CSprite* sprite = SpriteArg(a, 0);
-    const char* file = FileName(a, 1);
+BUILTIN(F_SpriteSaveStrip) {
+    const CSprite* sprite = SpriteArg(args, 0);
+    const char* file = FileName(args, 1);
     if (sprite == nullptr || file == nullptr) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
         Error_Show_Action("sprite_save_strip: not supported for vector sprites", false);
@@ -523,10 +513,9 @@ ZQ_BACKGROUND_QUERY(F_BackgroundGetTransparent, b.GetTransparent() ? 1 : 0)
 ZQ_BACKGROUND_QUERY(F_BackgroundGetSmooth, b.Smooth() ? 1 : 0)
 ZQ_BACKGROUND_QUERY(F_BackgroundGetPreload, b.GetPreload() ? 1 : 0)
 
-ZQ_RESOURCE(F_BackgroundSetAlphaFromBackground) {
-    (void)r;
-    CBackground* background = BackgroundArg(a, 0);
-    const CBackground* alpha = BackgroundArg(a, 1);
+BUILTIN(F_BackgroundSetAlphaFromBackground) {
+    CBackground* background = BackgroundArg(args, 0);
+    const CBackground* alpha = BackgroundArg(args, 1);
     if (background != nullptr && alpha != nullptr) background->SetAlphaFromBackground(alpha);
 }
 
@@ -536,118 +525,117 @@ bool MakeableSize(int w, int h) {
     return ReadBack_SizeOk(std::max(w, 1), std::max(h, 1));
 }
 
-ZQ_RESOURCE(F_BackgroundCreateColor) {
-    const int w = Int(a, 0), h = Int(a, 1);
-    const auto colour = static_cast<uint32_t>(Int(a, 2));
-    const bool preload = argc >= 4 ? Positive(a, 3) : true;
+BUILTIN(F_BackgroundCreateColor) {
+    const int w = Int(args, 0), h = Int(args, 1);
+    const auto colour = static_cast<uint32_t>(Int(args, 2));
+    const bool preload = argc >= 4 ? Positive(args, 3) : true;
     if (!MakeableSize(w, h)) {
         Error_Show_Action("Invalid background dimensions", false);
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
     const int index = Background_AddEmpty();
     if (CBackground* background = Background_Data(index)) background->CreateColor(w, h, colour, preload);
-    Real(r, index);
+    Real(result, index);
 }
 
-ZQ_RESOURCE(F_BackgroundCreateGradient) {
-    const int w = Int(a, 0), h = Int(a, 1);
-    const auto colour1 = static_cast<uint32_t>(Int(a, 2));
-    const auto colour2 = static_cast<uint32_t>(Int(a, 3));
-    const int kind = Int(a, 4);
-    const bool preload = argc >= 6 ? Positive(a, 5) : true;
+BUILTIN(F_BackgroundCreateGradient) {
+    const int w = Int(args, 0), h = Int(args, 1);
+    const auto colour1 = static_cast<uint32_t>(Int(args, 2));
+    const auto colour2 = static_cast<uint32_t>(Int(args, 3));
+    const int kind = Int(args, 4);
+    const bool preload = argc >= 6 ? Positive(args, 5) : true;
     if (!MakeableSize(w, h)) {
         Error_Show_Action("Invalid background dimensions", false);
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
     const int index = Background_AddEmpty();
     if (CBackground* background = Background_Data(index))
         background->CreateGradient(w, h, colour1, colour2, kind, preload);
-    Real(r, index);
+    Real(result, index);
 }
 
 // A new background from a grabbed rectangle; its index also when nothing
 // could be grabbed (it then stays empty).
-ZQ_RESOURCE(F_BackgroundCreateFromScreen) {
-    const int x = Int(a, 0), y = Int(a, 1), w = Int(a, 2), h = Int(a, 3);
-    const bool remove = Positive(a, 4);
-    const bool smooth = Positive(a, 5);
-    const bool preload = argc >= 7 ? Positive(a, 6) : false;
+BUILTIN(F_BackgroundCreateFromScreen) {
+    const int x = Int(args, 0), y = Int(args, 1), w = Int(args, 2), h = Int(args, 3);
+    const bool remove = Positive(args, 4);
+    const bool smooth = Positive(args, 5);
+    const bool preload = argc >= 7 ? Positive(args, 6) : false;
     const bool keepAlpha = argc >= 7 ? false : !remove;
     const int index = Background_AddEmpty();
-    Real(r, index);
+    Real(result, index);
     std::unique_ptr<IBitmap> image = Grab(false, -1, x, y, w, h);
     CBackground* background = Background_Data(index);
     if (image != nullptr && background != nullptr)
         background->CreateFromBitmap(image.get(), remove, smooth, preload, keepAlpha);
 }
 
-ZQ_RESOURCE(F_BackgroundCreateFromSurface) {
-    const int surface = Int(a, 0);
-    const int x = Int(a, 1), y = Int(a, 2), w = Int(a, 3), h = Int(a, 4);
-    const bool remove = ZQGetBool(a, 5);
-    const bool smooth = ZQGetBool(a, 6);
-    const bool preload = argc >= 8 ? Positive(a, 7) : true;
+BUILTIN(F_BackgroundCreateFromSurface) {
+    const int surface = Int(args, 0);
+    const int x = Int(args, 1), y = Int(args, 2), w = Int(args, 3), h = Int(args, 4);
+    const bool remove = ZQGetBool(args, 5);
+    const bool smooth = ZQGetBool(args, 6);
+    const bool preload = argc >= 8 ? Positive(args, 7) : true;
     const int index = Background_AddEmpty();
-    Real(r, index);
+    Real(result, index);
     std::unique_ptr<IBitmap> image = Grab(true, surface, x, y, w, h);
     CBackground* background = Background_Data(index);
     if (image != nullptr && background != nullptr)
         background->CreateFromBitmap(image.get(), remove, smooth, preload, !remove);
 }
 
-ZQ_RESOURCE(F_BackgroundAdd) {
-    const char* file = ZQGetString(a, 0);
-    const bool remove = ZQGetBool(a, 1);
-    const bool smooth = ZQGetBool(a, 2);
-    const bool preload = argc >= 4 ? ZQGetBool(a, 3) : true;
-    Real(r, Background_Add(file, remove, smooth, preload));
+BUILTIN(F_BackgroundAdd) {
+    const char* file = ZQGetString(args, 0);
+    const bool remove = ZQGetBool(args, 1);
+    const bool smooth = ZQGetBool(args, 2);
+    const bool preload = argc >= 4 ? ZQGetBool(args, 3) : true;
+    Real(result, Background_Add(file, remove, smooth, preload));
 }
 
-ZQ_RESOURCE(F_BackgroundReplace) {
-    const int index = Int(a, 0);
+BUILTIN(F_BackgroundReplace) {
+    const int index = Int(args, 0);
     if (!Background_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to replace non-existing background.", false);
         return;
     }
-    const char* file = ZQGetString(a, 1);
-    const bool remove = ZQGetBool(a, 2);
-    const bool smooth = ZQGetBool(a, 3);
-    const bool preload = argc >= 5 ? ZQGetBool(a, 4) : true;
-    Real(r, Background_Replace(index, file, remove, smooth, preload) ? 1 : 0);
+    const char* file = ZQGetString(args, 1);
+    const bool remove = ZQGetBool(args, 2);
+    const bool smooth = ZQGetBool(args, 3);
+    const bool preload = argc >= 5 ? ZQGetBool(args, 4) : true;
+    Real(result, Background_Replace(index, file, remove, smooth, preload) ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_BackgroundDelete) {
-    const int index = Int(a, 0);
+BUILTIN(F_BackgroundDelete) {
+    const int index = Int(args, 0);
     if (!Background_Exists(index)) {
-        Real(r, 0);
+        Real(result, 0);
         Error_Show_Action("Trying to delete non-existing background.", false);
         return;
     }
-    Real(r, Background_Delete(index) ? 1 : 0);
+    Real(result, Background_Delete(index) ? 1 : 0);
 }
 
-ZQ_RESOURCE(F_BackgroundDuplicate) {
-    const int index = Int(a, 0);
+BUILTIN(F_BackgroundDuplicate) {
+    const int index = Int(args, 0);
     if (!Background_Exists(index)) {
-        Real(r, -1);
+        Real(result, -1);
         Error_Show_Action("Trying to duplicate non-existing background.", false);
         return;
     }
-    Real(r, Background_Duplicate(index));
+    Real(result, Background_Duplicate(index));
 }
 
-ZQ_RESOURCE(F_BackgroundAssign) {
-    (void)r;
-    if (!Background_Assign(Int(a, 0), Int(a, 1))) Error_Show_Action("Error assigning a background.", false);
+BUILTIN(F_BackgroundAssign) {
+    if (!Background_Assign(Int(args, 0), Int(args, 1)))
+        Error_Show_Action("Error assigning a background.", false);
 }
 
-ZQ_RESOURCE(F_BackgroundSave) {
-    (void)r;
-    const CBackground* background = BackgroundArg(a, 0);
-    const char* file = FileName(a, 1);
+BUILTIN(F_BackgroundSave) {
+    const CBackground* background = BackgroundArg(args, 0);
+    const char* file = FileName(args, 1);
     if (background == nullptr || file == nullptr) {
         Error_Show_Action("Trying to save non-existing background bitmap.", false);
         return;
@@ -705,37 +693,37 @@ void BackgroundTexture(int index, bool flush, const char* prefix) {
     if (flush) FlushHandle(handle);
 }
 
-ZQ_RESOURCE(F_SpritePrefetch) {
-    Real(r, SpriteTexture(Int(a, 0), false, "sprite_prefetch") ? 0 : -1);
+BUILTIN(F_SpritePrefetch) {
+    Real(result, SpriteTexture(Int(args, 0), false, "sprite_prefetch") ? 0 : -1);
 }
 
-ZQ_RESOURCE(F_SpriteFlush) {
-    const int index = Int(a, 0);
+BUILTIN(F_SpriteFlush) {
+    const int index = Int(args, 0);
     const CSprite* sprite = Sprite_Data(index);
     if (sprite != nullptr && sprite->m_kind == SPRITE_KIND_BITMAP) Graphics::Flush();
-    Real(r, SpriteTexture(index, true, "sprite_flush") ? 0 : -1);
+    Real(result, SpriteTexture(index, true, "sprite_flush") ? 0 : -1);
 }
 
-ZQ_RESOURCE(F_BackgroundPrefetch) {
-    BackgroundTexture(Int(a, 0), false, "background_prefetch");
-    Real(r, 0);
+BUILTIN(F_BackgroundPrefetch) {
+    BackgroundTexture(Int(args, 0), false, "background_prefetch");
+    Real(result, 0);
 }
 
-ZQ_RESOURCE(F_BackgroundFlush) {
-    const int index = Int(a, 0);
+BUILTIN(F_BackgroundFlush) {
+    const int index = Int(args, 0);
     if (Background_Exists(index)) Graphics::Flush();
     BackgroundTexture(index, true, "background_flush");
-    Real(r, 0);
+    Real(result, 0);
 }
 
 // The one row of an array argument, or null (after the form's message) when
 // the argument is not an array of exactly one row.
-const DynamicArrayOfRValue* SingleRow(const RValue* a, const char* prefix, const char* kind) {
-    if (a[0].Kind() != VALUE_ARRAY) {
+const DynamicArrayOfRValue* SingleRow(const RValue* args, const char* prefix, const char* kind) {
+    if (args[0].Kind() != VALUE_ARRAY) {
         dbg_csol->Output("%s: parameter should be array of %s indices\n", prefix, kind);
         return nullptr;
     }
-    const RefDynamicArrayOfRValue* record = a[0].pRefArray;
+    const RefDynamicArrayOfRValue* record = args[0].pRefArray;
     if (record == nullptr || record->m_Array == nullptr || record->m_length != 1 ||
         (record->m_Array[0].arr == nullptr && record->m_Array[0].length > 0)) {
         dbg_csol->Output("%s: array parameter invalid\n", prefix);
@@ -746,11 +734,11 @@ const DynamicArrayOfRValue* SingleRow(const RValue* a, const char* prefix, const
 
 // The _multi forms: every real entry is handled as the single form handles
 // it; other entries are skipped with a message. A vector sprite ends the call.
-void Multi(RValue& r, const RValue* a, bool sprites, bool flush, const char* prefix) {
+void Multi(RValue& result, const RValue* args, bool sprites, bool flush, const char* prefix) {
     // The message of every form speaks of sprite indices.
-    const DynamicArrayOfRValue* row = SingleRow(a, prefix, "sprite");
+    const DynamicArrayOfRValue* row = SingleRow(args, prefix, "sprite");
     if (row == nullptr) {
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
     if (flush) Graphics::Flush();
@@ -763,30 +751,30 @@ void Multi(RValue& r, const RValue* a, bool sprites, bool flush, const char* pre
         const int index = ZQGetInt32(&entry, 0);
         if (sprites) {
             if (!SpriteTexture(index, flush, prefix)) {
-                Real(r, -1);
+                Real(result, -1);
                 return;
             }
         } else {
             BackgroundTexture(index, flush, prefix);
         }
     }
-    Real(r, 0);
+    Real(result, 0);
 }
 
-ZQ_RESOURCE(F_SpritePrefetchMulti) {
-    Multi(r, a, true, false, "sprite_prefetch_multi");
+BUILTIN(F_SpritePrefetchMulti) {
+    Multi(result, args, true, false, "sprite_prefetch_multi");
 }
 
-ZQ_RESOURCE(F_SpriteFlushMulti) {
-    Multi(r, a, true, true, "sprite_flush_multi");
+BUILTIN(F_SpriteFlushMulti) {
+    Multi(result, args, true, true, "sprite_flush_multi");
 }
 
-ZQ_RESOURCE(F_BackgroundPrefetchMulti) {
-    Multi(r, a, false, false, "background_prefetch_multi");
+BUILTIN(F_BackgroundPrefetchMulti) {
+    Multi(result, args, false, false, "background_prefetch_multi");
 }
 
-ZQ_RESOURCE(F_BackgroundFlushMulti) {
-    Multi(r, a, false, true, "background_flush_multi");
+BUILTIN(F_BackgroundFlushMulti) {
+    Multi(result, args, false, true, "background_flush_multi");
 }
 
 // ---------------------------------------------------------------------------

@@ -17,21 +17,22 @@
 #include <cstring>
 
 #include "core/arguments.h"
+#include "core/function_table.h"
 #include "core/memory_manager.h"
 #include "core/ref_string.h"
 #include "core/run_globals.h"
 #include "core/timing.h"
 #include "platform/display_builtins.h"
 
-#include "library/display_builtin_hooks.h"
+#include "engine/main_loop.h"
 #include "frame/window_views.h"
+#include "library/display_builtin_hooks.h"
 #include "library/drawing_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/read_back.h"
 #include "render/window_hooks.h"
 #include "render/window_settings.h"
-#include "engine/main_loop.h"
 #include "world/run/frame_settings.h"
 #include "world/step/input_passes.h"
 
@@ -41,248 +42,243 @@ void ZQVTL_window_set_caption(const char* caption) {
 
 namespace {
 
-using Args = RValue*;
-
-void Real(RValue& r, double v) {
-    ZQSetResultReal(r, v);
+void Real(RValue& result, double v) {
+    ZQSetResultReal(result, v);
 }
-int32_t I(Args a, int i) {
-    return ZQGetInt32(a, i);
+int32_t I(const RValue* args, int i) {
+    return ZQGetInt32(args, i);
 }
-
-#define ZQ_DISPLAY(name)                                                                                     \
-    void name([[maybe_unused]] RValue& r, CInstance*, CInstance*, int, [[maybe_unused]] Args a)
 
 // ---------------------------------------------------------------------------
 // [SECTION] display
 
-ZQ_DISPLAY(F_DisplayGetWidth) {
-    Real(r, GR_Display_Get_Width());
+BUILTIN(F_DisplayGetWidth) {
+    Real(result, GR_Display_Get_Width());
 }
-ZQ_DISPLAY(F_DisplayGetHeight) {
-    Real(r, GR_Display_Get_Height());
+BUILTIN(F_DisplayGetHeight) {
+    Real(result, GR_Display_Get_Height());
 }
-ZQ_DISPLAY(F_DisplayGetColordepth) {
-    Real(r, DisplayColorDepth());
+BUILTIN(F_DisplayGetColordepth) {
+    Real(result, DisplayColorDepth());
 }
-ZQ_DISPLAY(F_DisplayGetFrequency) {
-    Real(r, DisplayFrequency());
+BUILTIN(F_DisplayGetFrequency) {
+    Real(result, DisplayFrequency());
 }
-ZQ_DISPLAY(F_DisplayGetOrientation) {
-    Real(r, GetOrientation());
+BUILTIN(F_DisplayGetOrientation) {
+    Real(result, GetOrientation());
 }
 
 // The display layer takes any mode without changing anything; the renderer
 // is still reset inside the call, which frees every surface.
-void AnswerAndReset(RValue& r, bool accepted) {
+void AnswerAndReset(RValue& result, bool accepted) {
     if (accepted) GR_D3D_Reset();
-    Real(r, accepted ? 1.0 : 0.0);
+    Real(result, accepted ? 1.0 : 0.0);
 }
-ZQ_DISPLAY(F_DisplaySetSize) {
-    AnswerAndReset(r, DisplaySetSize(I(a, 0), I(a, 1)));
+BUILTIN(F_DisplaySetSize) {
+    AnswerAndReset(result, DisplaySetSize(I(args, 0), I(args, 1)));
 }
-ZQ_DISPLAY(F_DisplaySetColordepth) {
-    AnswerAndReset(r, DisplaySetColorDepth(I(a, 0)));
+BUILTIN(F_DisplaySetColordepth) {
+    AnswerAndReset(result, DisplaySetColorDepth(I(args, 0)));
 }
-ZQ_DISPLAY(F_DisplaySetFrequency) {
-    AnswerAndReset(r, DisplaySetFrequency(I(a, 0)));
+BUILTIN(F_DisplaySetFrequency) {
+    AnswerAndReset(result, DisplaySetFrequency(I(args, 0)));
 }
-ZQ_DISPLAY(F_DisplaySetAll) {
-    const int w = I(a, 0), h = I(a, 1), frequency = I(a, 2), depth = I(a, 3);
-    AnswerAndReset(r, DisplayTest(w, h, frequency, depth) && DisplaySet());
+BUILTIN(F_DisplaySetAll) {
+    const int w = I(args, 0), h = I(args, 1), frequency = I(args, 2), depth = I(args, 3);
+    AnswerAndReset(result, DisplayTest(w, h, frequency, depth) && DisplaySet());
 }
-ZQ_DISPLAY(F_DisplayTestAll) {
-    Real(r, DisplayTest(I(a, 0), I(a, 1), I(a, 2), I(a, 3)) ? 1.0 : 0.0);
+BUILTIN(F_DisplayTestAll) {
+    Real(result, DisplayTest(I(args, 0), I(args, 1), I(args, 2), I(args, 3)) ? 1.0 : 0.0);
 }
 // Only asks for the reset: the main loop performs it at the start of the
 // next frame that is not paused.
-ZQ_DISPLAY(F_DisplayReset) {
-    Graphics::SetMultiSample(I(a, 0) & 0xFF);
-    g_Sync = ZQGetBool(a, 1) ? 1 : 0;
+BUILTIN(F_DisplayReset) {
+    Graphics::SetMultiSample(I(args, 0) & 0xFF);
+    g_Sync = ZQGetBool(args, 1) ? 1 : 0;
     g_DoReset = 1;
 }
-ZQ_DISPLAY(F_DisplayMouseGetX) {
-    Real(r, DisplayGetMouseX());
+BUILTIN(F_DisplayMouseGetX) {
+    Real(result, DisplayGetMouseX());
 }
-ZQ_DISPLAY(F_DisplayMouseGetY) {
-    Real(r, DisplayGetMouseY());
+BUILTIN(F_DisplayMouseGetY) {
+    Real(result, DisplayGetMouseY());
 }
-ZQ_DISPLAY(F_DisplayMouseSet) {
-    DisplaySetMouse(I(a, 0), I(a, 1));
+BUILTIN(F_DisplayMouseSet) {
+    DisplaySetMouse(I(args, 0), I(args, 1));
 }
-ZQ_DISPLAY(F_DrawEnableDrawEvent) {
-    Draw_Automatic = ZQGetBool(a, 0);
+BUILTIN(F_DrawEnableDrawEvent) {
+    Draw_Automatic = ZQGetBool(args, 0);
 }
 // Settings of another platform's display: fixed answers, values not read.
-ZQ_DISPLAY(F_DrawGetWindowsVertexBufferMethod) {
-    Real(r, 0);
+BUILTIN(F_DrawGetWindowsVertexBufferMethod) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_DrawGetWindowsAlternateSync) {
-    Real(r, 0);
+BUILTIN(F_DrawGetWindowsAlternateSync) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_DrawSetWindowsVertexBufferMethod) {
-    Real(r, 0);
+BUILTIN(F_DrawSetWindowsVertexBufferMethod) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_DrawSetWindowsAlternateSync) {
-    Real(r, 0);
+BUILTIN(F_DrawSetWindowsAlternateSync) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_DisplaySetUiVisibility) {
-    Real(r, 0);
+BUILTIN(F_DisplaySetUiVisibility) {
+    Real(result, 0);
 }
 
 // Method 0 is sleeping out each frame, 1 letting the buffer swap count
 // vertical blanks; any other value changes nothing. The getter answers the
 // method in force in the same numbering, so that a method read back is the
 // method that was set.
-ZQ_DISPLAY(F_DisplaySetTimingMethod) {
-    const int method = I(a, 0);
+BUILTIN(F_DisplaySetTimingMethod) {
+    const int method = I(args, 0);
     if (method == 0) g_ForceSleepTiming = true;
     if (method == 1) g_ForceSleepTiming = false;
 }
-ZQ_DISPLAY(F_DisplayGetTimingMethod) {
-    Real(r, g_ForceSleepTiming ? 0 : 1);
+BUILTIN(F_DisplayGetTimingMethod) {
+    Real(result, g_ForceSleepTiming ? 0 : 1);
 }
-ZQ_DISPLAY(F_DisplaySetSleepMargin) {
-    g_SleepMargin = I(a, 0);
+BUILTIN(F_DisplaySetSleepMargin) {
+    g_SleepMargin = I(args, 0);
 }
-ZQ_DISPLAY(F_DisplayGetSleepMargin) {
-    Real(r, static_cast<uint32_t>(g_SleepMargin));
+BUILTIN(F_DisplayGetSleepMargin) {
+    Real(result, static_cast<uint32_t>(g_SleepMargin));
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] window state and caption
 
 // The window's frame is the platform's: these are accepted and ignored.
-ZQ_DISPLAY(F_WindowSetVisible) {}
-ZQ_DISPLAY(F_WindowSetShowborder) {}
-ZQ_DISPLAY(F_WindowSetShowicons) {}
-ZQ_DISPLAY(F_WindowSetStayontop) {}
-ZQ_DISPLAY(F_WindowSetSizeable) {}
-ZQ_DISPLAY(F_WindowDefault) {}
-ZQ_DISPLAY(F_WindowGetVisible) {
-    Real(r, g_Visible ? 1 : 0);
+BUILTIN(F_WindowSetVisible) {}
+BUILTIN(F_WindowSetShowborder) {}
+BUILTIN(F_WindowSetShowicons) {}
+BUILTIN(F_WindowSetStayontop) {}
+BUILTIN(F_WindowSetSizeable) {}
+BUILTIN(F_WindowDefault) {}
+BUILTIN(F_WindowGetVisible) {
+    Real(result, g_Visible ? 1 : 0);
 }
-ZQ_DISPLAY(F_WindowGetShowborder) {
-    Real(r, 0);
+BUILTIN(F_WindowGetShowborder) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_WindowGetShowicons) {
-    Real(r, 0);
+BUILTIN(F_WindowGetShowicons) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_WindowGetStayontop) {
-    Real(r, 0);
+BUILTIN(F_WindowGetStayontop) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_WindowGetSizeable) {
-    Real(r, 0);
+BUILTIN(F_WindowGetSizeable) {
+    Real(result, 0);
 }
-ZQ_DISPLAY(F_WindowSetFullscreen) {
-    GR_Window_Set_FullScreen(ZQGetBool(a, 0));
+BUILTIN(F_WindowSetFullscreen) {
+    GR_Window_Set_FullScreen(ZQGetBool(args, 0));
 }
-ZQ_DISPLAY(F_WindowGetFullscreen) {
-    Real(r, GR_Window_Get_FullScreen() ? 1 : 0);
+BUILTIN(F_WindowGetFullscreen) {
+    Real(result, GR_Window_Get_FullScreen() ? 1 : 0);
 }
-ZQ_DISPLAY(F_WindowSetCaption) {
-    ZQVTL_window_set_caption(ZQGetString(a, 0));
+BUILTIN(F_WindowSetCaption) {
+    ZQVTL_window_set_caption(ZQGetString(args, 0));
 }
-ZQ_DISPLAY(F_WindowGetCaption) {
+BUILTIN(F_WindowGetCaption) {
     const char* caption = GR_Window_Get_Caption();
-    ZQSetString(&r, caption != nullptr ? caption : "");
+    ZQSetString(&result, caption != nullptr ? caption : "");
 }
-ZQ_DISPLAY(F_WindowSetCursor) {
-    GR_Window_Set_Cursor(I(a, 0));
+BUILTIN(F_WindowSetCursor) {
+    GR_Window_Set_Cursor(I(args, 0));
 }
-ZQ_DISPLAY(F_WindowGetCursor) {
-    Real(r, GR_Window_Get_Cursor());
+BUILTIN(F_WindowGetCursor) {
+    Real(result, GR_Window_Get_Cursor());
 }
-ZQ_DISPLAY(F_WindowSetColor) {
-    GR_Window_Set_Color(static_cast<uint32_t>(I(a, 0)));
+BUILTIN(F_WindowSetColor) {
+    GR_Window_Set_Color(static_cast<uint32_t>(I(args, 0)));
 }
-ZQ_DISPLAY(F_WindowGetColor) {
-    Real(r, GR_Window_Get_Color());
+BUILTIN(F_WindowGetColor) {
+    Real(result, GR_Window_Get_Color());
 }
-ZQ_DISPLAY(F_WindowSetMinWidth) {
-    GR_Window_Set_Min_Width(I(a, 0));
+BUILTIN(F_WindowSetMinWidth) {
+    GR_Window_Set_Min_Width(I(args, 0));
 }
-ZQ_DISPLAY(F_WindowSetMaxWidth) {
-    GR_Window_Set_Max_Width(I(a, 0));
+BUILTIN(F_WindowSetMaxWidth) {
+    GR_Window_Set_Max_Width(I(args, 0));
 }
-ZQ_DISPLAY(F_WindowSetMinHeight) {
-    GR_Window_Set_Min_Height(I(a, 0));
+BUILTIN(F_WindowSetMinHeight) {
+    GR_Window_Set_Min_Height(I(args, 0));
 }
-ZQ_DISPLAY(F_WindowSetMaxHeight) {
-    GR_Window_Set_Max_Height(I(a, 0));
+BUILTIN(F_WindowSetMaxHeight) {
+    GR_Window_Set_Max_Height(I(args, 0));
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] window geometry and the pointer
 
-ZQ_DISPLAY(F_WindowSetPosition) {
-    GR_Window_Set_Position(I(a, 0), I(a, 1));
+BUILTIN(F_WindowSetPosition) {
+    GR_Window_Set_Position(I(args, 0), I(args, 1));
 }
-ZQ_DISPLAY(F_WindowSetSize) {
-    GR_Window_Set_Size(I(a, 0), I(a, 1));
+BUILTIN(F_WindowSetSize) {
+    GR_Window_Set_Size(I(args, 0), I(args, 1));
 }
-ZQ_DISPLAY(F_WindowSetRectangle) {
-    GR_Window_Set_Rectangle(I(a, 0), I(a, 1), I(a, 2), I(a, 3));
+BUILTIN(F_WindowSetRectangle) {
+    GR_Window_Set_Rectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
-ZQ_DISPLAY(F_WindowCenter) {
+BUILTIN(F_WindowCenter) {
     GR_Window_Center();
 }
-ZQ_DISPLAY(F_WindowGetX) {
-    Real(r, GR_Window_Get_X());
+BUILTIN(F_WindowGetX) {
+    Real(result, GR_Window_Get_X());
 }
-ZQ_DISPLAY(F_WindowGetY) {
-    Real(r, GR_Window_Get_Y());
+BUILTIN(F_WindowGetY) {
+    Real(result, GR_Window_Get_Y());
 }
-ZQ_DISPLAY(F_WindowGetWidth) {
-    Real(r, GR_Window_Get_Width());
+BUILTIN(F_WindowGetWidth) {
+    Real(result, GR_Window_Get_Width());
 }
-ZQ_DISPLAY(F_WindowGetHeight) {
-    Real(r, GR_Window_Get_Height());
+BUILTIN(F_WindowGetHeight) {
+    Real(result, GR_Window_Get_Height());
 }
 
 // A one-row array of 8 reals per display; no display gives an array of
 // length 0.
-ZQ_DISPLAY(F_DisplayGetVisibleRects) {
-    const double left = ZQGetReal(a, 0), top = ZQGetReal(a, 1);
-    const double right = ZQGetReal(a, 2), bottom = ZQGetReal(a, 3);
+BUILTIN(F_DisplayGetVisibleRects) {
+    const double left = ZQGetReal(args, 0), top = ZQGetReal(args, 1);
+    const double right = ZQGetReal(args, 2), bottom = ZQGetReal(args, 3);
     double* rects = nullptr;
     const int count = GR_Display_Get_Visible_Rects(left, top, right, bottom, &rects);
-    r.pRefArray = ARRAY_RefAlloc(&r);
-    r.flags = 0;
-    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
-    if (r.pRefArray != nullptr && rects != nullptr) {
+    result.pRefArray = ARRAY_RefAlloc(&result);
+    result.flags = 0;
+    result.kind = result.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
+    if (result.pRefArray != nullptr && rects != nullptr) {
         // From the last element down, so the row grows once.
         for (int i = count * 8 - 1; i >= 0; --i) {
             RValue element = RValue_Real(rects[i]);
-            SET_RValue_Array(&r, &element, i);
+            SET_RValue_Array(&result, &element, i);
         }
     }
     ZQ_Free(rects);
 }
-ZQ_DISPLAY(F_WindowMouseGetX) {
-    Real(r, GR_Window_Mouse_Get_X());
+BUILTIN(F_WindowMouseGetX) {
+    Real(result, GR_Window_Mouse_Get_X());
 }
-ZQ_DISPLAY(F_WindowMouseGetY) {
-    Real(r, GR_Window_Mouse_Get_Y());
+BUILTIN(F_WindowMouseGetY) {
+    Real(result, GR_Window_Mouse_Get_Y());
 }
-ZQ_DISPLAY(F_WindowMouseSet) {
-    GR_Window_Mouse_Set(I(a, 0), I(a, 1));
+BUILTIN(F_WindowMouseSet) {
+    GR_Window_Mouse_Set(I(args, 0), I(args, 1));
 }
-ZQ_DISPLAY(F_WindowViewMouseGetX) {
-    Real(r, GR_Window_View_Mouse_Get_X(I(a, 0)));
+BUILTIN(F_WindowViewMouseGetX) {
+    Real(result, GR_Window_View_Mouse_Get_X(I(args, 0)));
 }
-ZQ_DISPLAY(F_WindowViewMouseGetY) {
-    Real(r, GR_Window_View_Mouse_Get_Y(I(a, 0)));
+BUILTIN(F_WindowViewMouseGetY) {
+    Real(result, GR_Window_View_Mouse_Get_Y(I(args, 0)));
 }
 // Placing the pointer by room position is not offered here: the call is
 // accepted and nothing is read (window_mouse_set places it by window pixel).
-ZQ_DISPLAY(F_WindowViewMouseSet) {}
-ZQ_DISPLAY(F_WindowViewsMouseSet) {}
-ZQ_DISPLAY(F_WindowViewsMouseGetX) {
-    Real(r, GR_Window_Views_Mouse_Get_X(0));
+BUILTIN(F_WindowViewMouseSet) {}
+BUILTIN(F_WindowViewsMouseSet) {}
+BUILTIN(F_WindowViewsMouseGetX) {
+    Real(result, GR_Window_Views_Mouse_Get_X(0));
 }
-ZQ_DISPLAY(F_WindowViewsMouseGetY) {
-    Real(r, GR_Window_Views_Mouse_Get_Y(0));
+BUILTIN(F_WindowViewsMouseGetY) {
+    Real(result, GR_Window_Views_Mouse_Get_Y(0));
 }
 
 // ---------------------------------------------------------------------------
@@ -301,16 +297,16 @@ void SaveScreenRect(const char* name, int x, int y, int w, int h) {
     ZQ_Free(pixels);
 }
 
-ZQ_DISPLAY(F_ScreenSave) {
-    SaveScreenRect(ZQGetString(a, 0), 0, 0, wind_regionwidth, wind_regionheight);
+BUILTIN(F_ScreenSave) {
+    SaveScreenRect(ZQGetString(args, 0), 0, 0, wind_regionwidth, wind_regionheight);
 }
 
 // The rectangle is clipped to the window region first; nothing is saved
 // when nothing of it remains. Sums are taken in 64 bits so that no script
 // value can wrap them.
-ZQ_DISPLAY(F_ScreenSavePart) {
-    const char* name = ZQGetString(a, 0);
-    int64_t x = I(a, 1), y = I(a, 2), w = I(a, 3), h = I(a, 4);
+BUILTIN(F_ScreenSavePart) {
+    const char* name = ZQGetString(args, 0);
+    int64_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
     const int64_t W = wind_regionwidth, H = wind_regionheight;
     if (x < 0) {
         w += x;
@@ -327,19 +323,17 @@ ZQ_DISPLAY(F_ScreenSavePart) {
 }
 
 // The room position through the view being drawn, read as 0xAABBGGRR.
-uint32_t ScreenPixel(Args a) {
+uint32_t ScreenPixel(const RValue* args) {
     int wx = 0, wy = 0;
-    GR_Window_View_Convert_World(Current_View, ZQGetFloat(a, 0), ZQGetFloat(a, 1), wx, wy);
+    GR_Window_View_Convert_World(Current_View, ZQGetFloat(args, 0), ZQGetFloat(args, 1), wx, wy);
     return GR_D3D_GetPixel(wx, wy);
 }
-ZQ_DISPLAY(F_DrawGetPixel) {
-    Real(r, ScreenPixel(a) & 0xFFFFFFu);
+BUILTIN(F_DrawGetPixel) {
+    Real(result, ScreenPixel(args) & 0xFFFFFFu);
 }
-ZQ_DISPLAY(F_DrawGetPixelExt) {
-    Real(r, ScreenPixel(a));
+BUILTIN(F_DrawGetPixelExt) {
+    Real(result, ScreenPixel(args));
 }
-
-#undef ZQ_DISPLAY
 
 // ---------------------------------------------------------------------------
 // [SECTION] handler table

@@ -56,202 +56,145 @@ void WinPhoneOneString(RValue& result, int argc, const RValue* args, const char*
 
 } // namespace
 
-#define ZQ_ROUTINE(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-#define ZQ_UNUSED (void)result, (void)argc, (void)args
-
 // ---------------------------------------------------------------------------
 // [SECTION] platform facts
 
-ZQ_ROUTINE(F_Tarvo_GetTimer) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetTimer) {
     ZQSetResultReal(result, static_cast<double>(Timing_Time()));
 }
-ZQ_ROUTINE(F_Tarvo_GetPlatform) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetPlatform) {
     ZQSetResultReal(result, kPlatformOsType);
 }
-ZQ_ROUTINE(F_Tarvo_GetDevice) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetDevice) {
     ZQSetResultReal(result, -1);
 }
-ZQ_ROUTINE(F_Tarvo_GetCPUDetails) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetCPUDetails) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_OSHasFocus) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_OSHasFocus) {
     ZQSetResultReal(result, 1);
 }
-ZQ_ROUTINE(F_CodeIsCompiled) {
-    ZQ_UNUSED;
+BUILTIN(F_CodeIsCompiled) {
     ZQSetResultReal(result, 1);
 }
-ZQ_ROUTINE(F_ExtensionStubFuncReal) {
-    ZQ_UNUSED;
+BUILTIN(F_ExtensionStubFuncReal) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_ExtensionStubFuncString) {
-    ZQ_UNUSED;
+BUILTIN(F_ExtensionStubFuncString) {
     SetString(result, "");
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] advertising and rating
 
-ZQ_ROUTINE(F_Tarvo_EnableAds) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_EnableAds) {
     ReadInts(args, 0, 2);
 }
-ZQ_ROUTINE(F_Tarvo_EnableAdsEx) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_EnableAdsEx) {
     ReadInts(args, 0, 3);
 }
 // "Tarvo_DisableAds" is registered without arguments: it has no slot to
 // check and does nothing.
-ZQ_ROUTINE(F_Tarvo_DisableAds) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_DisableAds) {
     if (argc >= 1) LegalAdSlot(args, 0);
 }
-ZQ_ROUTINE(F_Tarvo_MoveAdsEx) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_MoveAdsEx) {
     if (LegalAdSlot(args, 2)) ReadInts(args, 0, 2);
 }
-ZQ_ROUTINE(F_Tarvo_GetAdsWidth) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetAdsWidth) {
     LegalAdSlot(args, 0);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_GetAdsHeight) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetAdsHeight) {
     LegalAdSlot(args, 0);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_AdsEvent) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_AdsEvent) {
     ReadStrings(args, 1);
 }
-ZQ_ROUTINE(F_Tarvo_AdsPreload) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_AdsPreload) {
     ReadStrings(args, 1);
 }
-ZQ_ROUTINE(F_TarvoAdsSetup) {
-    ZQ_UNUSED;
+BUILTIN(F_TarvoAdsSetup) {
     ReadStrings(args, 1);
 }
-ZQ_ROUTINE(F_Tarvo_Ads_Interstitial_Available) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_Ads_Interstitial_Available) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_Ads_Interstitial_Display) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_Ads_Interstitial_Display) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_AdsEngagementAvailable) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_AdsEngagementAvailable) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_TarvoAdsEngagementActive) {
-    ZQ_UNUSED;
+BUILTIN(F_TarvoAdsEngagementActive) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_TarvoAdsEngagementLaunch) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_TarvoAdsRewardCallback) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_Tarvo_LeaveRating) {
-    ZQ_UNUSED;
+BUILTIN(F_TarvoAdsEngagementLaunch) {}
+BUILTIN(F_TarvoAdsRewardCallback) {}
+BUILTIN(F_Tarvo_LeaveRating) {
     ReadStrings(args, 4);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] clickable buttons and Facebook
 
-ZQ_ROUTINE(F_BE_AddButton) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_BE_AddButtonExt) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_BE_ChangeImage) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_BE_Change) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_BE_DeleteButton) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_BE_ExistsButton) {
-    ZQ_UNUSED;
-}
-ZQ_ROUTINE(F_BE_SetStyle) {
-    ZQ_UNUSED;
-}
+BUILTIN(F_BE_AddButton) {}
+BUILTIN(F_BE_AddButtonExt) {}
+BUILTIN(F_BE_ChangeImage) {}
+BUILTIN(F_BE_Change) {}
+BUILTIN(F_BE_DeleteButton) {}
+BUILTIN(F_BE_ExistsButton) {}
+BUILTIN(F_BE_SetStyle) {}
 
-ZQ_ROUTINE(F_Tarvo_FacebookInit) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookInit) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookLogin) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookLogin) {
     ReadInts(args, 0, 2);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookLoginStatus) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookLoginStatus) {
     SetString(result, "IDLE");
 }
-ZQ_ROUTINE(F_Tarvo_FacebookGraphRequest) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookGraphRequest) {
     ReadStrings(args, 2);
     ReadInts(args, 2, 2);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookDialog) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookDialog) {
     ReadStrings(args, 1);
     ReadInts(args, 1, 2);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookLogout) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookLogout) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookUserId) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookUserId) {
     SetString(result, "");
 }
-ZQ_ROUTINE(F_Tarvo_FacebookAccessToken) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookAccessToken) {
     SetString(result, "");
 }
-ZQ_ROUTINE(F_Tarvo_FacebookNull) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookNull) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookPostMessage) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookPostMessage) {
     ReadStrings(args, 7);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookSendInvite) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookSendInvite) {
     ReadStrings(args, 4);
     ReadInts(args, 4, 1);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookCheckPermission) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookCheckPermission) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookRequestReadPermissions) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookRequestReadPermissions) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_FacebookRequestPublishPermissions) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_FacebookRequestPublishPermissions) {
     ZQSetResultReal(result, 0);
 }
 
@@ -259,40 +202,32 @@ ZQ_ROUTINE(F_Tarvo_FacebookRequestPublishPermissions) {
 // [SECTION] device, power, orientation, analytics and permissions
 
 // No accelerometer and no on-screen keypad here.
-ZQ_ROUTINE(F_Tarvo_GetTiltX) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetTiltX) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_GetTiltY) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetTiltY) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_GetTiltZ) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_GetTiltZ) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_IsKeypadOpen) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_IsKeypadOpen) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_PowersaveEnable) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_PowersaveEnable) {
     ZQGetBool(args, 0);
 }
 // A desktop window has no orientation to lock.
-ZQ_ROUTINE(F_Tarvo_LockOrientation) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_LockOrientation) {
     ZQGetInt32(args, 0);
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_AnalyticsEvent) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_AnalyticsEvent) {
     ReadStrings(args, 1);
 }
 // The event name, then key (string) and value (real) pairs; a last unpaired
 // argument is ignored. Nothing is sent here, but a malformed pair is reported.
-ZQ_ROUTINE(F_Tarvo_AnalyticsEventExt) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_AnalyticsEventExt) {
     if (argc < 1) return;
     ZQGetString(args, 0);
     bool malformed = false;
@@ -300,12 +235,10 @@ ZQ_ROUTINE(F_Tarvo_AnalyticsEventExt) {
         if (args[i].Kind() != VALUE_STRING || args[i + 1].Kind() != VALUE_REAL) malformed = true;
     if (malformed) Error_Show("malformed analytics parameter must be string, number pair", false);
 }
-ZQ_ROUTINE(F_Tarvo_RequestPermission) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_RequestPermission) {
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Tarvo_CheckPermission) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_CheckPermission) {
     ZQSetResultReal(result, 0);
 }
 
@@ -313,7 +246,7 @@ ZQ_ROUTINE(F_Tarvo_CheckPermission) {
 // [SECTION] phone live tiles, Windows 8, console platforms and push
 
 #define ZQ_WINPHONE_ONE_STRING(name, usage)                                                                  \
-    ZQ_ROUTINE(name) {                                                                                       \
+    BUILTIN(name) {                                                                                          \
         WinPhoneOneString(result, argc, args, usage);                                                        \
     }
 ZQ_WINPHONE_ONE_STRING(F_Tarvo_WinPhone_SetTile_Common_Title,
@@ -342,21 +275,17 @@ ZQ_WINPHONE_ONE_STRING(F_Tarvo_WinPhone_SetTile_Cycle_SmallBackgroundImage,
                        "incorrect arguments to winphone_tile_small_background_image( filename )\n")
 #undef ZQ_WINPHONE_ONE_STRING
 
-ZQ_ROUTINE(F_Tarvo_WinPhone_SetTile_Common_Count) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_WinPhone_SetTile_Common_Count) {
     dbg_csol->Output("%s", kWinPhoneNotSupported);
 }
-ZQ_ROUTINE(F_Tarvo_WinPhone_SetTile_Iconic_BackgroundColour) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_WinPhone_SetTile_Iconic_BackgroundColour) {
     dbg_csol->Output("%s", kWinPhoneNotSupported);
 }
-ZQ_ROUTINE(F_Tarvo_WinPhone_SetTile_Iconic_WideContent) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_WinPhone_SetTile_Iconic_WideContent) {
     ZQSetResultReal(result, 0);
     dbg_csol->Output("%s", kWinPhoneNotSupported);
 }
-ZQ_ROUTINE(F_Tarvo_WinPhone_SetTile_Cycle_CycleImages) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_WinPhone_SetTile_Cycle_CycleImages) {
     ZQSetResultReal(result, 0);
     if (argc >= 1 && argc <= 9 && args[0].Kind() == VALUE_STRING) {
         dbg_csol->Output("%s", kWinPhoneNotSupported);
@@ -367,31 +296,25 @@ ZQ_ROUTINE(F_Tarvo_WinPhone_SetTile_Cycle_CycleImages) {
     Error_Show_Action("Illegal argument count", false);
 }
 
-ZQ_ROUTINE(F_Tarvo_Win8_NULL) {
-    ZQ_UNUSED;
+BUILTIN(F_Tarvo_Win8_NULL) {
     ZQSetResultReal(result, 0);
     dbg_csol->Output("Windows8 functionality not supported\n");
 }
 
-ZQ_ROUTINE(F_Platform_Function_Not_Supported) {
-    ZQ_UNUSED;
+BUILTIN(F_Platform_Function_Not_Supported) {
     ZQSetResultReal(result, -1);
 }
 
-ZQ_ROUTINE(F_Push_LocalNotification) {
-    ZQ_UNUSED;
+BUILTIN(F_Push_LocalNotification) {
     dbg_csol->Output("Push notification functionality not supported on this platform\n");
     ZQSetResultReal(result, 0);
 }
-ZQ_ROUTINE(F_Push_GetFirstLocalNotification) {
-    ZQ_UNUSED;
+BUILTIN(F_Push_GetFirstLocalNotification) {
     ZQSetResultReal(result, -1);
 }
-ZQ_ROUTINE(F_Push_GetNextLocalNotification) {
-    ZQ_UNUSED;
+BUILTIN(F_Push_GetNextLocalNotification) {
     ZQSetResultReal(result, -1);
 }
-ZQ_ROUTINE(F_Push_CancelLocalNotification) {
-    ZQ_UNUSED;
+BUILTIN(F_Push_CancelLocalNotification) {
     ZQSetResultReal(result, -1);
 }

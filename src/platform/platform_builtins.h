@@ -44,9 +44,6 @@ std::span<const PlatformBuiltinRow> TarvoBuiltinRows();
 std::span<const PlatformBuiltinRow> PushBuiltinRows();
 std::span<const PlatformBuiltinRow> MetroBuiltinRows();
 
-#define ZQ_PLATFORM_ROUTINE(name)                                                                            \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
 // Routines built with their services (stand-ins until then).
 #define ZQ_PLATFORM_SERVICE_ROUTINES(X)                                                                      \
     X(F_IO_AddVirtualKey)                                                                                    \
@@ -206,10 +203,12 @@ std::span<const PlatformBuiltinRow> MetroBuiltinRows();
     X(F_Push_GetNextLocalNotification)                                                                       \
     X(F_Push_CancelLocalNotification)
 
-ZQ_PLATFORM_SERVICE_ROUTINES(ZQ_PLATFORM_ROUTINE)
-ZQ_PLATFORM_FIXED_ROUTINES(ZQ_PLATFORM_ROUTINE)
+#define ZQ_PLATFORM_DECLARE(name) BUILTIN(name);
+ZQ_PLATFORM_SERVICE_ROUTINES(ZQ_PLATFORM_DECLARE)
+ZQ_PLATFORM_FIXED_ROUTINES(ZQ_PLATFORM_DECLARE)
+#undef ZQ_PLATFORM_DECLARE
 // Built (app_surface_builtins.cpp).
-ZQ_PLATFORM_ROUTINE(F_VTLApplicationSurfaceDrawEnable)
+BUILTIN(F_VTLApplicationSurfaceDrawEnable);
 
 // The hooks of later platform services that the registrar and the step's
 // hooks run (stand-ins until those services are built): the achievement

@@ -49,6 +49,7 @@ void Platform_InstallHooks() {
     Runtime_InstallHooks();
     Platform_InstallEngineHooks();
     Platform_InstallInputHooks();
+    Platform_InstallBuiltinFamilyHooks();
     Platform_InstallWindowHooks();
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();

@@ -10,10 +10,11 @@
 #include "core/console.h"
 #include "core/function_table.h"
 #include "core/rvalue.h"
-#include "library/library_builtins.h"
+#include "library/builtin_family_hooks.h"
 #include "platform/platform_builtins.h"
+#include "platform/platform_hooks.h"
 
-// ---- built-in rows the library registers (library/library_builtins.h)
+// ---- built-in rows the library registers (library/builtin_family_hooks.h)
 
 // Placeholders until the platform shell lands: there is no window or GL
 // context to hand out (window_handle and window_device answer a null
@@ -27,17 +28,17 @@ void NullPointer(RValue& result) {
     result.kind = VALUE_PTR;
 }
 
-void F_WindowHandle(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    NullPointer(r);
+BUILTIN(F_WindowHandle) {
+    NullPointer(result);
 }
-void F_WindowD3DDevice(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    NullPointer(r);
+BUILTIN(F_WindowD3DDevice) {
+    NullPointer(result);
 }
-void F_SetProgramPriority(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_SetApplicationTitle(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_ClipboardHasText(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_ClipboardGetText(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(F_SetProgramPriority) {}
+BUILTIN(F_SetApplicationTitle) {}
+BUILTIN(F_ClipboardHasText) {}
+BUILTIN(F_ClipboardSetText) {}
+BUILTIN(F_ClipboardGetText) {}
 
 const LibraryBuiltinRow kPlatform[] = {
     {"window_handle", F_WindowHandle},
@@ -51,15 +52,15 @@ const LibraryBuiltinRow kPlatform[] = {
 
 } // namespace
 
-std::span<const LibraryBuiltinRow> PlatformBuiltins() {
-    return kPlatform;
+void Platform_InstallBuiltinFamilyHooks() {
+    g_builtinFamilyHooks.platform = [] { return std::span<const LibraryBuiltinRow>(kPlatform); };
 }
 
 // ---- platform built-ins built with their services (platform/platform_builtins.h)
 
 // Each leaves its result as the call gate prepared it.
 #define ZQ_PLATFORM_STAND_IN(name)                                                                           \
-    void name(RValue&, CInstance*, CInstance*, int, RValue*) {}
+    BUILTIN(name) {}
 ZQ_PLATFORM_SERVICE_ROUTINES(ZQ_PLATFORM_STAND_IN)
 #undef ZQ_PLATFORM_STAND_IN
 

@@ -175,14 +175,14 @@ void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue
 
 // cam, value: one integer field.
 #define ZQ_CAMERA_SET_INT(fn, name, setter)                                                                  \
-    void fn(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {                                \
+    BUILTIN(fn) {                                                                                            \
         if (CCamera* camera = CameraArg(name, result, argc, args, 2)) camera->setter(ZQGetInt32(args, 1));   \
     }
 
 // cam, a, b: two float fields; position and size mark the camera dirty, so
 // that the next update of a camera without a target rebuilds its matrices.
 #define ZQ_CAMERA_SET_PAIR(fn, name, setA, setB, dirty)                                                      \
-    void fn(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {                                \
+    BUILTIN(fn) {                                                                                            \
         CCamera* camera = CameraArg(name, result, argc, args, 3);                                            \
         if (camera == nullptr) return;                                                                       \
         camera->setA(ZQGetFloat(args, 1));                                                                   \
@@ -210,7 +210,7 @@ void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int argc, RVal
 // [SECTION] Cameras: getters
 
 #define ZQ_CAMERA_GET(fn, name, getter)                                                                      \
-    void fn(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {                                \
+    BUILTIN(fn) {                                                                                            \
         if (const CCamera* camera = CameraArg(name, result, argc, args, 1))                                  \
             ZQSetResultReal(result, camera->getter());                                                       \
     }
@@ -235,7 +235,7 @@ ZQ_CAMERA_GET(F_CameraGetViewTarget, "camera_get_view_target", GetTargetInstance
 // view, through the view variable's getter with the view as the index. A
 // call without the view is reported rather than read past its arguments.
 #define ZQ_VIEW_GET(fn, name, getter)                                                                        \
-    void fn(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {                           \
+    BUILTIN(fn) {                                                                                            \
         if (argc < 1) {                                                                                      \
             ZQSetResultReal(result, -1.0);                                                                   \
             ReportCount(name, "wrong number of arguments");                                                  \
@@ -246,7 +246,7 @@ ZQ_CAMERA_GET(F_CameraGetViewTarget, "camera_get_view_target", GetTargetInstance
 
 // view, value: the value as a real through the view variable's setter.
 #define ZQ_VIEW_SET(fn, name, setter)                                                                        \
-    void fn(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {                           \
+    BUILTIN(fn) {                                                                                            \
         if (argc < 2) {                                                                                      \
             ZQSetResultReal(result, -1.0);                                                                   \
             ReportCount(name, "wrong number of arguments");                                                  \

@@ -5,7 +5,7 @@
 // function defined both here and in the module (tools/check_duplicates.sh).
 #include "core/function_table.h"
 #include "core/rvalue.h"
-#include "library/library_builtins.h"
+#include "library/builtin_family_hooks.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
@@ -24,17 +24,17 @@ void Collector_FullCollect() {}
 
 void DoGenerationalGC() {}
 
-// ---- built-in rows the library registers (library/library_builtins.h)
+// ---- built-in rows the library registers (library/builtin_family_hooks.h)
 
 // Placeholder until the bytecode interpreter lands: with no interpreter
 // running there are no call-stack entries, so debug_get_callstack answers an
 // empty array.
 namespace {
 
-void F_VMGetCallStack(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    r.pRefArray = ARRAY_RefAlloc(&r);
-    r.flags = 0;
-    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
+BUILTIN(F_VMGetCallStack) {
+    result.pRefArray = ARRAY_RefAlloc(&result);
+    result.flags = 0;
+    result.kind = result.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
 }
 
 const LibraryBuiltinRow kVM[] = {
@@ -43,6 +43,6 @@ const LibraryBuiltinRow kVM[] = {
 
 } // namespace
 
-std::span<const LibraryBuiltinRow> VMBuiltins() {
-    return kVM;
+void VM_InstallBuiltinFamilyHooks() {
+    g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
 }

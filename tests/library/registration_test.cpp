@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/arguments.h"
+#include "core/call_gates.h"
+#include "core/date_time.h"
 #include "core/function_table.h"
+#include "core/timing_source.h"
 #include "core/zq_rvalue.h"
 #include "error_capture.h"
-#include "core/date_time.h"
+#include "library/builtin_family_hooks.h"
 #include "library/library_builtins.h"
-#include "core/timing_source.h"
+#include "library/resource_builtins.h"
 #include "world/datafile/game_header.h"
 
 namespace {
@@ -102,6 +106,58 @@ TEST_F(Registration, EveryFamilyRowIsInAnOrder) {
         for (const LibraryBuiltinRow& row : family())
             EXPECT_NE(std::find(ordered.begin(), ordered.end(), row.name), ordered.end()) << row.name;
     EXPECT_EQ(LibraryBuiltin_Find("no_such_builtin"), nullptr);
+}
+
+// LibraryBuiltin_Find walks the families in a fixed order. No name is offered
+// by two of them, so that no family, the hooked ones above the library
+// included, hides another's handler.
+TEST_F(Registration, NoNameIsOfferedByTwoFamilies) {
+    std::map<std::string, int> family;
+    int index = 0;
+    for (auto rows :
+         {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins, DateBuiltins,
+          ExternalBuiltins, PlatformBuiltins, VMBuiltins, SpriteResourceBuiltins, SoundResourceBuiltins,
+          PathResourceBuiltins, ObjectResourceBuiltins, AssetResourceBuiltins}) {
+        ASSERT_FALSE(rows().empty()) << "family " << index << " is installed";
+        for (const LibraryBuiltinRow& row : rows()) {
+            auto [at, added] = family.emplace(row.name, index);
+            EXPECT_TRUE(added || at->second == index)
+                << row.name << " in families " << at->second << " and " << index;
+        }
+        ++index;
+    }
+}
+
+void FakeWindowHandle(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    ZQSetResultReal(result, 7);
+}
+
+// The families of io, the platform and the vm come through their hooks: a
+// faked family answers for its names. Unset, its names still take their ids,
+// with no handler, and a call to one is refused with an error.
+TEST_F(Registration, FamiliesAboveTheLibraryComeThroughTheirHooks) {
+    static const LibraryBuiltinRow kFake[] = {{"window_handle", FakeWindowHandle}};
+    g_builtinFamilyHooks.platform = [] { return std::span<const LibraryBuiltinRow>(kFake); };
+    EXPECT_EQ(LibraryBuiltin_Find("window_handle"), &FakeWindowHandle);
+    EXPECT_EQ(LibraryBuiltin_Find("clipboard_get_text"), nullptr);
+    EXPECT_NE(LibraryBuiltin_Find("external_call"), nullptr);
+
+    g_builtinFamilyHooks = {};
+    const int first = the_numb;
+    InitMiscFunctions();
+    ASSERT_EQ(the_numb - first, 96);
+    const std::vector<std::string> names = NamesFrom(first);
+    for (const char* name : {"external_define", "window_handle", "debug_get_callstack", "clipboard_get_text"})
+        EXPECT_EQ(the_functions[Function_Find(name)].f_routine, nullptr) << name;
+    EXPECT_EQ(names[25], "window_handle");
+    EXPECT_EQ(names[95], "game_get_speed");
+    EXPECT_NE(the_functions[first + 95].f_routine, nullptr);
+
+    ErrorCapture errors;
+    ZQRValue result;
+    ZQVTL_CallLegacyFunction(nullptr, nullptr, result, 0, first + 25, nullptr);
+    EXPECT_TRUE(errors.ShownContains("unknown built-in function")) << errors.LastShown();
+    EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
 }
 
 // A call with fewer arguments than a built-in declares (compiled code is
