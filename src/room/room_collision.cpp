@@ -28,5 +28,5 @@ void Room_DiscardCollisionTree() {
 // The tree is rebuilt from the running room, the only room whose instances
 // are filed.
 void Room_RebuildCollisionTree(CRoom*) {
-    RebuildTree();
+    RebuildTree(Run_Room != nullptr ? Run_Room->m_pFirstActive : nullptr);
 }

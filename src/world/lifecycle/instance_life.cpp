@@ -22,8 +22,6 @@
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 
-int32_t CInstance::ms_markedCount = 0;
-
 namespace {
 
 constexpr int kTargetSelf = -1;
