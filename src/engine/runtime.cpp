@@ -267,6 +267,8 @@ void Runtime_InstallHooks() {
     Frame_InstallCameraHooks();
     Frame_InstallViewHooks();
     Frame_InstallPointerHooks();
+    // What the collision pass asks of path following.
+    Motion_InstallPathHooks();
     // Named constants find resources in their owners' tables.
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();

@@ -8,11 +8,14 @@
 
 #include "core/memory_manager.h"
 #include "room/room.h"
+#include "world/collision/path_hooks.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
+
+PathHooks g_pathHooks;
 
 namespace {
 
@@ -70,8 +73,8 @@ void RaisePair(CInstance* a, CInstance* b) {
     Perform_Event(a, b, EVENT_COLLISION, b->i_objindex);
     Perform_Event(b, a, EVENT_COLLISION, a->i_objindex);
     if (a->i_solid || b->i_solid) {
-        a->Adapt_Path();
-        b->Adapt_Path();
+        Collision_AdaptPath(a);
+        Collision_AdaptPath(b);
         a->SetPosition(a->i_x + a->i_hspeed, a->i_y + a->i_vspeed);
         b->SetPosition(b->i_x + b->i_hspeed, b->i_y + b->i_vspeed);
         if (a->Collision_Instance(b, true)) {
