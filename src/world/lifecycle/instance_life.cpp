@@ -15,6 +15,7 @@
 #include "core/rvalue.h"
 #include "core/support_output.h"
 #include "core/zq_rvalue.h"
+#include "room/instance_life_hooks.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/datafile/options.h"
@@ -748,4 +749,11 @@ void CInstance::RelinkObjectTypes() {
     }
     if (i_deactivated || Run_Room == nullptr) return;
     Run_Room->MoveToDepth(this);
+}
+
+void Lifecycle_InstallInstanceLifeHooks() {
+    InstanceLifeHooks hooks;
+    hooks.destroy = DoDestroy;
+    hooks.performEvent = Perform_Event;
+    g_instanceLifeHooks = hooks;
 }
