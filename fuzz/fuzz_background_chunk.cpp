@@ -17,7 +17,6 @@
 #include "core/header_globals.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "room/room_services.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "world/datafile/game_file.h"
@@ -64,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Background_Find(Background_Name(i));
         int w, h, frames;
         double frameTime;
-        Room_BackgroundSize(i, &w, &h);
-        Room_TilesetAnimation(i, &frames, &frameTime);
+        Background_Size(i, &w, &h);
+        Background_TilesetAnimation(i, &frames, &frameTime);
     }
     if (loaded > 0) {
         const int copy = Background_Duplicate(0);

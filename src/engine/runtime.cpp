@@ -265,9 +265,14 @@ void Runtime_InstallHooks() {
     // What lower layers ask of the sprites, the views and the frame.
     Sprites_InstallCullHooks();
     Sprites_InstallSpriteTableHooks();
+    Sprites_InstallBackgroundHooks();
     Frame_InstallCameraHooks();
     Frame_InstallViewHooks();
     Frame_InstallPointerHooks();
+    // What the room asks of the instances' life, and the collision pass of
+    // path following.
+    Lifecycle_InstallInstanceLifeHooks();
+    Motion_InstallPathHooks();
     // Named constants find resources in their owners' tables.
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();

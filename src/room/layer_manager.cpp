@@ -11,8 +11,8 @@
 #include "core/console.h"
 #include "core/real_to_int.h"
 #include "core/ref_string.h"
+#include "room/instance_life_hooks.h"
 #include "room/room.h"
-#include "room/room_services.h"
 #include "room/room_table.h"
 #include "world/instances/instance.h"
 
@@ -432,7 +432,7 @@ void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase*
     ReleaseElement(element);
     if (doomed != -1) {
         CInstance* instance = CInstance::Find(doomed);
-        if (instance != nullptr) DoDestroy(instance, true);
+        if (instance != nullptr) Room_DestroyInstance(instance, true);
     }
 }
 

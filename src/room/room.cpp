@@ -15,15 +15,19 @@
 #include "core/real_to_int.h"
 #include "core/ref_string.h"
 #include "core/timing_source.h"
+#include "room/background_hooks.h"
 #include "room/camera_manager.h"
+#include "room/instance_life_hooks.h"
 #include "room/layer_manager.h"
-#include "room/room_services.h"
 #include "world/assets/sprite.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
 #include "world/objects/event.h"
+
+InstanceLifeHooks g_instanceLifeHooks;
+BackgroundHooks g_backgroundHooks;
 
 CRoom* Run_Room = nullptr;
 int32_t room_maxid = 100000;
@@ -116,7 +120,7 @@ CRoom::~CRoom() {
         CInstance* last = m_pLastActive;
         for (CInstance* i = m_pFirstActive; i != nullptr;) {
             const bool end = i == last;
-            if (!i->i_marked && !i->i_deactivated && !i->i_persistent) Perform_Event(i, i, 12, 0);
+            if (!i->i_marked && !i->i_deactivated && !i->i_persistent) Room_PerformEvent(i, i, 12, 0);
             if (end) break;
             i = i->m_pNext;
         }
@@ -661,7 +665,7 @@ void CRoom::CleanPersistent() {
     CInstance* last = m_pLastActive;
     for (CInstance* i = m_pFirstActive; i != nullptr;) {
         const bool end = i == last;
-        if (i->i_persistent) Perform_Event(i, i, 12, 0);
+        if (i->i_persistent) Room_PerformEvent(i, i, 12, 0);
         if (end) break;
         i = i->m_pNext;
     }

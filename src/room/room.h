@@ -283,3 +283,15 @@ extern int32_t room_maxtileid;
 // The header's counters (lent to the data file's walk through its hooks).
 void Room_Set_maxid(int id);
 void Room_Set_maxtileid(int id);
+
+// The room's side of the instance tree (room_collision.cpp). Instances marked
+// for removal since the last removal pass (counted by whatever destroys
+// them): reading and clearing.
+int Room_MarkedCount();
+void Room_ClearMarkedCount();
+// Whether the collision tree exists (fast collision on and the tree made);
+// discarding it (removals then skip it) and building it anew from the
+// room's live instances.
+bool Room_CollisionTreeExists();
+void Room_DiscardCollisionTree();
+void Room_RebuildCollisionTree(CRoom* room);

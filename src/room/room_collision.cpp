@@ -1,7 +1,6 @@
 // The room's side of the instance tree: the count of instances marked for
 // removal, and discarding and rebuilding the tree around a mass removal.
 #include "room/room.h"
-#include "room/room_services.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
@@ -28,5 +27,5 @@ void Room_DiscardCollisionTree() {
 // The tree is rebuilt from the running room, the only room whose instances
 // are filed.
 void Room_RebuildCollisionTree(CRoom*) {
-    RebuildTree();
+    RebuildTree(Run_Room != nullptr ? Run_Room->m_pFirstActive : nullptr);
 }

@@ -11,8 +11,8 @@
 #include "core/memory_manager.h"
 #include "core/run_globals.h"
 #include "core/timing_source.h"
+#include "room/background_hooks.h"
 #include "room/room.h"
-#include "room/room_services.h"
 #include "room/room_table.h"
 #include "world/instances/instance.h"
 

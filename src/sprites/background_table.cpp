@@ -9,7 +9,7 @@
 #include "core/game_image.h"
 #include "core/load_save.h"
 #include "core/resource_table.h"
-#include "room/room_services.h"
+#include "room/background_hooks.h"
 #include "sprites/background.h"
 
 namespace {
@@ -111,7 +111,7 @@ int Background_Find(const char* name) {
     return g_Backgrounds.Find(name);
 }
 
-bool Room_BackgroundSize(int index, int* width, int* height) {
+bool Background_Size(int index, int* width, int* height) {
     const CBackground* b = g_Backgrounds.Data(index);
     if (b == nullptr) return false;
     *width = b->GetWidth();
@@ -119,12 +119,19 @@ bool Room_BackgroundSize(int index, int* width, int* height) {
     return true;
 }
 
-bool Room_TilesetAnimation(int tileset, int* frames, double* frameTimeMicros) {
+bool Background_TilesetAnimation(int tileset, int* frames, double* frameTimeMicros) {
     const CBackground* b = g_Backgrounds.Data(tileset);
     if (b == nullptr) return false;
     *frames = b->FramesPerTile();
     *frameTimeMicros = static_cast<double>(b->FrameTime());
     return true;
+}
+
+void Sprites_InstallBackgroundHooks() {
+    BackgroundHooks hooks;
+    hooks.size = Background_Size;
+    hooks.tilesetAnimation = Background_TilesetAnimation;
+    g_backgroundHooks = hooks;
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,14 @@ CBackground* Background_Data(int index);
 const char* Background_Name(int index);
 // The lowest index with a background named exactly `name`, or -1.
 int Background_Find(const char* name);
+// The background's size; false when there is no such background.
+bool Background_Size(int index, int* width, int* height);
+// A tileset's animation: its frame count and frame time in microseconds;
+// false when the tileset does not exist.
+bool Background_TilesetAnimation(int tileset, int* frames, double* frameTimeMicros);
+// Fills the room's background hooks (room/background_hooks.h) with the two
+// above.
+void Sprites_InstallBackgroundHooks();
 
 // A new background from an image file (save area, then bundle); its index,
 // or -1 when the file is missing or does not decode (nothing is added then).

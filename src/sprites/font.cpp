@@ -9,7 +9,7 @@
 #include "render/texture_table.h"
 #include "sprites/font_builtin_data.h"
 #include "sprites/font_cache.h"
-#include "sprites/font_sprite_services.h"
+#include "sprites/sprite_table.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "render/texture_table.h"
 #include "sprites/font.h"
 #include "sprites/font_cache.h"
-#include "sprites/font_sprite_services.h"
+#include "sprites/sprite_table.h"
 
 struct CFontVT::Source {
     Texture* texture = nullptr;

@@ -11,7 +11,7 @@
 #include "core/utf8.h"
 #include "sprites/font.h"
 #include "sprites/font_cache.h"
-#include "sprites/font_sprite_services.h"
+#include "sprites/sprite_table.h"
 
 FT_Library g_FreeTypeLibrary = nullptr;
 

@@ -91,3 +91,21 @@ void FINALIZE_Sprite_Class();
 // A sprite's playback speed and its type (1 frames per game step, otherwise
 // frames per second); false when the sprite does not exist.
 bool Sprite_PlaybackSpeed(int sprite, float* speed, int* type);
+
+// ---- what sprite fonts ask of the table (font.cpp, font_table.cpp, font_draw.cpp)
+// A sprite missing makes a sprite font an empty font that draws nothing.
+struct SpriteFontSource {
+    int frameCount = 0;
+    int width = 0, height = 0;
+};
+
+// False when the sprite does not exist.
+bool SpriteFont_Source(int sprite, SpriteFontSource* out);
+// The frame's horizontal extent: from its texture-page entry (x offset to x
+// offset + crop width) when the sprite has entries, else its bounding box.
+void SpriteFont_FrameExtent(int sprite, int frame, int* left, int* right);
+// Draws the whole frame at (x, y) with scale, rotation in degrees, corner
+// colours (script colours, top left clockwise) and alpha; false when the
+// sprite no longer exists.
+bool SpriteFont_DrawFrame(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
+                          const uint32_t (&colours)[4], float alpha);

@@ -16,7 +16,6 @@
 #include "header_chunk.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "room/room_services.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
 #include "world/datafile/game_file.h"

@@ -27,7 +27,7 @@
 #include "render/page_entry.h"
 #include "render/texture_draw.h"
 #include "render/view.h"
-#include "room/room_services.h"
+#include "room/background_hooks.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "temp_path.h"

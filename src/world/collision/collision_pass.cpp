@@ -1,24 +1,23 @@
 // The collision pass: with fast collision, the instances whose boxes changed
 // are searched in the instance tree and the pairs gathered first, then their
 // events raised; classically, every enabled object pair of the pair table is
-// walked instance against instance. Also the list of instances to test.
+// walked instance against instance.
 #include "world/collision/collision_pass.h"
 
 #include <algorithm>
 
 #include "core/memory_manager.h"
 #include "room/room.h"
+#include "world/collision/path_hooks.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 
-namespace {
+PathHooks g_pathHooks;
 
-// The instances to test in the next fast pass: an intrusive doubly linked
-// list through the instances, insertion at the head.
-CInstance* s_testFirst = nullptr;
+namespace {
 
 // The gathered pairs; kept between passes and never shrunk, so a pass
 // normally allocates nothing.
@@ -26,26 +25,6 @@ SCollision* s_collisions = nullptr;
 int32_t s_usedCollisions = 0;
 int32_t s_collisionsLen = 0;
 int32_t s_collisionTestNumber = 0;
-
-void TestUnlink(CInstance* instance) {
-    if (!instance->m_collisionTestQueued) return;
-    if (instance->m_pCollisionTestPrev != nullptr)
-        instance->m_pCollisionTestPrev->m_pCollisionTestNext = instance->m_pCollisionTestNext;
-    else
-        s_testFirst = instance->m_pCollisionTestNext;
-    if (instance->m_pCollisionTestNext != nullptr)
-        instance->m_pCollisionTestNext->m_pCollisionTestPrev = instance->m_pCollisionTestPrev;
-    instance->m_pCollisionTestNext = instance->m_pCollisionTestPrev = nullptr;
-    instance->m_collisionTestQueued = false;
-}
-
-void TestPushFront(CInstance* instance) {
-    TestUnlink(instance);
-    instance->m_pCollisionTestNext = s_testFirst;
-    if (s_testFirst != nullptr) s_testFirst->m_pCollisionTestPrev = instance;
-    s_testFirst = instance;
-    instance->m_collisionTestQueued = true;
-}
 
 // Appends a pair, growing the array to twice the larger of its capacity and
 // 32 when full. A pair that cannot be stored is dropped (out of memory).
@@ -94,8 +73,8 @@ void RaisePair(CInstance* a, CInstance* b) {
     Perform_Event(a, b, EVENT_COLLISION, b->i_objindex);
     Perform_Event(b, a, EVENT_COLLISION, a->i_objindex);
     if (a->i_solid || b->i_solid) {
-        a->Adapt_Path();
-        b->Adapt_Path();
+        Collision_AdaptPath(a);
+        Collision_AdaptPath(b);
         a->SetPosition(a->i_x + a->i_hspeed, a->i_y + a->i_vspeed);
         b->SetPosition(b->i_x + b->i_hspeed, b->i_y + b->i_vspeed);
         if (a->Collision_Instance(b, true)) {
@@ -119,17 +98,17 @@ void FastPass() {
     // the update comes before asking whether a tree exists.
     UpdateTree();
     if (g_tree != nullptr) {
-        for (CInstance* i = s_testFirst; i != nullptr;) {
+        for (CInstance* i = CollisionTestFirst(); i != nullptr;) {
             CInstance* next = i->m_pCollisionTestNext;
             if (i->i_marked || i->i_deactivated) {
-                TestUnlink(i);
+                CollisionUnmarkTest(i);
                 i = next;
                 continue;
             }
             const CInstanceTree::Rect rect = InstanceTreeRect(i->i_bbox);
             int found = 0;
             CInstanceTree::Search(g_tree->m_root, &rect, &found, collisionResult, i);
-            TestUnlink(i);
+            CollisionUnmarkTest(i);
             if (AnimatedPrecise(i)) {
                 i->m_pCollisionTestNext = keepFirst;
                 keepFirst = i;
@@ -145,7 +124,7 @@ void FastPass() {
     while (keepFirst != nullptr) {
         CInstance* next = keepFirst->m_pCollisionTestNext;
         keepFirst->m_pCollisionTestNext = nullptr;
-        TestPushFront(keepFirst);
+        CollisionMarkTest(keepFirst);
         keepFirst = next;
     }
     const int32_t count = s_usedCollisions;
@@ -179,18 +158,6 @@ void ClassicPass() {
 }
 
 } // namespace
-
-void CollisionMarkTest(CInstance* instance) {
-    if (option_use_fast_collision && instance != nullptr) TestPushFront(instance);
-}
-
-void CollisionUnmarkTest(CInstance* instance) {
-    TestUnlink(instance);
-}
-
-void CollisionClearTestList() {
-    while (s_testFirst != nullptr) TestUnlink(s_testFirst);
-}
 
 void processCollision(SCollision* pair) {
     CInstance* a = pair->m_pTested;

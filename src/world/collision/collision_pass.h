@@ -1,6 +1,7 @@
 // The collision pass of the step: collision events between instances whose
-// objects have them, with solid instances moved back; and the list of
-// instances the fast pass must test next.
+// objects have them, with solid instances moved back. The list of instances
+// the fast pass tests next is kept with the instance tree
+// (world/instances/instance_tree.h).
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,6 @@
 class CInstance;
 
 void HandleCollision();
-
-// Under fast collision: puts the instance at the head of the list of
-// instances to test in the next pass (moving it there when already listed).
-void CollisionMarkTest(CInstance* instance);
-// Takes the instance off that list (destruction).
-void CollisionUnmarkTest(CInstance* instance);
-// Empties the list (end of a run, tests).
-void CollisionClearTestList();
 
 // One gathered pair: the instance under test and the instance the tree
 // found overlapping it.

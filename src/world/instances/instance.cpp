@@ -16,6 +16,7 @@ CInstanceArray g_InstanceChangeArray;
 CInstanceArray g_InstanceActivateDeactive;
 CInstanceArray g_InstanceChangeDepth;
 int64_t CInstance::ms_CurrentCreateCounter = 0;
+int32_t CInstance::ms_markedCount = 0;
 
 Hash<CInstance>& CInstance::ID2Instance() {
     // Never destroyed by a static destructor: it does not own the instances.

@@ -201,7 +201,8 @@ public:
     // Advanced by the step passes; new instances record it.
     static int64_t ms_CurrentCreateCounter;
     // Instances marked for removal since the room last removed its marked
-    // instances (instance_life.cpp); the room's removal resets it.
+    // instances (counted by every way of destroying one, instance_life.cpp);
+    // the room's removal resets it.
     static int32_t ms_markedCount;
 
     // Takes the instance out of its object's instance lists (deactivation),

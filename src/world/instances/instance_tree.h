@@ -1,6 +1,7 @@
 // The room's instance tree: the R-tree instantiation that files every live
-// instance under its bounding box while fast collision is on, and the
-// bookkeeping that keeps it current as instances move and go.
+// instance under its bounding box while fast collision is on, the
+// bookkeeping that keeps it current as instances move and go, and the list of
+// instances the next fast collision pass tests.
 #pragma once
 
 #include "world/assets/sprite.h"
@@ -33,10 +34,23 @@ inline bool CollisionIsRemoved(CInstance* /*instance*/) {
 // Re-files every queued instance that is neither marked nor deactivated and
 // empties the queue. Every tree query calls it first.
 void UpdateTree();
-// Files the running room's live active instances in a new tree; the caller
+// Files the live active instances of the active list that starts at
+// `firstActive` (the running room's; null for none) in a new tree; the caller
 // has discarded the old one.
-void RebuildTree();
+void RebuildTree(CInstance* firstActive);
 // Deletes the tree (null afterwards); filed instances are not told.
 void DiscardTree();
 // Deletes the tree and empties the queues (end of a run, tests).
 void FINALIZE_InstanceTree();
+
+// The instances the next fast collision pass tests: an intrusive doubly
+// linked list through the instances, newest first. Its first entry (null when
+// empty); the next is the instance's `m_pCollisionTestNext`.
+CInstance* CollisionTestFirst();
+// Under fast collision: puts the instance at the head of the list (moving it
+// there when already listed).
+void CollisionMarkTest(CInstance* instance);
+// Takes the instance off the list (destruction, and the pass having tested it).
+void CollisionUnmarkTest(CInstance* instance);
+// Empties the list (end of a run, tests).
+void CollisionClearTestList();

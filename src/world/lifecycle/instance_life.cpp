@@ -15,14 +15,13 @@
 #include "core/rvalue.h"
 #include "core/support_output.h"
 #include "core/zq_rvalue.h"
+#include "room/instance_life_hooks.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
-
-int32_t CInstance::ms_markedCount = 0;
 
 namespace {
 
@@ -750,4 +749,11 @@ void CInstance::RelinkObjectTypes() {
     }
     if (i_deactivated || Run_Room == nullptr) return;
     Run_Room->MoveToDepth(this);
+}
+
+void Lifecycle_InstallInstanceLifeHooks() {
+    InstanceLifeHooks hooks;
+    hooks.destroy = DoDestroy;
+    hooks.performEvent = Perform_Event;
+    g_instanceLifeHooks = hooks;
 }

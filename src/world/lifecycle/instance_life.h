@@ -42,6 +42,9 @@ int Command_InstanceNumber(int target);
 // the scratch list empty (their storage kept), no region. The id table and
 // the instances in it are left to their owners.
 void InstanceLife_Reset();
+// Fills the room's instance-life hooks (room/instance_life_hooks.h) with
+// DoDestroy and Perform_Event.
+void Lifecycle_InstallInstanceLifeHooks();
 CInstance* Command_InstanceNearest(float x, float y, int target);
 CInstance* Command_InstanceFurthest(float x, float y, int target);
 // The n-th live instance of the target (from 0), or null.

@@ -3,6 +3,7 @@
 // vector, friction and gravity) is kept by world/instances/instance_motion_state.cpp.
 #include <cmath>
 
+#include "world/collision/path_hooks.h"
 #include "world/instances/instance.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
@@ -130,4 +131,10 @@ bool CInstance::Adapt_Path() {
     }
     SetPosition(nx, ny);
     return ended;
+}
+
+void Motion_InstallPathHooks() {
+    PathHooks hooks;
+    hooks.adaptPath = [](CInstance* instance) { return instance->Adapt_Path(); };
+    g_pathHooks = hooks;
 }

@@ -38,6 +38,9 @@ int Path_Find(const char* name);
 // Fills core's resource-name hooks (core/resource_name_hooks.h) with the
 // path table's finder.
 void Motion_InstallResourceNameHooks();
+// Fills the collision pass's path hooks (world/collision/path_hooks.h) with
+// path following (instance_motion.cpp).
+void Motion_InstallPathHooks();
 
 // Appends an index holding a new empty path named "__newpath<index>";
 // returns the index. Indexes are never reused.

@@ -1,12 +1,13 @@
 // The instance tree's bookkeeping: the queue of instances whose boxes changed
-// (an intrusive doubly linked list through the instances, newest first) and
-// the filing, re-filing and removal of instances in `g_tree`.
+// and the list of instances the next fast collision pass tests (intrusive
+// doubly linked lists through the instances, newest first), and the filing,
+// re-filing and removal of instances in `g_tree`. A structure over the
+// instances, kept beside them so that moving an instance reaches it directly;
+// the collision pass above reads it.
 #include "world/instances/instance_tree.h"
 
 #include <algorithm>
 
-#include "room/room.h"
-#include "world/collision/collision_pass.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 
@@ -15,6 +16,7 @@ CInstanceTree* g_tree = nullptr;
 namespace {
 
 CInstance* s_dirtyFirst = nullptr;
+CInstance* s_testFirst = nullptr;
 
 void DirtyUnlink(CInstance* instance) {
     if (!instance->m_treeDirtyQueued) return;
@@ -35,6 +37,26 @@ void DirtyPushFront(CInstance* instance) {
     if (s_dirtyFirst != nullptr) s_dirtyFirst->m_pTreeDirtyPrev = instance;
     s_dirtyFirst = instance;
     instance->m_treeDirtyQueued = true;
+}
+
+void TestUnlink(CInstance* instance) {
+    if (!instance->m_collisionTestQueued) return;
+    if (instance->m_pCollisionTestPrev != nullptr)
+        instance->m_pCollisionTestPrev->m_pCollisionTestNext = instance->m_pCollisionTestNext;
+    else
+        s_testFirst = instance->m_pCollisionTestNext;
+    if (instance->m_pCollisionTestNext != nullptr)
+        instance->m_pCollisionTestNext->m_pCollisionTestPrev = instance->m_pCollisionTestPrev;
+    instance->m_pCollisionTestNext = instance->m_pCollisionTestPrev = nullptr;
+    instance->m_collisionTestQueued = false;
+}
+
+void TestPushFront(CInstance* instance) {
+    TestUnlink(instance);
+    instance->m_pCollisionTestNext = s_testFirst;
+    if (s_testFirst != nullptr) s_testFirst->m_pCollisionTestPrev = instance;
+    s_testFirst = instance;
+    instance->m_collisionTestQueued = true;
 }
 
 CInstanceTree* Tree() {
@@ -96,11 +118,10 @@ void CollisionRemove(CInstance* instance) {
 // After many removals a fresh tree filled from the room's active list beats
 // removing entries one by one. The caller has deleted the old tree (so the
 // removals of the deleted instances skipped it).
-void RebuildTree() {
+void RebuildTree(CInstance* firstActive) {
     delete g_tree;
     g_tree = new CInstanceTree(INSTANCE_TREE_BLOCK);
-    if (Run_Room == nullptr) return;
-    for (CInstance* i = Run_Room->m_pFirstActive; i != nullptr; i = i->m_pNext) {
+    for (CInstance* i = firstActive; i != nullptr; i = i->m_pNext) {
         i->m_inTree = false;
         if (i->i_marked || i->i_deactivated) continue;
         if (i->m_bboxDirty) {
@@ -131,4 +152,20 @@ void FINALIZE_InstanceTree() {
     while (s_dirtyFirst != nullptr) DirtyUnlink(s_dirtyFirst);
     CollisionClearTestList();
     DiscardTree();
+}
+
+CInstance* CollisionTestFirst() {
+    return s_testFirst;
+}
+
+void CollisionMarkTest(CInstance* instance) {
+    if (option_use_fast_collision && instance != nullptr) TestPushFront(instance);
+}
+
+void CollisionUnmarkTest(CInstance* instance) {
+    TestUnlink(instance);
+}
+
+void CollisionClearTestList() {
+    while (s_testFirst != nullptr) TestUnlink(s_testFirst);
 }
