@@ -49,13 +49,14 @@ extern int32_t g_DefaultTextureStage;
 // Makes the window's OpenGL context current; installed by the platform shell.
 // Without it the renderer uses whatever context is current (tests make theirs).
 extern bool (*g_pCreateOpenGLContext)(void* view);
+// Whether an OpenGL context is current, and the device's start on it: the
+// context's viewport into `viewPort` (x, y, w, h) and its fixed state set
+// (render/gl_device.cpp).
+bool GLDevice_HasContext();
+void GLDevice_Open(int32_t viewPort[4]);
 // The shell's part of a display reset (full-screen switch, vertical sync);
 // installed by the platform shell, null in runs without one.
 extern void (*g_pShellGraphicsReset)();
-
-// The OpenGL device layer, whether or not the window is open (g_pGLLayer
-// names it only once it is): the splash draws through it before.
-GLLayer* Graphics_DeviceLayer();
 
 bool GR_D3D_Init(void* view, int width, int height, int screenFlags);
 // The start-up's graphics start on the current context at the region's size;
