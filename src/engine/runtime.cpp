@@ -3,11 +3,11 @@
 // before the rooms, the rooms before the layer pools, the code and the types
 // their instances refer to, and the fonts before the textures they own.
 #include "engine/runtime.h"
-#include "library/library_builtins.h"
-#include "render/user_shader.h"
 #include "audio/sound_assets.h"
 #include "frame/frame.h"
+#include "library/library_builtins.h"
 #include "render/render_data_file.h"
+#include "render/user_shader.h"
 #include "world/datafile/chunk_loaders.h"
 
 #include "audio/legacy_sound.h"
@@ -39,6 +39,9 @@
 #include "engine/runtime.h"
 #include "engine/startup.h"
 #include "engine/step.h"
+#include "frame/gui_view.h"
+#include "frame/room_draw.h"
+#include "frame/window_views.h"
 #include "io/file_builtins.h"
 #include "io/high_scores.h"
 #include "io/networking.h"
@@ -48,23 +51,21 @@
 #include "library/motion_grid.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
-#include "frame/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "render/vertex_format.h"
 #include "render/window_settings.h"
-#include "frame/window_views.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_system.h"
-#include "frame/room_draw.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
 #include "vm/interpreter.h"
@@ -72,9 +73,9 @@
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
+#include "world/datafile/game_load_hooks.h"
 #include "world/datafile/language.h"
 #include "world/datafile/options.h"
-#include "world/datafile/game_load_hooks.h"
 #include "world/input/device_hooks.h"
 #include "world/input/input_recording.h"
 #include "world/input/input_state.h"
@@ -205,7 +206,8 @@ void FreshStart() {
     GraphicsPerf_Reset();
     TimingSource_Reset();
     Timing_ResetSleepMargin();
-    GraphicsDevice_ResetSize();
+    // The renderer's device, frame, target-stack and GL-mirror state: one record.
+    RenderContext_Reset();
     RenderState_Reset();
     // The platform's input capture and window (above the engine: through
     // its hook).

@@ -35,28 +35,11 @@
 // ---------------------------------------------------------------------------
 // [SECTION] globals
 
-// The sizes, the frame brackets and the solid white texture live in the
-// renderer's context record (render/render_context.h).
-
-int32_t g_GLVersionMajor = 1, g_GLVersionMinor = 0;
-bool g_SupportVBOs = true, g_SupportNPOT = true, g_Support24bitDepth = true,
-     g_SupportPackedDepthStencil = true;
-bool g_SupportSeparate8bitStencil = false, g_SupportLODBiasExt = false, g_SupportAniso = false;
-int32_t g_MaxAniso = 1;
-float g_MaxLODBias = 4.0f;
-int32_t MAX_TEXTURE_SIZE = 2048;
-char* g_GLSLVersionString = nullptr;
-bool g_IsGLES = false;
-int64_t g_FlipTime = 0; // microseconds the last buffer-swap request took
-int32_t g_DefaultTextureStage = 0;
+// The sizes, the frame brackets, the solid white texture and what the context
+// supports live in the renderer's context record (render/render_context.h).
 
 bool (*g_pCreateOpenGLContext)(void* view) = nullptr;
 void (*g_pShellGraphicsReset)() = nullptr;
-
-void GraphicsDevice_ResetSize() {
-    g_DeviceWidth = g_DeviceHeight = 0;
-    g_ClientWidth = g_ClientHeight = 0;
-}
 
 // ---------------------------------------------------------------------------
 // [SECTION] capability probe (the context's own answers are read in

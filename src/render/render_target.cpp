@@ -13,15 +13,12 @@
 #include "render/vertex_batch.h"
 #include "render/view.h"
 
-int32_t g_maxColAttachments = 1;
-int32_t g_CurrentFrameBuffer = 0;
-uint32_t g_FrameBufferWriteStamp = 0;
-
 namespace {
 
-RenderBufferEntry renderBufferStack[kRenderBufferStackSize];
-int renderBufferStackTop = 0;
-bool g_RenderBufferStackInitialised = false;
+// The stack lives in the context record; these are its names here.
+RenderBufferEntry (&renderBufferStack)[kRenderBufferStackSize] = g_renderContext.targets.levels;
+int& renderBufferStackTop = g_renderContext.targets.top;
+bool& g_RenderBufferStackInitialised = g_renderContext.targets.initialised;
 
 void LazyInit() {
     if (!g_RenderBufferStackInitialised) initRenderBufferStack();
