@@ -118,8 +118,9 @@ public:
     virtual int StartFrameBuffers() = 0;
     // Makes a frame buffer that draws into `texture`, with render buffers of
     // its size as `depthStencil` (eDepthStencil) asks, cleared to transparent
-    // black, depth 1 and stencil 0. It is left bound; viewport and scissor
-    // box go back to `viewPort` (x, y, w, h) and the scissor test stays on.
+    // black and depth 1 (stencil to the last clear's value: every clear here
+    // uses 0). It is left bound; viewport and scissor box go back to
+    // `viewPort` (x, y, w, h) and the scissor test is on afterwards.
     virtual FrameBufferNames CreateFrameBuffer(int32_t texture, int width, int height, int depthStencil,
                                                const int32_t viewPort[4]) = 0;
     virtual void BindFrameBuffer(int32_t frameBuffer) = 0;
@@ -130,7 +131,8 @@ public:
     // (bit i: attachment i); 0 is the window's own buffer.
     virtual void SetDrawBuffers(uint32_t slots) = 0;
     virtual void FreeFrameBuffer(int32_t frameBuffer) = 0;
-    // Render buffers of a frame buffer that went (names 0 or less are none).
+    // The render buffers of a frame buffer that went: its depth and its
+    // stencil buffer, at most two (names 0 or less are none).
     virtual void FreeRenderBuffers(const int32_t* names, int count) = 0;
 };
 
