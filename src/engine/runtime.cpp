@@ -52,6 +52,7 @@
 #include "frame/gui_view.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
@@ -206,7 +207,8 @@ void FreshStart() {
     GraphicsPerf_Reset();
     TimingSource_Reset();
     Timing_ResetSleepMargin();
-    GraphicsDevice_ResetSize();
+    // The renderer's device, frame, target-stack and GL-mirror state: one record.
+    RenderContext_Reset();
     RenderState_Reset();
     // The platform's input capture and window (above the engine: through
     // its hook).

@@ -11,26 +11,7 @@
 #include "render/render_state.h"
 #include "render/texture.h"
 
-bool g_AlphaTestEnable = false;
-int32_t g_AlphaRef = 128;
-uint32_t g_SrcBlend = 0, g_DestBlend = 0;
-bool g_FogState = false;
-float g_FogCol[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-float g_FogStart = 0.0f, g_FogEnd = 0.1f;
-bool g_LightingEnable = false;
-int32_t g_StencilFunc = 8, g_StencilRef = 0;
-uint32_t g_StencilMask = 0xFFFFFFFFu;
-int32_t g_StencilFail = 1, g_StencilZFail = 1, g_StencilPass = 1;
-
-uint32_t g_TextureFilterMag[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint32_t g_TextureFilterMin[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint32_t g_TextureFilterMip[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint32_t g_TextureWrapModeU[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint32_t g_TextureWrapModeV[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint32_t g_TextureMaxAniso[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-float g_TextureMinMip[8] = {};
-float g_TextureMaxMip[8] = {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f};
-float g_TextureMipBias[8] = {};
+// The mirrored state lives in the renderer's context record (render/render_context.h).
 
 namespace {
 

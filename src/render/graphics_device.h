@@ -20,9 +20,6 @@ inline int32_t& g_DeviceHeight = g_renderContext.deviceHeight;
 // beside the device size that holds the same values.
 inline int32_t& g_ClientWidth = g_renderContext.clientWidth;
 inline int32_t& g_ClientHeight = g_renderContext.clientHeight;
-// The device size (and the client size taken with it) back to none, 0 × 0,
-// as before any view took its drawable's.
-void GraphicsDevice_ResetSize();
 inline bool& g_InterpolatePixels = g_renderContext.interpolatePixels;
 inline bool& g_KeepAspectRatio = g_renderContext.keepAspectRatio;
 inline int32_t& begin_end = g_renderContext.beginEnd;
@@ -34,28 +31,35 @@ inline int32_t& g_SolidWhiteTexture = g_renderContext.solidWhiteTexture;
 inline void*& g_SolidWhiteTexturePtr = g_renderContext.solidWhiteTexturePtr;
 
 // What the context supports (the probe only ever raises these).
-extern int32_t g_GLVersionMajor, g_GLVersionMinor;
-extern bool g_SupportVBOs, g_SupportNPOT, g_Support24bitDepth, g_SupportPackedDepthStencil;
-extern bool g_SupportSeparate8bitStencil, g_SupportLODBiasExt, g_SupportAniso;
-extern int32_t g_MaxAniso;
-extern float g_MaxLODBias;
-extern int32_t MAX_TEXTURE_SIZE;
-extern char* g_GLSLVersionString;
-extern bool g_IsGLES;
-extern int64_t g_FlipTime;
+inline int32_t& g_GLVersionMajor = g_renderContext.caps.glVersionMajor;
+inline int32_t& g_GLVersionMinor = g_renderContext.caps.glVersionMinor;
+inline bool& g_SupportVBOs = g_renderContext.caps.supportVBOs;
+inline bool& g_SupportNPOT = g_renderContext.caps.supportNPOT;
+inline bool& g_Support24bitDepth = g_renderContext.caps.support24bitDepth;
+inline bool& g_SupportPackedDepthStencil = g_renderContext.caps.supportPackedDepthStencil;
+inline bool& g_SupportSeparate8bitStencil = g_renderContext.caps.supportSeparate8bitStencil;
+inline bool& g_SupportLODBiasExt = g_renderContext.caps.supportLODBiasExt;
+inline bool& g_SupportAniso = g_renderContext.caps.supportAniso;
+inline int32_t& g_MaxAniso = g_renderContext.caps.maxAniso;
+inline float& g_MaxLODBias = g_renderContext.caps.maxLODBias;
+inline int32_t& MAX_TEXTURE_SIZE = g_renderContext.caps.maxTextureSize;
+inline char*& g_GLSLVersionString = g_renderContext.caps.glslVersionString;
+inline bool& g_IsGLES = g_renderContext.caps.isGLES;
+inline int64_t& g_FlipTime = g_renderContext.flipTime;
 // The stage the batch binds its texture on.
-extern int32_t g_DefaultTextureStage;
+inline int32_t& g_DefaultTextureStage = g_renderContext.defaultTextureStage;
 
 // Makes the window's OpenGL context current; installed by the platform shell.
 // Without it the renderer uses whatever context is current (tests make theirs).
 extern bool (*g_pCreateOpenGLContext)(void* view);
+// Whether an OpenGL context is current, and the device's start on it: the
+// context's viewport into `viewPort` (x, y, w, h) and its fixed state set
+// (render/gl_device.cpp).
+bool GLDevice_HasContext();
+void GLDevice_Open(int32_t viewPort[4]);
 // The shell's part of a display reset (full-screen switch, vertical sync);
 // installed by the platform shell, null in runs without one.
 extern void (*g_pShellGraphicsReset)();
-
-// The OpenGL device layer, whether or not the window is open (g_pGLLayer
-// names it only once it is): the splash draws through it before.
-GLLayer* Graphics_DeviceLayer();
 
 bool GR_D3D_Init(void* view, int width, int height, int screenFlags);
 // The start-up's graphics start on the current context at the region's size;

@@ -1,7 +1,10 @@
 // The renderer's context record, and its open, close and reset.
 #include "render/render_context.h"
 
+#include <cstdlib>
+
 #include "render/graphics_device.h"
+#include "render/read_back.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture.h"
@@ -26,5 +29,8 @@ void RenderContext_Close() {
 }
 
 void RenderContext_Reset() {
+    std::free(g_renderContext.caps.glslVersionString);
     g_renderContext = RenderContext{};
+    // Its single-pixel cache goes by the write stamp that starts again.
+    ReadBack_Reset();
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr int kTextureStages = 8;
+#include "render/render_context.h" // kTextureStages
 
 // The depth buffer is wanted (depth testing only while 3D mode is on too).
 extern bool set_zbuffer;

@@ -7,23 +7,18 @@
 #include <algorithm>
 
 #include "core/support_output.h"
-#include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
 
-int32_t g_maxColAttachments = 1;
-int32_t g_CurrentFrameBuffer = 0;
-uint32_t g_FrameBufferWriteStamp = 0;
-
 namespace {
 
-RenderBufferEntry renderBufferStack[kRenderBufferStackSize];
-int renderBufferStackTop = 0;
-bool g_RenderBufferStackInitialised = false;
-GLint g_defaultDrawBuffer = GL_FRONT;
+// The stack lives in the context record; these are its names here.
+RenderBufferEntry (&renderBufferStack)[kRenderBufferStackSize] = g_renderContext.targets.levels;
+int& renderBufferStackTop = g_renderContext.targets.top;
+bool& g_RenderBufferStackInitialised = g_renderContext.targets.initialised;
 
 void LazyInit() {
     if (!g_RenderBufferStackInitialised) initRenderBufferStack();
@@ -32,23 +27,22 @@ void LazyInit() {
 void DetachExtras(RenderBufferEntry& entry, bool clearRecord) {
     for (int i = 1; i < g_maxColAttachments; ++i) {
         if (entry.attachments[i] == 0) continue;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_TEXTURE_2D,
-                               0, 0);
+        Graphics_ObjectLayer()->AttachColour(i, 0);
         if (clearRecord) entry.attachments[i] = 0;
     }
 }
 
 void UpdateDrawBuffers() {
     const RenderBufferEntry& top = renderBufferStack[renderBufferStackTop];
-    if (top.frameBuffer == 0) {
-        glDrawBuffer(static_cast<GLenum>(g_defaultDrawBuffer));
-        return;
+    // The window draws into its own buffer; a frame buffer into attachment 0
+    // and every extra one attached.
+    uint32_t slots = 0;
+    if (top.frameBuffer != 0) {
+        slots = 1;
+        for (int i = 1; i < g_maxColAttachments; ++i)
+            if (top.attachments[i] != 0) slots |= 1u << i;
     }
-    GLenum buffers[kMaxColourAttachments] = {GL_COLOR_ATTACHMENT0};
-    int count = 1;
-    for (int i = 1; i < g_maxColAttachments; ++i)
-        if (top.attachments[i] != 0) buffers[count++] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
-    glDrawBuffers(count, buffers);
+    Graphics_ObjectLayer()->SetDrawBuffers(slots);
 }
 
 } // namespace
@@ -56,7 +50,7 @@ void UpdateDrawBuffers() {
 void DBG_BIND_FRAMEBUFFER(int frameBuffer) {
     if (frameBuffer == -1) Support_DebugOutput("File: %s\n, Line: %d\n\n", __FILE__, __LINE__);
     FrameBuffer_MayChange();
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
+    Graphics_ObjectLayer()->BindFrameBuffer(frameBuffer);
 }
 
 void initRenderBufferStack() {
@@ -67,10 +61,7 @@ void initRenderBufferStack() {
     g_CurrentFrameBuffer = 0;
     g_CurrFBOWidth = g_DeviceWidth;
     g_CurrFBOHeight = g_DeviceHeight;
-    GLint attachments = 1;
-    glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
-    g_maxColAttachments = std::clamp<GLint>(attachments, 1, kMaxColourAttachments);
-    glGetIntegerv(GL_DRAW_BUFFER, &g_defaultDrawBuffer);
+    g_maxColAttachments = std::clamp(Graphics_ObjectLayer()->StartFrameBuffers(), 1, kMaxColourAttachments);
     g_RenderBufferStackInitialised = true;
 }
 
@@ -135,8 +126,7 @@ bool Graphics::SetRenderTarget(int slot, Texture* texture) {
     }
     if (top.frameBuffer == 0) return true;
     FrameBuffer_MayChange();
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot), GL_TEXTURE_2D,
-                           static_cast<GLuint>(texture->textureID), 0);
+    Graphics_ObjectLayer()->AttachColour(slot, texture->textureID);
     top.attachments[slot] = texture->textureID;
     UpdateDrawBuffers();
     return true;
@@ -176,60 +166,41 @@ void FrameBuffer_Release(int32_t frameBuffer) {
         g_CurrFBOWidth = g_DeviceWidth;
         g_CurrFBOHeight = g_DeviceHeight;
     }
-    GLuint name = static_cast<GLuint>(frameBuffer);
-    glDeleteFramebuffers(1, &name);
+    Graphics_ObjectLayer()->FreeFrameBuffer(frameBuffer);
 }
+
+namespace {
+
+// The depth and stencil buffers a render target gets: one packed buffer where
+// the context has it, else depth alone (24 bits where it can) with a separate
+// 8-bit stencil where that exists.
+int DepthStencilKind() {
+    if (g_SupportPackedDepthStencil) return eDepthStencil_Packed;
+    if (g_SupportSeparate8bitStencil)
+        return g_Support24bitDepth ? eDepthStencil_Depth24Stencil8 : eDepthStencil_Depth16Stencil8;
+    return g_Support24bitDepth ? eDepthStencil_Depth24 : eDepthStencil_Depth16;
+}
+
+} // namespace
 
 void _SetupRenderTargetFBO(Texture* t, int width, int height) {
     if (t == nullptr || t->textureID <= 0) return;
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t->textureID));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLuint fb = 0;
-    glGenFramebuffers(1, &fb);
-    t->frameBufferID = static_cast<int32_t>(fb);
-    DBG_BIND_FRAMEBUFFER(t->frameBufferID);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           static_cast<GLuint>(t->textureID), 0);
-    GLuint depth = 0;
-    glGenRenderbuffers(1, &depth);
-    t->depthBufferID = static_cast<int32_t>(depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    if (g_SupportPackedDepthStencil) {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER,
-                              g_Support24bitDepth ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, width,
-                              height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        if (g_SupportSeparate8bitStencil) {
-            GLuint stencil = 0;
-            glGenRenderbuffers(1, &stencil);
-            t->stencilBufferID = static_cast<int32_t>(stencil);
-            Support_DebugOutput("StencilID: %d\n", t->stencilBufferID);
-            glBindRenderbuffer(GL_RENDERBUFFER, stencil);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
-            glBindRenderbuffer(GL_RENDERBUFFER, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
-        }
+    GLLayer* device = Graphics_ObjectLayer();
+    device->BindTexture(t->textureID);
+    TextureSampling sampling; // linear, clamped, no mipmaps
+    device->SetTextureSampling(sampling);
+    FrameBuffer_MayChange();
+    const int kind = DepthStencilKind();
+    const int32_t viewPort[4] = {old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h};
+    const FrameBufferNames names = device->CreateFrameBuffer(t->textureID, width, height, kind, viewPort);
+    t->frameBufferID = names.frameBuffer;
+    t->depthBufferID = names.depth;
+    if (kind == eDepthStencil_Depth24Stencil8 || kind == eDepthStencil_Depth16Stencil8) {
+        t->stencilBufferID = names.stencil;
+        Support_DebugOutput("StencilID: %d\n", t->stencilBufferID);
     }
-    glViewport(0, 0, width, height);
-    glScissor(0, 0, width, height);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glViewport(old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h);
-    glScissor(old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        Support_DebugOutput("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", status, status);
+    if (!names.complete)
+        Support_DebugOutput("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%u)\n", names.status,
+                            names.status);
     DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
 }

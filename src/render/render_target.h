@@ -5,24 +5,19 @@
 
 #include <cstdint>
 
+#include "render/render_context.h"
+
 struct Texture;
 
-inline constexpr int kRenderBufferStackSize = 100;
-inline constexpr int kMaxColourAttachments = 4;
-
-struct RenderBufferEntry {
-    int32_t frameBuffer = 0;
-    int32_t attachments[kMaxColourAttachments] = {};
-    int32_t width = -1, height = -1;
-};
-
-extern int32_t g_maxColAttachments;
-extern int32_t g_CurrentFrameBuffer;
+// The stack, its limits and its levels (RenderBufferEntry) are the context
+// record's (render/render_context.h).
+inline int32_t& g_maxColAttachments = g_renderContext.targets.maxColAttachments;
+inline int32_t& g_CurrentFrameBuffer = g_renderContext.targets.currentFrameBuffer;
 
 // Advanced whenever a frame buffer's contents may change: every draw, clear,
 // frame buffer bind or attachment, upload into a render target and texture
 // release. Pixel reads kept from before an advance are stale.
-extern uint32_t g_FrameBufferWriteStamp;
+inline uint32_t& g_FrameBufferWriteStamp = g_renderContext.targets.frameBufferWriteStamp;
 inline void FrameBuffer_MayChange() {
     ++g_FrameBufferWriteStamp;
 }

@@ -105,6 +105,6 @@ void Splash_Draw(int viewWidth, int viewHeight) {
                                   {x1, y0, 0, kWhite, 1, 0},
                                   {x0, y1, 0, kWhite, 0, 1},
                                   {x1, y1, 0, kWhite, 1, 1}};
-    GLLayer* layer = g_pGLLayer != nullptr ? g_pGLLayer : Graphics_DeviceLayer();
+    GLLayer* layer = Graphics_ObjectLayer();
     layer->DrawTexturedVertices(5, t, strip, 4);
 }

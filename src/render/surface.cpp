@@ -19,7 +19,6 @@
 #include "render/read_back.h"
 #include "render/render_target.h"
 #include "render/sprite_cull_hooks.h"
-#include "render/view_hooks.h"
 #include "render/texture.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
@@ -28,28 +27,15 @@
 #include "room/room_table.h"
 
 Hash<RSurface> g_surfaces(128);
-int32_t g_currSurfID = 0;
 SpriteCullHooks g_spriteCullHooks;
-int32_t currenttargets[kSurfaceTargetSlots] = {-1, -1, -1, -1};
-int32_t g_PrevViewPortX = 0, g_PrevViewPortY = 0, g_PrevViewPortW = 0, g_PrevViewPortH = 0;
-float g_PrevViewAreaX = 0, g_PrevViewAreaY = 0, g_PrevViewAreaW = 0, g_PrevViewAreaH = 0, g_PrevViewAreaA = 0;
 
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-// One saved slot-0 redirection: what drawing looked like before it.
-struct SurfaceStackEntry {
-    int32_t viewPort[4];
-    // The device viewport, for when no viewport was ever set (all -1).
-    int32_t deviceViewPort[4];
-    float viewArea[5];
-    bool ignoreCull;
-    int32_t targets[kSurfaceTargetSlots];
-};
-
-SurfaceStackEntry g_SurfaceStack[kSurfaceStackEntries];
-int g_SurfaceStackDepth = 0;
+// The saved redirections live in the context record; these are their names here.
+SurfaceStackEntry (&g_SurfaceStack)[kSurfaceStackEntries] = g_renderContext.surfaces.entries;
+int& g_SurfaceStackDepth = g_renderContext.surfaces.depth;
 
 bool BoundToAnySlot(int id) {
     for (int32_t target : currenttargets)
@@ -415,12 +401,6 @@ void Surface_ForgetTexture(int textureId) {
 
 void Surface_Reset() {
     g_surfaces.Clear(eDelete_Delete);
-    g_currSurfID = 0;
-    for (int32_t& target : currenttargets) target = -1;
-    g_SurfaceStackDepth = 0;
-    g_PrevViewPortX = g_PrevViewPortY = g_PrevViewPortW = g_PrevViewPortH = 0;
-    g_PrevViewAreaX = g_PrevViewAreaY = g_PrevViewAreaW = g_PrevViewAreaH = g_PrevViewAreaA = 0;
-    ReadBack_Reset();
 }
 
 bool Surface_TargetSizes(int* surfaceW, int* surfaceH, int* textureW, int* textureH) {

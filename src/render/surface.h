@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/hash.h"
+#include "render/render_context.h"
 
 class IBitmap;
 
@@ -19,17 +20,22 @@ struct RSurface {
     int32_t height = 0;
 };
 
-inline constexpr int kSurfaceTargetSlots = 4;
-// Saved slot-0 redirections; the 37th nesting is refused.
-inline constexpr int kSurfaceStackEntries = 36;
-
+// The table of surfaces; the target stack is the context record's
+// (render/render_context.h: the slot count and stack size too).
 extern Hash<RSurface> g_surfaces;
-extern int32_t g_currSurfID;
+inline int32_t& g_currSurfID = g_renderContext.surfaces.currSurfID;
 // The surface bound to each render-target slot, -1 for none.
-extern int32_t currenttargets[kSurfaceTargetSlots];
+inline int32_t (&currenttargets)[kSurfaceTargetSlots] = g_renderContext.surfaces.targets;
 // The viewport and view area of the entry popped last.
-extern int32_t g_PrevViewPortX, g_PrevViewPortY, g_PrevViewPortW, g_PrevViewPortH;
-extern float g_PrevViewAreaX, g_PrevViewAreaY, g_PrevViewAreaW, g_PrevViewAreaH, g_PrevViewAreaA;
+inline int32_t& g_PrevViewPortX = g_renderContext.surfaces.prevViewPortX;
+inline int32_t& g_PrevViewPortY = g_renderContext.surfaces.prevViewPortY;
+inline int32_t& g_PrevViewPortW = g_renderContext.surfaces.prevViewPortW;
+inline int32_t& g_PrevViewPortH = g_renderContext.surfaces.prevViewPortH;
+inline float& g_PrevViewAreaX = g_renderContext.surfaces.prevViewAreaX;
+inline float& g_PrevViewAreaY = g_renderContext.surfaces.prevViewAreaY;
+inline float& g_PrevViewAreaW = g_renderContext.surfaces.prevViewAreaW;
+inline float& g_PrevViewAreaH = g_renderContext.surfaces.prevViewAreaH;
+inline float& g_PrevViewAreaA = g_renderContext.surfaces.prevViewAreaA;
 
 RSurface* GR_Surface_Get(int id);
 bool GR_Surface_Exists(int id);
@@ -85,5 +91,6 @@ bool GR_Surface_GetPixel(int id, int x, int y, uint32_t* pixel);
 // A texture of the table went (-1: all of them): no surface names its id
 // afterwards. Called by the texture table's release.
 void Surface_ForgetTexture(int textureId);
-// Forgets every surface and the target stack without GL work (tests).
+// Forgets every surface without GL work (the runtime's reset; the target
+// stack goes back with the context record, RenderContext_Reset).
 void Surface_Reset();

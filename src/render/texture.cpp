@@ -24,7 +24,6 @@
 #include "core/game_image.h"
 #include "core/memory_manager.h"
 #include "core/support_output.h"
-#include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/gl_state.h"
 #include "render/graphics_device.h"
@@ -144,22 +143,16 @@ void LetGo(Texture* t, bool recordGoes) {
     if (t == g_pBlankTexture) g_pBlankTexture = nullptr;
 }
 
-GLuint Name(int32_t id) {
-    return static_cast<GLuint>(id);
-}
-
 void DeleteGLObjects(Texture* t) {
-    if (t->textureID > 0) {
-        GLuint name = Name(t->textureID);
-        glDeleteTextures(1, &name);
-    }
+    GLLayer* device = Graphics_ObjectLayer();
+    if (t->textureID > 0) device->FreeTexture(t->textureID);
     FrameBuffer_Release(t->frameBufferID);
-    GLuint buffers[2];
+    int32_t buffers[2];
     int count = 0;
-    if (t->depthBufferID > 0) buffers[count++] = Name(t->depthBufferID);
+    if (t->depthBufferID > 0) buffers[count++] = t->depthBufferID;
     if (t->stencilBufferID > 0 && t->stencilBufferID != t->depthBufferID)
-        buffers[count++] = Name(t->stencilBufferID);
-    if (count > 0) glDeleteRenderbuffers(count, buffers);
+        buffers[count++] = t->stencilBufferID;
+    if (count > 0) device->FreeRenderBuffers(buffers, count);
     t->textureID = t->frameBufferID = t->depthBufferID = t->stencilBufferID = -1;
 }
 
@@ -168,8 +161,8 @@ void SetNPOTFlag(Texture* t) {
 }
 
 // Every upload binds the blank texture first and forgets the active stage's
-// cache entry, so the upload's own glBindTexture never leaves the cache
-// believing a stale texture is bound.
+// cache entry, so the upload's own bind never leaves the cache believing a
+// stale texture is bound.
 void BindBlankFirst() {
     if (g_UsingGL2 != 1) return;
     const int stage = g_CurrActiveTexture;
@@ -177,17 +170,13 @@ void BindBlankFirst() {
     _pLastTexture[stage] = nullptr;
     if (g_pBlankTexture == nullptr) return;
     if (g_pBlankTexture->textureID == -1) _CreateTextureIfInvalid(g_pBlankTexture, false, eMip_Any);
-    glBindTexture(GL_TEXTURE_2D, Name(g_pBlankTexture->textureID));
+    Graphics_ObjectLayer()->BindTexture(g_pBlankTexture->textureID);
     UpdateCurrentTextureSettings(stage);
 }
 
-GLuint NewBoundTexture() {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    // Level 0 only until mipmaps are made; keeps the texture complete.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    return name;
+// A new device texture, bound on the active stage, with level 0 uploaded.
+int32_t NewBoundTexture(int width, int height, int texels, const void* pixels) {
+    return Graphics_ObjectLayer()->CreateTexture(width, height, texels, pixels);
 }
 
 bool WantsMips(const Texture* t, int mip) {
@@ -195,8 +184,7 @@ bool WantsMips(const Texture* t, int mip) {
 }
 
 void UploadRGBA(Texture* t, int width, int height, const uint8_t* pixels, int mip) {
-    t->textureID = static_cast<int32_t>(NewBoundTexture());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    t->textureID = NewBoundTexture(width, height, eTexels_RGBA, pixels);
     t->flags |= eTexFlag_Uploaded;
     if (WantsMips(t, mip)) GenerateMips(t, width, height, 4, pixels);
 }
@@ -233,9 +221,7 @@ void _CreateTexture(Texture* t, bool bindBlank, int mip) {
             const uint8_t* data = t->sourceData + h.dataOffset;
             if (h.rawFormat == 1) {
                 t->format = eTextureFormat_A4R4G4B4;
-                t->textureID = static_cast<int32_t>(NewBoundTexture());
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, h.width, h.height, 0, GL_RGBA,
-                             GL_UNSIGNED_SHORT_4_4_4_4, data);
+                t->textureID = NewBoundTexture(h.width, h.height, eTexels_RGBA4444, data);
             } else {
                 t->format = eTextureFormat_A8R8G8B8;
                 UploadRGBA(t, h.width, h.height, data, mip);
@@ -246,9 +232,7 @@ void _CreateTexture(Texture* t, bool bindBlank, int mip) {
             t->format = eTextureFormat_A8R8G8B8;
             std::vector<uint8_t> rgba(static_cast<size_t>(h.width) * static_cast<size_t>(h.height) * 4);
             PVRTDecompressPVRTC(t->sourceData + h.dataOffset, h.twoBitMode, h.width, h.height, rgba.data());
-            t->textureID = static_cast<int32_t>(NewBoundTexture());
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, h.width, h.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         rgba.data());
+            t->textureID = NewBoundTexture(h.width, h.height, eTexels_RGBA, rgba.data());
         } else {
             Support_DebugOutput("FAILED\n");
         }
@@ -258,9 +242,7 @@ void _CreateTexture(Texture* t, bool bindBlank, int mip) {
             Support_DebugOutput("Texture #2 %d,%d\n", t->width, t->height);
             UploadRGBA(t, t->width, t->height, t->pixels, mip);
         } else {
-            t->textureID = static_cast<int32_t>(NewBoundTexture());
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         nullptr);
+            t->textureID = NewBoundTexture(t->width, t->height, eTexels_RGBA, nullptr);
             _SetupRenderTargetFBO(t, t->width, t->height);
         }
     }
@@ -277,42 +259,40 @@ bool MipCapable(const Texture* t) {
     return true;
 }
 
-GLint MinFilterWithMips(int minFilter, int mipFilter) {
-    const bool linear = minFilter != 0;
-    if (mipFilter == 0) return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+// The sampling of stage `s` for the texture bound there. With mipmaps the
+// minifying filter is linear for any filter but point (anisotropic counts as
+// linear) and the level-of-detail settings apply; without, only filter 1 is
+// linear.
+TextureSampling StageSampling(int s) {
+    const Texture* t = _pLastTexture[s];
+    TextureSampling out;
+    out.magLinear = g_TextureFilterMag[s] == 1;
+    out.mips = t != nullptr && (t->flags & eTexFlag_MipsPresent) != 0;
+    if (out.mips) {
+        out.minLinear = g_TextureFilterMin[s] != 0;
+        out.mipLinear = g_TextureFilterMip[s] != 0;
+        out.lodBias = g_TextureMipBias[s];
+        if (g_SupportAniso)
+            out.anisotropy = g_TextureFilterMip[s] == 2
+                                 ? static_cast<float>(std::min<int64_t>(g_TextureMaxAniso[s], g_MaxAniso))
+                                 : 1.0f;
+        out.minLod = g_TextureMinMip[s];
+        out.maxLod = g_TextureMaxMip[s];
+    } else {
+        out.minLinear = g_TextureFilterMin[s] == 1;
+    }
+    out.clampU = g_TextureWrapModeU[s] == 1;
+    out.clampV = g_TextureWrapModeV[s] == 1;
+    return out;
 }
 
 void ApplySamplerSettings(int s) {
-    const Texture* t = _pLastTexture[s];
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    g_TextureFilterMag[s] == 1 ? GL_LINEAR : GL_NEAREST);
-    if (t != nullptr && (t->flags & eTexFlag_MipsPresent) != 0) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        MinFilterWithMips(static_cast<int>(g_TextureFilterMin[s]),
-                                          static_cast<int>(g_TextureFilterMip[s])));
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, g_TextureMipBias[s]);
-        if (g_SupportAniso) {
-            const float aniso = g_TextureFilterMip[s] == 2
-                                    ? static_cast<float>(std::min<int64_t>(g_TextureMaxAniso[s], g_MaxAniso))
-                                    : 1.0f;
-            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
-        }
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, g_TextureMinMip[s]);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, g_TextureMaxMip[s]);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        g_TextureFilterMin[s] == 1 ? GL_LINEAR : GL_NEAREST);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
-                    g_TextureWrapModeU[s] == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
-                    g_TextureWrapModeV[s] == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    Graphics_ObjectLayer()->SetTextureSampling(StageSampling(s));
 }
 
 void MakeActive(int stage) {
     if (g_CurrActiveTexture == stage) return;
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+    Graphics_ObjectLayer()->SetActiveTextureStage(stage);
     g_CurrActiveTexture = stage;
 }
 
@@ -360,8 +340,7 @@ Texture* Graphics::CreateTexture(int width, int height, int mipLevels, int flags
     Link(t);
     if ((flags & eTextureFlags_RenderTarget) != 0) {
         BindBlankFirst();
-        t->textureID = static_cast<int32_t>(NewBoundTexture());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        t->textureID = NewBoundTexture(width, height, eTexels_RenderTarget, nullptr);
         SetNPOTFlag(t);
         _SetupRenderTargetFBO(t, t->width, t->height);
         return t;
@@ -416,8 +395,7 @@ Texture* Graphics::CreateTextureNow(const uint8_t* pixels, int width, int height
     Link(t);
     // The upload's bind leaves the active stage's cache entry stale.
     _pLastTexture[g_CurrActiveTexture] = nullptr;
-    t->textureID = static_cast<int32_t>(NewBoundTexture());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    t->textureID = NewBoundTexture(width, height, eTexels_RGBA, pixels);
     t->flags |= eTexFlag_Uploaded | eTexFlag_MadeUnopened;
     SetNPOTFlag(t);
     return t;
@@ -499,6 +477,7 @@ void MipDownsample(const uint8_t* in, int width, int height, uint8_t* out) {
 void GenerateMips(Texture* t, int width, int height, int bytesPerTexel, const uint8_t* pixels) {
     std::vector<uint8_t> previous(pixels, pixels + static_cast<size_t>(width) * height * bytesPerTexel);
     std::vector<uint8_t> next;
+    GLLayer* device = Graphics_ObjectLayer();
     int level = 0;
     while (width > 1 || height > 1) {
         const int nw = width > 1 ? width / 2 : 1;
@@ -506,7 +485,7 @@ void GenerateMips(Texture* t, int width, int height, int bytesPerTexel, const ui
         next.assign(static_cast<size_t>(nw) * nh * bytesPerTexel, 0);
         MipDownsample(previous.data(), width, height, next.data());
         ++level;
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+        device->UploadTextureLevel(level, nw, nh, next.data());
         previous.swap(next);
         width = nw;
         height = nh;
@@ -532,13 +511,13 @@ void Graphics::SetTexture(int stage, Texture* texture) {
         _CreateTextureIfInvalid(texture, true,
                                 static_cast<int>(g_States.GetSamplerState(stage, eSS_MipEnable)));
         ++g_numTextureSwaps;
-        glBindTexture(GL_TEXTURE_2D, Name(texture->textureID));
+        Graphics_ObjectLayer()->BindTexture(texture->textureID);
         _pLastTexture[stage] = texture;
     } else {
         if (g_pBlankTexture == nullptr) return;
         _CreateTextureIfInvalid(g_pBlankTexture, false, eMip_Any);
         ++g_numTextureSwaps;
-        glBindTexture(GL_TEXTURE_2D, Name(g_pBlankTexture->textureID));
+        Graphics_ObjectLayer()->BindTexture(g_pBlankTexture->textureID);
         _pLastTexture[stage] = nullptr;
     }
     ApplySamplerSettings(stage);
@@ -555,7 +534,7 @@ void _InvalidateTextureState() {
     const int stage = g_CurrActiveTexture;
     _pLastTexture[stage] = nullptr;
     if (g_pBlankTexture != nullptr && g_pBlankTexture->textureID != -1)
-        glBindTexture(GL_TEXTURE_2D, Name(g_pBlankTexture->textureID));
+        Graphics_ObjectLayer()->BindTexture(g_pBlankTexture->textureID);
 }
 
 bool Graphics::UpdateRegion(Texture* t, int x, int y, int w, int h) {
@@ -571,9 +550,9 @@ bool Graphics::UpdateRegion(Texture* t, int x, int y, int w, int h) {
                     t->pixels + (static_cast<size_t>(y0 + row) * t->width + x0) * 4,
                     static_cast<size_t>(cw) * 4);
     BindBlankFirst();
-    glBindTexture(GL_TEXTURE_2D, Name(t->textureID));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    GLLayer* device = Graphics_ObjectLayer();
+    device->BindTexture(t->textureID);
+    device->UpdateTexture(x0, y0, cw, ch, block.data());
     return true;
 }
 

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "gl_device_fixture.h"
+#include "render/gl_state.h"
 #include "render/graphics_device.h"
 #include "render/render_settings.h"
+#include "render/render_target.h"
+#include "render/surface.h"
 #include "render/view.h"
 
 namespace {
@@ -201,6 +204,40 @@ TEST(RenderSettingsClosed, AlphaTestBeforeOpeningChangesNothing) {
     g_States.Reset();
     GR_D3D_Set_Alpha_Test_Enable(true);
     EXPECT_FALSE(GR_D3D_Get_Alpha_Test_Enable());
+}
+
+// What the context supports, the render-target and surface stacks and the GL
+// mirrors are one record: closing the device puts all of it back to a fresh
+// program's values (the probe's string freed), so the next context is
+// probed and its frame buffers read afresh.
+TEST_F(GraphicsDevice, ClosingPutsTheWholeContextRecordBack) {
+    ASSERT_GE(g_GLVersionMajor, 2);
+    ASSERT_NE(g_GLSLVersionString, nullptr);
+    ASSERT_GT(g_maxColAttachments, 1) << "read from the context when it opened";
+    const int id = GR_Surface_Create(8, 8, -1);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(ZQVTL_surface_set_target(id));
+    EXPECT_EQ(GR_Surface_StackDepth(), 1);
+    EXPECT_NE(g_CurrentFrameBuffer, 0);
+    g_FogStart = 5.0f;
+    g_TextureFilterMag[3] = 0;
+    g_DefaultTextureStage = 2;
+
+    RenderContext_Close();
+    const RenderContext fresh;
+    EXPECT_EQ(g_GLVersionMajor, fresh.caps.glVersionMajor);
+    EXPECT_EQ(g_GLSLVersionString, nullptr);
+    EXPECT_EQ(MAX_TEXTURE_SIZE, fresh.caps.maxTextureSize);
+    EXPECT_EQ(g_maxColAttachments, 1);
+    EXPECT_EQ(g_CurrentFrameBuffer, 0);
+    EXPECT_FALSE(g_renderContext.targets.initialised);
+    EXPECT_EQ(GR_Surface_StackDepth(), 0);
+    EXPECT_EQ(currenttargets[0], -1);
+    EXPECT_EQ(g_currSurfID, 0);
+    EXPECT_EQ(g_FogStart, fresh.glState.fogStart);
+    EXPECT_EQ(g_TextureFilterMag[3], 1u);
+    EXPECT_EQ(g_DefaultTextureStage, 0);
+    EXPECT_FALSE(g_GraphicsInitialised);
 }
 
 } // namespace

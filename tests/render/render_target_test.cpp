@@ -1,7 +1,11 @@
 // Render targets on Mesa: drawing lands in the surface, the stack nests and
-// unwinds, extra attachments are detached, a full stack refuses a save.
+// unwinds, extra attachments are detached, a full stack refuses a save. On
+// the fake device layer: a render target's objects are made, bound and freed
+// through the layer alone.
+#include <string>
 #include <vector>
 
+#include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "render/render_target.h"
 
@@ -86,6 +90,48 @@ TEST_F(RenderTargets, AFullStackRefusesASaveAndStaysBalanced) {
     EXPECT_EQ(countRenderBufferStack(), 99);
     for (int i = 0; i < kRenderBufferStackSize - 1; ++i) ASSERT_TRUE(Graphics::RestoreRenderTarget());
     EXPECT_EQ(countRenderBufferStack(), 0);
+}
+
+// The texture, its frame buffer and its depth-stencil buffer are made by the
+// layer; drawing into it binds its frame buffer; freeing it while it is the
+// target frees all three once and leaves no level naming the frame buffer.
+using RenderTargetObjects = QuietTest;
+
+TEST_F(RenderTargetObjects, MadeBoundAndFreedThroughTheDeviceLayer) {
+    FakeGLLayer device(16, 16);
+    device.nextName = 1;
+    device.colourAttachments = 4;
+    initRenderBufferStack();
+    ASSERT_EQ(g_pBlankTexture, nullptr);
+    g_SupportPackedDepthStencil = true;
+    Texture* t = Graphics::CreateTexture(8, 4, 0, eTextureFlags_RenderTarget, eTextureFormat_A8R8G8B8);
+    EXPECT_EQ(g_maxColAttachments, 4);
+    EXPECT_EQ(t->textureID, 1);
+    EXPECT_EQ(t->frameBufferID, 2);
+    EXPECT_EQ(t->depthBufferID, 3);
+    EXPECT_EQ(device.objectCalls, (std::vector<std::string>{
+                                      "texture 1 8x4 texels 2",
+                                      "bind texture 1",
+                                      "sampling linear clamp",
+                                      "frame buffer 2 for texture 1 8x4 depth 3",
+                                      "bind frame buffer 0",
+                                  }));
+    device.objectCalls.clear();
+
+    ASSERT_TRUE(Graphics::SaveRenderTarget());
+    ASSERT_TRUE(Graphics::SetRenderTarget(0, t));
+    EXPECT_EQ(g_CurrentFrameBuffer, 2);
+    Graphics::FreeTexture(t);
+    EXPECT_EQ(g_CurrentFrameBuffer, 0);
+    EXPECT_EQ(topRenderBufferStack().frameBuffer, 0);
+    EXPECT_EQ(device.objectCalls, (std::vector<std::string>{
+                                      "bind frame buffer 2",
+                                      "draw buffers 1",
+                                      "free texture 1",
+                                      "free frame buffer 2",
+                                      "free render buffer 3",
+                                  }));
+    ASSERT_TRUE(Graphics::RestoreRenderTarget());
 }
 
 } // namespace

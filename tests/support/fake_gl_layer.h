@@ -3,7 +3,10 @@
 // back when it goes. What it keeps is chosen by its mode: a text line per
 // call (what reached the device, in order), the non-empty batches with their
 // vertices and texture, or nothing at all (a figure measured over it is then
-// the CPU side alone).
+// the CPU side alone). Textures and frame buffers are names only: 0 for every
+// one made, as GL gives without a context, unless a test sets `nextName`;
+// while recording, each such call is a line of `objectCalls`, apart from
+// `calls` so that the draws a test expects stay as they were.
 #pragma once
 
 #include <cstdarg>
@@ -157,6 +160,62 @@ public:
         if (m_mode.record) Add("matrix %d", which);
     }
 
+    int32_t CreateTexture(int width, int height, int texels, const void*) override {
+        const int32_t name = MakeName();
+        if (m_mode.record) AddObject("texture %d %dx%d texels %d", name, width, height, texels);
+        return name;
+    }
+    void UploadTextureLevel(int level, int width, int height, const void*) override {
+        if (m_mode.record) AddObject("level %d %dx%d", level, width, height);
+    }
+    void UpdateTexture(int x, int y, int w, int h, const void*) override {
+        if (m_mode.record) AddObject("update %d,%d %dx%d", x, y, w, h);
+    }
+    void FreeTexture(int32_t texture) override {
+        if (m_mode.record) AddObject("free texture %d", texture);
+    }
+    void SetActiveTextureStage(int stage) override {
+        if (m_mode.record) AddObject("stage %d", stage);
+    }
+    void BindTexture(int32_t texture) override {
+        if (m_mode.record) AddObject("bind texture %d", texture);
+    }
+    void SetTextureSampling(const TextureSampling& s) override {
+        if (m_mode.record)
+            AddObject("sampling %s%s%s", s.magLinear ? "linear" : "point", s.mips ? " mips" : "",
+                      s.clampU && s.clampV ? " clamp" : " repeat");
+    }
+    int StartFrameBuffers() override { return colourAttachments; }
+    FrameBufferNames CreateFrameBuffer(int32_t texture, int width, int height, int depthStencil,
+                                       const int32_t*) override {
+        FrameBufferNames names;
+        names.frameBuffer = MakeName();
+        names.depth = MakeName();
+        if (depthStencil == eDepthStencil_Depth24Stencil8 || depthStencil == eDepthStencil_Depth16Stencil8)
+            names.stencil = MakeName();
+        names.complete = true;
+        if (m_mode.record)
+            AddObject("frame buffer %d for texture %d %dx%d depth %d", names.frameBuffer, texture, width,
+                      height, names.depth);
+        return names;
+    }
+    void BindFrameBuffer(int32_t frameBuffer) override {
+        if (m_mode.record) AddObject("bind frame buffer %d", frameBuffer);
+    }
+    void AttachColour(int slot, int32_t texture) override {
+        if (m_mode.record) AddObject("attach %d texture %d", slot, texture);
+    }
+    void SetDrawBuffers(uint32_t slots) override {
+        if (m_mode.record) AddObject("draw buffers %u", slots);
+    }
+    void FreeFrameBuffer(int32_t frameBuffer) override {
+        if (m_mode.record) AddObject("free frame buffer %d", frameBuffer);
+    }
+    void FreeRenderBuffers(const int32_t* names, int count) override {
+        if (!m_mode.record) return;
+        for (int i = 0; i < count; ++i) AddObject("free render buffer %d", names[i]);
+    }
+
     // The calls recorded since the last Take, which empties the record.
     std::vector<std::string> Take() {
         std::vector<std::string> out;
@@ -202,16 +261,29 @@ public:
     std::vector<int> clears; // the buffers of each clear
     long batchCount = 0;     // non-empty batches drawn, kept or not
     bool keepVertices = true;
+    std::vector<std::string> objectCalls; // texture and frame-buffer calls, while recording
+    int32_t nextName = 0;                 // the next texture, frame or render buffer name; 0 stays 0
+    int colourAttachments = 1;            // what StartFrameBuffers answers (GL without a context: 1)
 
 private:
-    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...) {
+    static std::string Line(const char* format, va_list args) {
         char line[160];
+        std::vsnprintf(line, sizeof line, format, args);
+        return line;
+    }
+    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
+        calls.push_back(Line(format, args));
         va_end(args);
-        calls.emplace_back(line);
     }
+    __attribute__((format(printf, 2, 3))) void AddObject(const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        objectCalls.push_back(Line(format, args));
+        va_end(args);
+    }
+    int32_t MakeName() { return nextName == 0 ? 0 : nextName++; }
 
     FakeGLMode m_mode;
     size_t m_handedOver = 0; // batches whose vertices Drawn handed over
