@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/call_gates.h"
-#include "core/function_table.h"
-#include "core/memory_manager.h"
-#include "core/zq_rvalue.h"
+#include "core/values/call_gates.h"
+#include "core/registries/function_table.h"
+#include "core/base/memory_manager.h"
+#include "core/values/zq_rvalue.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"

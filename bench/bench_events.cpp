@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "audio/sound_system.h"
-#include "core/code.h"
-#include "core/memory_manager.h"
+#include "core/values/code.h"
+#include "core/base/memory_manager.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "core/memory_manager.h"
-#include "core/variable_names.h"
-#include "core/variables.h"
+#include "core/base/memory_manager.h"
+#include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"

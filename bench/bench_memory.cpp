@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 
 namespace {
 

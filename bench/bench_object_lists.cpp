@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/sound_system.h"
-#include "core/code.h"
+#include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"

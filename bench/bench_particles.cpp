@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "fake_gl_layer.h"
 #include "render/gl_layer.h"
 #include "render/render_state.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "fake_gl_layer.h"
 #include "headless_gl.h"
 #include "render/gl_api.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "fake_gl_layer.h"
 #include "render/gl_layer.h"
 #include "render/texture.h"

@@ -16,8 +16,8 @@
 
 #include "audio/sound_system.h"
 #include "background_chunk.h"
-#include "core/header_globals.h"
-#include "core/memory_manager.h"
+#include "core/settings/header_globals.h"
+#include "core/base/memory_manager.h"
 #include "fake_gl_layer.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/rvalue.h"
+#include "core/base/memory_manager.h"
+#include "core/values/rvalue.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "core/code.h"
-#include "core/memory_manager.h"
-#include "core/script.h"
-#include "core/variables.h"
-#include "core/zq_rvalue.h"
+#include "core/values/code.h"
+#include "core/base/memory_manager.h"
+#include "core/values/script.h"
+#include "core/values/variables.h"
+#include "core/values/zq_rvalue.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/call_gates.h"
-#include "core/memory_manager.h"
-#include "core/zq_rvalue.h"
+#include "core/values/call_gates.h"
+#include "core/base/memory_manager.h"
+#include "core/values/zq_rvalue.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 
 // One chunk of the walk: its four-character tag and a reader over its
 // payload, [ChunkStart, ChunkEnd) of the image.

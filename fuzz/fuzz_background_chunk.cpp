@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "chunk_walk.h"
-#include "core/console.h"
-#include "core/game_chunks.h"
-#include "core/game_image.h"
-#include "core/header_globals.h"
+#include "core/base/console.h"
+#include "core/base/game_chunks.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "sprites/background.h"

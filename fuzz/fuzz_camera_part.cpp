@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/buffer.h"
+#include "core/values/buffer.h"
 #include "room/camera_manager.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/base/memory_manager.h"
 #include "world/run/debug_info.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <set>
 #include <string>
 
-#include "core/console.h"
-#include "core/ini_file.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/os/ini_file.h"
+#include "core/base/memory_manager.h"
 #include "engine/game_prepare.h"
 #include "platform/platform_hooks.h"
 #include "world/datafile/game_file.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
+#include "core/base/console.h"
 #include "world/input/input_recording.h"
 
 namespace {

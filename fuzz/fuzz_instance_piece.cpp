@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/buffer.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/object_base.h"
+#include "core/values/buffer.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/values/object_base.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"

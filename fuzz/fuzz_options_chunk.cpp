@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/memory_manager.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
 #include "world/datafile/language.h"
 #include "world/datafile/options.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

@@ -10,8 +10,8 @@
 
 #include "audio/audio_groups.h"
 #include "audio/sound_assets.h"
-#include "core/console.h"
-#include "core/game_image.h"
+#include "core/base/console.h"
+#include "core/base/game_image.h"
 #include "data_mutations.h"
 #include "world/datafile/options.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/sound_images.h"
-#include "core/console.h"
+#include "core/base/console.h"
 #include "mixer/mixer_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

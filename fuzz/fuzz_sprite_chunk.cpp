@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/game_chunks.h"
-#include "core/game_image.h"
-#include "core/header_globals.h"
+#include "core/base/game_chunks.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
 #include "data_mutations.h"
 #include "world/assets/sprite.h"
 #include "world/datafile/game_file.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/text_util.h"
-#include "core/utf8.h"
+#include "core/base/text_util.h"
+#include "core/base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);

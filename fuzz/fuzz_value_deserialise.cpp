@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/buffer.h"
-#include "core/rvalue.h"
+#include "core/values/buffer.h"
+#include "core/values/rvalue.h"
 
 namespace {
 

@@ -16,11 +16,13 @@ while read -r line; do
     n=$((n + 1))
 done < tools/layers.txt
 
-# The unit of a path below src/ ("world/step/step.h" -> world/step).
+# The unit of a path below src/ ("world/step/step.h" -> world/step,
+# "core/os/thread.h" -> core/os).
 unit_of() {
     local p=$1
     case $p in
         world/*/*) p=${p#world/}; echo "world/${p%%/*}" ;;
+        core/*/*) p=${p#core/}; echo "core/${p%%/*}" ;;
         */*) echo "${p%%/*}" ;;
         *) echo "" ;;
     esac

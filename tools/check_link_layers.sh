@@ -36,7 +36,7 @@ table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 # One nm over every object ("object:address type name" lines, "object:
 # U name" for references); the unit of ".../src/world/step/step.cpp.o" is
-# world/step.
+# world/step, of ".../src/core/values/rvalue.cpp.o" core/values.
 nm -A "$@" | awk '
     {
         object = $1
@@ -46,7 +46,7 @@ nm -A "$@" | awk '
         sub(/.*\/src\//, "", rel)
         n = split(rel, part, "/")
         if (n < 2) next # an object outside the layered folders
-        unit = (part[1] == "world" && n > 2) ? "world/" part[2] : part[1]
+        unit = ((part[1] == "world" || part[1] == "core") && n > 2) ? part[1] "/" part[2] : part[1]
         if ($2 == "U") print "U\t" unit "\t" $3
         else if ($2 ~ /^[TDBRVWu]$/) print "D\t" unit "\t" $3
     }' > "$table"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/buffer_table.h"
+#include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "world/step/async_events.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mutex.h"
-#include "core/thread.h"
+#include "core/os/mutex.h"
+#include "core/os/thread.h"
 
 struct cAudio_Sound;
 

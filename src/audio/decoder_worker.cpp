@@ -2,8 +2,8 @@
 // loop and the suspend acknowledgement by passes.
 #include "audio/decoder_worker.h"
 
-#include "core/console.h"
-#include "core/timing.h"
+#include "core/base/console.h"
+#include "core/os/timing.h"
 
 namespace {
 

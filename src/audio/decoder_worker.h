@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "audio/ogg_decode.h"
-#include "core/mutex.h"
-#include "core/thread.h"
+#include "core/os/mutex.h"
+#include "core/os/thread.h"
 
 class DecoderWorker {
 public:

@@ -10,8 +10,8 @@
 #include "audio/ogg_audio.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
-#include "core/console.h"
-#include "core/load_save.h"
+#include "core/base/console.h"
+#include "core/os/load_save.h"
 
 int Audio_CreateStream(const char* fileName) {
     if (fileName == nullptr) fileName = "";

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 void ZQVTL_sound_play(int32_t index);
 void ZQVTL_sound_stop(int32_t index);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "audio/legacy_sound.h"
-#include "core/console.h"
-#include "core/run_settings.h"
+#include "core/base/console.h"
+#include "core/settings/run_settings.h"
 
 namespace {
 

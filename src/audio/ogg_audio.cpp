@@ -19,8 +19,8 @@
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
-#include "core/console.h"
-#include "core/mutex.h"
+#include "core/base/console.h"
+#include "core/os/mutex.h"
 #include "mixer/mixer_api.h"
 
 std::atomic<bool> g_bOggSuspendRequest{false};

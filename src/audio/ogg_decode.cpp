@@ -10,8 +10,8 @@
 
 #include "audio/ogg_memory.h"
 #include "audio/sound_assets.h"
-#include "core/mutex.h"
-#include "core/thread.h"
+#include "core/os/mutex.h"
+#include "core/os/thread.h"
 #include "mixer/mixer_api.h"
 
 namespace {

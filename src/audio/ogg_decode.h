@@ -8,7 +8,7 @@
 #include <string>
 
 #include "audio/ogg_audio.h"
-#include "core/console.h"
+#include "core/base/console.h"
 
 class Mutex;
 

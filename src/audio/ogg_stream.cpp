@@ -9,8 +9,8 @@
 #include "audio/ogg_audio.h"
 #include "audio/ogg_memory.h"
 #include "audio/sound_assets.h"
-#include "core/console.h"
-#include "core/load_save.h"
+#include "core/base/console.h"
+#include "core/os/load_save.h"
 #include "mixer/mixer_api.h"
 
 namespace {

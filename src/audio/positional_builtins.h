@@ -5,8 +5,8 @@
 // places of the registration order.
 #pragma once
 
-#include "core/function_table.h"
-#include "core/rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/values/rvalue.h"
 
 class CInstance;
 

@@ -114,7 +114,7 @@ int Audio_Number();
 const char* Audio_Name(int index);
 // The highest asset index with this name, -1 when none.
 int Audio_Find(const char* name);
-// Fills core's resource-name hooks (core/resource_name_hooks.h) with the
+// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
 // audio table's finder (the legacy sounds' hook stays unset: no names).
 void Audio_InstallResourceNameHooks();
 const char* Audio_GetName(int index);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/game_image.h"
-#include "core/mutex.h"
+#include "core/base/game_image.h"
+#include "core/os/mutex.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "audio/sound_assets.h"
 #include "audio/sound_images.h"
 #include "audio/voices.h"
-#include "core/console.h"
-#include "core/run_settings.h"
+#include "core/base/console.h"
+#include "core/settings/run_settings.h"
 #include "world/datafile/options.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // audio built-in table (audio_builtins.cpp) in their places.
 #pragma once
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 BUILTIN(F_AudioCreateSyncGroup);
 BUILTIN(F_AudioDestroySyncGroup);

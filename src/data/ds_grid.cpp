@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <iterator>
 
-#include "core/compare.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/random.h"
-#include "core/real_to_int.h"
-#include "core/ref_string.h"
-#include "core/run_settings.h"
-#include "core/zq_rvalue.h"
+#include "core/values/compare.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/base/random.h"
+#include "core/base/real_to_int.h"
+#include "core/values/ref_string.h"
+#include "core/settings/run_settings.h"
+#include "core/values/zq_rvalue.h"
 #include "data/ds_sort.h"
 
 namespace FDS = Function_Data_Structures;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/compare.h"
-#include "core/random.h"
-#include "core/ref_string.h"
+#include "core/values/compare.h"
+#include "core/base/random.h"
+#include "core/values/ref_string.h"
 #include "data/ds_sort.h"
 
 CDS_List::CDS_List() : m_serial(DS_NextSerial()) {}

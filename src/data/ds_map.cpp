@@ -8,12 +8,12 @@
 #include <iterator>
 #include <new>
 
-#include "core/compare.h"
-#include "core/crc32.h"
-#include "core/error.h"
-#include "core/real_to_int.h"
-#include "core/ref_string.h"
-#include "core/zq_rvalue.h"
+#include "core/values/compare.h"
+#include "core/base/crc32.h"
+#include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/values/ref_string.h"
+#include "core/values/zq_rvalue.h"
 #include "data/ds_list.h"
 
 uint32_t DsMap_KeyHash(const RValue& key) {

@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "core/compare.h"
-#include "core/ref_string.h"
+#include "core/values/compare.h"
+#include "core/values/ref_string.h"
 
 namespace FDS = Function_Data_Structures;
 

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <iterator>
 
-#include "core/real_to_int.h"
-#include "core/ref_string.h"
+#include "core/base/real_to_int.h"
+#include "core/values/ref_string.h"
 
 namespace FDS = Function_Data_Structures;
 

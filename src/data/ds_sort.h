@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 
 // Sorts items[0 .. n) so that no item is followed by one it `before`s, for a
 // consistent comparator; whatever the comparator says, every step compares

@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "core/ref_string.h"
-#include "core/zq_rvalue.h"
+#include "core/values/ref_string.h"
+#include "core/values/zq_rvalue.h"
 
 namespace FDS = Function_Data_Structures;
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/error.h"
-#include "core/real_to_int.h"
-#include "core/ref_string.h"
+#include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/values/ref_string.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/base/memory_manager.h"
+#include "core/os/mutex.h"
+#include "core/values/rvalue.h"
 
 class CDS_Stack;
 class CDS_Queue;

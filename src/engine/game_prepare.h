@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 
 class IniFile;
 

@@ -12,25 +12,25 @@
 
 #include "audio/legacy_sound.h"
 #include "audio/sound_system.h"
-#include "core/buffer_table.h"
-#include "core/builtin_variables.h"
-#include "core/code_constants.h"
-#include "core/collector.h"
-#include "core/console.h"
-#include "core/debugger_hooks.h"
-#include "core/error.h"
-#include "core/function_table.h"
-#include "core/graphics_perf.h"
-#include "core/load_save.h"
-#include "core/random.h"
-#include "core/run_globals.h"
-#include "core/run_state.h"
-#include "core/script.h"
-#include "core/timing.h"
-#include "core/timing_source.h"
-#include "core/utilities.h"
-#include "core/variable_names.h"
-#include "core/variables.h"
+#include "core/values/buffer_table.h"
+#include "core/registries/builtin_variables.h"
+#include "core/registries/code_constants.h"
+#include "core/values/collector.h"
+#include "core/base/console.h"
+#include "core/base/debugger_hooks.h"
+#include "core/base/error.h"
+#include "core/registries/function_table.h"
+#include "core/settings/graphics_perf.h"
+#include "core/os/load_save.h"
+#include "core/base/random.h"
+#include "core/settings/run_globals.h"
+#include "core/settings/run_state.h"
+#include "core/values/script.h"
+#include "core/os/timing.h"
+#include "core/os/timing_source.h"
+#include "core/base/utilities.h"
+#include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "data/ds_tables.h"
 #include "engine/game_prepare.h"
 #include "engine/main_loop.h"
@@ -249,7 +249,7 @@ void Engine_InstallGameFileHooks() {
     g_startupLoadHooks = hooks;
 }
 
-// The tables whose owners are not built yet stay unset (core/debugger_hooks.h,
+// The tables whose owners are not built yet stay unset (core/base/debugger_hooks.h,
 // world/step/gesture_hooks.h, world/step/platform_event_hooks.h); the
 // platform's are filled by Platform_InstallHooks.
 void Runtime_InstallHooks() {

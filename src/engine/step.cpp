@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-#include "core/header_globals.h"
-#include "core/real_to_int.h"
-#include "core/run_globals.h"
-#include "core/run_state.h"
-#include "core/timing.h"
-#include "core/timing_source.h"
+#include "core/settings/header_globals.h"
+#include "core/base/real_to_int.h"
+#include "core/settings/run_globals.h"
+#include "core/settings/run_state.h"
+#include "core/os/timing.h"
+#include "core/os/timing_source.h"
 #include "engine/platform_hooks.h"
 #include "io/networking.h"
 #include "io/saved_games.h"

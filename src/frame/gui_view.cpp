@@ -8,8 +8,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/real_to_int.h"
-#include "core/run_globals.h"
+#include "core/base/real_to_int.h"
+#include "core/settings/run_globals.h"
 #include "frame/window_views.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/matrix.h"
+#include "core/base/matrix.h"
 
 struct Texture;
 

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "core/header_globals.h"
-#include "core/real_to_int.h"
+#include "core/settings/header_globals.h"
+#include "core/base/real_to_int.h"
 #include "frame/frame.h"
 #include "render/graphics_device.h"
 #include "render/window_hooks.h"

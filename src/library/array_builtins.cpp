@@ -4,11 +4,11 @@
 // variable holding that array sees them.
 #include <cstdint>
 
-#include "core/arguments.h"
-#include "core/compare.h"
-#include "core/error.h"
-#include "core/rvalue.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/values/compare.h"
+#include "core/base/error.h"
+#include "core/values/rvalue.h"
+#include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 
 namespace {

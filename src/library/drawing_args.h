@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/arguments.h"
-#include "core/real_to_int.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/real_to_int.h"
+#include "core/values/rvalue.h"
 #include "render/draw_primitives.h"
 #include "room/room.h"
 #include "world/instances/instance.h"

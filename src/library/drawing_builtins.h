@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 // One handler of a family.
 struct DrawingHandlerRow {

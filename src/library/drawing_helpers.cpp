@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 
 namespace {
 

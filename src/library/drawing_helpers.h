@@ -4,7 +4,7 @@
 // passes can overrun a fixed buffer.
 #pragma once
 
-#include "core/rvalue.h"
+#include "core/values/rvalue.h"
 
 // Makes `result` (holding nothing: the call gate has reset it) a new array
 // of one row of `count` reals, taken in order from the variable arguments,

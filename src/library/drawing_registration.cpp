@@ -6,7 +6,7 @@
 // [SECTION] handler lookup and registration
 #include <cstring>
 
-#include "core/arguments.h"
+#include "core/values/arguments.h"
 #include "library/display_builtin_hooks.h"
 #include "library/drawing_builtins.h"
 #include "library/library_builtins.h"

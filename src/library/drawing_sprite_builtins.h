@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/rvalue.h"
+#include "core/values/rvalue.h"
 
 class CInstance;
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "core/arguments.h"
-#include "core/compiled_support.h"
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/values/arguments.h"
+#include "core/values/compiled_support.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"

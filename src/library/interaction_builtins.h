@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 #include "render/window_settings.h"
 
 // The title of every dialog (render/window_settings.h, the window caption):

@@ -12,7 +12,7 @@
 //    data (not built yet). Unset, none are registered.
 #pragma once
 
-#include "core/ref_string.h" // ZQStrDup
+#include "core/values/ref_string.h" // ZQStrDup
 
 struct DialogHooks {
     void (*showMessage)(const char* text) = nullptr;

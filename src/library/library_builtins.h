@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 // One built-in of a family: the name scripts call it by and its handler.
 struct LibraryBuiltinRow {

@@ -9,8 +9,8 @@
 // [SECTION] handler lookup and registration
 #include <cstring>
 
-#include "core/console.h"
-#include "core/support_output.h"
+#include "core/base/console.h"
+#include "core/base/support_output.h"
 #include "library/builtin_family_hooks.h"
 #include "library/library_builtins.h"
 #include "library/resource_builtins.h"

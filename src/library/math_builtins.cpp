@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/error.h"
-#include "core/real_to_int.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 
 namespace {

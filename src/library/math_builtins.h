@@ -5,7 +5,7 @@
 // results to zero; the rest compute in double precision.
 #pragma once
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 struct ZQRValue;
 

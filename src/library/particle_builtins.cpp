@@ -8,9 +8,9 @@
 // [SECTION] registration order
 #include <iterator>
 
-#include "core/arguments.h"
-#include "core/colour.h"
-#include "core/function_table.h"
+#include "core/values/arguments.h"
+#include "core/base/colour.h"
+#include "core/registries/function_table.h"
 #include "library/particle_builtins.h"
 #include "room/layer_manager.h"
 #include "sprites/effects.h"

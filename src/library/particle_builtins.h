@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 struct ParticleBuiltinRow {
     const char* name;

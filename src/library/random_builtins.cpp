@@ -5,10 +5,10 @@
 #include <bit>
 #include <cmath>
 
-#include "core/arguments.h"
-#include "core/random.h"
-#include "core/timing.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/random.h"
+#include "core/os/timing.h"
+#include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // a fixed answer when the index names none), each a BUILTIN.
 #pragma once
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/ref_string.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
 
 namespace resource_args {
 

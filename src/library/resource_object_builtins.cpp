@@ -14,14 +14,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/arguments.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/header_globals.h"
-#include "core/memory_manager.h"
-#include "core/real_to_int.h"
-#include "core/ref_string.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/settings/header_globals.h"
+#include "core/base/memory_manager.h"
+#include "core/base/real_to_int.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
 #include "room/room.h"

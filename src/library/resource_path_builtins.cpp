@@ -6,10 +6,10 @@
 // [SECTION] paths
 // [SECTION] timelines
 // [SECTION] table
-#include "core/arguments.h"
-#include "core/error.h"
-#include "core/ref_string.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/error.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
 #include "world/motion/path.h"

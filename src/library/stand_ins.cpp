@@ -4,7 +4,7 @@
 // module deletes each stand-in as it defines the real function; the build
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
-#include "core/support_output.h"
+#include "core/base/support_output.h"
 #include "library/device_event_passes.h"
 #include "library/library_builtins.h"
 #include "library/motion_grid.h"

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_device.h"
 #include "mixer/mixer_formats.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 
 int Mixer_CaptureInputNeeded(int count, float ratio) {
     if (count <= 0) return 0;

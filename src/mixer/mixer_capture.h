@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/ring_buffer.h"
+#include "core/base/ring_buffer.h"
 #include "mixer/mixer_device.h"
 
 // Resamples `count` outputs from `in` with r = hardware rate / requested

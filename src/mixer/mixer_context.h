@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/mutex.h"
+#include "core/os/mutex.h"
 #include "mixer/mixer_api.h"
 
 struct ALbuffer;

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "mixer/mixer_buffer.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_source.h"

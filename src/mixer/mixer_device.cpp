@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/console.h"
+#include "core/base/console.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/memory_manager.h"
-#include "core/timing.h"
+#include "core/base/memory_manager.h"
+#include "core/os/timing.h"
 #include "mixer/mixer_buffer.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_device.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "mixer/mixer_device.h"
 
 int Mixer_DirectionRow(float x, float z) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "mixer/mixer_buffer.h"
 #include "mixer/mixer_context.h"
 

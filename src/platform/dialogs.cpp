@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/base/console.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 #include "data/ds_map.h"
 #include "library/interaction_builtins.h"
 #include "library/interaction_hooks.h"

@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "core/console.h"
-#include "core/file_paths.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/os/file_paths.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
 #include "engine/main_loop.h"
 #include "platform/resources.h"
 #include "platform/vblank.h"

@@ -10,8 +10,8 @@
 
 #include <span>
 
-#include "core/builtin_variables.h"
-#include "core/function_table.h"
+#include "core/registries/builtin_variables.h"
+#include "core/registries/function_table.h"
 
 // The operating system as scripts see it ("os_type", "Tarvo_GetPlatform").
 inline constexpr int kPlatformOsType = OS_TYPE_RUNTIME;

@@ -1,7 +1,7 @@
 // The resources folder: "assets/" beside the executable.
 #include "platform/resources.h"
 
-#include "core/file_paths.h"
+#include "core/os/file_paths.h"
 
 std::string Platform_ResourcePath(const char* name) {
     const std::string exe = GetExeName();

@@ -2,7 +2,7 @@
 // written as a PNG. The game built-ins reach it through their screenshot hook.
 #include <cstdint>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "platform/window.h"
 #include "render/image_decode.h"
 #include "render/read_back.h"

@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "core/console.h"
+#include "core/base/console.h"
 #include "mixer/mixer_capture.h"
 #include "mixer/mixer_device.h"
 #include "mixer/mixer_mix.h"

@@ -7,9 +7,9 @@
 // module deletes each stand-in as it defines the real function; the build
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
-#include "core/console.h"
-#include "core/function_table.h"
-#include "core/rvalue.h"
+#include "core/base/console.h"
+#include "core/registries/function_table.h"
+#include "core/values/rvalue.h"
 #include "library/builtin_family_hooks.h"
 #include "platform/platform_builtins.h"
 #include "platform/platform_hooks.h"

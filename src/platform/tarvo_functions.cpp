@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/console.h"
-#include "core/mutex.h"
+#include "core/base/console.h"
+#include "core/os/mutex.h"
 #include "vm/runtime_hooks.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "core/real_to_int.h"
-#include "core/timing.h"
+#include "core/base/real_to_int.h"
+#include "core/os/timing.h"
 #include "engine/main_loop.h"
 #include "platform/gl_view.h"
 

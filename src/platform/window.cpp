@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/header_globals.h"
-#include "core/memory_manager.h"
-#include "core/real_to_int.h"
+#include "core/base/console.h"
+#include "core/settings/header_globals.h"
+#include "core/base/memory_manager.h"
+#include "core/base/real_to_int.h"
 #include "engine/main_loop.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/display_hooks.h"
+#include "core/registries/display_hooks.h"
 #include "render/window_hooks.h"
 
 union SDL_Event;
@@ -124,7 +124,7 @@ void Window_HandleEvent(const SDL_Event& event);
 // Puts the module's state back as the program started.
 void Window_Reset();
 
-// Fills core's display hooks (core/display_hooks.h) with the window's size.
+// Fills core's display hooks (core/registries/display_hooks.h) with the window's size.
 void Platform_InstallDisplayHooks();
 // Fills the game built-ins' screenshot hook (world/builtins/game_builtin_hooks.h)
 // with the drawing region's PNG writer (screenshot.cpp).

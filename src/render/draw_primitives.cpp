@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/colour.h"
-#include "core/error.h"
+#include "core/base/colour.h"
+#include "core/base/error.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/legacy_3d.h"

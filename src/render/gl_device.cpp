@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/support_output.h"
+#include "core/base/support_output.h"
 #include "data/ds_map.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 // One registration row: name, argument count (-1 any number), flag, handler.
 struct GpuRow {

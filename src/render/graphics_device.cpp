@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
-#include "core/header_globals.h"
-#include "core/support_output.h"
-#include "core/timing.h"
+#include "core/base/console.h"
+#include "core/settings/header_globals.h"
+#include "core/base/support_output.h"
+#include "core/os/timing.h"
 #include "data/ds_map.h"
 #include "render/gl_layer.h"
 #include "render/gl_state.h"

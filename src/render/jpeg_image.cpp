@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/image_decode.h"
 
 namespace {

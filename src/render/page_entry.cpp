@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/console.h"
-#include "core/game_chunks.h"
-#include "core/game_image.h"
-#include "core/header_globals.h"
+#include "core/base/console.h"
+#include "core/base/game_chunks.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
 #include "render/draw_primitives.h"
 #include "render/texture.h"
 #include "render/texture_table.h"

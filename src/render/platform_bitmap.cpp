@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
 #include "render/image_decode.h"
 
 int32_t g_TextureScale = 1;

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/matrix.h"
-#include "core/memory_manager.h"
-#include "core/support_output.h"
+#include "core/base/matrix.h"
+#include "core/base/memory_manager.h"
+#include "core/base/support_output.h"
 #include "render/bitmap32.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

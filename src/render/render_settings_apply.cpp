@@ -3,7 +3,7 @@
 // before the next flush.
 #include <cstring>
 
-#include "core/colour.h"
+#include "core/base/colour.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_settings.h"

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/buffer.h"
+#include "core/base/console.h"
+#include "core/values/buffer.h"
 #include "render/gl_layer.h"
 #include "render/render_settings.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/support_output.h"
+#include "core/base/support_output.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/texture.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"

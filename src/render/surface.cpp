@@ -8,10 +8,10 @@
 #include <climits>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/header_globals.h"
-#include "core/run_globals.h"
-#include "core/support_output.h"
+#include "core/base/error.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_globals.h"
+#include "core/base/support_output.h"
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/hash.h"
+#include "core/base/hash.h"
 #include "render/render_context.h"
 
 class IBitmap;

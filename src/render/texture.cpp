@@ -21,9 +21,9 @@
 #include <exception>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/memory_manager.h"
-#include "core/support_output.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
+#include "core/base/support_output.h"
 #include "render/gl_layer.h"
 #include "render/gl_state.h"
 #include "render/graphics_device.h"

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/colour.h"
-#include "core/header_globals.h"
-#include "core/real_to_int.h"
+#include "core/base/colour.h"
+#include "core/settings/header_globals.h"
+#include "core/base/real_to_int.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"

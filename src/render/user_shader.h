@@ -36,7 +36,7 @@ extern bool g_ShaderDirty;
 void Shader_Load(ImageReader& chunk);
 Shader* GetShader(int index);
 int Shader_Find(const char* name);
-// Fills core's resource-name hooks (core/resource_name_hooks.h) with the
+// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
 // shader table's finder.
 void Render_InstallResourceNameHooks();
 int Shader_Get_Uniform_Handle(Shader* shader, const char* name);

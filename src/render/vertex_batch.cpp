@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/support_output.h"
+#include "core/base/support_output.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/gl_state.h"

@@ -1,6 +1,6 @@
 #include "render/vertex_buffer.h"
 
-#include "core/support_output.h"
+#include "core/base/support_output.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

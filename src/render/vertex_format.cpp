@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/arguments.h"
-#include "core/error.h"
-#include "core/function_table.h"
-#include "core/hash.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/error.h"
+#include "core/registries/function_table.h"
+#include "core/base/hash.h"
+#include "core/values/rvalue.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 

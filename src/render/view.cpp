@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/real_to_int.h"
-#include "core/run_settings.h"
+#include "core/base/real_to_int.h"
+#include "core/settings/run_settings.h"
 #include "render/gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"

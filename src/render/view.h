@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/matrix.h"
+#include "core/base/matrix.h"
 
 // eMatrix: 0 view, 1 projection, 2 world, 3 world × view, 4 world × view ×
 // projection (3 and 4 are derived).

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/graphics_device.h"
 
 // The drawing region's size: the frame sizes it to the views' ports or the

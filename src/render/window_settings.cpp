@@ -1,9 +1,9 @@
 // The window settings kept for scripts: caption, size limits, rectangle.
 #include "render/window_settings.h"
 
-#include "core/header_globals.h"
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/settings/header_globals.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 #include "render/window_hooks.h"
 
 char* g_pWindowCaption = nullptr;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/buffer.h"
-#include "core/collector.h"
-#include "core/real_to_int.h"
-#include "core/run_state.h"
-#include "core/rvalue.h"
-#include "core/script.h"
-#include "core/variables.h"
+#include "core/values/buffer.h"
+#include "core/values/collector.h"
+#include "core/base/real_to_int.h"
+#include "core/settings/run_state.h"
+#include "core/values/rvalue.h"
+#include "core/values/script.h"
+#include "core/values/variables.h"
 #include "room/camera_hooks.h"
 #include "room/camera_manager.h"
 #include "room/room.h"

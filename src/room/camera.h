@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/matrix.h"
+#include "core/base/matrix.h"
 
 class IBuffer;
 

@@ -11,11 +11,11 @@
 // [SECTION] Registration
 #include <cstdio>
 
-#include "core/arguments.h"
-#include "core/builtin_variable_access.h"
-#include "core/error.h"
-#include "core/function_table.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/builtin_variable_access.h"
+#include "core/base/error.h"
+#include "core/registries/function_table.h"
+#include "core/values/rvalue.h"
 #include "room/camera_manager.h"
 #include "room/room_variables.h"
 

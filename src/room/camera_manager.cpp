@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "core/buffer.h"
-#include "core/real_to_int.h"
-#include "core/rvalue.h"
+#include "core/values/buffer.h"
+#include "core/base/real_to_int.h"
+#include "core/values/rvalue.h"
 #include "world/instances/instance.h"
 
 CCameraManager g_CM;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <new>
 
-#include "core/memory_manager.h"
-#include "core/timing_source.h"
+#include "core/base/memory_manager.h"
+#include "core/os/timing_source.h"
 #include "room/linked_list.h"
 #include "room/room.h"
 

@@ -2,9 +2,9 @@
 // data or its depth gives, taking it off again (releasing dynamic layers left
 // empty), keeping deactivated instances behind the live ones inside a layer,
 // and moving instances between layers when their depth changes.
-#include "core/console.h"
-#include "core/header_globals.h"
-#include "core/real_to_int.h"
+#include "core/base/console.h"
+#include "core/settings/header_globals.h"
+#include "core/base/real_to_int.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/instances/instance.h"

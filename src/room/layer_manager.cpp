@@ -8,9 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/console.h"
-#include "core/real_to_int.h"
-#include "core/ref_string.h"
+#include "core/base/console.h"
+#include "core/base/real_to_int.h"
+#include "core/values/ref_string.h"
 #include "room/instance_life_hooks.h"
 #include "room/room.h"
 #include "room/room_table.h"

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "core/hash.h"
-#include "core/memory_manager.h"
+#include "core/base/hash.h"
+#include "core/base/memory_manager.h"
 
 // An intrusive doubly linked list: objects carry m_pNext and m_pPrev (which
-// may be typed as a base of T). Delete types are those of core/hash.h.
+// may be typed as a base of T). Delete types are those of core/base/hash.h.
 template <typename T>
 struct LinkedList {
     T* m_pFirst = nullptr;

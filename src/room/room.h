@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/hash_map.h"
+#include "core/base/hash_map.h"
 #include "room/linked_list.h"
 
 class CInstance;

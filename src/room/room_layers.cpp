@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/game_image.h"
-#include "core/header_globals.h"
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/instances/instance.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/resource_name_hooks.h"
-#include "core/resource_table.h"
+#include "core/base/game_image.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/registries/resource_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "world/datafile/chunk_loaders.h"

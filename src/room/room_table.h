@@ -32,7 +32,7 @@ CRoom* Room_Data(int index);
 const char* Room_Name(int index);
 // The lowest room number with exactly that name (case-sensitive), or -1.
 int Room_Find(const char* name);
-// Fills core's resource-name hooks (core/resource_name_hooks.h) with the
+// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
 // room table's finder.
 void Room_InstallResourceNameHooks();
 

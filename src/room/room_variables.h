@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "core/variable_names.h"
+#include "core/values/variable_names.h"
 
 class CInstance;
 struct RValue;

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/game_image.h"
-#include "core/header_globals.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "core/console.h"
-#include "core/game_image.h"
-#include "core/load_save.h"
-#include "core/resource_table.h"
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/os/load_save.h"
+#include "core/registries/resource_table.h"
 #include "room/background_hooks.h"
 #include "sprites/background.h"
 

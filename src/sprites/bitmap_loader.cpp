@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 #include "render/image_decode.h"
 #include "render/platform_bitmap.h"
 

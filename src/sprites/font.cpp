@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/game_image.h"
-#include "core/utf8.h"
+#include "core/base/game_image.h"
+#include "core/base/utf8.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "sprites/font_builtin_data.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_globals.h" // g_nFontTextureSize
+#include "core/settings/run_globals.h" // g_nFontTextureSize
 #include "render/page_entry.h"
 #include "sprites/font_cache.h"
 
@@ -38,7 +38,7 @@ inline constexpr int kMaxKerningPairs = 128;
 
 // Whether run-time fonts made from now on render anti-aliased (font built-ins
 // write it); the size of their glyph cache texture, g_nFontTextureSize, is
-// kept in core/run_globals.h.
+// kept in core/settings/run_globals.h.
 extern bool g_FontAntialias;
 
 class CFontVT {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/colour.h"
-#include "core/real_to_int.h"
+#include "core/base/colour.h"
+#include "core/base/real_to_int.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"

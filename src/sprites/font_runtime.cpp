@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/console.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
 #include "sprites/font.h"
 #include "sprites/font_cache.h"
 

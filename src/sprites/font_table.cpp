@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/game_image.h"
-#include "core/utf8.h"
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/base/utf8.h"
 #include "sprites/font.h"
 #include "sprites/font_cache.h"
 #include "sprites/sprite_table.h"

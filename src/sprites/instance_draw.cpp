@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "sprites/skeleton_hooks.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"

@@ -11,14 +11,14 @@
 
 #include <algorithm>
 
-#include "core/collector.h"
-#include "core/colour.h"
-#include "core/error.h"
-#include "core/real_to_int.h"
-#include "core/run_state.h"
-#include "core/rvalue.h"
-#include "core/script.h"
-#include "core/variables.h"
+#include "core/values/collector.h"
+#include "core/base/colour.h"
+#include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/settings/run_state.h"
+#include "core/values/rvalue.h"
+#include "core/values/script.h"
+#include "core/values/variables.h"
 #include "render/bitmap32.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/colour.h"
+#include "core/base/colour.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
 #include "render/texture_draw.h"

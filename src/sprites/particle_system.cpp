@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "core/console.h"
-#include "core/header_globals.h"
-#include "core/random.h"
-#include "core/real_to_int.h"
+#include "core/base/console.h"
+#include "core/settings/header_globals.h"
+#include "core/base/random.h"
+#include "core/base/real_to_int.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "sprites/effects.h"

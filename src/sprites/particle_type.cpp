@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/colour.h"
-#include "core/random.h"
-#include "core/real_to_int.h"
+#include "core/base/colour.h"
+#include "core/base/random.h"
+#include "core/base/real_to_int.h"
 
 bool types_created = false;
 

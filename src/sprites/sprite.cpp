@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/game_image.h"
-#include "core/header_globals.h"
-#include "core/real_to_int.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
+#include "core/base/real_to_int.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"

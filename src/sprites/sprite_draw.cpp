@@ -6,8 +6,8 @@
 // modules do not exist yet, and a sprite without that data draws nothing.
 #include <cmath>
 
-#include "core/console.h"
-#include "core/header_globals.h"
+#include "core/base/console.h"
+#include "core/settings/header_globals.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
 #include "render/sprite_cull_hooks.h"

@@ -7,10 +7,10 @@
 
 #include <strings.h>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "world/assets/sprite.h"

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/console.h"
-#include "core/game_image.h"
-#include "core/load_save.h"
-#include "core/resource_name_hooks.h"
-#include "core/resource_table.h"
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/os/load_save.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/registries/resource_table.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"

@@ -4,7 +4,7 @@
 // file's entries and own none of this.
 #include <memory>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"

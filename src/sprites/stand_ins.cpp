@@ -4,8 +4,8 @@
 // module deletes each stand-in as it defines the real function; the build
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
-#include "core/console.h"
-#include "core/load_save.h"
+#include "core/base/console.h"
+#include "core/os/load_save.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"
 

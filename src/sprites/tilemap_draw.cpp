@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"

@@ -3,8 +3,8 @@
 // "none" (or succeeds where the caller would otherwise stop). The module
 // deletes each stand-in as it defines the real function; the build refuses a
 // function defined both here and in the module (tools/check_duplicates.sh).
-#include "core/function_table.h"
-#include "core/rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/values/rvalue.h"
 #include "library/builtin_family_hooks.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "audio/audio_builtins.h"
-#include "core/function_table.h"
-#include "core/ref_string.h"
-#include "core/run_settings.h"
-#include "core/rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/values/ref_string.h"
+#include "core/settings/run_settings.h"
+#include "core/values/rvalue.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "audio/audio_groups.h"
 #include "audio/voices.h"
-#include "core/load_save.h"
+#include "core/os/load_save.h"
 #include "data/ds_map.h"
 #include "sound_fixture.h"
 #include "world/step/async_events.h"

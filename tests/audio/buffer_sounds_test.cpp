@@ -7,7 +7,7 @@
 
 #include "audio/buffer_sounds.h"
 #include "audio_events_capture.h"
-#include "core/buffer_table.h"
+#include "core/values/buffer_table.h"
 #include "error_capture.h"
 #include "mixer/mixer_api.h"
 #include "sound_fixture.h"

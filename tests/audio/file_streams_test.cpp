@@ -9,8 +9,8 @@
 #include "audio/file_streams.h"
 #include "audio/ogg_audio.h"
 #include "audio/sync_groups.h"
-#include "core/file_paths.h"
-#include "core/load_save.h"
+#include "core/os/file_paths.h"
+#include "core/os/load_save.h"
 #include "mixer/mixer_api.h"
 #include "ogg_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/load_save.h"
-#include "core/thread.h"
+#include "core/os/load_save.h"
+#include "core/os/thread.h"
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -14,8 +14,8 @@
 
 #include "audio/ogg_audio.h"
 #include "audio/ogg_memory.h"
-#include "core/load_save.h"
-#include "core/thread.h"
+#include "core/os/load_save.h"
+#include "core/os/thread.h"
 #include "mixer/mixer_api.h"
 #include "ogg_fixture.h"
 

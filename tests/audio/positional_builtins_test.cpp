@@ -7,9 +7,9 @@
 
 #include "audio/audio_builtins.h"
 #include "audio/emitters.h"
-#include "core/function_table.h"
-#include "core/run_settings.h"
-#include "core/rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/settings/run_settings.h"
+#include "core/values/rvalue.h"
 #include "sound_fixture.h"
 
 namespace {

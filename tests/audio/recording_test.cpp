@@ -5,7 +5,7 @@
 
 #include "audio/recording.h"
 #include "audio_events_capture.h"
-#include "core/buffer_table.h"
+#include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
 #include "mixer/mixer_device.h"

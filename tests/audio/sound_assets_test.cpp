@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound_assets.h"
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 #include "mixer/mixer_api.h"
 #include "sound_fixture.h"
 

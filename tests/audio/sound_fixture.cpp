@@ -6,9 +6,9 @@
 
 #include "audio/audio_groups.h"
 #include "audio/sound_system.h"
-#include "core/game_image.h"
-#include "core/header_globals.h"
-#include "core/run_settings.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_mix.h"

@@ -11,7 +11,7 @@
 
 #include "audio/sound_assets.h"
 #include "audio/voices.h"
-#include "core/console.h"
+#include "core/base/console.h"
 #include "game_data_writer.h"
 #include "sound_chunks.h"
 

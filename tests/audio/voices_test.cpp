@@ -7,7 +7,7 @@
 
 #include "audio/sound_system.h"
 #include "audio/voices.h"
-#include "core/run_settings.h"
+#include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
 #include "sound_fixture.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/call_gates.h"
-#include "core/console.h"
-#include "core/function_table.h"
-#include "core/run_settings.h"
-#include "core/zq_rvalue.h"
+#include "core/values/call_gates.h"
+#include "core/base/console.h"
+#include "core/registries/function_table.h"
+#include "core/settings/run_settings.h"
+#include "core/values/zq_rvalue.h"
 #include "data/ds_tables.h"
 #include "error_capture.h"
 #include "test_values.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/random.h"
-#include "core/run_state.h"
+#include "core/base/error.h"
+#include "core/base/random.h"
+#include "core/settings/run_state.h"
 #include "data/ds_grid.h"
 #include "ds_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/crc32.h"
+#include "core/base/crc32.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "ds_fixture.h"

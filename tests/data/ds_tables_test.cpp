@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "ds_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 #include "engine/startup.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics_perf.h"
-#include "core/ini_file.h"
-#include "core/memory_manager.h"
-#include "core/run_settings.h"
+#include "core/settings/graphics_perf.h"
+#include "core/os/ini_file.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_settings.h"
 #include "engine/game_prepare.h"
 
 namespace {

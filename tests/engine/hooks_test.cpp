@@ -3,7 +3,7 @@
 // program that never installs them still runs.
 #include <gtest/gtest.h>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 #include "engine/platform_hooks.h"
 #include "platform/platform_hooks.h"
 #include "world/datafile/game_load_hooks.h"

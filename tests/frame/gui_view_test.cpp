@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../render/surface_fixture.h"
-#include "core/run_globals.h"
+#include "core/settings/run_globals.h"
 #include "fake_gl_layer.h"
 #include "frame/gui_view.h"
 #include "frame/window_views.h"

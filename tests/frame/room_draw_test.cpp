@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../world/event_fixture.h"
-#include "core/run_globals.h"
+#include "core/settings/run_globals.h"
 #include "error_capture.h"
 #include "frame/room_draw.h"
 #include "frame/window_views.h"

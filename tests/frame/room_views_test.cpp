@@ -2,7 +2,7 @@
 // views with the display scales, and the drawing region's size.
 #include <gtest/gtest.h>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "frame/room_views.h"
 #include "frame/window_views.h"
 #include "render/graphics_device.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "frame/window_views.h"
 #include "render/graphics_device.h"
 #include "frame/window_views.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "builtin_call.h"
-#include "core/random.h"
+#include "core/base/random.h"
 #include "error_capture.h"
 #include "library/random_builtins.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 
 inline ZQRValue CallBuiltin(const char* name, std::vector<ZQRValue> args = {}, CInstance* self = nullptr,

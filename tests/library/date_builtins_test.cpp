@@ -12,8 +12,8 @@
 #include "error_capture.h"
 #include "builtin_call.h"
 #include "error_capture.h"
-#include "core/date_time.h"
-#include "core/timing_source.h"
+#include "core/os/date_time.h"
+#include "core/os/timing_source.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "background_chunk.h"
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/memory_manager.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/base/memory_manager.h"
+#include "core/values/zq_rvalue.h"
 #include "font_chunk.h"
 #include "function_call.h"
 #include "game_data_writer.h"

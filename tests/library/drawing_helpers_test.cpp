@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/memory_manager.h"
-#include "core/zq_rvalue.h"
+#include "core/base/memory_manager.h"
+#include "core/values/zq_rvalue.h"
 #include "drawing_fixture.h"
 #include "library/drawing_helpers.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_globals.h"
+#include "core/settings/run_globals.h"
 #include "drawing_fixture.h"
 #include "error_capture.h"
 #include "gl_device_fixture.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/function_table.h"
-#include "core/header_globals.h"
-#include "core/zq_rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/values/zq_rvalue.h"
 #include "library/interaction_builtins.h"
 #include "world/input/input_state.h"
 

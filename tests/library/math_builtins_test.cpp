@@ -9,7 +9,7 @@
 
 #include "error_capture.h"
 #include "builtin_call.h"
-#include "core/error.h"
+#include "core/base/error.h"
 #include "library/math_builtins.h"
 
 namespace {

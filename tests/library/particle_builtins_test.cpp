@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/header_globals.h"
-#include "core/random.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/base/random.h"
+#include "core/values/zq_rvalue.h"
 #include "function_call.h"
 #include "library/particle_builtins.h"
 #include "room/layer_manager.h"

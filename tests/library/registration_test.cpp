@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/call_gates.h"
-#include "core/date_time.h"
-#include "core/function_table.h"
-#include "core/timing_source.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/values/call_gates.h"
+#include "core/os/date_time.h"
+#include "core/registries/function_table.h"
+#include "core/os/timing_source.h"
+#include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "library/builtin_family_hooks.h"
 #include "library/library_builtins.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/error.h"
-#include "core/header_globals.h"
-#include "core/run_state.h"
+#include "core/base/error.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_state.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/error.h"
-#include "core/run_state.h"
+#include "core/base/error.h"
+#include "core/settings/run_state.h"
 #include "error_capture.h"
 #include "resource_fixture.h"
 #include "world/motion/path.h"

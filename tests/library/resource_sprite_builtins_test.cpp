@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/error.h"
-#include "core/header_globals.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
-#include "core/run_state.h"
+#include "core/base/error.h"
+#include "core/settings/header_globals.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_state.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/header_globals.h"
-#include "core/load_save.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/os/load_save.h"
+#include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "function_call.h"
 #include "gl_device_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "builtin_call.h"
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "error_capture.h"
 #include "library/string_builtins.h"
 

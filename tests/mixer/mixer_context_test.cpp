@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/console.h"
+#include "core/base/console.h"
 #include "mixer/mixer_buffer.h"
 #include "mixer/mixer_device.h"
 #include "mixer/mixer_source.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/console.h"
+#include "core/base/console.h"
 #include "mixer/mixer_buffer.h"
 #include "mixer/mixer_device.h"
 #include "mixer/mixer_mix.h"

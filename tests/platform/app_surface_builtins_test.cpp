@@ -3,8 +3,8 @@
 // picture itself turns it off); on only above 0.5.
 #include <gtest/gtest.h>
 
-#include "core/run_globals.h"
-#include "core/zq_rvalue.h"
+#include "core/settings/run_globals.h"
+#include "core/values/zq_rvalue.h"
 #include "platform/platform_builtins.h"
 
 namespace {

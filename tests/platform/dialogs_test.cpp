@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/memory_manager.h"
-#include "core/zq_rvalue.h"
+#include "core/base/memory_manager.h"
+#include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
 #include "library/interaction_hooks.h"
 #include "world/step/async_events.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/header_globals.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
-#include "core/run_globals.h"
-#include "core/timing.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_globals.h"
+#include "core/os/timing.h"
+#include "core/values/zq_rvalue.h"
 #include "engine/main_loop.h"
 #include "frame/window_views.h"
 #include "function_call.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/function_table.h"
-#include "core/rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/values/rvalue.h"
 #include "engine/platform_hooks.h"
 #include "error_capture.h"
 #include "platform/platform_builtins.h"

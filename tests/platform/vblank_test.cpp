@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/timing.h"
+#include "core/os/timing.h"
 #include "engine/main_loop.h"
 #include "engine/platform_hooks.h"
 #include "platform/gl_view.h"

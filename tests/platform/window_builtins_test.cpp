@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/header_globals.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/values/zq_rvalue.h"
 #include "engine/main_loop.h"
 #include "function_call.h"
 #include "library/library_builtins.h"

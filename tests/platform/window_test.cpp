@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/window.h"

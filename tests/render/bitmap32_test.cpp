@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/platform_bitmap.h"
 

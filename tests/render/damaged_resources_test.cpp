@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/sound_assets.h"
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/colour.h"
-#include "core/error.h"
+#include "core/base/colour.h"
+#include "core/base/error.h"
 #include "error_capture.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"

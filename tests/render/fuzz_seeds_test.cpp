@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "image_fixtures.h"
 #include "render/image_decode.h"
 

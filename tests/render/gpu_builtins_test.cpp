@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/header_globals.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
 #include "error_capture.h"
 #include "fake_gl_layer.h"

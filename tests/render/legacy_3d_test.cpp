@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "console_capture.h"
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "fake_gl_layer.h"
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"

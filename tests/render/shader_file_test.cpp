@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/file_paths.h"
-#include "core/load_save.h"
+#include "core/os/file_paths.h"
+#include "core/os/load_save.h"
 #include "gl_device_fixture.h"
 #include "render/shader.h"
 

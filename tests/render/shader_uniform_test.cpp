@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/function_table.h"
-#include "core/game_image.h"
-#include "core/rvalue.h"
+#include "core/registries/function_table.h"
+#include "core/base/game_image.h"
+#include "core/values/rvalue.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

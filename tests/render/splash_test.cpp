@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "fake_gl_layer.h"
 #include "headless_gl.h"
 #include "render/gl_api.h"

@@ -2,8 +2,8 @@
 // stacks kept in step, freeing a bound target, and clipped read-back.
 #include <climits>
 
-#include "core/header_globals.h"
-#include "core/run_globals.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_globals.h"
 #include "error_capture.h"
 #include "render/platform_bitmap.h"
 #include "surface_fixture.h"

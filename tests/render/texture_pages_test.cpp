@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/game_image.h"
-#include "core/memory_manager.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "render/graphics_device.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/function_table.h"
-#include "core/ref_string.h"
-#include "core/rvalue.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/registries/function_table.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
 #include "render/gl_api.h"
 #include "render/vertex_format.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console_capture.h"
-#include "core/run_settings.h"
+#include "core/settings/run_settings.h"
 #include "fake_gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"

@@ -3,7 +3,7 @@
 // what the renderer itself knows.
 #include <gtest/gtest.h>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/graphics_device.h"
 #include "render/window_hooks.h"
 

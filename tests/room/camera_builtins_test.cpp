@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/function_table.h"
-#include "core/run_state.h"
-#include "core/rvalue.h"
+#include "core/base/error.h"
+#include "core/registries/function_table.h"
+#include "core/settings/run_state.h"
+#include "core/values/rvalue.h"
 #include "error_capture.h"
 #include "room/camera_manager.h"
 #include "room/room.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/view.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/instances/instance.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/code.h"
+#include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "room/room.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/header_globals.h"
-#include "core/memory_manager.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
+#include "core/base/memory_manager.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/code.h"
-#include "core/collector.h"
-#include "core/run_state.h"
-#include "core/script.h"
-#include "core/zq_rvalue.h"
+#include "core/values/code.h"
+#include "core/values/collector.h"
+#include "core/settings/run_state.h"
+#include "core/values/script.h"
+#include "core/values/zq_rvalue.h"
 #include "gl_device_fixture.h"
 #include "golden_frame.h"
 #include "layer_scene.h"

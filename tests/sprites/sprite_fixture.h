@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game_chunks.h"
-#include "core/game_image.h"
+#include "core/base/game_chunks.h"
+#include "core/base/game_image.h"
 #include "game_data_writer.h"
 #include "render/bitmap32.h"
 #include "sprite_chunk.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/platform_bitmap.h"
 #include "sprite_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/platform_bitmap.h"
 #include "sprite_fixture.h"
 #include "sprites/bitmap_loader.h"

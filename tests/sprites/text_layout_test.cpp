@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/vertex_batch.h"
 #include "sprites/font.h"
 #include "sprites/text.h"

@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "layer_scene.h"

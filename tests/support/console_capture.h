@@ -2,7 +2,7 @@
 // renderer reported and decoding failures do not flood the test output.
 #pragma once
 
-#include "core/console.h"
+#include "core/base/console.h"
 
 class ConsoleCapture {
 public:

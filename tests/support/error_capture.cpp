@@ -1,9 +1,9 @@
 // Catching script errors in tests.
 #include "error_capture.h"
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/run_state.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/settings/run_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/function_table.h"
-#include "core/zq_rvalue.h"
+#include "core/values/arguments.h"
+#include "core/registries/function_table.h"
+#include "core/values/zq_rvalue.h"
 
 inline ZQRValue Call(const char* name, std::vector<ZQRValue> args = {}, CInstance* self = nullptr) {
     ZQRValue result;

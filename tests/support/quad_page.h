@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/image_decode.h"
 #include "texture_chunks.h"
 

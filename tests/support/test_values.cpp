@@ -1,9 +1,9 @@
 // Script values for tests.
 #include "test_values.h"
 
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
-#include "core/value_text.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
+#include "core/values/value_text.h"
 
 RValue Real(double d) {
     return RValue_Real(d);

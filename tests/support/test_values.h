@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/rvalue.h"
-#include "core/zq_rvalue.h"
+#include "core/values/rvalue.h"
+#include "core/values/zq_rvalue.h"
 
 RValue Real(double d);
 RValue Bool(bool b);

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/image_decode.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Code chunk layouts and the reference chains threaded through the bytecode.
 #include "code_chunks.h"
 
-#include "core/code.h"
+#include "core/values/code.h"
 
 #include <map>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "render/image_decode.h"
 
 namespace {

@@ -37,7 +37,7 @@
 
 #include "background_chunk.h"
 #include "code_chunks.h"
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "debug_info_file.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "audio/sound_assets.h"
-#include "core/code_constants.h"
-#include "core/function_table.h"
+#include "core/registries/code_constants.h"
+#include "core/registries/function_table.h"
 #include "game/game_functions.h"
 #include "game_fixture.h"
 #include "room/room_table.h"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "core/code.h"
-#include "core/function_table.h"
-#include "core/memory_manager.h"
-#include "core/random.h"
-#include "core/run_globals.h"
-#include "core/run_state.h"
-#include "core/rvalue.h"
-#include "core/variables.h"
+#include "core/values/code.h"
+#include "core/registries/function_table.h"
+#include "core/base/memory_manager.h"
+#include "core/base/random.h"
+#include "core/settings/run_globals.h"
+#include "core/settings/run_state.h"
+#include "core/values/rvalue.h"
+#include "core/values/variables.h"
 #include "engine/game_prepare.h"
 #include "engine/main_loop.h"
 #include "engine/room_transitions.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "game_fixture.h"
 #include "temp_path.h"
 #include "world/input/input_recording.h"

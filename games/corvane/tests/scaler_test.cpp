@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "core/header_globals.h"
-#include "core/real_to_int.h"
+#include "core/settings/header_globals.h"
+#include "core/base/real_to_int.h"
 #include "game/game_scaler.h"
 #include "game_fixture.h"
 #include "platform/gl_view.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "world/assets/sprite.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "world/assets/sprite.h"
 
 SpriteTableHooks g_spriteTableHooks;

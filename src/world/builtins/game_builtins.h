@@ -4,10 +4,10 @@
 
 #include <span>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 // GameBuiltinRow and GameBuiltinEntry, the rows of the tables, are in
-// core/function_table.h, beside the table they fill.
+// core/registries/function_table.h, beside the table they fill.
 
 // Registers the 95 game built-ins in their fixed order (instance_create is
 // left out for new-generation data), so their ids follow that order.

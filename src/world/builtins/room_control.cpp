@@ -6,12 +6,12 @@
 
 #include <cstdio>
 
-#include "core/arguments.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/run_globals.h"
-#include "core/rvalue.h"
-#include "core/timing.h"
+#include "core/values/arguments.h"
+#include "core/base/error.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_globals.h"
+#include "core/values/rvalue.h"
+#include "core/os/timing.h"
 #include "room/room_table.h"
 #include "world/builtins/game_builtin_hooks.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "room/room.h"
 #include "world/collision/path_hooks.h"
 #include "world/datafile/options.h"

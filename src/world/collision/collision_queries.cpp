@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "core/arguments.h"
-#include "core/object_base.h"
-#include "core/real_to_int.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/values/object_base.h"
+#include "core/base/real_to_int.h"
+#include "core/values/rvalue.h"
 #include "room/room.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"

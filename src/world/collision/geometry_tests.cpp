@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/arguments.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/values/rvalue.h"
 
 int Point_In_Rectangle(float px, float py, float x1, float y1, float x2, float y2) {
     return (y1 <= py && py <= y2 && x1 <= px && px <= x2) ? 1 : 0;

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 
 using ChunkLoader = void (*)(ImageReader& chunk);
 using TableReset = void (*)();

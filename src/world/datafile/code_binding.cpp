@@ -23,19 +23,19 @@
 #include <utility>
 #include <vector>
 
-#include "core/code.h"
-#include "core/collector.h"
-#include "core/console.h"
-#include "core/function_table.h"
-#include "core/game_image.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
-#include "core/ref_string.h"
-#include "core/script.h"
-#include "core/stack_trace.h"
-#include "core/variables.h"
-#include "core/vm_types.h"
-#include "core/zq_rvalue.h"
+#include "core/values/code.h"
+#include "core/values/collector.h"
+#include "core/base/console.h"
+#include "core/registries/function_table.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
+#include "core/values/object_base.h"
+#include "core/values/ref_string.h"
+#include "core/values/script.h"
+#include "core/base/stack_trace.h"
+#include "core/values/variables.h"
+#include "core/values/vm_types.h"
+#include "core/values/zq_rvalue.h"
 #include "world/datafile/game_header.h"
 
 namespace {

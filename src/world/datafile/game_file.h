@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/game_chunks.h"
-#include "core/game_image.h"
+#include "core/base/game_chunks.h"
+#include "core/base/game_image.h"
 
 class IniFile;
 
@@ -17,13 +17,13 @@ extern int g_GameFileSize; // length + 128
 // Places in the image are kept as checked readers, never as bare pointers:
 // the whole image, set by the first walk (offsets resolve against it) ...
 extern ImageReader g_WADImage;
-extern char* g_pGameName; // defined by the file service (core/load_save.h)
+extern char* g_pGameName; // defined by the file service (core/os/load_save.h)
 extern char* g_pGameFileName;
 extern char* g_pOrigName;
 extern char* g_pGameININame;
 extern char* g_pGameDBGName;
 extern IniFile* g_pGameINI;
-// ... and the payloads of the chunks read later (core/game_chunks.h).
+// ... and the payloads of the chunks read later (core/base/game_chunks.h).
 
 // Empties every reader over the image kept here and by the header, and the
 // counts that go with them, before the image is freed.

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/game_image.h"
-#include "core/header_globals.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
 
 // The header payload, read in place (empty before a header); the settings
-// the header sets are in core/header_globals.h.
+// the header sets are in core/settings/header_globals.h.
 extern ImageReader g_ZQHeader;
 
 // First walk: the settings needed before the window exists. Registers every

@@ -3,7 +3,7 @@
 // release console.
 #include "world/datafile/game_load_hooks.h"
 
-#include "core/console.h"
+#include "core/base/console.h"
 
 RoomLoadHooks g_roomLoadHooks;
 StartupLoadHooks g_startupLoadHooks;

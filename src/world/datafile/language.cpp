@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/game_image.h"
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
 
 int32_t CLangMan::m_NumLanguages = 0;
 int32_t CLangMan::m_NumStrings = 0;

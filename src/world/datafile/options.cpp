@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/memory_manager.h"
-#include "core/ref_string.h"
-#include "core/text_util.h"
-#include "core/timing.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
+#include "core/base/text_util.h"
+#include "core/os/timing.h"
 #include "world/datafile/game_header.h"
 #include "world/datafile/game_load_hooks.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/error.h" // option_displayerrors, option_aborterrors
+#include "core/base/error.h" // option_displayerrors, option_aborterrors
 
 class ImageReader;
 
@@ -54,7 +54,7 @@ extern int32_t option_const_numb;
 extern char** option_const_name;
 extern char** option_const_val;
 
-// Globals the constants list may set (besides g_SleepMargin of core/timing.h).
+// Globals the constants list may set (besides g_SleepMargin of core/os/timing.h).
 extern uint32_t Draw_Color;         // the drawing colour, 0xFF000000 at start
 extern uint32_t g_InitialDrawColor; // 0xFFFFFFFF at start
 extern int32_t g_GameVersionMajor;

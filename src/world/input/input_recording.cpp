@@ -8,7 +8,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "core/console.h"
+#include "core/base/console.h"
 #include "world/input/input_state.h"
 
 bool g_IO_Record = false;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utf8proc.h>
 
-#include "core/console.h"
-#include "core/run_settings.h"
+#include "core/base/console.h"
+#include "core/settings/run_settings.h"
 #include "world/input/device_hooks.h"
 #include "world/input/input_recording.h"
 

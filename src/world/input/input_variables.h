@@ -5,6 +5,6 @@
 
 #include <span>
 
-#include "core/variable_names.h"
+#include "core/values/variable_names.h"
 
 std::span<const SBuiltInVariableRow> InputVariables_All();

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/hash.h"
-#include "core/object_base.h"
+#include "core/base/hash.h"
+#include "core/values/object_base.h"
 #include "world/assets/sprite.h"
 
 class CObjectVT;

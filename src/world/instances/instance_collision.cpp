@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"

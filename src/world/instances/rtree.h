@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 
 // DATATYPE is stored in leaves, ELEMTYPE are the coordinates, ELEMTYPEREAL the
 // type areas are computed in, TMAXNODES / TMINNODES the node capacity and the

@@ -3,12 +3,12 @@
 // running it with the current-event globals saved, set and restored.
 #include "world/objects/event.h"
 
-#include "core/code.h"
-#include "core/error.h"
-#include "core/game_image.h"
-#include "core/run_state.h"
-#include "core/rvalue.h"
-#include "core/script.h"
+#include "core/values/code.h"
+#include "core/base/error.h"
+#include "core/base/game_image.h"
+#include "core/settings/run_state.h"
+#include "core/values/rvalue.h"
+#include "core/values/script.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "core/function_table.h"
+#include "core/registries/function_table.h"
 
 class CInstance;
 struct CInstanceArray;

@@ -12,13 +12,13 @@
 #include <cmath>
 #include <string>
 
-#include "core/error.h"
-#include "core/real_to_int.h"
-#include "core/rvalue.h"
-#include "core/variable_names.h"
+#include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/values/rvalue.h"
+#include "core/values/variable_names.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/builtin_variables.h"
+#include "core/registries/builtin_variables.h"
 
 // The number of names InitLocalVariables registers.
 inline constexpr int INSTANCE_BUILTIN_COUNT = 85;

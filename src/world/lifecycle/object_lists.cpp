@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "room/room.h"
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"

@@ -3,7 +3,7 @@
 // active list first.
 #include "world/lifecycle/with_iterator.h"
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"

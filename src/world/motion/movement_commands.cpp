@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "core/arguments.h"
-#include "core/random.h"
-#include "core/real_to_int.h"
-#include "core/rvalue.h"
+#include "core/values/arguments.h"
+#include "core/base/random.h"
+#include "core/base/real_to_int.h"
+#include "core/values/rvalue.h"
 #include "room/room.h"
 #include "world/collision/collision_queries.h"
 #include "world/instances/instance.h"

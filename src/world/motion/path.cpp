@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/game_image.h"
-#include "core/memory_manager.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
 
 static_assert(sizeof(PathPoint) == 12, "a path record stores its points as three packed floats");
 

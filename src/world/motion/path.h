@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/real_to_int.h"
+#include "core/base/real_to_int.h"
 
 class ImageReader;
 class CStream;

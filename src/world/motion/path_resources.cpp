@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/game_image.h"
-#include "core/resource_name_hooks.h"
-#include "core/resource_table.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/base/game_image.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/registries/resource_table.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/motion/path.h"
 

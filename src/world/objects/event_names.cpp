@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 

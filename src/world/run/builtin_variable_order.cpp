@@ -2,13 +2,13 @@
 // the variables whose state it owns (core, the room, the input, the run, the
 // instances); their runs interleave, and the order below is what gives every
 // variable its id, which compiled game code depends on. It must not change:
-// tests/core/builtin_variables_test.cpp holds the whole table.
+// tests/core/registries/builtin_variables_test.cpp holds the whole table.
 #include "world/run/builtin_variable_order.h"
 
 #include <span>
 
-#include "core/builtin_variables.h"
-#include "core/variable_names.h"
+#include "core/registries/builtin_variables.h"
+#include "core/values/variable_names.h"
 #include "room/room_variables.h"
 #include "world/input/input_variables.h"
 #include "world/lifecycle/instance_variables.h"

@@ -1,7 +1,7 @@
 // The game's own named constants, from the options chunk. (The resource
 // tables a script name resolves to first are reached through
-// core/resource_name_hooks.h.)
-#include "core/code_constants.h"
+// core/registries/resource_name_hooks.h.)
+#include "core/registries/code_constants.h"
 #include "world/datafile/options.h"
 
 bool Code_Constant_Prepare() {

@@ -2,10 +2,10 @@
 // every table checked against the image, and checked reads of the tables.
 #include "world/run/debug_info.h"
 
-#include "core/console.h"
-#include "core/game_image.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
 
 uint8_t* g_pDebugFile = nullptr;
 int g_DebugFileSize = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 
 // The image (memory-manager block) and its length; a reader over all of it,
 // against which the tables' offsets resolve; and the three tables, each the

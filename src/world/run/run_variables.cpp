@@ -3,8 +3,8 @@
 // rate and the event being run.
 #include "world/run/run_variables.h"
 
-#include "core/builtin_variable_access.h"
-#include "core/run_globals.h"
+#include "core/registries/builtin_variable_access.h"
+#include "core/settings/run_globals.h"
 #include "world/builtins/room_control.h"
 #include "world/datafile/game_header.h"
 #include "world/objects/event.h"

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "core/variable_names.h"
+#include "core/values/variable_names.h"
 
 // debug_mode.
 std::span<const SBuiltInVariableRow> RunVariables_DebugMode();

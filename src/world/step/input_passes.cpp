@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "world/input/input_state.h"
 #include "world/input/pointer_hooks.h"
 #include "world/objects/event.h"

@@ -5,19 +5,19 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
-#include "core/function_table.h"
-#include "core/game_image.h"
-#include "core/header_globals.h"
-#include "core/run_globals.h"
-#include "core/rvalue.h"
+#include "core/base/console.h"
+#include "core/registries/function_table.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_globals.h"
+#include "core/values/rvalue.h"
 #include "error_capture.h"
 #include "room/room_table.h"
 #include "world/builtins/game_builtins.h"
 #include "world/builtins/room_control.h"
 #include "world/collision/geometry_tests.h"
 #include "world/datafile/game_header.h"
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 
 namespace {
 

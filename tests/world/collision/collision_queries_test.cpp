@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/rvalue.h"
+#include "core/values/rvalue.h"
 #include "instance_fixture.h"
 #include "world/collision/collision_queries.h"
 #include "world/datafile/options.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/game_image.h"
+#include "core/base/game_image.h"
 #include "event_fixture.h"
 #include "game_data_writer.h"
 #include "instance_fixture.h"

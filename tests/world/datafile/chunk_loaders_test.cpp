@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/header_globals.h"
+#include "core/base/game_image.h"
+#include "core/settings/header_globals.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "world/datafile/chunk_loaders.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/code.h"
-#include "core/function_table.h"
-#include "core/object_base.h"
-#include "core/script.h"
-#include "core/variables.h"
+#include "core/values/code.h"
+#include "core/registries/function_table.h"
+#include "core/values/object_base.h"
+#include "core/values/script.h"
+#include "core/values/variables.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "world/datafile/code_binding.h"

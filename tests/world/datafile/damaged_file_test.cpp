@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/code.h"
-#include "core/function_table.h"
-#include "core/script.h"
+#include "core/values/code.h"
+#include "core/registries/function_table.h"
+#include "core/values/script.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/code.h"
-#include "core/function_table.h"
-#include "core/ini_file.h"
-#include "core/memory_manager.h"
-#include "core/script.h"
-#include "core/timing.h"
+#include "core/values/code.h"
+#include "core/registries/function_table.h"
+#include "core/os/ini_file.h"
+#include "core/base/memory_manager.h"
+#include "core/values/script.h"
+#include "core/os/timing.h"
 #include "module_state.h"
 #include "room/room_table.h"
 #include "temp_path.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/game_image.h"
-#include "core/memory_manager.h"
-#include "core/timing.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
+#include "core/os/timing.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "options_chunk.h"

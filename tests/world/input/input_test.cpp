@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/run_settings.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_settings.h"
 #include "temp_path.h"
 #include "world/input/input_recording.h"
 #include "world/input/input_state.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/header_globals.h"
-#include "core/ref_string.h"
-#include "core/variable_names.h"
+#include "core/settings/header_globals.h"
+#include "core/values/ref_string.h"
+#include "core/values/variable_names.h"
 #include "error_capture.h"
 #include "instance_fixture.h"
 #include "room/layer_manager.h"

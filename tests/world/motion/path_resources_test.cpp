@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/game_image.h"
-#include "core/ref_string.h"
+#include "core/base/error.h"
+#include "core/base/game_image.h"
+#include "core/values/ref_string.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "path_chunk.h"

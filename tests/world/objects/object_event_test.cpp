@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/code.h"
-#include "core/error.h"
-#include "core/game_image.h"
-#include "core/run_state.h"
-#include "core/script.h"
+#include "core/values/code.h"
+#include "core/base/error.h"
+#include "core/base/game_image.h"
+#include "core/settings/run_state.h"
+#include "core/values/script.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/graphics_perf.h"
-#include "core/load_save.h"
-#include "core/memory_manager.h"
-#include "core/run_settings.h"
-#include "core/timing.h"
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/settings/graphics_perf.h"
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_settings.h"
+#include "core/os/timing.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "options_chunk.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/base/memory_manager.h"
 #include "world/run/debug_info.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/header_globals.h"
+#include "core/settings/header_globals.h"
 #include "render/graphics_device.h"
 #include "step_fixture.h"
 #include "world/input/input_state.h"

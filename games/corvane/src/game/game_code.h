@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/call_gates.h"
-#include "core/code.h"
-#include "core/stack_trace.h"
-#include "core/variables.h"
-#include "core/zq_rvalue.h"
+#include "core/values/call_gates.h"
+#include "core/values/code.h"
+#include "core/base/stack_trace.h"
+#include "core/values/variables.h"
+#include "core/values/zq_rvalue.h"
 #include "game/game_ids.h"
 #include "game/game_tables.h"
 #include "world/instances/instance.h"

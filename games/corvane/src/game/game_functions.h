@@ -3,7 +3,7 @@
 // (scripts take a result and arguments, events only self and other).
 #pragma once
 
-#include "core/zq_rvalue.h"
+#include "core/values/zq_rvalue.h"
 #include "game/game_tables.h"
 
 class CInstance;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/zq_rvalue.h"
+#include "core/values/zq_rvalue.h"
 #include "library/math_builtins.h"
 #include "library/random_builtins.h"
 

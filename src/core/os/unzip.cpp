@@ -1,0 +1,208 @@
+// Zip expansion over libzip. Entries are opened by index, not by name: a name
+// lookup that ignores case would open the wrong one of two entries whose
+// names differ only in case. Archives are untrusted: an entry name that would
+// leave the destination folder is refused, and an entry's declared size is
+// checked against the bytes actually read and bounded.
+#include "core/os/unzip.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/os/load_save.h"
+#include "core/base/memory_manager.h"
+#include "core/base/support_output.h"
+
+namespace {
+
+// Bounds on what one archive may make us allocate and write: a small archive
+// can declare (and inflate to) gigabytes.
+constexpr zip_uint64_t kUnzipEntryLimit = zip_uint64_t{256} << 20;
+constexpr zip_uint64_t kUnzipTotalLimit = zip_uint64_t{1} << 30;
+
+// A name that stays inside the destination: relative, and with no ".."
+// component (either separator counts, as archives made elsewhere use "\\").
+bool SafeEntryName(const char* name) {
+    if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
+    if (std::strchr(name, ':') != nullptr) return false; // drive letters, streams
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '/' || *p == '\\' || *p == '\0') {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (*p == '\0') return true;
+            part = p + 1;
+        }
+    }
+}
+
+// Reads the whole entry into a memory-manager block; null when it cannot, or
+// when the entry holds more or fewer bytes than it declares.
+char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
+    if (size > kUnzipEntryLimit) return nullptr;
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (file == nullptr) return nullptr;
+    auto* block = static_cast<char*>(ZQ_AllocNoClear(static_cast<size_t>(size)));
+    if (block == nullptr) {
+        zip_fclose(file);
+        return nullptr;
+    }
+    zip_uint64_t done = 0;
+    while (done < size) {
+        const zip_int64_t got = zip_fread(file, block + done, size - done);
+        if (got <= 0) break;
+        if (static_cast<zip_uint64_t>(got) < size - done) Support_DebugOutput("read underflow detected\n");
+        done += static_cast<zip_uint64_t>(got);
+    }
+    // The end must read as an end: one byte more, or an error (the CRC is
+    // checked once the whole entry has been read), refuses the entry.
+    char extra = 0;
+    const bool ended = done == size && zip_fread(file, &extra, 1) == 0;
+    zip_fclose(file);
+    if (!ended) {
+        ZQ_Free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+} // namespace
+
+namespace {
+
+// Expands every entry of an open archive to "folder/name" (see
+// Command_Unzip). `fault`, when given, gets the first entry refused or not
+// written and why; the expansion goes on past it.
+int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSize, char* names,
+           std::string* fault) {
+    const auto refuse = [fault](const char* why, const char* entry) {
+        Support_DebugOutput("UNZIP: %s: %s\n", why, entry);
+        if (fault != nullptr && fault->empty()) *fault = std::string(why) + ": " + entry;
+    };
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_uint64_t written = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* entryName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        if (entryName == nullptr) {
+            refuse("entry without a name", std::to_string(i).c_str());
+            continue;
+        }
+        if (!SafeEntryName(entryName)) {
+            refuse("refused entry leaving the destination folder", entryName);
+            if (names != nullptr && nameSize > 0 && i < nameCount)
+                names[static_cast<size_t>(i) * static_cast<size_t>(nameSize)] = '\0';
+            continue;
+        }
+        const std::string target = folder + "/" + entryName;
+        if (names != nullptr && nameSize > 0 && i < nameCount) {
+            std::snprintf(names + static_cast<size_t>(i) * static_cast<size_t>(nameSize),
+                          static_cast<size_t>(nameSize), "%s", target.c_str());
+        }
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_stat_index(archive, index, 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0) {
+            refuse("entry whose size cannot be read", entryName);
+            continue;
+        }
+        const bool folderEntry = entryName[std::strlen(entryName) - 1] == '/';
+        if (folderEntry && info.size != 0) {
+            // A folder holds no bytes; written as a file it would stand
+            // where its name says a folder is.
+            refuse("folder entry carrying data", entryName);
+            continue;
+        }
+        if (info.size == 0) continue;
+        if (info.size > kUnzipTotalLimit - written) {
+            refuse("archive expands past its limit at", entryName);
+            break;
+        }
+        char* bytes = ReadEntry(archive, index, info.size);
+        const bool read = bytes != nullptr;
+        const bool ok = read && info.size <= static_cast<zip_uint64_t>(INT32_MAX) &&
+                        LoadSave::WriteFile(target.c_str(), bytes, static_cast<int>(info.size));
+        ZQ_Free(bytes);
+        if (!ok) {
+            refuse(read ? "Failed to write compressed file entry"
+                        : "entry damaged (its bytes, size or CRC differ from what it declares)",
+                   entryName);
+            continue;
+        }
+        written += info.size;
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+            ((attributes >> 16) & 0x1FF) != 0) {
+            char path[kFilePathBufferSize];
+            if (LoadSave::_GetSaveFileName(path, sizeof(path), target.c_str())) {
+                chmod(path, static_cast<mode_t>((attributes >> 16) & 0777));
+            }
+        }
+    }
+    return static_cast<int>(count);
+}
+
+// The file-system path of a save-area folder, or "" when it maps to none.
+std::string SaveFolderPath(const std::string& folder) {
+    char path[kFilePathBufferSize];
+    return LoadSave::_GetSaveFileName(path, sizeof(path), folder.c_str()) ? std::string(path) : std::string();
+}
+
+} // namespace
+
+int Command_Unzip(const char* zipPath, const char* destination, int nameCount, int nameSize, char* names) {
+    int error = 0;
+    zip_t* archive = zipPath != nullptr ? zip_open(zipPath, 0, &error) : nullptr;
+    if (archive == nullptr) {
+        Support_DebugOutput("Unable to open %s for decompression\n", zipPath != nullptr ? zipPath : "(null)");
+        return 0;
+    }
+    const int count =
+        Expand(archive, destination != nullptr ? destination : "", nameCount, nameSize, names, nullptr);
+    zip_discard(archive); // opened for reading: nothing to write back
+    return count;
+}
+
+bool Command_UnzipBundle(const char* zipPath, const char* destination, const char* required,
+                         std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    if (zipPath == nullptr || destination == nullptr || destination[0] == '\0')
+        return fail("no archive or no destination");
+    const std::string folder = destination;
+    const std::string finalPath = SaveFolderPath(folder);
+    const std::string fresh = folder + ".expanding";
+    const std::string freshPath = SaveFolderPath(fresh);
+    if (finalPath.empty() || freshPath.empty()) return fail("the destination lies outside the save area");
+    std::error_code ignored;
+    std::filesystem::remove_all(freshPath, ignored);
+
+    int code = 0;
+    zip_t* archive = zip_open(zipPath, ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return fail(std::string("the archive cannot be opened: ") + zipPath);
+    std::string fault;
+    const int count = Expand(archive, fresh, 0, 0, nullptr, &fault);
+    zip_discard(archive);
+    const std::string need = freshPath + "/" + (required != nullptr ? required : "");
+    if (fault.empty() && count < 1) fault = "the archive holds no entries";
+    if (fault.empty() && required != nullptr && !std::filesystem::is_regular_file(need, ignored))
+        fault = std::string("the archive holds no ") + required;
+    if (!fault.empty()) {
+        std::filesystem::remove_all(freshPath, ignored);
+        return fail(fault);
+    }
+    // Only a whole, checked expansion replaces what an earlier one left.
+    std::filesystem::remove_all(finalPath, ignored);
+    std::filesystem::rename(freshPath, finalPath, ignored);
+    if (ignored) {
+        std::filesystem::remove_all(freshPath, ignored);
+        return fail("the expanded archive cannot take the place of the earlier one");
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// What the named constants ask of the resource tables above the core: the
+// index of a name in each table. Scripts resolve a name through the tables in
+// the order of the fields below (the first table that has it answers), before
+// the constants. Each table's owner fills its hooks at start-up
+// (Sprites_InstallResourceNameHooks, Audio_…, Render_…, Room_…, Objects_…,
+// Motion_…); an unset hook is a table with no names (-1), which is also what
+// the legacy sounds answer while that module is not built.
+#pragma once
+
+#include "core/values/script.h"
+
+struct ResourceNameHooks {
+    int (*sprite)(const char* name) = nullptr;     // sprites
+    int (*sound)(const char* name) = nullptr;      // audio (legacy sounds)
+    int (*object)(const char* name) = nullptr;     // world/objects
+    int (*audio)(const char* name) = nullptr;      // audio
+    int (*background)(const char* name) = nullptr; // sprites
+    int (*path)(const char* name) = nullptr;       // world/motion
+    int (*font)(const char* name) = nullptr;       // sprites
+    int (*timeline)(const char* name) = nullptr;   // world/objects
+    int (*script)(const char* name) = Script_Find; // core's own
+    int (*room)(const char* name) = nullptr;       // room
+    int (*shader)(const char* name) = nullptr;     // render
+};
+extern ResourceNameHooks g_resourceNameHooks; // core/registries/code_constants.cpp

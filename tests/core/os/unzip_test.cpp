@@ -1,0 +1,173 @@
+// Zip expansion: entries land under the destination in the save area with
+// their names reported; entries whose names leave the destination are
+// refused, and empty entries (folders) write nothing.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/os/file_paths.h"
+#include "core/os/load_save.h"
+#include "core/os/unzip.h"
+#include "zip_damage.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Unzip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zq_unzip_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        if (xdg != nullptr) m_savedXdg = xdg;
+        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        g_InitFilePathBuffer = false;
+        m_save = std::string(GetSavePrePend());
+    }
+    void TearDown() override {
+        if (m_savedXdg.has_value())
+            setenv("XDG_DATA_HOME", m_savedXdg->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        g_InitFilePathBuffer = false;
+        DestroyDir(m_root.c_str());
+    }
+
+    // Writes an archive of (name, content) entries; a name ending in "/" is a folder.
+    std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string path = m_root + "/test.zip";
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        EXPECT_NE(archive, nullptr);
+        for (const auto& [name, content] : entries) {
+            if (!name.empty() && name.back() == '/') {
+                zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
+                continue;
+            }
+            zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+            zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        }
+        EXPECT_EQ(zip_close(archive), 0);
+        return path;
+    }
+
+    std::string m_root, m_save;
+    std::optional<std::string> m_savedXdg;
+};
+
+} // namespace
+
+TEST_F(Unzip, ExtractsEntriesAndRefusesNamesLeavingTheDestination) {
+    const std::string zip = MakeZip({{"a.txt", "alpha"},
+                                     {"../evil.txt", "x"},
+                                     {"sub/../../evil2.txt", "x"},
+                                     {"/abs.txt", "x"},
+                                     {"dir/", ""},
+                                     {"dir/b.txt", "beta"},
+                                     {"ok..name.txt", "dots"}});
+    char names[7][256];
+    std::memset(names, 'z', sizeof(names));
+    const std::string out = m_save + "out";
+    EXPECT_EQ(Command_Unzip(zip.c_str(), out.c_str(), 7, 256, &names[0][0]), 7);
+    EXPECT_EQ(Read(m_save + "out/a.txt"), "alpha");
+    EXPECT_EQ(Read(m_save + "out/dir/b.txt"), "beta");
+    EXPECT_EQ(Read(m_save + "out/ok..name.txt"), "dots") << "dots inside a name are fine";
+    EXPECT_FALSE(Exists(m_save + "evil.txt"));
+    EXPECT_FALSE(Exists(m_save + "out/evil.txt"));
+    EXPECT_FALSE(Exists(m_root + "/data/evil.txt"));
+    EXPECT_FALSE(Exists(m_save + "evil2.txt"));
+    EXPECT_EQ(std::string(names[0]), out + "/a.txt");
+    EXPECT_STREQ(names[1], "") << "a refused entry reports no name";
+    EXPECT_STREQ(names[3], "");
+    EXPECT_EQ(std::string(names[4]), out + "/dir/");
+}
+
+TEST_F(Unzip, AMissingArchiveGivesZero) {
+    EXPECT_EQ(Command_Unzip((m_root + "/none.zip").c_str(), "out", 0, 0, nullptr), 0);
+}
+
+TEST_F(Unzip, DamagedEntriesAreNotWritten) {
+    const std::string zip = MakeZip({{"a.txt", "alpha alpha alpha"}});
+    DamageZipCrcs(zip);
+    EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "crc").c_str(), 0, 0, nullptr), 1);
+    EXPECT_FALSE(Exists(m_save + "crc/a.txt")) << "a CRC that does not match its bytes";
+}
+
+// A bundle expands whole or not at all: after a good one, each bundle below
+// fails naming why, leaves no half-expanded folder, and leaves the earlier
+// expansion as it was (the caller runs nothing).
+TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
+    const std::string folder = m_save + "game";
+    std::string error;
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "first"}, {"assets/old.txt", "x"}}).c_str(),
+                                    folder.c_str(), "assets/game.ios", &error))
+        << error;
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "second"}}).c_str(), folder.c_str(),
+                                    "assets/game.ios", &error))
+        << error;
+    EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+    EXPECT_FALSE(Exists(folder + "/assets/old.txt")) << "the earlier expansion is replaced, not merged";
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool damageCrc;
+        const char* error; // part of the reason, naming the entry at fault
+    } cases[] = {
+        {"wrong CRC",
+         {{"assets/game.ios", "third game"}},
+         true,
+         "CRC differ from what it declares): assets/game.ios"},
+        {"no game file", {{"assets/other.txt", "x"}}, false, "holds no assets/game.ios"},
+        {"only refused entries",
+         {{"../assets/game.ios", "x"}},
+         false,
+         "leaving the destination folder: ../assets"},
+        {"a refused entry beside the game",
+         {{"assets/game.ios", "third"}, {"sub/../../evil.txt", "x"}},
+         false,
+         "leaving the destination folder: sub/../../evil.txt"},
+        {"the game as a folder carrying data",
+         {{"assets/game.ios/", "third"}},
+         false,
+         "folder entry carrying data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = m_root + "/case.zip";
+        int code = 0;
+        zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const auto& [name, content] : c.entries) {
+            zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+            ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+        if (c.damageCrc) DamageZipCrcs(zip);
+        error.clear();
+        EXPECT_FALSE(Command_UnzipBundle(zip.c_str(), folder.c_str(), "assets/game.ios", &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+        EXPECT_FALSE(Exists(folder + ".expanding/assets/game.ios"));
+        EXPECT_FALSE(Exists(m_save + "evil.txt"));
+    }
+}
