@@ -75,7 +75,7 @@ format:
 	@find src tests bench tools fuzz games -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 # Fails on any source that `make format` would change (also the ctest test
-# `format` when configured with -DZQ_FORMAT_CHECK=ON).
+# `format`, which `make test` runs unless configured with -DZQ_FORMAT_CHECK=OFF).
 format-check:
 	@tools/check_format.sh
 

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/values/call_gates.h"
-#include "core/registries/function_table.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/function_table.h"
+#include "core/values/call_gates.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "audio/sound_system.h"
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
+#include "core/values/code.h"
+#include "frame/frame.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
-#include "frame/frame.h"
 #include "platform/platform_hooks.h"
 #include "render/render_data_file.h"
 #include "room/room.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/run_globals.h"
+#include "core/values/code.h"
 #include "frame/frame.h"
 #include "platform/platform_hooks.h"
 #include "room/room.h"

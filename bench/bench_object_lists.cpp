@@ -11,10 +11,10 @@
 
 #include "audio/sound_system.h"
 #include "core/values/code.h"
+#include "frame/frame.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
-#include "frame/frame.h"
 #include "platform/platform_hooks.h"
 #include "render/render_data_file.h"
 #include "room/room_table.h"

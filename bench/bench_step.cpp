@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "engine/step.h"
 #include "frame/frame.h"
 #include "platform/platform_hooks.h"

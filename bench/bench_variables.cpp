@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
+#include "core/values/code.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values/call_gates.h"
 #include "core/base/memory_manager.h"
+#include "core/values/call_gates.h"
 #include "core/values/zq_rvalue.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "audio/sound_system.h"
-#include "core/values/code.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
+#include "core/values/code.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "core/base/console.h"
-#include "core/os/ini_file.h"
 #include "core/base/memory_manager.h"
+#include "core/os/ini_file.h"
 #include "engine/game_prepare.h"
 #include "platform/platform_hooks.h"
 #include "world/datafile/game_file.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/values/buffer.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/values/buffer.h"
 #include "core/values/object_base.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"

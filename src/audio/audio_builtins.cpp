@@ -17,12 +17,12 @@
 #include "audio/sound_system.h"
 #include "audio/sync_builtins.h"
 #include "audio/voices.h"
-#include "core/values/arguments.h"
 #include "core/base/console.h"
 #include "core/registries/function_table.h"
 #include "core/settings/graphics_perf.h"
-#include "core/values/ref_string.h"
 #include "core/settings/run_settings.h"
+#include "core/values/arguments.h"
+#include "core/values/ref_string.h"
 
 void Audio_Debug(bool on) {
     GraphicsPerf::ms_DisplayFlags = on ? 0x10 : 0;

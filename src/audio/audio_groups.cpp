@@ -10,8 +10,8 @@
 #include "audio/voices.h"
 #include "core/base/console.h"
 #include "core/base/game_image.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "data/ds_map.h"
 #include "world/step/async_events.h"
 

@@ -9,10 +9,10 @@
 #include "audio/legacy_builtins.h"
 
 #include "audio/legacy_sound.h"
-#include "core/values/arguments.h"
 #include "core/base/error.h"
-#include "core/values/ref_string.h"
 #include "core/settings/run_settings.h"
+#include "core/values/arguments.h"
+#include "core/values/ref_string.h"
 #include "world/datafile/options.h"
 
 namespace {

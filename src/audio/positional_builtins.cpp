@@ -7,8 +7,8 @@
 #include "audio/buffer_sounds.h"
 #include "audio/emitters.h"
 #include "audio/recording.h"
-#include "core/values/arguments.h"
 #include "core/settings/run_settings.h"
+#include "core/values/arguments.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "audio/audio_events.h"
 #include "audio/sound_assets.h"
-#include "core/values/buffer_table.h"
 #include "core/base/console.h"
+#include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "mixer/mixer_api.h"
 

@@ -5,8 +5,8 @@
 
 #include "audio/file_streams.h"
 #include "audio/sync_groups.h"
-#include "core/values/arguments.h"
 #include "core/settings/run_settings.h"
+#include "core/values/arguments.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <iterator>
 
-#include "core/values/compare.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/random.h"
 #include "core/base/real_to_int.h"
-#include "core/values/ref_string.h"
 #include "core/settings/run_settings.h"
+#include "core/values/compare.h"
+#include "core/values/ref_string.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_sort.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/values/compare.h"
 #include "core/base/random.h"
+#include "core/values/compare.h"
 #include "core/values/ref_string.h"
 #include "data/ds_sort.h"
 

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <new>
 
-#include "core/values/compare.h"
 #include "core/base/crc32.h"
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
+#include "core/values/compare.h"
 #include "core/values/ref_string.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_list.h"

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "core/values/arguments.h"
-#include "core/registries/function_table.h"
 #include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
+#include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 
 class CDS_Stack;

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/values/collector.h"
 #include "core/base/error.h"
 #include "core/base/matrix.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
+#include "core/values/collector.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"

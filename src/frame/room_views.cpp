@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/settings/header_globals.h"
 #include "core/base/matrix.h"
+#include "core/settings/header_globals.h"
 #include "frame/frame.h"
 #include "frame/gui_view.h"
 #include "frame/window_views.h"

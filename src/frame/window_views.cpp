@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "frame/frame.h"
 #include "render/graphics_device.h"
 #include "render/window_hooks.h"
@@ -16,8 +16,8 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/input/input_state.h"
 #include "world/datafile/game_load_hooks.h"
+#include "world/input/input_state.h"
 #include "world/input/pointer_hooks.h"
 
 WindowView _views[kWindowViews];

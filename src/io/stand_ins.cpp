@@ -4,8 +4,8 @@
 // caller would otherwise stop). The module deletes each stand-in as it defines
 // the real function; the build refuses a function defined both here and in the
 // module (tools/check_duplicates.sh).
-#include "core/registries/function_table.h"
 #include "core/base/support_output.h"
+#include "core/registries/function_table.h"
 #include "io/debugger.h"
 #include "io/extensions.h"
 #include "io/file_builtins.h"

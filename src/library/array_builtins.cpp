@@ -4,9 +4,9 @@
 // variable holding that array sees them.
 #include <cstdint>
 
+#include "core/base/error.h"
 #include "core/values/arguments.h"
 #include "core/values/compare.h"
-#include "core/base/error.h"
 #include "core/values/rvalue.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
-#include "core/values/zq_rvalue.h"
 #include "core/os/date_time.h"
-#include "library/library_builtins.h"
 #include "core/os/timing_source.h"
+#include "core/values/arguments.h"
+#include "core/values/zq_rvalue.h"
+#include "library/library_builtins.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/values/arguments.h"
 #include "core/base/real_to_int.h"
+#include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "render/draw_primitives.h"
 #include "room/room.h"

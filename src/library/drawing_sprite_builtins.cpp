@@ -11,10 +11,10 @@
 // [SECTION] fast paths and table
 #include <cstdint>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_sprite_builtins.h"

@@ -4,9 +4,9 @@
 // undefined unless it answers a value.
 #include <cstdint>
 
-#include "core/values/arguments.h"
 #include "core/base/colour.h"
 #include "core/base/error.h"
+#include "core/values/arguments.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "render/draw_primitives.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
 #include "core/settings/run_globals.h"
+#include "core/values/arguments.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "render/draw_primitives.h"

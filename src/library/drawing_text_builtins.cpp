@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "core/base/memory_manager.h"
 #include "core/values/arguments.h"
 #include "core/values/compiled_support.h"
-#include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"

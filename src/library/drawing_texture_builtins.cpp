@@ -10,8 +10,8 @@
 // number answers as a missing texture answers.
 #include <cstdint>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
+#include "core/values/arguments.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"

@@ -7,23 +7,23 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/values/arguments.h"
-#include "core/registries/builtin_variables.h"
 #include "core/base/console.h"
+#include "core/base/debugger_hooks.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/builtin_variables.h"
+#include "core/settings/graphics_perf.h"
+#include "core/settings/run_settings.h"
 #include "core/settings/run_state.h"
+#include "core/values/arguments.h"
 #include "core/values/value_text.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
-#include "core/settings/graphics_perf.h"
-#include "world/objects/event.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
+#include "world/objects/event.h"
 #include "world/objects/object_type.h"
-#include "core/settings/run_settings.h"
-#include "core/base/debugger_hooks.h"
 
 bool g_fJSIgnoreBadRefs = false;
 

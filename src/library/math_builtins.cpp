@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 

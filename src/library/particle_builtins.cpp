@@ -8,9 +8,9 @@
 // [SECTION] registration order
 #include <iterator>
 
-#include "core/values/arguments.h"
 #include "core/base/colour.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "library/particle_builtins.h"
 #include "room/layer_manager.h"
 #include "sprites/effects.h"

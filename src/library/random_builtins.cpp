@@ -5,9 +5,9 @@
 #include <bit>
 #include <cmath>
 
-#include "core/values/arguments.h"
 #include "core/base/random.h"
 #include "core/os/timing.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 

@@ -3,8 +3,8 @@
 // a fixed answer when the index names none), each a BUILTIN.
 #pragma once
 
-#include "core/values/arguments.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 

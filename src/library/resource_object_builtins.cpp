@@ -14,12 +14,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/values/arguments.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "library/resource_args.h"

@@ -6,8 +6,8 @@
 // [SECTION] paths
 // [SECTION] timelines
 // [SECTION] table
-#include "core/values/arguments.h"
 #include "core/base/error.h"
+#include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "library/resource_args.h"

@@ -14,13 +14,13 @@
 #include <cstring>
 
 #include "audio/sound_assets.h"
-#include "core/values/arguments.h"
-#include "core/registries/code_constants.h"
 #include "core/base/console.h"
-#include "core/settings/header_globals.h"
-#include "core/registries/resource_name_hooks.h"
-#include "core/values/script.h"
 #include "core/base/support_output.h"
+#include "core/registries/code_constants.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
+#include "core/values/script.h"
 #include "library/resource_builtins.h"
 #include "render/user_shader.h"
 #include "room/room_table.h"

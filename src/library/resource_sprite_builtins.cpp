@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "library/resource_args.h"

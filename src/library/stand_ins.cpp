@@ -62,4 +62,3 @@ void LayerManager_InitLayerFunctions() {}
 void FINALIZE_Motion_Grid() {}
 
 void HandleJoystick() {}
-

@@ -10,12 +10,12 @@
 #include <cwctype>
 #include <string>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
-#include "core/values/ref_string.h"
 #include "core/base/utf8.h"
+#include "core/values/arguments.h"
+#include "core/values/ref_string.h"
 #include "core/values/value_text.h"
 #include "core/values/zq_rvalue.h"
 #include "library/drawing_helpers.h"

@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/values/arguments.h"
-#include "core/registries/function_table.h"
 #include "core/base/memory_manager.h"
-#include "core/values/ref_string.h"
-#include "core/settings/run_globals.h"
 #include "core/os/timing.h"
+#include "core/registries/function_table.h"
+#include "core/settings/run_globals.h"
+#include "core/values/arguments.h"
+#include "core/values/ref_string.h"
 #include "platform/display_builtins.h"
 
 #include "engine/main_loop.h"

@@ -11,11 +11,11 @@
 // [SECTION] clickable buttons and Facebook
 // [SECTION] device, power, orientation, analytics and permissions
 // [SECTION] phone live tiles, Windows 8, console platforms and push
-#include "core/values/arguments.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/values/ref_string.h"
 #include "core/os/timing.h"
+#include "core/values/arguments.h"
+#include "core/values/ref_string.h"
 #include "platform/platform_builtins.h"
 
 namespace {

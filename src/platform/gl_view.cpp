@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/base/console.h"
+#include "core/base/memory_manager.h"
 #include "core/os/file_paths.h"
 #include "core/os/load_save.h"
-#include "core/base/memory_manager.h"
 #include "engine/main_loop.h"
 #include "platform/resources.h"
 #include "platform/vblank.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "core/base/console.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "engine/main_loop.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"

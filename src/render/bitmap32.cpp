@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
 #include "render/image_decode.h"
 #include "render/platform_bitmap.h"
-#include "core/base/game_image.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <iterator>
 #include <span>
 
-#include "core/values/arguments.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "render/gl_layer.h"
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/values/arguments.h"
 #include "core/base/colour.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
 #include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "data/ds_map.h"
 #include "render/gl_layer.h"
 #include "render/gpu_builtins.h"

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/base/console.h"
-#include "core/settings/header_globals.h"
 #include "core/base/support_output.h"
 #include "core/os/timing.h"
+#include "core/settings/header_globals.h"
 #include "data/ds_map.h"
 #include "render/gl_layer.h"
 #include "render/gl_state.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "core/settings/header_globals.h"
 #include "core/base/matrix.h"
+#include "core/settings/header_globals.h"
 #include "render/gl_layer.h"
 #include "render/render_settings.h"
 #include "render/sprite_cull_hooks.h"

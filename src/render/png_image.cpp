@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "core/base/console.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "render/image_decode.h"
 
 int32_t g_TextureScale = 1;

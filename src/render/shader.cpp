@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
 #include "core/base/support_output.h"
+#include "core/os/load_save.h"
 #include "render/gl_api.h"
 
 int32_t g_ActiveUserShaderM = -1, g_NextActiveUserShaderM = -1;

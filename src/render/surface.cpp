@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "core/base/error.h"
+#include "core/base/support_output.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
-#include "core/base/support_output.h"
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "core/base/colour.h"
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"

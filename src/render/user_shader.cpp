@@ -6,14 +6,14 @@
 #include <cstring>
 #include <memory>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
 #include "core/base/real_to_int.h"
-#include "core/registries/resource_name_hooks.h"
-#include "core/values/rvalue.h"
 #include "core/base/support_output.h"
+#include "core/registries/function_table.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/values/arguments.h"
+#include "core/values/rvalue.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"

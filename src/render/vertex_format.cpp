@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
-#include "core/registries/function_table.h"
 #include "core/base/hash.h"
+#include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"

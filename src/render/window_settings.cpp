@@ -1,8 +1,8 @@
 // The window settings kept for scripts: caption, size limits, rectangle.
 #include "render/window_settings.h"
 
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
 #include "core/values/ref_string.h"
 #include "render/window_hooks.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/values/buffer.h"
-#include "core/values/collector.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/run_state.h"
+#include "core/values/buffer.h"
+#include "core/values/collector.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"

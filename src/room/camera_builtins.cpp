@@ -11,10 +11,10 @@
 // [SECTION] Registration
 #include <cstdio>
 
-#include "core/values/arguments.h"
-#include "core/registries/builtin_variable_access.h"
 #include "core/base/error.h"
+#include "core/registries/builtin_variable_access.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "room/camera_manager.h"
 #include "room/room_variables.h"

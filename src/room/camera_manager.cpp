@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "core/values/buffer.h"
 #include "core/base/real_to_int.h"
+#include "core/values/buffer.h"
 #include "core/values/rvalue.h"
 #include "world/instances/instance.h"
 

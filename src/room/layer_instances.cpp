@@ -3,8 +3,8 @@
 // empty), keeping deactivated instances behind the live ones inside a layer,
 // and moving instances between layers when their depth changes.
 #include "core/base/console.h"
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/instances/instance.h"

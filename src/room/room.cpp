@@ -7,14 +7,14 @@
 #include <cstring>
 #include <new>
 
-#include "core/values/code.h"
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
-#include "core/values/ref_string.h"
 #include "core/os/timing_source.h"
+#include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
+#include "core/values/code.h"
+#include "core/values/ref_string.h"
 #include "room/background_hooks.h"
 #include "room/camera_manager.h"
 #include "room/instance_life_hooks.h"

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
 #include "core/values/ref_string.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

@@ -5,12 +5,12 @@
 // them change nothing. Nothing here dereferences a null Run_Room.
 #include "room/room_variables.h"
 
-#include "core/registries/builtin_variable_access.h"
 #include "core/base/error.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
-#include "core/settings/run_globals.h"
 #include "core/os/timing_source.h"
+#include "core/registries/builtin_variable_access.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_globals.h"
 #include "room/background_hooks.h"
 #include "room/room.h"
 #include "room/room_table.h"

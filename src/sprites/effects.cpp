@@ -3,10 +3,10 @@
 // even), then creates its particles in the colour given.
 #include "sprites/effects.h"
 
-#include "core/settings/header_globals.h"
 #include "core/base/random.h"
 #include "core/base/real_to_int.h"
 #include "core/os/timing_source.h"
+#include "core/settings/header_globals.h"
 #include "room/room.h"
 #include "sprites/particle_system.h"
 #include "world/run/frame_settings.h"

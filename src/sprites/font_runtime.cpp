@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "core/base/console.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "sprites/font.h"
 #include "sprites/font_cache.h"
 

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
-#include "core/values/collector.h"
 #include "core/base/colour.h"
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/run_state.h"
+#include "core/values/collector.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/base/console.h"
-#include "core/settings/header_globals.h"
 #include "core/base/random.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "sprites/effects.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"

@@ -9,8 +9,8 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/settings/header_globals.h"
 #include "core/base/text_util.h"
 #include "core/base/utf8.h"
+#include "core/settings/header_globals.h"
 #include "render/draw_primitives.h"
 #include "render/texture_table.h"
 #include "sprites/font.h"

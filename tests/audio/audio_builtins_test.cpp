@@ -7,8 +7,8 @@
 
 #include "audio/audio_builtins.h"
 #include "core/registries/function_table.h"
-#include "core/values/ref_string.h"
 #include "core/settings/run_settings.h"
+#include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "sound_fixture.h"
 

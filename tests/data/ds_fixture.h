@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/values/call_gates.h"
 #include "core/base/console.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_settings.h"
+#include "core/values/call_gates.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_tables.h"
 #include "error_capture.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/values/compare.h"
 #include "core/base/random.h"
+#include "core/values/compare.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "ds_fixture.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/graphics_perf.h"
-#include "core/os/ini_file.h"
 #include "core/base/memory_manager.h"
+#include "core/os/ini_file.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/run_settings.h"
 #include "engine/game_prepare.h"
 

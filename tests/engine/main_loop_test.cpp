@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "../world/step_fixture.h"
+#include "core/os/timing.h"
+#include "core/os/timing_source.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
-#include "core/os/timing.h"
-#include "core/os/timing_source.h"
 #include "engine/main_loop.h"
 #include "world/step/event_passes.h"
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
-#include "core/values/ref_string.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
-#include "core/base/stack_trace.h"
+#include "core/values/code.h"
+#include "core/values/ref_string.h"
 #include "core/values/variables.h"
 #include "engine/game_prepare.h"
 #include "engine/room_transitions.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../world/step_fixture.h"
+#include "core/os/timing_source.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
-#include "core/os/timing_source.h"
 #include "world/step/event_passes.h"
 
 namespace {

@@ -7,8 +7,6 @@
 #include "core/settings/header_globals.h"
 #include "frame/window_views.h"
 #include "render/graphics_device.h"
-#include "frame/window_views.h"
-#include "render/graphics_device.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/input/input_state.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 

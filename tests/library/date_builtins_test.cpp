@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "error_capture.h"
 #include "builtin_call.h"
-#include "error_capture.h"
 #include "core/os/date_time.h"
 #include "core/os/timing_source.h"
+#include "error_capture.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/values/arguments.h"
-#include "core/registries/function_table.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
+#include "core/registries/function_table.h"
 #include "core/settings/run_globals.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "function_call.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "background_chunk.h"
-#include "core/values/arguments.h"
-#include "core/registries/function_table.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "font_chunk.h"
 #include "function_call.h"

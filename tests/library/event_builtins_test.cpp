@@ -12,16 +12,16 @@
 
 #include "../world/event_fixture.h"
 #include "builtin_call.h"
-#include "core/registries/builtin_variables.h"
 #include "core/base/console.h"
+#include "core/registries/builtin_variables.h"
+#include "core/settings/graphics_perf.h"
+#include "core/settings/run_settings.h"
 #include "core/values/object_base.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "library/event_builtins.h"
-#include "core/settings/graphics_perf.h"
 #include "room/room.h"
 #include "world/datafile/game_header.h"
-#include "core/settings/run_settings.h"
 
 namespace {
 

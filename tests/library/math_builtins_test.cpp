@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "error_capture.h"
 #include "builtin_call.h"
 #include "core/base/error.h"
+#include "error_capture.h"
 #include "library/math_builtins.h"
 
 namespace {

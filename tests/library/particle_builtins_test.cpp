@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/values/arguments.h"
+#include "core/base/random.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
-#include "core/base/random.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "function_call.h"
 #include "library/particle_builtins.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/os/date_time.h"
+#include "core/os/timing_source.h"
+#include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "core/values/call_gates.h"
-#include "core/os/date_time.h"
-#include "core/registries/function_table.h"
-#include "core/os/timing_source.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "library/builtin_family_hooks.h"

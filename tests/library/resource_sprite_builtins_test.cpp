@@ -14,9 +14,9 @@
 
 #include "builtin_call.h"
 #include "core/base/error.h"
-#include "core/settings/header_globals.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
+#include "core/settings/header_globals.h"
 #include "core/settings/run_state.h"
 #include "error_capture.h"
 #include "game_data_writer.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/values/arguments.h"
+#include "core/os/load_save.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
-#include "core/os/load_save.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "function_call.h"

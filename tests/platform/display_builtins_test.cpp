@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/values/arguments.h"
+#include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
+#include "core/os/timing.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
-#include "core/os/load_save.h"
-#include "core/base/memory_manager.h"
 #include "core/settings/run_globals.h"
-#include "core/os/timing.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "engine/main_loop.h"
 #include "frame/window_views.h"

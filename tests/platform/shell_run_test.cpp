@@ -20,10 +20,10 @@
 
 #include "background_chunk.h"
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/os/timing.h"
+#include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"

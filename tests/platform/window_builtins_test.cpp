@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "engine/main_loop.h"
 #include "function_call.h"

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/settings/header_globals.h"
+#include "engine/main_loop.h"
+#include "engine/platform_hooks.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
 #include "platform/window.h"
-#include "engine/main_loop.h"
 #include "xvfb_rerun.h"
-#include "engine/platform_hooks.h"
 
 namespace {
 
@@ -95,12 +95,13 @@ TEST(WindowEntryPoints, TheCaptionChangesOnlyForCaptionSettingToolsOrWhenForced)
         bool force;
         bool changes;
     };
-    for (const Case c : {Case{0, false, false}, Case{1, false, false}, Case{2, false, true}, Case{3, false, true},
-                         Case{0, true, true}}) {
+    for (const Case c : {Case{0, false, false}, Case{1, false, false}, Case{2, false, true},
+                         Case{3, false, true}, Case{0, true, true}}) {
         g_IDE_Version = c.ideVersion;
         PropagateGameName(before.c_str());
         GR_Window_Set_CaptionM("\"Caption\"", c.force);
-        EXPECT_EQ(Platform_DisplayedGameName(), c.changes ? "Caption" : before) << c.ideVersion << " " << c.force;
+        EXPECT_EQ(Platform_DisplayedGameName(), c.changes ? "Caption" : before)
+            << c.ideVersion << " " << c.force;
     }
     g_IDE_Version = 0;
     PropagateGameName(before.c_str());

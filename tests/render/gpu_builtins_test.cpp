@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
 #include "error_capture.h"

@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "console_capture.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "image_fixtures.h"
 #include "render/image_decode.h"
 

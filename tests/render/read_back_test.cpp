@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "fake_gl_layer.h"
 #include "render/image_decode.h"
 #include "render/platform_bitmap.h"

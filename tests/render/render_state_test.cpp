@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/values/buffer.h"
 #include "core/base/console.h"
+#include "core/values/buffer.h"
 #include "fake_gl_layer.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
+#include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
 #include "error_capture.h"
 #include "game_data_writer.h"

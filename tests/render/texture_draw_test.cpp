@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/settings/header_globals.h"
 #include "core/base/matrix.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
 #include "fake_gl_layer.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
+#include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_state.h"
 #include "core/values/buffer.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
-#include "core/settings/header_globals.h"
-#include "core/settings/run_state.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "game_data_writer.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values/code.h"
 #include "core/settings/header_globals.h"
+#include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "room/layer_manager.h"

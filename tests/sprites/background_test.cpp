@@ -15,9 +15,9 @@
 
 #include "background_chunk.h"
 #include "console_capture.h"
-#include "core/settings/header_globals.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
+#include "core/settings/header_globals.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"

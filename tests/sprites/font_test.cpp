@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "core/settings/run_state.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
-#include "core/settings/run_state.h"
 #include "core/values/script.h"
 #include "core/values/zq_rvalue.h"
 #include "gl_device_fixture.h"

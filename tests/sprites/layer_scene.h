@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "background_chunk.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "render/bitmap32.h"

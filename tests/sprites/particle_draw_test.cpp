@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/settings/header_globals.h"
 #include "core/base/random.h"
+#include "core/settings/header_globals.h"
 #include "engine/main_loop.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/settings/header_globals.h"
 #include "core/base/random.h"
+#include "core/settings/header_globals.h"
 #include "error_capture.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

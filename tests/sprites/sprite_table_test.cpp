@@ -16,9 +16,9 @@
 
 #include <zlib.h>
 
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
 #include "core/base/murmur_hash.h"
+#include "core/os/load_save.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/values/arguments.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 
 inline ZQRValue Call(const char* name, std::vector<ZQRValue> args = {}, CInstance* self = nullptr) {

@@ -1,10 +1,10 @@
 // The tiny test game: compiled functions, their records and the filler.
 #include "test_game.h"
 
+#include "core/base/stack_trace.h"
+#include "core/registries/function_table.h"
 #include "core/values/call_gates.h"
 #include "core/values/code.h"
-#include "core/registries/function_table.h"
-#include "core/base/stack_trace.h"
 #include "core/values/zq_rvalue.h"
 
 namespace test_game {

@@ -5,8 +5,8 @@
 #include <deque>
 #include <vector>
 
-#include "core/values/code.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"

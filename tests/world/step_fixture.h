@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/values/code.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "engine/step.h"
 #include "instance_fixture.h"
 #include "world/instances/instance.h"

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/base/memory_manager.h"
+#include "core/values/code.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
 #include "options_chunk.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/values/code.h"
-#include "core/registries/function_table.h"
 #include "core/base/memory_manager.h"
 #include "core/base/random.h"
+#include "core/registries/function_table.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "core/values/rvalue.h"
 #include "core/values/variables.h"
 #include "engine/game_prepare.h"

@@ -10,10 +10,10 @@
 
 #include <string>
 
+#include "frame/room_draw.h"
 #include "game_fixture.h"
 #include "render/graphics_device.h"
 #include "sprites/golden_frame.h"
-#include "frame/room_draw.h"
 #include "world/datafile/game_header.h"
 
 namespace {

@@ -8,8 +8,9 @@
 
 #include <cmath>
 
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
+#include "frame/room_draw.h"
 #include "game/game_scaler.h"
 #include "game_fixture.h"
 #include "platform/gl_view.h"
@@ -19,7 +20,6 @@
 #include "render/surface.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
-#include "frame/room_draw.h"
 #include "xvfb_rerun.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/registries/function_table.h"
 #include "core/base/stack_trace.h"
+#include "core/registries/function_table.h"
 #include "game/game_functions.h"
 
 namespace {

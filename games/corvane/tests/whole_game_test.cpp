@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/os/timing.h"
+#include "core/settings/header_globals.h"
 #include "game_fixture.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"

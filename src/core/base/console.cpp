@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
+#include "core/settings/header_globals.h"
 
 constinit TConsole _dbg_csol(true);
 constinit DummyConsole g_dummyConsole;

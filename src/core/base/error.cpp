@@ -28,9 +28,9 @@
 #include <string>
 
 #include "core/base/memory_manager.h"
+#include "core/base/stack_trace.h"
 #include "core/os/mutex.h"
 #include "core/settings/run_state.h"
-#include "core/base/stack_trace.h"
 
 bool Code_Error_Occured = false;
 RefString* Code_Error_String = nullptr;

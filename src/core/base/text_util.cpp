@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/settings/header_globals.h"
 #include "core/base/utf8.h"
+#include "core/settings/header_globals.h"
 
 char* zqitoa(int value, char* buffer, int base) {
     char* out = buffer;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "core/values/ref_string.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <strings.h>
 
 #include "core/base/memory_manager.h"
-#include "core/os/mutex.h"
 #include "core/base/support_output.h"
+#include "core/os/mutex.h"
 #include "core/os/unzip.h"
 
 char* g_pGameName = nullptr;

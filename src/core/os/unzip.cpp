@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
 #include "core/base/support_output.h"
+#include "core/os/load_save.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "core/base/game_image.h"
 #include "core/base/hash_map.h"
 #include "core/base/memory_manager.h"
-#include "core/values/ref_string.h"
-#include "core/registries/resource_name_hooks.h"
-#include "core/values/rvalue.h"
 #include "core/base/utilities.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
 
 namespace {
 

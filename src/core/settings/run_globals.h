@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/settings/header_globals.h" // Game_Id, g_ApplicationWidth, g_ApplicationHeight
-#include "core/values/ref_string.h"
 #include "core/settings/run_state.h"
+#include "core/values/ref_string.h"
 
 extern bool Run_Running;
 extern bool Run_Paused;

@@ -3,9 +3,9 @@
 #include "core/values/arguments.h"
 
 #include "core/base/error.h"
-#include "core/values/js_convert.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/values/js_convert.h"
 #include "core/values/value_text.h"
 
 const RValue* g_pFunctionArgs = nullptr;

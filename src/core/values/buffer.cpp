@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/values/arguments.h"
 #include "core/base/memory_manager.h"
+#include "core/values/arguments.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
+#include "core/values/arguments.h"
 
 namespace {
 

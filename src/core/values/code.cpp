@@ -9,8 +9,8 @@
 #include "core/base/error.h"
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
 #include "core/values/zq_rvalue.h"
 
 SLLVMVars g_LLVMVars = {};

@@ -10,9 +10,9 @@
 
 #include <typeinfo>
 
+#include "core/base/memory_manager.h"
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
-#include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 
 ZQObjectBase* ZQObjectBase::ms_pFreeList = nullptr;

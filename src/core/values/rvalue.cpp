@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/values/collector.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
-#include "core/values/object_base.h"
 #include "core/base/real_to_int.h"
+#include "core/values/collector.h"
+#include "core/values/object_base.h"
 
 int g_fIndexOutOfRange = 0;
 int g_nIndexOutOfRange1 = 0;

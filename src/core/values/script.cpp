@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/values/code.h"
-#include "core/values/collector.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/values/code.h"
+#include "core/values/collector.h"
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"

@@ -13,8 +13,8 @@
 // reader accepts: pointer and accessor values, marked kind words, arrays
 // nested too deeply and arrays met again inside themselves are written as
 // undefined.
-#include "core/values/buffer.h"
 #include "core/base/memory_manager.h"
+#include "core/values/buffer.h"
 #include "core/values/rvalue.h"
 
 namespace {

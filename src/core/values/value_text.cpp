@@ -13,8 +13,8 @@
 
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
-#include "core/values/object_base.h"
 #include "core/base/real_to_int.h"
+#include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 #include "core/values/value_text.h"
 

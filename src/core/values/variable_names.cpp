@@ -9,11 +9,11 @@
 
 #include <cstring>
 
-#include "core/values/collector.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/header_globals.h"
+#include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"

@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/base/error.h"
+#include "core/base/memory_manager.h"
+#include "core/registries/function_table.h"
 #include "core/values/buffer.h"
 #include "core/values/collector.h"
 #include "core/values/compiled_support.h"
-#include "core/base/error.h"
-#include "core/registries/function_table.h"
-#include "core/base/memory_manager.h"
 #include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 

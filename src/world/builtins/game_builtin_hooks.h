@@ -16,8 +16,8 @@
 
 #include <span>
 
-#include "core/registries/function_table.h"
 #include "core/base/support_output.h"
+#include "core/registries/function_table.h"
 
 struct SavedGameHooks {
     bool (*saveToFile)(const char* filename) = nullptr;

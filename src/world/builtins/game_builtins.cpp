@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "core/settings/header_globals.h"
 #include "core/base/support_output.h"
+#include "core/settings/header_globals.h"
 #include "world/builtins/game_builtin_hooks.h"
 #include "world/builtins/room_control.h"
 #include "world/collision/collision_queries.h"

@@ -6,12 +6,12 @@
 
 #include <cstdio>
 
-#include "core/values/arguments.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
-#include "core/settings/run_globals.h"
-#include "core/values/rvalue.h"
 #include "core/os/timing.h"
+#include "core/settings/run_globals.h"
+#include "core/values/arguments.h"
+#include "core/values/rvalue.h"
 #include "room/room_table.h"
 #include "world/builtins/game_builtin_hooks.h"
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "core/base/real_to_int.h"
 #include "core/values/arguments.h"
 #include "core/values/object_base.h"
-#include "core/base/real_to_int.h"
 #include "core/values/rvalue.h"
 #include "room/room.h"
 #include "world/datafile/options.h"

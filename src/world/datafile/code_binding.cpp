@@ -23,16 +23,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/values/code.h"
-#include "core/values/collector.h"
 #include "core/base/console.h"
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/base/stack_trace.h"
+#include "core/registries/function_table.h"
+#include "core/values/code.h"
+#include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
-#include "core/base/stack_trace.h"
 #include "core/values/variables.h"
 #include "core/values/vm_types.h"
 #include "core/values/zq_rvalue.h"

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
+#include "core/os/file_paths.h"
+#include "core/os/load_save.h"
+#include "core/settings/header_globals.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
-#include "core/base/console.h"
-#include "core/os/file_paths.h"
-#include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
-#include "core/os/load_save.h"
-#include "core/base/memory_manager.h"
 #include "core/values/script.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/code_binding.h"

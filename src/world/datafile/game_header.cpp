@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/values/collector.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/game_image.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/os/timing_source.h"
+#include "core/settings/header_globals.h"
+#include "core/values/collector.h"
 #include "world/datafile/game_load_hooks.h"
 
 ImageReader g_ZQHeader;

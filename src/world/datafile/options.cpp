@@ -11,9 +11,9 @@
 
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
-#include "core/values/ref_string.h"
 #include "core/base/text_util.h"
 #include "core/os/timing.h"
+#include "core/values/ref_string.h"
 #include "world/datafile/game_header.h"
 #include "world/datafile/game_load_hooks.h"
 

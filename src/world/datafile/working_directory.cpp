@@ -2,10 +2,10 @@
 // service resolves relative names against.
 #include <cstring>
 
-#include "core/registries/builtin_variables.h"
 #include "core/base/console.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
+#include "core/registries/builtin_variables.h"
 #include "world/datafile/game_file.h"
 
 // The game file's folder, with its separator, made once: later calls (the

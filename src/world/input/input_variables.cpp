@@ -2,8 +2,8 @@
 // the input state.
 #include "world/input/input_variables.h"
 
-#include "core/registries/builtin_variable_access.h"
 #include "core/base/utf8.h"
+#include "core/registries/builtin_variable_access.h"
 #include "world/input/input_state.h"
 #include "world/input/pointer_hooks.h"
 

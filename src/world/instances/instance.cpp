@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "world/instances/instance_tree.h"
 #include "world/objects/object_defaults.h"
 #include "world/objects/object_type.h"

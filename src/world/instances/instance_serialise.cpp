@@ -3,11 +3,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/values/buffer.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/values/buffer.h"
 #include "core/values/rvalue.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"

@@ -3,10 +3,10 @@
 // running it with the current-event globals saved, set and restored.
 #include "world/objects/event.h"
 
-#include "core/values/code.h"
 #include "core/base/error.h"
 #include "core/base/game_image.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "room/room.h"

@@ -7,13 +7,13 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "core/values/arguments.h"
-#include "core/values/collector.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
-#include "core/values/rvalue.h"
 #include "core/base/support_output.h"
+#include "core/values/arguments.h"
+#include "core/values/collector.h"
+#include "core/values/rvalue.h"
 #include "core/values/zq_rvalue.h"
 #include "room/instance_life_hooks.h"
 #include "room/layer_manager.h"

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "core/base/error.h"
+#include "core/base/game_image.h"
 #include "core/base/real_to_int.h"
 #include "core/values/rvalue.h"
 #include "core/values/variable_names.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "core/base/game_image.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 

@@ -1,8 +1,8 @@
 // Variable reads and writes by target: the running room's active list, an
 // object type with its descendants, or one instance id. The slot rules are
 // the core's (core/values/variables.cpp); this file finds the instances.
-#include "core/base/game_image.h"
 #include "core/base/error.h"
+#include "core/base/game_image.h"
 #include "core/registries/function_table.h"
 #include "core/values/variables.h"
 #include "room/room.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/values/arguments.h"
 #include "core/base/random.h"
 #include "core/base/real_to_int.h"
+#include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "room/room.h"
 #include "world/collision/collision_queries.h"

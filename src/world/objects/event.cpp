@@ -3,8 +3,8 @@
 // (world/lifecycle/event.cpp).
 #include "world/objects/event.h"
 
-#include "core/values/code.h"
 #include "core/base/game_image.h"
+#include "core/values/code.h"
 
 CEvent::~CEvent() {
     delete m_pCode;

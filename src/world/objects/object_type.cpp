@@ -11,15 +11,15 @@
 #include <new>
 #include <vector>
 
-#include "core/values/code.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/game_image.h"
 #include "core/base/hash.h"
 #include "core/base/memory_manager.h"
-#include "core/values/ref_string.h"
 #include "core/registries/resource_name_hooks.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
+#include "core/values/ref_string.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <new>
 
-#include "core/values/code.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
 #include "core/registries/resource_table.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "world/objects/event.h"
 
 // ---------------------------------------------------------------------------

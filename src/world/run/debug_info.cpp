@@ -4,8 +4,8 @@
 
 #include "core/base/console.h"
 #include "core/base/game_image.h"
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 
 uint8_t* g_pDebugFile = nullptr;
 int g_DebugFileSize = 0;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/settings/header_globals.h"
 #include "core/base/real_to_int.h"
+#include "core/settings/header_globals.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "world/assets/sprite.h"

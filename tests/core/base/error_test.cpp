@@ -13,11 +13,11 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/settings/header_globals.h"
 #include "core/base/memory_manager.h"
-#include "core/settings/run_state.h"
 #include "core/base/stack_trace.h"
 #include "core/base/text_util.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_state.h"
 #include "temp_path.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/settings/header_globals.h"
 #include "core/base/text_util.h"
+#include "core/settings/header_globals.h"
 
 TEST(StringReplaceHash, LegacyHashesBecomeLineFeeds) {
     struct Case {

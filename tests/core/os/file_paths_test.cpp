@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/os/file_paths.h"
 #include "core/base/memory_manager.h"
+#include "core/os/file_paths.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "core/base/memory_manager.h"
 #include "core/os/file_paths.h"
 #include "core/os/ini_file.h"
 #include "core/os/load_save.h"
-#include "core/base/memory_manager.h"
 
 namespace {
 

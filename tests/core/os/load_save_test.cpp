@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/os/load_save.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/registries/builtin_variables.h"
-#include "core/registries/code_constants.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/builtin_variables.h"
+#include "core/registries/code_constants.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
+#include "error_capture.h"
 #include "world/datafile/options.h"
 #include "world/objects/object_type.h"
-#include "error_capture.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/values/arguments.h"
-#include "core/values/call_gates.h"
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
+#include "core/values/call_gates.h"
 #include "error_capture.h"
 
 namespace {

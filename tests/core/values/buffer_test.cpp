@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values/buffer.h"
 #include "core/base/memory_manager.h"
+#include "core/values/buffer.h"
 #include "core/values/rvalue.h"
 #include "test_values.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/values/compiled_support.h"
 #include "core/base/memory_manager.h"
+#include "core/values/compiled_support.h"
 #include "core/values/zq_rvalue.h"
 
 TEST(CompiledSupport, TextHelpers) {

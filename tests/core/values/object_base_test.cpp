@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory_manager.h"
 #include "core/values/collector.h"
 #include "core/values/compiled_support.h"
-#include "core/base/memory_manager.h"
 #include "core/values/object_base.h"
 #include "core/values/value_text.h"
 #include "test_values.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/base/memory_manager.h"
-#include "core/values/object_base.h"
 #include "core/base/real_to_int.h"
+#include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 #include "core/values/value_text.h"
 #include "error_capture.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/base/error.h"
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
+#include "core/registries/function_table.h"
+#include "core/values/code.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "core/values/zq_rvalue.h"

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "core/values/buffer.h"
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
+#include "core/values/buffer.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 #include "error_capture.h"
 #include "room/room.h"
+#include "test_values.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
-#include "test_values.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/base/console.h"
-#include "core/registries/function_table.h"
 #include "core/base/game_image.h"
+#include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/values/rvalue.h"
@@ -17,7 +17,6 @@
 #include "world/builtins/room_control.h"
 #include "world/collision/geometry_tests.h"
 #include "world/datafile/game_header.h"
-#include "core/base/game_image.h"
 
 namespace {
 

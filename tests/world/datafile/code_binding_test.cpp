@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/registries/function_table.h"
+#include "core/values/code.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"

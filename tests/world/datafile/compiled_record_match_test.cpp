@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/base/game_chunks.h"
+#include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "test_game.h"

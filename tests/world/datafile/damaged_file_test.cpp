@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/registries/function_table.h"
+#include "core/values/code.h"
 #include "core/values/script.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/values/code.h"
-#include "core/registries/function_table.h"
-#include "core/os/ini_file.h"
 #include "core/base/memory_manager.h"
-#include "core/values/script.h"
+#include "core/os/ini_file.h"
 #include "core/os/timing.h"
+#include "core/registries/function_table.h"
+#include "core/values/code.h"
+#include "core/values/script.h"
 #include "module_state.h"
 #include "room/room_table.h"
 #include "temp_path.h"

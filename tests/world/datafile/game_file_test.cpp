@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/values/collector.h"
 #include "core/settings/header_globals.h"
+#include "core/values/collector.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "world/datafile/game_file.h"

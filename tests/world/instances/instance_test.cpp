@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/values/buffer.h"
 #include "core/settings/header_globals.h"
+#include "core/values/buffer.h"
 #include "instance_fixture.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "code_chunks.h"
-#include "core/values/code.h"
 #include "core/base/error.h"
 #include "core/base/game_image.h"
 #include "core/settings/run_state.h"
+#include "core/values/code.h"
 #include "core/values/script.h"
 #include "error_capture.h"
 #include "game_data_writer.h"

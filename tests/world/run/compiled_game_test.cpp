@@ -9,12 +9,12 @@
 #include <string>
 
 #include "code_chunks.h"
+#include "core/base/error.h"
+#include "core/base/stack_trace.h"
+#include "core/registries/function_table.h"
 #include "core/values/call_gates.h"
 #include "core/values/code.h"
-#include "core/base/error.h"
-#include "core/registries/function_table.h"
 #include "core/values/script.h"
-#include "core/base/stack_trace.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/base/stack_trace.h"
 #include "core/values/call_gates.h"
 #include "core/values/code.h"
-#include "core/base/stack_trace.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "game/game_ids.h"
