@@ -12,15 +12,12 @@
 #include <optional>
 #include <vector>
 
-#include "audio/sound_system.h"
 #include "core/base/memory_manager.h"
 #include "core/values/code.h"
-#include "frame/frame.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
 #include "platform/platform_hooks.h"
-#include "render/render_data_file.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
@@ -28,7 +25,6 @@
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
-#include "world/motion/path_resources.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 
@@ -78,15 +74,6 @@ struct World {
         child.parent = 1;
         wad::WriteObjects(w, {grand, parent, child}, wad::HeaderFields{}.version);
         image = w.Build();
-        // The chunk loaders the program's start-up registers.
-        Audio_RegisterChunkLoaders();
-        Render_RegisterChunkLoaders();
-        Sprites_RegisterChunkLoaders();
-        Room_RegisterChunkLoaders();
-        Objects_RegisterChunkLoaders();
-        Motion_RegisterChunkLoaders();
-        Room_InstallRoomLoadHooks();
-        Frame_InstallOptionHooks();
         if (!GetResolution(image.data(), image.size()) || !LoadGameData(image.data(), image.size()))
             std::abort();
         room = std::make_unique<CRoom>();

@@ -14,12 +14,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/sound_system.h"
 #include "background_chunk.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/header_globals.h"
 #include "fake_gl_layer.h"
-#include "frame/frame.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "headless_gl.h"
@@ -29,7 +27,6 @@
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
-#include "render/render_data_file.h"
 #include "render/render_state.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
@@ -44,7 +41,6 @@
 #include "texture_chunks.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
@@ -99,15 +95,6 @@ std::vector<uint8_t> TilesetImage() {
 struct Scene {
     explicit Scene(std::vector<uint8_t>& image) {
         Header_Reset();
-        // The chunk loaders the program's start-up registers.
-        Audio_RegisterChunkLoaders();
-        Render_RegisterChunkLoaders();
-        Sprites_RegisterChunkLoaders();
-        Room_RegisterChunkLoaders();
-        Objects_RegisterChunkLoaders();
-        Motion_RegisterChunkLoaders();
-        Room_InstallRoomLoadHooks();
-        Frame_InstallOptionHooks();
         ok = GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size());
         layer = CLayerManager::AddLayer(&room, 0, nullptr);
         map = CLayerManager::GetNewTilemapElement();

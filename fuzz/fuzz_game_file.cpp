@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/sound_system.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
@@ -17,9 +16,7 @@
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "data_mutations.h"
-#include "frame/frame.h"
 #include "platform/platform_hooks.h"
-#include "render/render_data_file.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
@@ -27,7 +24,6 @@
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/motion/path_resources.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
@@ -66,15 +62,6 @@ void FuzzRecord(SLLVMVars* v) {
 void FuzzFunction(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 bool SetUpOnce() {
-    // The chunk loaders the program's start-up registers.
-    Audio_RegisterChunkLoaders();
-    Render_RegisterChunkLoaders();
-    Sprites_RegisterChunkLoaders();
-    Room_RegisterChunkLoaders();
-    Objects_RegisterChunkLoaders();
-    Motion_RegisterChunkLoaders();
-    Room_InstallRoomLoadHooks();
-    Frame_InstallOptionHooks();
     Function_Add("fuzz_fn", FuzzFunction, 0, false);
     Code_LoadCompiledRecord(FuzzRecord);
     g_fHeadless = true;

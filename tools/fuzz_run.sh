@@ -73,10 +73,10 @@ run_one() {
     [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
     if "${fixed[@]}" "$target" "${limit[@]}" -print_final_stats=0 -close_fd_mask=1 \
         -artifact_prefix="$work-" "${dirs[@]}" >"$log" 2>&1; then
-        [ "$mode" = long ] && seed=$(grep -o 'Seed: [0-9]*' "$log" | head -1 | cut -d' ' -f2)
-        echo "fuzz $name: seed $seed, $(grep -o 'Done [0-9]* runs' "$log" | tail -1 | cut -d' ' -f2) runs, no fault"
+        [ "$mode" = long ] && seed=$(grep -ao 'Seed: [0-9]*' "$log" | head -1 | cut -d' ' -f2)
+        echo "fuzz $name: seed $seed, $(grep -ao 'Done [0-9]* runs' "$log" | tail -1 | cut -d' ' -f2) runs, no fault"
     else
-        [ "$mode" = long ] && seed=$(grep -o 'Seed: [0-9]*' "$log" | head -1 | cut -d' ' -f2)
+        [ "$mode" = long ] && seed=$(grep -ao 'Seed: [0-9]*' "$log" | head -1 | cut -d' ' -f2)
         echo "fuzz $name: seed $seed FOUND A FAULT:"
         tail -40 "$log"
         echo "fuzz $name: reproducer $(ls "$work-"* 2>/dev/null | head -1)"
