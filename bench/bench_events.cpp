@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "code_chunks.h"
 #include "core/base/memory_manager.h"
 #include "core/values/code.h"
 #include "game_data_writer.h"
@@ -63,6 +64,11 @@ struct World {
         Code_LoadCompiledRecord(FillRecord);
         wad::GameDataWriter w;
         wad::WriteHeader(w, wad::HeaderFields{});
+        // The file names the compiled game's one code entry, as a game's own
+        // file does (the load refuses a file whose entries differ).
+        wad::CodeFields code;
+        code.entries.push_back({kCode[0].pName, {}, 0, 0, 0});
+        wad::WriteCode(w, code);
         wad::ObjectFields grand;
         grand.name = "obj_grand";
         grand.events = {{}, {}, {}, {{0, 0}}};
