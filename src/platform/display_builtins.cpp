@@ -1,12 +1,12 @@
 // The display and window built-ins, beside the window state they use: the
 // drawing registration (library/drawing_registration.cpp) keeps their rows
 // in its order and finds these handlers through its display built-in hooks,
-// which Platform_InstallDisplayBuiltinHooks fills. Display queries (mostly fixed answers on
-// this platform), the automatic drawing and frame-timing switches, the
-// window's state, caption, colour, limits and geometry, the pointer in window
-// and view coordinates, screen captures and single screen pixels. The window
-// itself is reached through render/window_services.h, so every handler
-// answers the same with no window at all.
+// which Platform_InstallDisplayBuiltinHooks fills. Display queries (mostly
+// fixed answers on this platform), the automatic drawing and frame-timing
+// switches, the window's state, caption, colour, limits and geometry, the
+// pointer in window and view coordinates, screen captures and single screen
+// pixels. The window itself is reached through render/window_hooks.h, so
+// every handler answers the same with no window at all.
 //
 // [SECTION] display
 // [SECTION] window state and caption
