@@ -2,7 +2,9 @@
 // ReadCompressedStream) of a 16 MiB block against zlib's own compress2 and
 // uncompress on the same bytes at the same level. The stream works in 16 KiB
 // chunks through the memory manager and grows its output by doubling; the
-// peer works in one call into blocks sized up front.
+// peer works in one call into blocks sized up front. Most of the gap is that
+// growth: each doubling takes a fresh zero-filled block (the stream's size is
+// its capacity, so the bytes past the last write must read as zero).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
