@@ -249,8 +249,7 @@ int CStream::CopyFrom(CStream* source, int64_t count, bool borrow) {
         m_data = view > 0 ? source->m_data + source->m_position : nullptr;
         m_capacity = view;
         m_position = view;
-        source->m_position =
-            std::min(source->m_position + view, std::max(source->m_capacity, source->m_position));
+        source->m_position += view;
         return static_cast<int>(view);
     }
     m_borrowed = borrow;
