@@ -373,3 +373,43 @@ int IBuffer::Read(void* out, size_t size, size_t count) {
     m_Tell = static_cast<int>(start + n);
     return static_cast<int>(n);
 }
+
+// Range operations and the fast buffer: not built yet; each answers as for an
+// empty range.
+void IBuffer::Peek(int, eBuffer_Type, RValue* out) {
+    if (out) *out = RValue_Real(0.0);
+}
+void IBuffer::Poke(int, eBuffer_Type, RValue*) {}
+bool IBuffer::Save(const char*, int, int) {
+    return false;
+}
+bool IBuffer::Load(const char*, int, int, int) {
+    return false;
+}
+void IBuffer::Base64encode(RValue*, int, int) {}
+bool IBuffer::Base64decode(const char*, int, int) {
+    return false;
+}
+void IBuffer::MD5(RValue*, int, int) {}
+void IBuffer::SHA1(RValue*, int, int) {}
+void IBuffer::Copy(int, int, IBuffer*, int) {}
+void IBuffer::Fill(int, int, eBuffer_Type, RValue*, int, bool) {}
+void IBuffer::GetSurface(int, int, int, int) {}
+void IBuffer::SetSurface(int, int, int) {}
+int IBuffer::CopyMemoryToBuffer(IBuffer*, unsigned char*, int, int, int, int, bool, bool, bool) {
+    return -1;
+}
+int IBuffer::CopyMemoryToMemory(unsigned char*, int, unsigned char*, int, int, int, int, bool, bool) {
+    return -1;
+}
+int Buffer_Fast::Write(eBuffer_Type, RValue*) {
+    return -4;
+}
+int Buffer_Fast::Read(eBuffer_Type, RValue* out) {
+    if (out) *out = RValue_Real(0.0);
+    return -4;
+}
+void Buffer_Fast::Peek(int, eBuffer_Type, RValue* out) {
+    if (out) *out = RValue_Real(0.0);
+}
+void Buffer_Fast::Poke(int, eBuffer_Type, RValue*) {}

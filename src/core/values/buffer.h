@@ -67,9 +67,26 @@ public:
     // failure with out the real -3.
     virtual int Read(eBuffer_Type type, RValue* out);
     virtual int Seek(eBuffer_Seek base, int offset);
+    // Typed read and write at an absolute offset, never aligned; the position
+    // does not move. A peek outside the buffer gives the real 0.
+    virtual void Peek(int offset, eBuffer_Type type, RValue* out);
+    virtual void Poke(int offset, eBuffer_Type type, RValue* value);
+
+    // Range operations: offsets and sizes in bytes, a negative size meaning
+    // "to the end".
+    virtual bool Save(const char* name, int offset, int size);
+    virtual bool Load(const char* name, int srcOffset, int size, int destOffset);
+    virtual void Base64encode(RValue* out, int offset, int size);
+    virtual bool Base64decode(const char* text, int destOffset, int size);
+    virtual void MD5(RValue* out, int offset, int size);
+    virtual void SHA1(RValue* out, int offset, int size);
     // Reallocates to newSize bytes (kept contents, zeroed rest); a negative
     // size changes nothing. Returns the size the buffer then has.
     virtual int Resize(int newSize);
+    virtual void Copy(int srcOffset, int size, IBuffer* dest, int destOffset);
+    virtual void Fill(int offset, int size, eBuffer_Type type, RValue* value, int stride, bool fillGaps);
+    virtual void GetSurface(int surface, int mode, int offset, int gap);
+    virtual void SetSurface(int surface, int offset, int gap);
 
     // Writes text as a zero-terminated string (a null text as the byte 4).
     int Write(const char* text);
@@ -81,6 +98,13 @@ public:
     int Read(void* out, size_t size, size_t count);
 
     static int SizeOf(eBuffer_Type type);
+    // Copies a range of memory into a buffer (growing or wrapping either side
+    // as told); the end offset in the buffer, or -1.
+    static int CopyMemoryToBuffer(IBuffer* dest, unsigned char* src, int srcLen, int srcOffset, int size,
+                                  int destOffset, bool grow, bool wrapDest, bool wrapSrc);
+    // The same between two plain blocks, without growth.
+    static int CopyMemoryToMemory(unsigned char* dest, int destLen, unsigned char* src, int srcLen,
+                                  int srcOffset, int size, int destOffset, bool wrapDest, bool wrapSrc);
 
     unsigned char* Data() const { return m_pData; }
     int Size() const { return m_Size; }
@@ -120,4 +144,15 @@ protected:
 class Buffer_Standard final : public IBuffer {
 public:
     using IBuffer::IBuffer;
+};
+
+// The reduced buffer of type 3: unsigned bytes only, no alignment, growth or
+// wrap.
+class Buffer_Fast final : public IBuffer {
+public:
+    Buffer_Fast(int size, int alignment) : IBuffer(size, eBuffer_Format_Fast, alignment) {}
+    int Write(eBuffer_Type type, RValue* value) override;
+    int Read(eBuffer_Type type, RValue* out) override;
+    void Peek(int offset, eBuffer_Type type, RValue* out) override;
+    void Poke(int offset, eBuffer_Type type, RValue* value) override;
 };

@@ -31,7 +31,10 @@ int CreateBuffer(int size, eBuffer_Format format, int alignment) {
         return -1;
     }
     const int slot = FreeSlot();
-    g_Buffers[slot] = std::make_unique<Buffer_Standard>(size, format, alignment);
+    if (format == eBuffer_Format_Fast)
+        g_Buffers[slot] = std::make_unique<Buffer_Fast>(size, alignment);
+    else
+        g_Buffers[slot] = std::make_unique<Buffer_Standard>(size, format, alignment);
     return slot;
 }
 
@@ -56,4 +59,8 @@ int BufferTable_Count() {
 
 void BufferTable_Reset() {
     g_Buffers.clear();
+}
+
+int AllocateIBuffer(void*, int, bool) {
+    return -1;
 }

@@ -10,6 +10,9 @@
 // doubles); its index. An unknown format is a fatal script error and stores
 // nothing.
 int CreateBuffer(int size, eBuffer_Format format, int alignment);
+// A new fixed buffer (alignment 1) over the caller's memory in the lowest
+// free slot, freeing the memory with the buffer when `owns`; its index.
+int AllocateIBuffer(void* memory, int size, bool owns);
 // The buffer in that slot; null for an index outside the table or a free slot.
 IBuffer* GetIBuffer(int index);
 // Deletes the buffer in that slot (if any) and frees the slot, whatever its
