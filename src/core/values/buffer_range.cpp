@@ -16,8 +16,12 @@
 #include <cstring>
 #include <optional>
 
+#include "core/base/base64.h"
+#include "core/base/digest.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
+#include "core/values/buffer_value_bytes.h"
+#include "core/values/ref_string.h"
 
 namespace {
 
@@ -188,13 +192,165 @@ bool IBuffer::Load(const char* name, int srcOffset, int size, int destOffset) {
     return true;
 }
 
-// Not built yet: each answers as for an empty range.
-void IBuffer::Base64encode(RValue*, int, int) {}
-bool IBuffer::Base64decode(const char*, int, int) {
-    return false;
+void IBuffer::Base64encode(RValue* out, int offset, int size) {
+    int64_t from = 0, n = 0;
+    if (m_Size > 0) PlaceSource(m_Size, offset, size, false, &from, &n);
+    const size_t length = Base64_EncodedLength(static_cast<size_t>(n));
+    char* text = static_cast<char*>(ZQ_AllocNoClear(length + 1));
+    FREE_RValue(out);
+    if (text == nullptr) {
+        ZQSetString(out, "");
+        return;
+    }
+    base64_encode(reinterpret_cast<const char*>(m_pData + from), static_cast<unsigned>(n), text);
+    ZQSetStringBytes(out, text, length);
+    ZQ_Free(text);
 }
-void IBuffer::MD5(RValue*, int, int) {}
-void IBuffer::SHA1(RValue*, int, int) {}
-void IBuffer::Fill(int, int, eBuffer_Type, RValue*, int, bool) {}
+
+// The decoded bytes land in a zeroed block of (length × 3) / 4 + 4 bytes,
+// and the whole block, zeros after the data included, is copied in: scripts
+// see a 4-character text decoding 3 bytes into a new grow buffer make a
+// 7-byte buffer. The decoder itself never writes past its block.
+bool IBuffer::Base64decode(const char* text, int destOffset, int size) {
+    if (text == nullptr) return false;
+    const int64_t blockLength = static_cast<int64_t>(std::strlen(text)) * 3 / 4 + 4;
+    if (blockLength > INT32_MAX) return false;
+    auto* block = static_cast<unsigned char*>(ZQ_Alloc(static_cast<size_t>(blockLength)));
+    if (block == nullptr) return false;
+    base64_decode(text, static_cast<unsigned long>(blockLength), reinterpret_cast<char*>(block), false);
+    CopyMemoryToBuffer(this, block, static_cast<int>(blockLength), 0, size, destOffset,
+                       m_Type == eBuffer_Format_Grow || m_Size == 0, m_Type == eBuffer_Format_Wrap, false);
+    ZQ_Free(block);
+    return true;
+}
+
+// Digests: in a wrap buffer the range starts at the offset modulo the size
+// and runs around the end as often as its length asks; elsewhere it is cut
+// at the end. The bytes go to the digest in pieces that end at the end.
+template <typename Feed>
+void IBuffer::DigestRange(int offset, int size, Feed feed) const {
+    if (m_Size <= 0) return;
+    int64_t n = size >= 0 ? size : m_Size;
+    if (m_Type == eBuffer_Format_Wrap) {
+        for (int64_t from = Mod(offset, m_Size); n > 0; from = 0) {
+            const int64_t piece = std::min<int64_t>(n, m_Size - from);
+            feed(m_pData + from, static_cast<unsigned int>(piece));
+            n -= piece;
+        }
+    } else {
+        int64_t from = 0;
+        PlaceSource(m_Size, offset, size, false, &from, &n);
+        feed(m_pData + from, static_cast<unsigned int>(n));
+    }
+}
+
+void IBuffer::MD5(RValue* out, int offset, int size) {
+    if (m_Size == 0) return; // the result stays as it was
+    MD5_CTX context;
+    MD5Init(&context);
+    DigestRange(offset, size,
+                [&](const unsigned char* bytes, unsigned int n) { MD5Update(&context, bytes, n); });
+    MD5Final(&context);
+    char text[33];
+    MD5_DigestText(&context, text);
+    FREE_RValue(out);
+    ZQSetString(out, text);
+}
+
+void IBuffer::SHA1(RValue* out, int offset, int size) {
+    SHA1Context context;
+    SHA1Reset(&context);
+    DigestRange(offset, size,
+                [&](const unsigned char* bytes, unsigned int n) { SHA1Input(&context, bytes, n); });
+    SHA1Result(&context);
+    char text[41];
+    SHA1_DigestText(&context, text);
+    FREE_RValue(out);
+    ZQSetString(out, text);
+}
+
+// Fill lays copies of one element over a range. Elements start at the
+// offset when it is aligned (or when a stride is given), then at each
+// multiple of the alignment after the previous element (or every stride
+// bytes); the bytes between elements, and a tail too short for a whole
+// element, form gaps, zeroed when asked. An element is never cut. The walk
+// is in positions from the offset, unbounded by the size in a wrap buffer
+// (where each byte lands at its position modulo the size), and every step
+// moves at least one element's length or ends the walk.
+void IBuffer::Fill(int offset, int size, eBuffer_Type type, RValue* value, int stride, bool fillGaps) {
+    if (m_Size <= 0 || type < eBuffer_U8 || type > eBuffer_Text) return;
+    BufferValueBytes element;
+    if (!Buffer_ValueBytes(type, value, true, &element)) return;
+    const int64_t length = static_cast<int64_t>(element.size);
+    const bool wrap = m_Type == eBuffer_Format_Wrap;
+    int64_t total = size >= 0 ? size : m_Size;
+    int64_t start = offset;
+    if (wrap) {
+        start = Mod(offset, m_Size);
+    } else {
+        if (offset < 0 || offset >= m_Size) return;
+        total = std::min<int64_t>(total, m_Size - offset);
+    }
+    const int64_t end = start + total;
+    const int64_t n = stride > 0 ? std::min<int64_t>(length, stride) : length;
+    const int64_t alignment = m_Alignment;
+
+    bool write = n <= total && (stride > 0 || start % alignment == 0);
+    for (;;) {
+        int64_t p = start;
+        if (write) {
+            PutRange(start, element.bytes, n);
+            p = start + n;
+            if (p >= end) break;
+        }
+        int64_t next = stride > 0 ? start + stride : (p + alignment - 1) / alignment * alignment;
+        if (length == 0 || next + n > end) next = end;
+        if (fillGaps) PutRange(p, nullptr, next - p);
+        NoteRange(p, next - p);
+        if (next >= end) break;
+        start = next;
+        write = true;
+    }
+}
+
+// Writes count bytes (zeros for null bytes) at a position of the walk: in a
+// wrap buffer modulo the size, in pieces that stop at the end, and no more
+// than one size's worth (the rest would be overwritten).
+void IBuffer::PutRange(int64_t position, const unsigned char* bytes, int64_t count) {
+    if (count <= 0) return;
+    if (m_Type != eBuffer_Format_Wrap) {
+        if (bytes != nullptr)
+            std::memcpy(m_pData + position, bytes, static_cast<size_t>(count));
+        else
+            std::memset(m_pData + position, 0, static_cast<size_t>(count));
+        NoteUsed(position + count);
+        return;
+    }
+    int64_t skip = count > m_Size ? count - m_Size : 0;
+    int64_t at = Mod(position + skip, m_Size);
+    for (int64_t done = skip; done < count;) {
+        const int64_t piece = std::min(count - done, m_Size - at);
+        if (bytes != nullptr)
+            std::memcpy(m_pData + at, bytes + done, static_cast<size_t>(piece));
+        else
+            std::memset(m_pData + at, 0, static_cast<size_t>(piece));
+        NoteUsed(at + piece);
+        done += piece;
+        at = (at + piece) % m_Size;
+    }
+}
+
+// The used size rises to cover a gap whether or not it is zeroed.
+void IBuffer::NoteRange(int64_t position, int64_t count) {
+    if (count <= 0) return;
+    if (m_Type != eBuffer_Format_Wrap) {
+        NoteUsed(position + count);
+        return;
+    }
+    const int64_t at = Mod(position, m_Size);
+    NoteUsed(at + count >= m_Size ? m_Size : at + count);
+}
+
+// Not built yet: each answers as for an empty range.
 void IBuffer::GetSurface(int, int, int, int) {}
 void IBuffer::SetSurface(int, int, int) {}
