@@ -350,7 +350,3 @@ void IBuffer::NoteRange(int64_t position, int64_t count) {
     const int64_t at = Mod(position, m_Size);
     NoteUsed(at + count >= m_Size ? m_Size : at + count);
 }
-
-// Not built yet: each answers as for an empty range.
-void IBuffer::GetSurface(int, int, int, int) {}
-void IBuffer::SetSurface(int, int, int) {}
