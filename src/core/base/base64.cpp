@@ -56,6 +56,25 @@ size_t base64_decode(const char* text, unsigned long capacity, char* out, bool t
         if (written < limit) out[written++] = static_cast<char>(byte);
     };
     const auto* p = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+    // Whole groups while they fit: each character is looked at only after
+    // the one before it was in the alphabet, so the text's zero is never
+    // passed. The first group that is not whole and valid goes on below.
+    while (limit - written >= 3) {
+        const int a = kValues[p[0]];
+        if (a < 0) break;
+        const int b = kValues[p[1]];
+        if (b < 0) break;
+        const int c = kValues[p[2]];
+        if (c < 0) break;
+        const int d = kValues[p[3]];
+        if (d < 0) break;
+        const uint32_t group = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        out[written] = static_cast<char>(group >> 16);
+        out[written + 1] = static_cast<char>(group >> 8 & 0xFF);
+        out[written + 2] = static_cast<char>(group & 0xFF);
+        written += 3;
+        p += 4;
+    }
     uint32_t group = 0;
     int count = 0;
     for (; written < limit; ++p) {

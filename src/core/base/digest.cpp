@@ -106,24 +106,69 @@ uint32_t LoadBE(const unsigned char* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
+// Eighty steps in four rounds of twenty, each step rotating the five words
+// one place; the message schedule is kept as a ring of sixteen words
+// (W[t] = (W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]) <<< 1). The steps are
+// unrolled five at a time, renaming the words instead of moving them.
+#define SHA1_STEP(f, k, a, b, c, d, e, word)                                                                 \
+    e += Rotl(a, 5) + f(b, c, d) + (k) + (word);                                                             \
+    b = Rotl(b, 30);
+
+constexpr uint32_t Choose(uint32_t b, uint32_t c, uint32_t d) {
+    return d ^ (b & (c ^ d));
+}
+constexpr uint32_t Parity(uint32_t b, uint32_t c, uint32_t d) {
+    return b ^ c ^ d;
+}
+constexpr uint32_t Majority(uint32_t b, uint32_t c, uint32_t d) {
+    return (b & c) | (d & (b | c));
+}
+
 void SHA1ProcessBlock(SHA1Context* context) {
-    uint32_t w[80];
+    uint32_t w[16];
     for (int t = 0; t < 16; ++t) w[t] = LoadBE(context->block + 4 * t);
-    for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    auto schedule = [&w](int t) {
+        const uint32_t next = Rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+        w[t & 15] = next;
+        return next;
+    };
     uint32_t a = context->messageDigest[0], b = context->messageDigest[1], c = context->messageDigest[2],
              d = context->messageDigest[3], e = context->messageDigest[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t word) {
-        const uint32_t temp = Rotl(a, 5) + f + e + word + k;
-        e = d;
-        d = c;
-        c = Rotl(b, 30);
-        b = a;
-        a = temp;
-    };
-    for (int t = 0; t < 20; ++t) step((b & c) | (~b & d), 0x5A827999, w[t]);
-    for (int t = 20; t < 40; ++t) step(b ^ c ^ d, 0x6ED9EBA1, w[t]);
-    for (int t = 40; t < 60; ++t) step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, w[t]);
-    for (int t = 60; t < 80; ++t) step(b ^ c ^ d, 0xCA62C1D6, w[t]);
+    int t = 0;
+    for (; t < 15; t += 5) {
+        SHA1_STEP(Choose, 0x5A827999, a, b, c, d, e, w[t])
+        SHA1_STEP(Choose, 0x5A827999, e, a, b, c, d, w[t + 1])
+        SHA1_STEP(Choose, 0x5A827999, d, e, a, b, c, w[t + 2])
+        SHA1_STEP(Choose, 0x5A827999, c, d, e, a, b, w[t + 3])
+        SHA1_STEP(Choose, 0x5A827999, b, c, d, e, a, w[t + 4])
+    }
+    // Step 15 still reads the block; 16 to 19 begin the schedule.
+    SHA1_STEP(Choose, 0x5A827999, a, b, c, d, e, w[15])
+    SHA1_STEP(Choose, 0x5A827999, e, a, b, c, d, schedule(16))
+    SHA1_STEP(Choose, 0x5A827999, d, e, a, b, c, schedule(17))
+    SHA1_STEP(Choose, 0x5A827999, c, d, e, a, b, schedule(18))
+    SHA1_STEP(Choose, 0x5A827999, b, c, d, e, a, schedule(19))
+    for (t = 20; t < 40; t += 5) {
+        SHA1_STEP(Parity, 0x6ED9EBA1, a, b, c, d, e, schedule(t))
+        SHA1_STEP(Parity, 0x6ED9EBA1, e, a, b, c, d, schedule(t + 1))
+        SHA1_STEP(Parity, 0x6ED9EBA1, d, e, a, b, c, schedule(t + 2))
+        SHA1_STEP(Parity, 0x6ED9EBA1, c, d, e, a, b, schedule(t + 3))
+        SHA1_STEP(Parity, 0x6ED9EBA1, b, c, d, e, a, schedule(t + 4))
+    }
+    for (; t < 60; t += 5) {
+        SHA1_STEP(Majority, 0x8F1BBCDC, a, b, c, d, e, schedule(t))
+        SHA1_STEP(Majority, 0x8F1BBCDC, e, a, b, c, d, schedule(t + 1))
+        SHA1_STEP(Majority, 0x8F1BBCDC, d, e, a, b, c, schedule(t + 2))
+        SHA1_STEP(Majority, 0x8F1BBCDC, c, d, e, a, b, schedule(t + 3))
+        SHA1_STEP(Majority, 0x8F1BBCDC, b, c, d, e, a, schedule(t + 4))
+    }
+    for (; t < 80; t += 5) {
+        SHA1_STEP(Parity, 0xCA62C1D6, a, b, c, d, e, schedule(t))
+        SHA1_STEP(Parity, 0xCA62C1D6, e, a, b, c, d, schedule(t + 1))
+        SHA1_STEP(Parity, 0xCA62C1D6, d, e, a, b, c, schedule(t + 2))
+        SHA1_STEP(Parity, 0xCA62C1D6, c, d, e, a, b, schedule(t + 3))
+        SHA1_STEP(Parity, 0xCA62C1D6, b, c, d, e, a, schedule(t + 4))
+    }
     context->messageDigest[0] += a;
     context->messageDigest[1] += b;
     context->messageDigest[2] += c;
@@ -131,6 +176,8 @@ void SHA1ProcessBlock(SHA1Context* context) {
     context->messageDigest[4] += e;
     context->blockIndex = 0;
 }
+
+#undef SHA1_STEP
 
 void SHA1PadMessage(SHA1Context* context) {
     context->block[context->blockIndex++] = 0x80;
