@@ -4,12 +4,13 @@
 // What must stay true: every offset and length is worked out in 64 bits and
 // placed inside its block before a byte moves, so no caller value can make a
 // copy reach outside either block or overflow a size; a wrap buffer of size 0
-// has nothing to wrap in and is never touched; a range that runs around a
-// wrap buffer more than once writes only the bytes that survive, so the work
-// is bounded by the buffer's size, not by the length asked for. A source
-// that lies inside the destination's own storage is copied aside first: a
-// grow may free it, and pieces that run around the end would read bytes
-// already overwritten.
+// has nothing to wrap in and is never touched; a copy that runs around a
+// wrap buffer more than once writes only the bytes that survive, so its work
+// is bounded by the buffer's size, not by the length asked for (a digest
+// must read every byte it is asked for, and a wrapping fill walks every
+// element). A source that lies inside the destination's own storage is
+// copied aside first: a grow may free it, and pieces that run around the end
+// would read bytes already overwritten.
 #include "core/values/buffer.h"
 
 #include <algorithm>

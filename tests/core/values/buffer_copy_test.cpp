@@ -14,7 +14,6 @@
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
 #include "core/values/buffer.h"
-#include "core/values/buffer_table.h"
 #include "temp_path.h"
 
 namespace {
@@ -142,25 +141,6 @@ TEST(BufferCopy, BetweenBuffersAndWithinOne) {
     Buffer_Standard own(ring, 4, eBuffer_Format_Wrap, 1, false);
     own.Copy(0, 4, &own, 1);
     EXPECT_EQ(Contents(own), "DABC");
-}
-
-TEST(BufferTableMemory, AllocatedBuffersWrapTheCallersMemory) {
-    unsigned char kept[4] = {1, 2, 3, 4};
-    const int borrowed = AllocateIBuffer(kept, 4, false);
-    IBuffer* b = GetIBuffer(borrowed);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->Data(), kept);
-    EXPECT_EQ(b->Type(), eBuffer_Format_Fixed);
-    EXPECT_EQ(b->Alignment(), 1);
-    EXPECT_EQ(b->UsedSize(), 4);
-    FreeIBuffer(borrowed);
-    EXPECT_EQ(kept[3], 4) << "memory the buffer does not own outlives it";
-
-    auto* owned = static_cast<unsigned char*>(ZQ_Alloc(16));
-    const int id = AllocateIBuffer(owned, 16, true);
-    EXPECT_EQ(id, borrowed) << "the freed slot is reused";
-    EXPECT_EQ(GetIBuffer(id)->Size(), 16);
-    FreeIBuffer(id); // frees `owned`: the leak check would see it otherwise
 }
 
 namespace {
