@@ -73,18 +73,40 @@ public:
     virtual void Poke(int offset, eBuffer_Type type, RValue* value);
 
     // Range operations: offsets and sizes in bytes, a negative size meaning
-    // "to the end".
+    // "to the end". Offsets are clamped into the buffer (taken modulo the
+    // size in a wrap buffer) and ranges cut at the end, so none reaches
+    // outside; a wrap buffer of size 0 is never touched.
+    //
+    // Save writes the range's raw bytes as the whole save-area file `name`
+    // (atomically); Load reads a file of the save area, else of the bundle,
+    // and copies it in as Copy would (false for a missing file or a URL).
     virtual bool Save(const char* name, int offset, int size);
     virtual bool Load(const char* name, int srcOffset, int size, int destOffset);
+    // The range as Base64 text; decoding copies in the decoder's whole block
+    // of (length × 3) / 4 + 4 bytes, zeros after the data included.
     virtual void Base64encode(RValue* out, int offset, int size);
     virtual bool Base64decode(const char* text, int destOffset, int size);
+    // Lowercase hexadecimal digests of the range, which in a wrap buffer runs
+    // around the end as often as its length asks. MD5 of a buffer of size 0
+    // leaves out as it was.
     virtual void MD5(RValue* out, int offset, int size);
     virtual void SHA1(RValue* out, int offset, int size);
     // Reallocates to newSize bytes (kept contents, zeroed rest); a negative
     // size changes nothing. Returns the size the buffer then has.
     virtual int Resize(int newSize);
+    // Copies a range into dest (which grows when it is a grow buffer or
+    // empty, and wraps when it is a wrap buffer); within one buffer the
+    // source is read as it was before the copy.
     virtual void Copy(int srcOffset, int size, IBuffer* dest, int destOffset);
+    // Copies of the value's bytes at each multiple of the alignment from the
+    // offset (every `stride` bytes when stride > 0, cut to the stride), never
+    // a partial element; the bytes between them, and a tail too short for an
+    // element, zeroed when fillGaps.
     virtual void Fill(int offset, int size, eBuffer_Type type, RValue* value, int stride, bool fillGaps);
+    // A surface's pixels (4 × width bytes a row) into the buffer, row r at
+    // offset + r × (row + gap), or width × height × 4 bytes from the offset
+    // into the surface. Nothing moves for a missing surface, a negative
+    // offset or gap, or a span past the end (buffer_surface_hooks.h).
     virtual void GetSurface(int surface, int mode, int offset, int gap);
     virtual void SetSurface(int surface, int offset, int gap);
 
@@ -99,7 +121,9 @@ public:
 
     static int SizeOf(eBuffer_Type type);
     // Copies a range of memory into a buffer (growing or wrapping either side
-    // as told); the end offset in the buffer, or -1.
+    // as told); the end offset in the buffer, or -1 for no source, nothing
+    // to copy into (a buffer of size 0 that may not grow, any wrap buffer of
+    // size 0) or a size beyond 32 bits. A source inside dest is safe.
     static int CopyMemoryToBuffer(IBuffer* dest, unsigned char* src, int srcLen, int srcOffset, int size,
                                   int destOffset, bool grow, bool wrapDest, bool wrapSrc);
     // The same between two plain blocks, without growth.
@@ -125,6 +149,14 @@ protected:
     void AlignPosition();
     void WrapStep(); // the position ran off the end of a wrap buffer
     void NoteUsed(int64_t end);
+    // The fill's writes and used-size rises at a position of its walk
+    // (modulo the size in a wrap buffer).
+    void PutRange(int64_t position, const unsigned char* bytes, int64_t count);
+    void NoteRange(int64_t position, int64_t count);
+    void FillPeriodic(int64_t start, int64_t end, const unsigned char* element, int64_t n, int64_t period);
+    // Feeds a digest the range's bytes, in pieces that end at the end.
+    template <typename Feed>
+    void DigestRange(int offset, int size, Feed feed) const;
 
     unsigned char* m_pRawData = nullptr; // the allocated block (or caller memory)
     size_t m_AllocSize = 0;              // size plus alignment

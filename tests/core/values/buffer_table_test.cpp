@@ -1,7 +1,9 @@
 // The script buffer table: slots by index, reuse of the lowest free slot,
-// growth, and deletion refused while outside users hold a buffer.
+// growth, deletion refused while outside users hold a buffer, and buffers
+// over the caller's memory.
 #include <gtest/gtest.h>
 
+#include "core/base/memory_manager.h"
 #include "core/values/buffer_table.h"
 #include "error_capture.h"
 
@@ -39,4 +41,23 @@ TEST(BufferTable, AnUnknownFormatIsAFatalErrorAndStoresNothing) {
     EXPECT_EQ(CreateBuffer(4, static_cast<eBuffer_Format>(9), 1), -1);
     EXPECT_EQ(errors.Count(), 1);
     EXPECT_EQ(BufferTable_Count(), 0);
+}
+
+TEST(BufferTable, AllocatedBuffersWrapTheCallersMemory) {
+    unsigned char kept[4] = {1, 2, 3, 4};
+    const int borrowed = AllocateIBuffer(kept, 4, false);
+    IBuffer* b = GetIBuffer(borrowed);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Data(), kept);
+    EXPECT_EQ(b->Type(), eBuffer_Format_Fixed);
+    EXPECT_EQ(b->Alignment(), 1);
+    EXPECT_EQ(b->UsedSize(), 4);
+    FreeIBuffer(borrowed);
+    EXPECT_EQ(kept[3], 4) << "memory the buffer does not own outlives it";
+
+    auto* owned = static_cast<unsigned char*>(ZQ_Alloc(16));
+    const int id = AllocateIBuffer(owned, 16, true);
+    EXPECT_EQ(id, borrowed) << "the freed slot is reused";
+    EXPECT_EQ(GetIBuffer(id)->Size(), 16);
+    FreeIBuffer(id); // frees `owned`: the leak check would see it otherwise
 }
