@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/base/memory_manager.h"
 #include "core/base/utf8.h"
 #include "core/settings/header_globals.h"
 
@@ -90,4 +91,34 @@ int String_Replace_Hash(char* text) {
     }
     *out = '\0';
     return count;
+}
+
+char* urlEncode(const char* text) {
+    if (text == nullptr) text = "";
+    const size_t length = std::strlen(text);
+    char* out = static_cast<char*>(ZQ_AllocNoClear(length * 3 + 1));
+    if (out == nullptr) return nullptr;
+    static const char kHex[] = "0123456789ABCDEF";
+    char* o = out;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        const unsigned char c = *p;
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (kept) {
+            *o++ = static_cast<char>(c);
+        } else {
+            *o++ = '%';
+            *o++ = kHex[c >> 4];
+            *o++ = kHex[c & 15];
+        }
+    }
+    *o = '\0';
+    return out;
+}
+
+char* RemoveQuotes(char* text) {
+    if (text == nullptr) return nullptr;
+    for (char* p = text; *p != '\0'; ++p)
+        if (*p == '"') *p = ' ';
+    return text;
 }

@@ -23,3 +23,11 @@ int TextToInt(const char* text);
 // a line feed and "\#" a literal "#". New-generation data keeps the text as it
 // is. Returns the number of characters in the result (0 for null).
 int String_Replace_Hash(char* text);
+// A new memory-manager text (the caller frees it) in which every byte but
+// the ASCII letters and digits and "-", ".", "_" and "~" is written as "%"
+// and two upper-case hexadecimal digits of its unsigned value. The classes
+// are the C locale's whatever the process's locale, so the result is the same
+// everywhere. A null text gives the empty text.
+char* urlEncode(const char* text);
+// Replaces every double quote in place by a space; returns text.
+char* RemoveQuotes(char* text);

@@ -15,6 +15,7 @@
 
 #include "core/base/memory_manager.h"
 #include "core/values/arguments.h"
+#include "core/values/buffer_value_bytes.h"
 
 namespace {
 
@@ -52,6 +53,62 @@ void SetInt64(RValue* out, int64_t n) {
 }
 
 } // namespace
+
+bool Buffer_ValueBytes(eBuffer_Type type, RValue* value, bool intsFromInt32, BufferValueBytes* out) {
+    out->bytes = out->local;
+    out->size = 0;
+    auto store = [&](const auto& number) {
+        std::memcpy(out->local, &number, sizeof number);
+        out->size = sizeof number;
+    };
+    switch (type) {
+        case eBuffer_U8:
+        case eBuffer_S8: store(static_cast<uint8_t>(ZQGetInt32(value, 0))); break;
+        case eBuffer_U16:
+            store(static_cast<uint16_t>(intsFromInt32 ? static_cast<uint32_t>(ZQGetInt32(value, 0))
+                                                      : ZQGetUint32(value, 0)));
+            break;
+        case eBuffer_S16: store(static_cast<uint16_t>(ZQGetInt32(value, 0))); break;
+        case eBuffer_U32:
+            store(intsFromInt32 ? static_cast<uint32_t>(ZQGetInt32(value, 0)) : ZQGetUint32(value, 0));
+            break;
+        case eBuffer_S32: store(ZQGetInt32(value, 0)); break;
+        case eBuffer_F32: store(ZQGetFloat(value, 0)); break;
+        case eBuffer_F64: store(ZQGetReal(value, 0)); break;
+        case eBuffer_Bool: store(static_cast<uint8_t>(ZQGetBool(value, 0) ? 1 : 0)); break;
+        case eBuffer_String:
+        case eBuffer_Text: {
+            const char* text = ZQGetString(value, 0);
+            if (text == nullptr) return false;
+            out->bytes = reinterpret_cast<const unsigned char*>(text);
+            out->size = std::strlen(text) + (type == eBuffer_String ? 1 : 0);
+            break;
+        }
+        case eBuffer_U64: store(ZQGetInt64(value, 0)); break;
+        default: return false; // f16 and unknown types
+    }
+    return true;
+}
+
+void Buffer_BytesToValue(eBuffer_Type type, const unsigned char* bytes, RValue* out) {
+    auto load = [&](auto number) {
+        std::memcpy(&number, bytes, sizeof number);
+        return number;
+    };
+    switch (type) {
+        case eBuffer_U8: SetInt32(out, bytes[0]); break;
+        case eBuffer_S8: SetInt32(out, static_cast<int8_t>(bytes[0])); break;
+        case eBuffer_U16: SetInt32(out, load(uint16_t{})); break;
+        case eBuffer_S16: SetInt32(out, load(int16_t{})); break;
+        case eBuffer_U32: SetInt64(out, load(uint32_t{})); break;
+        case eBuffer_S32: SetInt32(out, load(int32_t{})); break;
+        case eBuffer_F32: *out = RValue_Real(load(float{})); break;
+        case eBuffer_F64: *out = RValue_Real(load(double{})); break;
+        case eBuffer_Bool: SetInt32(out, bytes[0]); break;
+        case eBuffer_U64: SetInt64(out, load(int64_t{})); break;
+        default: break;
+    }
+}
 
 IBuffer::IBuffer() {
     m_Value = RValue_Undefined();
@@ -121,35 +178,10 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     if (m_Tell >= m_Size && m_Type != eBuffer_Format_Grow) return -2;
     if (type < eBuffer_U8 || type > eBuffer_Text) return -1;
 
-    // The value's bytes, little-endian as the processor holds them.
-    unsigned char local[8];
-    const unsigned char* bytes = local;
-    size_t n = 0;
-    auto store = [&](const auto& number) {
-        std::memcpy(local, &number, sizeof number);
-        n = sizeof number;
-    };
-    switch (type) {
-        case eBuffer_U8:
-        case eBuffer_S8: store(static_cast<uint8_t>(ZQGetInt32(value, 0))); break;
-        case eBuffer_U16: store(static_cast<uint16_t>(ZQGetUint32(value, 0))); break;
-        case eBuffer_S16: store(static_cast<uint16_t>(ZQGetInt32(value, 0))); break;
-        case eBuffer_U32: store(ZQGetUint32(value, 0)); break;
-        case eBuffer_S32: store(ZQGetInt32(value, 0)); break;
-        case eBuffer_F16: return -1;
-        case eBuffer_F32: store(ZQGetFloat(value, 0)); break;
-        case eBuffer_F64: store(ZQGetReal(value, 0)); break;
-        case eBuffer_Bool: store(static_cast<uint8_t>(ZQGetBool(value, 0) ? 1 : 0)); break;
-        case eBuffer_String:
-        case eBuffer_Text: {
-            const char* text = ZQGetString(value, 0);
-            if (text == nullptr) return -1;
-            bytes = reinterpret_cast<const unsigned char*>(text);
-            n = std::strlen(text) + (type == eBuffer_String ? 1 : 0);
-            break;
-        }
-        case eBuffer_U64: store(ZQGetInt64(value, 0)); break;
-    }
+    BufferValueBytes value_bytes;
+    if (!Buffer_ValueBytes(type, value, false, &value_bytes)) return -1;
+    const unsigned char* bytes = value_bytes.bytes;
+    const size_t n = value_bytes.size;
 
     int64_t end = static_cast<int64_t>(m_Tell) + static_cast<int64_t>(n);
     if (end > m_Size) {
@@ -216,24 +248,8 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
         m_Tell += n;
     }
 
-    auto load = [&](auto number) {
-        std::memcpy(&number, local, sizeof number);
-        return number;
-    };
-    switch (type) {
-        case eBuffer_U8: SetInt32(out, local[0]); break;
-        case eBuffer_S8: SetInt32(out, static_cast<int8_t>(local[0])); break;
-        case eBuffer_U16: SetInt32(out, load(uint16_t{})); break;
-        case eBuffer_S16: SetInt32(out, load(int16_t{})); break;
-        case eBuffer_U32: SetInt64(out, load(uint32_t{})); break;
-        case eBuffer_S32: SetInt32(out, load(int32_t{})); break;
-        case eBuffer_F16: return -1;
-        case eBuffer_F32: out->val = load(float{}); break;
-        case eBuffer_F64: out->val = load(double{}); break;
-        case eBuffer_Bool: SetInt32(out, local[0]); break;
-        case eBuffer_U64: SetInt64(out, load(int64_t{})); break;
-        default: break;
-    }
+    if (type == eBuffer_F16) return -1;
+    Buffer_BytesToValue(type, local, out);
     return 0;
 }
 
@@ -374,42 +390,48 @@ int IBuffer::Read(void* out, size_t size, size_t count) {
     return static_cast<int>(n);
 }
 
-// Range operations and the fast buffer: not built yet; each answers as for an
-// empty range.
-void IBuffer::Peek(int, eBuffer_Type, RValue* out) {
-    if (out) *out = RValue_Real(0.0);
+// Peeks and pokes never align and never move the position. In a wrap buffer
+// the offset is taken modulo the size and the bytes run around the end; a
+// wrap buffer of size 0 has no bytes to touch.
+void IBuffer::Peek(int offset, eBuffer_Type type, RValue* out) {
+    FREE_RValue(out);
+    *out = RValue_Real(0.0);
+    const int n = SizeOf(type);
+    if (offset < 0 || n == 0 || type == eBuffer_F16) return;
+    unsigned char local[8] = {};
+    if (m_Type == eBuffer_Format_Wrap) {
+        if (m_Size <= 0) return;
+        int position = offset % m_Size;
+        for (int i = 0; i < n; ++i) {
+            local[i] = m_pData[position];
+            if (++position == m_Size) position = 0;
+        }
+    } else {
+        if (offset > m_Size - n) return;
+        std::memcpy(local, m_pData + offset, static_cast<size_t>(n));
+    }
+    Buffer_BytesToValue(type, local, out);
 }
-void IBuffer::Poke(int, eBuffer_Type, RValue*) {}
-bool IBuffer::Save(const char*, int, int) {
-    return false;
+
+void IBuffer::Poke(int offset, eBuffer_Type type, RValue* value) {
+    if (offset < 0 || type < eBuffer_U8 || type > eBuffer_Text) return;
+    BufferValueBytes value_bytes;
+    if (!Buffer_ValueBytes(type, value, false, &value_bytes)) return;
+    const int64_t n = static_cast<int64_t>(value_bytes.size);
+    if (m_Type == eBuffer_Format_Wrap) {
+        if (m_Size <= 0) return;
+        // A text longer than the buffer leaves only its last size bytes.
+        int64_t skip = n > m_Size ? n - m_Size : 0;
+        int64_t position = (offset + skip) % m_Size;
+        for (int64_t i = skip; i < n;) {
+            const int64_t piece = std::min(n - i, m_Size - position);
+            std::memcpy(m_pData + position, value_bytes.bytes + i, static_cast<size_t>(piece));
+            i += piece;
+            position = (position + piece) % m_Size;
+        }
+    } else {
+        if (offset + n > m_Size) return;
+        std::memcpy(m_pData + offset, value_bytes.bytes, static_cast<size_t>(n));
+    }
+    NoteUsed(offset + n);
 }
-bool IBuffer::Load(const char*, int, int, int) {
-    return false;
-}
-void IBuffer::Base64encode(RValue*, int, int) {}
-bool IBuffer::Base64decode(const char*, int, int) {
-    return false;
-}
-void IBuffer::MD5(RValue*, int, int) {}
-void IBuffer::SHA1(RValue*, int, int) {}
-void IBuffer::Copy(int, int, IBuffer*, int) {}
-void IBuffer::Fill(int, int, eBuffer_Type, RValue*, int, bool) {}
-void IBuffer::GetSurface(int, int, int, int) {}
-void IBuffer::SetSurface(int, int, int) {}
-int IBuffer::CopyMemoryToBuffer(IBuffer*, unsigned char*, int, int, int, int, bool, bool, bool) {
-    return -1;
-}
-int IBuffer::CopyMemoryToMemory(unsigned char*, int, unsigned char*, int, int, int, int, bool, bool) {
-    return -1;
-}
-int Buffer_Fast::Write(eBuffer_Type, RValue*) {
-    return -4;
-}
-int Buffer_Fast::Read(eBuffer_Type, RValue* out) {
-    if (out) *out = RValue_Real(0.0);
-    return -4;
-}
-void Buffer_Fast::Peek(int, eBuffer_Type, RValue* out) {
-    if (out) *out = RValue_Real(0.0);
-}
-void Buffer_Fast::Poke(int, eBuffer_Type, RValue*) {}

@@ -125,6 +125,13 @@ protected:
     void AlignPosition();
     void WrapStep(); // the position ran off the end of a wrap buffer
     void NoteUsed(int64_t end);
+    // The fill's writes and used-size rises at a position of its walk
+    // (modulo the size in a wrap buffer).
+    void PutRange(int64_t position, const unsigned char* bytes, int64_t count);
+    void NoteRange(int64_t position, int64_t count);
+    // Feeds a digest the range's bytes, in pieces that end at the end.
+    template <typename Feed>
+    void DigestRange(int offset, int size, Feed feed) const;
 
     unsigned char* m_pRawData = nullptr; // the allocated block (or caller memory)
     size_t m_AllocSize = 0;              // size plus alignment

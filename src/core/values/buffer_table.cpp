@@ -38,6 +38,12 @@ int CreateBuffer(int size, eBuffer_Format format, int alignment) {
     return slot;
 }
 
+int AllocateIBuffer(void* memory, int size, bool owns) {
+    const int slot = FreeSlot();
+    g_Buffers[slot] = std::make_unique<Buffer_Standard>(memory, size, eBuffer_Format_Fixed, 1, owns);
+    return slot;
+}
+
 IBuffer* GetIBuffer(int index) {
     return InTable(index) ? g_Buffers[index].get() : nullptr;
 }
@@ -59,8 +65,4 @@ int BufferTable_Count() {
 
 void BufferTable_Reset() {
     g_Buffers.clear();
-}
-
-int AllocateIBuffer(void*, int, bool) {
-    return -1;
 }

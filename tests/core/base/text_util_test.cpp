@@ -1,8 +1,9 @@
-// The legacy "#" line breaks of display texts.
+// The legacy "#" line breaks of display texts, URL encoding and quote removal.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "core/base/memory_manager.h"
 #include "core/base/text_util.h"
 #include "core/settings/header_globals.h"
 
@@ -36,4 +37,31 @@ TEST(StringReplaceHash, LegacyHashesBecomeLineFeeds) {
     EXPECT_STREQ(modern, "a#b");
     g_isNimbar = false;
     EXPECT_EQ(String_Replace_Hash(nullptr), 0);
+}
+
+TEST(UrlEncode, KeepsUnreservedAsciiAndEscapesEveryOtherByte) {
+    struct Case {
+        const char* text;
+        const char* encoded;
+    } cases[] = {
+        {"a b", "a%20b"},
+        {"\xE9", "%E9"}, // unsigned, upper-case digits
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a/b?c=d&e", "a%2Fb%3Fc%3Dd%26e"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char* encoded = urlEncode(c.text);
+        EXPECT_STREQ(encoded, c.encoded) << c.text;
+        ZQ_Free(encoded);
+    }
+}
+
+TEST(RemoveQuotes, QuotesBecomeBlanksInPlace) {
+    char quoted[] = "say \"hi\"";
+    EXPECT_EQ(RemoveQuotes(quoted), quoted);
+    EXPECT_STREQ(quoted, "say  hi ");
+    char plain[] = "no quotes";
+    EXPECT_STREQ(RemoveQuotes(plain), "no quotes");
+    EXPECT_EQ(RemoveQuotes(nullptr), nullptr);
 }

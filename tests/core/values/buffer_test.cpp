@@ -227,3 +227,105 @@ TEST(Buffer, RawReadsAndWrites) {
     EXPECT_EQ(empty.Write(data, 1, 3), 0);
     EXPECT_EQ(empty.Read(out, 1, 3), 0);
 }
+
+TEST(Buffer, PeekAndPokeAtAbsoluteOffsets) {
+    Buffer_Standard b(16, eBuffer_Format_Fixed, 8);
+    b.Seek(eBuffer_Start, 3);
+    RValue wide = Int64(int64_t{1} << 40);
+    RValue third = Real(1.0 / 3.0);
+    b.Poke(0, eBuffer_U64, &wide);
+    b.Poke(8, eBuffer_F64, &third);
+    RValue out = RValue_Undefined();
+    b.Peek(0, eBuffer_U64, &out);
+    EXPECT_EQ(out.Kind(), VALUE_INT64);
+    EXPECT_EQ(INT64_RValue(&out), int64_t{1} << 40);
+    b.Peek(8, eBuffer_F64, &out);
+    EXPECT_EQ(out.val, 1.0 / 3.0);
+    EXPECT_EQ(b.Tell(), 3) << "the position does not move";
+
+    // Each gives the real 0.
+    struct Case {
+        int offset;
+        eBuffer_Type type;
+    } zeros[] = {{9, eBuffer_F64},
+                 {13, eBuffer_U32},
+                 {-1, eBuffer_U8},
+                 {0, eBuffer_String},
+                 {0, eBuffer_Text},
+                 {0, eBuffer_F16},
+                 {0, static_cast<eBuffer_Type>(99)}};
+    for (const Case& c : zeros) {
+        b.Peek(c.offset, c.type, &out);
+        EXPECT_EQ(out.Kind(), VALUE_REAL) << c.offset << " " << c.type;
+        EXPECT_EQ(out.val, 0.0) << c.offset << " " << c.type;
+    }
+
+    // A poke that would pass the end or starts before 0 is skipped.
+    RValue ones = Real(-1);
+    b.Poke(13, eBuffer_U32, &ones);
+    b.Poke(-1, eBuffer_U8, &ones);
+    b.Poke(16, eBuffer_U8, &ones);
+    for (int i = 13; i < 16; ++i) EXPECT_EQ(b.Data()[i], i == 15 ? 0x3F : (i == 14 ? 0xD5 : 0x55)) << i;
+}
+
+TEST(Buffer, PokesRaiseTheUsedSizeAndWrap) {
+    Buffer_Standard b;
+    b.Resize(8);
+    EXPECT_EQ(b.UsedSize(), 0);
+    RValue hi = Str("hi");
+    b.Poke(2, eBuffer_String, &hi);
+    EXPECT_EQ(b.UsedSize(), 5);
+    EXPECT_EQ(std::memcmp(b.Data() + 2, "hi", 3), 0);
+    b.Poke(6, eBuffer_String, &hi); // would pass the end
+    EXPECT_EQ(b.UsedSize(), 5);
+
+    Buffer_Standard w(10, eBuffer_Format_Wrap, 4);
+    RValue v = Real(0x04030201);
+    w.Poke(18, eBuffer_U32, &v);
+    EXPECT_EQ(Contents(w), (std::vector<unsigned char>{3, 4, 0, 0, 0, 0, 0, 0, 1, 2}));
+    RValue out = RValue_Undefined();
+    w.Peek(28, eBuffer_U32, &out);
+    EXPECT_EQ(INT64_RValue(&out), 0x04030201);
+    RValue longer = Str("abcdefghijkl"); // 13 bytes into 10: the last 10 survive
+    w.Poke(0, eBuffer_String, &longer);
+    EXPECT_EQ(std::memcmp(w.Data(),
+                          "k"
+                          "l\0defghij",
+                          10),
+              0);
+
+    Buffer_Standard empty(0, eBuffer_Format_Wrap, 1);
+    empty.Poke(5, eBuffer_U8, &v);
+    empty.Peek(5, eBuffer_U8, &out);
+    EXPECT_EQ(out.val, 0.0) << "a wrap buffer of size 0 has nothing to touch";
+    FREE_RValue(&hi);
+    FREE_RValue(&longer);
+}
+
+TEST(Buffer, FastBuffersHandleUnsignedBytesOnly) {
+    Buffer_Fast f(2, 4);
+    RValue v = Real(258);
+    EXPECT_EQ(f.Write(eBuffer_U16, &v), -4);
+    EXPECT_EQ(f.Write(eBuffer_U8, &v), 0);
+    EXPECT_EQ(f.Write(eBuffer_U8, &v), 0) << "no alignment";
+    EXPECT_EQ(f.Write(eBuffer_U8, &v), -2);
+    EXPECT_EQ(f.Tell(), 2);
+
+    RValue out = RValue_Undefined();
+    f.Seek(eBuffer_Start, 1);
+    EXPECT_EQ(f.Read(eBuffer_S8, &out), -4);
+    EXPECT_EQ(f.Read(eBuffer_U8, &out), 0);
+    EXPECT_EQ(out.Kind(), VALUE_REAL) << "a fast buffer reads bytes as reals";
+    EXPECT_EQ(out.val, 2.0);
+    EXPECT_EQ(f.Read(eBuffer_U8, &out), -2);
+    EXPECT_EQ(out.val, 0.0);
+
+    RValue seven = Real(7);
+    f.Poke(0, eBuffer_U8, &seven);
+    f.Poke(2, eBuffer_U8, &seven);
+    f.Poke(0, eBuffer_U32, &v);
+    f.Peek(0, eBuffer_U8, &out);
+    EXPECT_EQ(out.val, 7.0);
+    f.Peek(2, eBuffer_U8, &out);
+    EXPECT_EQ(out.val, 0.0);
+}
