@@ -273,6 +273,7 @@ void Runtime_InstallHooks() {
     Frame_InstallCameraHooks();
     Frame_InstallViewHooks();
     Frame_InstallPointerHooks();
+    Render_InstallBufferSurfaceHooks();
     // What the room asks of the instances' life, and the collision pass of
     // path following.
     Lifecycle_InstallInstanceLifeHooks();

@@ -91,6 +91,9 @@ bool GR_Surface_GetPixel(int id, int x, int y, uint32_t* pixel);
 // A texture of the table went (-1: all of them): no surface names its id
 // afterwards. Called by the texture table's release.
 void Surface_ForgetTexture(int textureId);
+// Fills the buffers' surface transfer hooks (core/values/buffer_surface_hooks.h;
+// render/buffer_surface.cpp).
+void Render_InstallBufferSurfaceHooks();
 // Forgets every surface without GL work (the runtime's reset; the target
 // stack goes back with the context record, RenderContext_Reset).
 void Surface_Reset();

@@ -548,6 +548,21 @@ int WriteSeeds(const std::string& dir) {
             return 1;
         }
     }
+    for (const char* target : {"fuzz_buffer_ops", "fuzz_base64"})
+        fs::create_directories(fs::path(dir) / target, error);
+    // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
+    // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a
+    // wrapping memory copy.
+    static const char kBufferOps[] = "\x06\x08\x0C\x0A"
+                                     "\x00\x05\x04\x03\x01"
+                                     "\x80\x05\x00\x01\x00\x00"
+                                     "\x04\x00\x00\x00\x00"
+                                     "\x88\x03\x08\x00\x00\x06\x00\x02\x00\x01"
+                                     "\x09\x00\x00\x00\x04\x00\x03\x00"
+                                     "\x0A\x00\x00\x00\x10\x00"
+                                     "\x4C\x00\xFE\x20\x00"
+                                     "\x0D\x00\x03"
+                                     "abc\x04wxyz\xFF\x07\x01\x00";
     const std::string game = dir + "/fuzz_game_file/";
     const std::vector<uint8_t> playback = PlaybackFile();
     const bool ok =
@@ -582,7 +597,11 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_bmp/paletted.bmp",
                    Bmp(2, 2, 8, std::string(1024, '\x07'), std::string("\x00\xC8\xFF\x01", 4))) &&
         WriteBytes(dir + "/fuzz_bmp/rgb24.bmp", Bmp(3, 3, 24, "", std::string(27, '\x5A'))) &&
-        WriteSoundImageSeeds(dir + "/fuzz_sound_images/");
+        WriteSoundImageSeeds(dir + "/fuzz_sound_images/") &&
+        WriteBytes(dir + "/fuzz_buffer_ops/grow_and_wrap.bin",
+                   std::string(kBufferOps, sizeof kBufferOps - 1)) &&
+        WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
+        WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==");
     return ok ? 0 : 1;
 }
 

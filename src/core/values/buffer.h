@@ -129,6 +129,7 @@ protected:
     // (modulo the size in a wrap buffer).
     void PutRange(int64_t position, const unsigned char* bytes, int64_t count);
     void NoteRange(int64_t position, int64_t count);
+    void FillPeriodic(int64_t start, int64_t end, const unsigned char* element, int64_t n, int64_t period);
     // Feeds a digest the range's bytes, in pieces that end at the end.
     template <typename Feed>
     void DigestRange(int offset, int size, Feed feed) const;

@@ -299,6 +299,13 @@ void IBuffer::Fill(int offset, int size, eBuffer_Type type, RValue* value, int s
     for (;;) {
         int64_t p = start;
         if (write) {
+            if (fillGaps && !wrap && n > 0) {
+                // From the first element on the layout repeats every
+                // period: lay one down and copy it over the rest.
+                const int64_t period = stride > 0 ? stride : (n + alignment - 1) / alignment * alignment;
+                FillPeriodic(start, end, element.bytes, n, period);
+                return;
+            }
             PutRange(start, element.bytes, n);
             p = start + n;
             if (p >= end) break;
@@ -311,6 +318,27 @@ void IBuffer::Fill(int offset, int size, eBuffer_Type type, RValue* value, int s
         start = next;
         write = true;
     }
+}
+
+// Elements of n bytes at start, start + period, ... while a whole one fits
+// before end, zeros everywhere else up to end (inside the buffer, not
+// wrapping). One period is written, then copied over the range in doubling
+// steps, so a fill costs about what a memset of the range costs.
+void IBuffer::FillPeriodic(int64_t start, int64_t end, const unsigned char* element, int64_t n,
+                           int64_t period) {
+    const int64_t count = (end - start - n) / period + 1; // whole elements
+    const int64_t repeated = std::min(end, start + count * period) - start;
+    unsigned char* base = m_pData + start;
+    const int64_t first = std::min(period, repeated);
+    std::memcpy(base, element, static_cast<size_t>(n));
+    std::memset(base + n, 0, static_cast<size_t>(first - n));
+    for (int64_t done = first; done < repeated;) {
+        const int64_t piece = std::min(done, repeated - done);
+        std::memcpy(base + done, base, static_cast<size_t>(piece));
+        done += piece;
+    }
+    std::memset(base + repeated, 0, static_cast<size_t>(end - start - repeated));
+    NoteUsed(end);
 }
 
 // Writes count bytes (zeros for null bytes) at a position of the walk: in a
@@ -350,7 +378,3 @@ void IBuffer::NoteRange(int64_t position, int64_t count) {
     const int64_t at = Mod(position, m_Size);
     NoteUsed(at + count >= m_Size ? m_Size : at + count);
 }
-
-// Not built yet: each answers as for an empty range.
-void IBuffer::GetSurface(int, int, int, int) {}
-void IBuffer::SetSurface(int, int, int) {}

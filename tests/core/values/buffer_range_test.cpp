@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,43 @@ TEST(BufferFill, LayoutsFollowTheAlignmentOrTheStride) {
         b.Fill(c.offset, c.length, c.type, &v, c.stride, c.fillGaps);
         EXPECT_EQ(Bytes(b), c.bytes) << c.name;
     }
+}
+
+// A zeroed fill is laid one period at a time and copied on; one that keeps
+// its gaps, and one in a wrap buffer, walk element by element. On a range
+// zeroed beforehand all three must give the same bytes, and none may touch
+// a byte outside the range.
+TEST(BufferFill, TheRepeatedLayoutMatchesTheWalk) {
+    constexpr int kSize = 24;
+    RValue abc = Str("abc");
+    RValue number = Real(0x0201);
+    for (int alignment : {1, 2, 4, 8})
+        for (int offset : {0, 1, 3, 5})
+            for (int size : {-1, 0, 3, 7, 13})
+                for (int stride : {-1, 0, 1, 3, 5})
+                    for (eBuffer_Type type :
+                         {eBuffer_U8, eBuffer_U16, eBuffer_U32, eBuffer_F64, eBuffer_String}) {
+                        RValue* v = type == eBuffer_String ? &abc : &number;
+                        const int length = size < 0 ? kSize - offset : size;
+                        auto prepared = [&](eBuffer_Format format) {
+                            auto b = std::make_unique<Buffer_Standard>(kSize, format, alignment);
+                            std::memset(b->Data(), E, kSize);
+                            std::memset(b->Data() + offset, 0, static_cast<size_t>(length));
+                            return b;
+                        };
+                        auto repeated = prepared(eBuffer_Format_Fixed);
+                        std::memset(repeated->Data() + offset, E, static_cast<size_t>(length));
+                        repeated->Fill(offset, size, type, v, stride, true);
+                        auto walked = prepared(eBuffer_Format_Fixed);
+                        walked->Fill(offset, size, type, v, stride, false);
+                        auto wrapped = prepared(eBuffer_Format_Wrap);
+                        wrapped->Fill(offset, length, type, v, stride, true);
+                        ASSERT_EQ(Bytes(*repeated), Bytes(*walked))
+                            << alignment << " " << offset << " " << size << " " << stride << " " << type;
+                        ASSERT_EQ(Bytes(*wrapped), Bytes(*walked))
+                            << alignment << " " << offset << " " << size << " " << stride << " " << type;
+                    }
+    FREE_RValue(&abc);
 }
 
 TEST(BufferFill, StringsAndTheUsedSize) {
