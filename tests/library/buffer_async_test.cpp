@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "console_capture.h"
 #include "core/os/load_save.h"
 #include "core/values/buffer_table.h"
@@ -20,7 +21,6 @@
 #include "library/buffer_async.h"
 #include "library/library_builtins.h"
 #include "temp_save_area.h"
-#include "test_values.h"
 
 namespace {
 
@@ -44,9 +44,8 @@ protected:
     static double MapNumber(int map, const char* key) {
         CDS_Map* found = GetDsMap(map);
         if (found == nullptr) return -99;
-        RValue k = Str(key);
+        const ZQRValue k(key);
         const DsMapEntry* entry = found->Find(k);
-        FREE_RValue(&k);
         return entry != nullptr ? entry->value.val : -99;
     }
     // The result callback as the pass calls it, noting the map it made.

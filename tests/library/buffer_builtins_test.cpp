@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "console_capture.h"
 #include "core/values/buffer_table.h"
 #include "error_capture.h"
@@ -18,7 +19,6 @@
 #include "library/library_builtins.h"
 #include "render/surface.h"
 #include "temp_save_area.h"
-#include "test_values.h"
 
 namespace {
 
@@ -170,19 +170,27 @@ TEST_F(BufferBuiltins, LookupsAnswerQuietlyAndOnlyForIndexKinds) {
     CreateArray(&array, 1, static_cast<double>(b));
     ErrorCapture errors;
     struct Case {
+        const char* what;
         ZQRValue index;
         bool exists;
     };
     const Case cases[] = {
-        {b, true},      {I32(b), true},      {I64(b), true}, {ZQRValue::FromBool(false), true},
-        {array, false}, {ZQRValue(), false}, {1, false},     {-1, false},
+        {"a real", b, true},
+        {"an int32", ZQRValue::FromInt32(b), true},
+        {"an int64", ZQRValue::FromInt64(b), true},
+        {"a bool", ZQRValue::FromBool(false), true},
+        {"a string", "0", true},
+        {"an array holding the index", array, false},
+        {"undefined", ZQRValue(), false},
+        {"a free slot", 1, false},
+        {"a negative index", -1, false},
     };
     for (const Case& c : cases) {
         const ZQRValue exists = Call("buffer_exists", {c.index});
         EXPECT_EQ(exists.Kind(), VALUE_BOOL);
-        EXPECT_EQ(exists.val, c.exists ? 1.0 : 0.0) << Text(c.index);
-        EXPECT_EQ(Num(Call("buffer_get_type", {c.index})), c.exists ? kGrow : -1) << Text(c.index);
-        EXPECT_EQ(Num(Call("buffer_get_alignment", {c.index})), c.exists ? 4 : -1) << Text(c.index);
+        EXPECT_EQ(exists.val, c.exists ? 1.0 : 0.0) << c.what;
+        EXPECT_EQ(Num(Call("buffer_get_type", {c.index})), c.exists ? kGrow : -1) << c.what;
+        EXPECT_EQ(Num(Call("buffer_get_alignment", {c.index})), c.exists ? 4 : -1) << c.what;
     }
     EXPECT_TRUE(errors.Shown().empty());
 }
@@ -255,10 +263,10 @@ TEST_F(BufferBuiltins, CopyFillAndResizeWorkOnTheBytes) {
 
 TEST_F(BufferBuiltins, TextAndDigestRowsGiveTheirStrings) {
     const int b = Holding("abc");
-    EXPECT_EQ(TextOf(Call("buffer_md5", {b, 0, -1})), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(TextOf(Call("buffer_sha1", {b, 0, -1})), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_EQ(TextOf(Call("buffer_base64_encode", {b, 0, -1})), "YWJj");
-    EXPECT_EQ(TextOf(Call("buffer_base64_encode", {b, 1, 1})), "Yg==");
+    EXPECT_EQ(Text(Call("buffer_md5", {b, 0, -1})), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(Text(Call("buffer_sha1", {b, 0, -1})), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Text(Call("buffer_base64_encode", {b, 0, -1})), "YWJj");
+    EXPECT_EQ(Text(Call("buffer_base64_encode", {b, 1, 1})), "Yg==");
 
     const int decoded = static_cast<int>(Num(Call("buffer_base64_decode", {"YWJj"})));
     ASSERT_NE(GetIBuffer(decoded), nullptr);
