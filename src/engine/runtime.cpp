@@ -5,6 +5,7 @@
 #include "engine/runtime.h"
 #include "audio/sound_assets.h"
 #include "frame/frame.h"
+#include "library/buffer_async.h"
 #include "library/library_builtins.h"
 #include "render/render_data_file.h"
 #include "render/user_shader.h"
@@ -167,6 +168,7 @@ void FreshStart() {
     // they go before the rooms, and the rooms before the layer pools, the
     // code and the types their instances refer to.
     Async_Reset();
+    BufferAsync_Reset();
     Particles_Reset();
     Sound_Reset();
     BufferTable_Reset();

@@ -47,7 +47,8 @@ TRoutine LibraryBuiltin_Find(const char* name);
 void InitMathFunctions();
 void InitMiscFunctions();
 void InitGraphicFunctions();
+// The 37 buffer built-ins (library/buffer_builtins.h).
+void InitBufferFunctions();
 // Stand-ins until their families are built (src/library/stand_ins.cpp).
 void InitActionFunctions();
-void InitBufferFunctions();
 void LayerManager_InitLayerFunctions();
