@@ -5,9 +5,10 @@
 // - a save copies its bytes when it is asked for, after checking the index
 //   and the range, so the file holds what the buffer held then and nothing
 //   outside the buffer is ever read;
-// - a load names its buffer by index and looks it up when it runs; deleting
-//   the buffer meanwhile (BufferAsync_ForgetBuffer) leaves the load nothing
-//   to write into, and it reports status 0;
+// - a load names its buffer by index and serial and looks it up when it runs;
+//   deleting the buffer meanwhile, by script or by any other subsystem, leaves
+//   the load nothing to write into (a new buffer in the slot is not it), and
+//   it reports status 0;
 // - paths are built as strings, of any length the file service accepts.
 //
 // [SECTION] pending state and reset
@@ -65,11 +66,6 @@ SAsyncBuffer& PushFront(std::unique_ptr<SAsyncBuffer>& head) {
     return *head;
 }
 
-void ForgetIn(SAsyncBuffer* node, int index) {
-    for (; node != nullptr; node = node->next.get())
-        if (node->buffer == index) node->buffer = -1;
-}
-
 // ---------------------------------------------------------------------------
 // [SECTION] requests: start, file work, result map
 
@@ -97,7 +93,8 @@ bool SaveOne(const std::string& group, const SAsyncBuffer& file) {
 // it grows to take the file.
 bool LoadOne(const std::string& group, const SAsyncBuffer& file) {
     IBuffer* buffer = GetIBuffer(file.buffer);
-    if (buffer == nullptr) return false; // deleted since the load was asked for
+    // Deleted since the load was asked for (and perhaps replaced).
+    if (buffer == nullptr || BufferTable_Serial(file.buffer) != file.bufferSerial) return false;
     int length = 0;
     bool settled = false;
     char* bytes = ReadFromEither(InGroup(group, file.name), &length, &settled);
@@ -166,15 +163,6 @@ int AsyncSaveLoadCreateUpdateMap(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
     return ASYNC_SAVE_LOAD;
 }
 
-void BufferAsync_ForgetBuffer(int index) {
-    if (index < 0) return;
-    ForgetIn(g_pAsyncLoadBuffers.get(), index);
-    DS_AutoMutex lock;
-    for (HTTP_REQ_CONTEXT* entry = g_pHttpHead; entry != nullptr; entry = entry->m_pNext)
-        if (entry->m_pProcess == &ASYNC_SAVE_LOAD_REQ_CONTEXT::Process)
-            ForgetIn(static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(entry)->m_pFiles.get(), index);
-}
-
 // ---------------------------------------------------------------------------
 // [SECTION] built-ins
 
@@ -229,7 +217,8 @@ BUILTIN(F_BUFFER_Save_Async) {
     StartUnlessGrouped(result, true, g_pAsyncSaveBuffers);
 }
 
-// The buffer is looked up when the load runs: a bad index then fails that file.
+// The buffer is looked up when the load runs: a bad index, or a buffer deleted
+// since, then fails that file.
 BUILTIN(F_BUFFER_Load_Async) {
     ZQSetResultReal(result, -1);
     if (g_pAsyncSaveBuffers) {
@@ -238,6 +227,7 @@ BUILTIN(F_BUFFER_Load_Async) {
     }
     SAsyncBuffer& file = PushFront(g_pAsyncLoadBuffers);
     file.buffer = ZQGetInt32(args, 0);
+    file.bufferSerial = BufferTable_Serial(file.buffer);
     const char* name = ZQGetString(args, 1);
     file.name = name != nullptr ? name : "";
     file.offset = ZQGetInt32(args, 2);

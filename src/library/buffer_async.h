@@ -3,8 +3,9 @@
 // entry of the asynchronous request list, whose file work runs in the step's
 // asynchronous pass and ends in one event of subtype 72 with a map {id,
 // status, error}. Requests name their buffers by table index, never by
-// pointer: a buffer deleted before its load runs is simply gone, and the load
-// reports status 0 without touching anything.
+// pointer, with the table's serial of the buffer they meant: a buffer deleted
+// before its load runs is simply gone (whatever has taken its slot since), and
+// the load reports status 0 without touching anything.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ struct SAsyncBuffer {
     }
 
     std::unique_ptr<SAsyncBuffer> next;
-    int buffer = -1;                 // loads: the table index to load into; -1 once that buffer is deleted
+    int buffer = -1;                 // loads: the table index to load into
+    uint64_t bufferSerial = 0;       // loads: which buffer that index held when the load was asked for
     std::string name;                // the file, relative to the group's folder
     std::vector<unsigned char> data; // saves: the bytes, copied when the save was asked for
     int size = 0;                    // saves: the byte count; loads: bytes of the file to take (< 0 all)
@@ -69,10 +71,6 @@ int KickAsyncBuffer(bool save, std::unique_ptr<SAsyncBuffer> files, const char* 
 
 // The result callback: a map {"id", "status", "error"}; subtype 72.
 int AsyncSaveLoadCreateUpdateMap(HTTP_REQ_CONTEXT* entry, void* userData, int* mapId);
-
-// Forgets buffer `index` in every pending and started load: those files then
-// report failure and write nothing. The delete built-in calls it.
-void BufferAsync_ForgetBuffer(int index);
 
 // The asynchronous built-ins (registered with the others by
 // InitBufferFunctions): buffer_save_async, buffer_load_async,

@@ -99,11 +99,7 @@ BUILTIN(F_BUFFER_Delete) {
     const int index = I(args, 0);
     const IBuffer* buffer = GetIBuffer(index);
     if (buffer == nullptr) return;
-    if (!DeleteBufferIfUnused(index)) {
-        Error_Show_Action("Cannot delete buffer, it's in use", false);
-        return;
-    }
-    BufferAsync_ForgetBuffer(index);
+    if (!DeleteBufferIfUnused(index)) Error_Show_Action("Cannot delete buffer, it's in use", false);
 }
 
 BUILTIN(F_BUFFER_Write) {

@@ -152,19 +152,34 @@ TEST_F(BufferAsync, SingleFilesGoToTheDefaultFolderAndStartAtOnce) {
 }
 
 TEST_F(BufferAsync, ALoadWhoseBufferWasDeletedWritesNothingAndFails) {
+    // Deleted by the script, and freed by another subsystem of the runtime.
+    for (const bool byScript : {true, false}) {
+        SCOPED_TRACE(byScript ? "buffer_delete" : "FreeIBuffer");
+        area.PutSaveFile("default/data.bin", "DATA");
+        const int doomed = Holding("....");
+        const int id = Int(Call("buffer_load_async", {doomed, "data.bin", 0, -1}));
+        if (byScript)
+            Call("buffer_delete", {doomed});
+        else
+            FreeIBuffer(doomed);
+        const int successor = Holding("----");
+        ASSERT_EQ(successor, doomed) << "the new buffer takes the freed slot";
+        Pass();
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].id, id);
+        EXPECT_EQ(Seen()[0].status, 0);
+        EXPECT_EQ(Bytes(successor), "----") << "the slot's new buffer is not the one the load named";
+        FreeIBuffer(successor);
+        Seen().clear();
+    }
+}
+
+TEST_F(BufferAsync, ALoadIntoAnIndexThatNamesNoBufferFails) {
     area.PutSaveFile("default/data.bin", "DATA");
-    const int doomed = Holding("....");
-    const int id = Int(Call("buffer_load_async", {doomed, "data.bin", 0, -1}));
-    Call("buffer_delete", {doomed});
-    const int successor = Holding("----");
-    ASSERT_EQ(successor, doomed) << "the new buffer takes the freed slot";
-    Call("buffer_load_async", {17, "data.bin", 0, -1}); // never a buffer
+    Call("buffer_load_async", {17, "data.bin", 0, -1});
     Pass();
-    ASSERT_EQ(Seen().size(), 2u);
-    EXPECT_EQ(Seen()[0].id, id);
+    ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].status, 0);
-    EXPECT_EQ(Seen()[1].status, 0);
-    EXPECT_EQ(Bytes(successor), "----") << "the slot's new buffer is not the one the load named";
 }
 
 TEST_F(BufferAsync, AFileThatFailsClearsTheStatusButTheOthersAreWritten) {

@@ -29,6 +29,11 @@ inline ZQRValue CallBuiltin(const char* name, std::vector<ZQRValue> args = {}, C
     return result;
 }
 
+// The value makers and the text reader live in a namespace of their own:
+// tests/support/test_values.h declares helpers of the same names with other
+// return types, and both kinds of test link into one program.
+namespace library_call {
+
 inline ZQRValue Int64(int64_t n) {
     return ZQRValue::FromInt64(n);
 }
@@ -42,6 +47,9 @@ inline std::string Text(const RValue& v) {
     if (v.Kind() != VALUE_STRING) return "<kind " + std::to_string(v.Kind()) + ">";
     return v.pRefString != nullptr && v.pRefString->Get() != nullptr ? v.pRefString->Get() : "";
 }
+
+} // namespace library_call
+using namespace library_call;
 
 // Sets an environment variable for the test process and puts the previous
 // value (or its absence) back.

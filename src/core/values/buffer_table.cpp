@@ -9,6 +9,10 @@
 namespace {
 
 std::vector<std::unique_ptr<IBuffer>> g_Buffers;
+// The serial of the buffer each slot holds (0 for a free slot), from a count
+// that never repeats in a run: a slot reused by a new buffer gets a new one.
+std::vector<uint64_t> g_Serials;
+uint64_t g_NextSerial = 0;
 
 bool InTable(int index) {
     return index >= 0 && index < static_cast<int>(g_Buffers.size());
@@ -19,7 +23,14 @@ int FreeSlot() {
         if (!g_Buffers[i]) return static_cast<int>(i);
     const size_t old = g_Buffers.size();
     g_Buffers.resize(old == 0 ? 32 : old * 2);
+    g_Serials.resize(g_Buffers.size());
     return static_cast<int>(old);
+}
+
+int Store(int slot, std::unique_ptr<IBuffer> buffer) {
+    g_Buffers[slot] = std::move(buffer);
+    g_Serials[slot] = ++g_NextSerial;
+    return slot;
 }
 
 } // namespace
@@ -31,25 +42,27 @@ int CreateBuffer(int size, eBuffer_Format format, int alignment) {
         return -1;
     }
     const int slot = FreeSlot();
-    if (format == eBuffer_Format_Fast)
-        g_Buffers[slot] = std::make_unique<Buffer_Fast>(size, alignment);
-    else
-        g_Buffers[slot] = std::make_unique<Buffer_Standard>(size, format, alignment);
-    return slot;
+    if (format == eBuffer_Format_Fast) return Store(slot, std::make_unique<Buffer_Fast>(size, alignment));
+    return Store(slot, std::make_unique<Buffer_Standard>(size, format, alignment));
 }
 
 int AllocateIBuffer(void* memory, int size, bool owns) {
     const int slot = FreeSlot();
-    g_Buffers[slot] = std::make_unique<Buffer_Standard>(memory, size, eBuffer_Format_Fixed, 1, owns);
-    return slot;
+    return Store(slot, std::make_unique<Buffer_Standard>(memory, size, eBuffer_Format_Fixed, 1, owns));
 }
 
 IBuffer* GetIBuffer(int index) {
     return InTable(index) ? g_Buffers[index].get() : nullptr;
 }
 
+uint64_t BufferTable_Serial(int index) {
+    return InTable(index) && g_Buffers[index] ? g_Serials[index] : 0;
+}
+
 void FreeIBuffer(int index) {
-    if (InTable(index)) g_Buffers[index].reset();
+    if (!InTable(index)) return;
+    g_Buffers[index].reset();
+    g_Serials[index] = 0;
 }
 
 bool DeleteBufferIfUnused(int index) {
@@ -65,4 +78,5 @@ int BufferTable_Count() {
 
 void BufferTable_Reset() {
     g_Buffers.clear();
+    g_Serials.clear();
 }

@@ -4,6 +4,8 @@
 // freed slot is reused by the next buffer, lowest first.
 #pragma once
 
+#include <cstdint>
+
 #include "core/values/buffer.h"
 
 // A new buffer in the lowest free slot (the table starts at 32 slots and
@@ -15,6 +17,11 @@ int CreateBuffer(int size, eBuffer_Format format, int alignment);
 int AllocateIBuffer(void* memory, int size, bool owns);
 // The buffer in that slot; null for an index outside the table or a free slot.
 IBuffer* GetIBuffer(int index);
+// Which buffer the slot holds: a number that no other buffer of the run had,
+// or 0 for a free slot or an index outside the table. Work that names a
+// buffer by index and runs later (an asynchronous load) keeps it, so that a
+// buffer made in the slot meanwhile is not taken for the one it named.
+uint64_t BufferTable_Serial(int index);
 // Deletes the buffer in that slot (if any) and frees the slot, whatever its
 // use count: callers that honour outside users ask DeleteBufferIfUnused.
 void FreeIBuffer(int index);
