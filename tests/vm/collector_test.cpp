@@ -200,6 +200,9 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     room.m_pFirstDeactive = room.m_pLastDeactive = instance;
     Run_Room = &room;
     Link(instance, 0, byInstance);
+    // An instance on no list of the running room (a persistent room's, say)
+    // belongs to its room: the collector never releases it.
+    auto* dormant = new CInstance(0.0f, 0.0f, 100002, -1, false);
 
     // Unreached: alone, and a cycle.
     ZQObjectBase* alone = NewObject();
@@ -222,6 +225,8 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
         onFreeList |= o == alone;
     EXPECT_TRUE(onFreeList);
     EXPECT_EQ(g_GCGens[0].m_freed, 3u);
+    EXPECT_TRUE(Registered(dormant, dormant->m_slotId));
+    delete dormant;
 
     // Dropped from the list: the next collection frees it.
     list->Clear();
