@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../world/step_fixture.h"
 #include "console_capture.h"
 #include "core/values/collector.h"
 #include "core/values/collector_hooks.h"
@@ -480,4 +481,29 @@ TEST(CollectorThread, StopsAfterFinishingWhatItWasGivenAndTheMainThreadCopiesMea
     EXPECT_TRUE(Collector_ThreadRunning());
     Collector_Reset();
     EXPECT_FALSE(Collector_ThreadRunning());
+}
+
+// Through the game step, with the thread, as a game whose data switches the
+// collector on runs.
+class CollectorStep : public StepScene {};
+
+TEST_F(CollectorStep, EveryStepCollectsWhatTheRunningRoomNoLongerReaches) {
+    g_fJSGarbageCollection = true;
+    StartGCThread();
+    MakeObjects(1);
+    CInstance* holder = Add(0, 0, 0);
+    ZQObjectBase* kept = NewObject();
+    Link(holder, 0, kept);
+    const int32_t registered = g_slotObjects.m_count;
+    for (int step = 0; step < 5; ++step) {
+        for (int i = 0; i < 20; ++i) StoreOwned(NewObject(), 0, Str("orphan"));
+        DoAStep();
+    }
+    Collector_TakeBackReleased();
+    EXPECT_EQ(g_slotObjects.m_count, registered);
+    EXPECT_GE(kept->m_slotId, 0);
+    EXPECT_EQ(g_GCframe, 5);
+    EndGCThread();
+    ZQObjectBase::Free(kept);
+    ZQObjectBase::FreeAll();
 }
