@@ -69,11 +69,12 @@ void BM_CollectorYoung(benchmark::State& state, bool inList) {
 
     static ZQObjectBase* live[kLive];
     CDS_List* list = nullptr;
-    ZQObjectBase* holder = ZQObjectBase::Alloc(kLive, VALUE_UNSET, true);
+    ZQObjectBase* holder = nullptr;
     if (inList) {
         list = new CDS_List();
         thelists.Add(list);
     } else {
+        holder = ZQObjectBase::Alloc(kLive, VALUE_UNSET, true);
         Store(g_pGlobal, 0, ObjectValue(holder));
     }
     for (int i = 0; i < kLive; ++i) {
@@ -100,7 +101,7 @@ void BM_CollectorYoung(benchmark::State& state, bool inList) {
     state.counters["touched"] = g_GCGens[0].m_touched;
     Collector_Reset();
     DS_DestroyAll();
-    ZQObjectBase::Free(holder);
+    if (holder != nullptr) ZQObjectBase::Free(holder);
     ZQObjectBase::Free(g_pGlobal);
     g_pGlobal = nullptr;
     for (ZQObjectBase* o : live) ZQObjectBase::Free(o);
