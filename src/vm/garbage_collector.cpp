@@ -91,6 +91,7 @@ GCThread* g_pGCThread = nullptr;
 
 // Scratch of the sweep, reused between collections.
 std::vector<ZQObjectBase*> g_dead;
+std::vector<ZQObjectBase*> g_dormant;
 std::vector<std::pair<ZQObjectBase*, RValue>> g_pendingDispose;
 
 // ---------------------------------------------------------------------------
@@ -240,6 +241,8 @@ void ResetHandOver() {
     g_work.objects.shrink_to_fit();
     g_dead.clear();
     g_dead.shrink_to_fit();
+    g_dormant.clear();
+    g_dormant.shrink_to_fit();
     g_ObjectGCbuildframe.store(0, std::memory_order_relaxed);
     g_ObjectGCcleanframe.store(0, std::memory_order_relaxed);
 }
@@ -285,9 +288,14 @@ void BuildDynamicRoots(int generation) {
     ForEachStructure([generation](auto& structure) { structure.Add4GC(generation); });
 }
 
+// Every instance is a root of the full collection, the running room's and
+// those its room keeps off every list (a persistent room's) alike.
 void MarkAllRoots(uint32_t* bitmap, int32_t bits) {
     if (g_pGlobal != nullptr) Collector_Mark(g_pGlobal, bitmap, bits);
-    ForEachRootInstance([bitmap, bits](CInstance* instance) { Collector_Mark(instance, bitmap, bits); });
+    for (int32_t id = 0; id < g_slotObjects.m_capacity; ++id) {
+        ZQObjectBase* object = g_slotObjects.m_pObjects[id];
+        if (object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE) Collector_Mark(object, bitmap, bits);
+    }
     DS_AutoMutex lock;
     ForEachStructure([bitmap, bits](auto& structure) { structure.Mark4GC(bitmap, bits); });
 }
@@ -295,12 +303,16 @@ void MarkAllRoots(uint32_t* bitmap, int32_t bits) {
 // ---------------------------------------------------------------------------
 // [SECTION] Sweep
 
-// Finds the unmarked objects of generations up to `generation` (instances
-// excepted) and settles them: an object whose dispose function has not run
-// is kept, with everything it reaches, and queued for its dispose; every
-// other is unregistered and queued for release. Returns how many it settled.
+// Finds the unmarked objects of generations up to `generation` and settles
+// them: an object whose dispose function has not run is kept, with
+// everything it reaches, and queued for its dispose; every other is
+// unregistered and queued for release. Returns how many it settled.
+// Instances are never settled: an unmarked one belongs to a room that keeps
+// it off every list (a persistent room, or the persistent instances between
+// rooms), and what it holds is marked from it before anything is settled.
 uint32_t Sweep(int generation, int32_t bits) {
     g_dead.clear();
+    g_dormant.clear();
     const int32_t registered = g_slotObjects.m_count;
     int32_t seen = 0;
     const int32_t words = (bits + 31) / 32;
@@ -320,13 +332,24 @@ uint32_t Sweep(int generation, int32_t bits) {
             ZQObjectBase* object = g_slotObjects.Get(id);
             if (object == nullptr) continue;
             ++seen;
-            if (object->m_generation <= generation && object->m_kind != OBJECT_KIND_INSTANCE)
+            if (object->m_kind == OBJECT_KIND_INSTANCE)
+                g_dormant.push_back(object);
+            else if (object->m_generation <= generation)
                 g_dead.push_back(object);
         }
     }
+    g_MaxGen = generation;
+    for (ZQObjectBase* instance : g_dormant) {
+        g_FirstTime = true;
+        Collector_Mark(instance, g_pGCMap, bits);
+    }
+    g_FirstTime = false;
+    g_MaxGen = 4;
+    g_dormant.clear();
 
     g_pendingDispose.clear();
     for (ZQObjectBase* object : g_dead) {
+        if (Collector_IsMarked(g_pGCMap, object->m_slotId)) continue;
         RValue dispose = ZQObjectBase::GetDispose(object);
         if (dispose.Kind() != VALUE_UNSET) g_pendingDispose.emplace_back(object, dispose);
     }

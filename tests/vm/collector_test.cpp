@@ -202,8 +202,10 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     Run_Room = &room;
     Link(instance, 0, byInstance);
     // An instance on no list of the running room (a persistent room's, say)
-    // belongs to its room: the collector never releases it.
+    // belongs to its room: the collector never releases it, nor what it holds.
     auto* dormant = new CInstance(0.0f, 0.0f, 100002, -1, false);
+    ZQObjectBase* byDormant = NewObject();
+    Link(dormant, 0, byDormant);
 
     // Unreached: alone, and a cycle.
     ZQObjectBase* alone = NewObject();
@@ -214,7 +216,7 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     const int32_t aloneId = alone->m_slotId, cycleId = cycleA->m_slotId;
 
     CollectYoung();
-    for (ZQObjectBase* kept : {held, chained, inList, inMap, byInstance})
+    for (ZQObjectBase* kept : {held, chained, inList, inMap, byInstance, byDormant})
         EXPECT_TRUE(Registered(kept, kept->m_slotId)) << kept->m_slotId;
     EXPECT_EQ(g_slotObjects.Get(aloneId), nullptr);
     EXPECT_EQ(g_slotObjects.Get(cycleId), nullptr);
@@ -227,7 +229,7 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     EXPECT_TRUE(onFreeList);
     EXPECT_EQ(g_GCGens[0].m_freed, 3u);
     EXPECT_TRUE(Registered(dormant, dormant->m_slotId));
-    delete dormant;
+    EXPECT_FALSE(MarkAndSweep(byDormant));
 
     // Dropped from the list: the next collection frees it.
     list->Clear();
@@ -238,6 +240,7 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     Run_Room = nullptr;
     room.m_pFirstDeactive = room.m_pLastDeactive = nullptr;
     delete instance;
+    delete dormant;
 }
 
 TEST_P(Collector, OlderObjectsAreNeitherSweptNorDescendedIntoByAYoungCollection) {
