@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # target (FUZZ_SEED=N to use N, FUZZ_TARGETS="fuzz_a ..." to pick targets).
 TEST_FUZZ_RUNS ?= 40000
 
-.PHONY: all deps release asan run test bench fuzz fuzz-build fuzz-smoke format format-check clean
+.PHONY: all deps release asan run test bench fuzz fuzz-build fuzz-smoke tsan-collector format format-check clean
 
 all: release
 
@@ -34,6 +34,9 @@ build/release/build.ninja: CMakeLists.txt | deps
 build/asan/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON
 
+build/tsan/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZQ_TSAN=ON -DZQ_FORMAT_CHECK=OFF
+
 build/fuzz/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_FUZZ=ON
@@ -54,6 +57,13 @@ bench: release
 test: asan fuzz-build
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
+
+# The collector's tests (tests/vm, among them its release thread's) in a
+# ThreadSanitizer build of their own. Not part of `make test`: it builds the
+# whole runtime a third time.
+tsan-collector: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS) --target test_vm
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) -R 'Collector|test_vm'
 
 # Replays each target's seeds (written at build time) and committed corpus
 # (fuzz/corpus/<target>, every input that ever found a fault) and fuzzes on

@@ -81,6 +81,9 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
+    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
+    void Mark4GC(uint32_t* bitmap, int32_t count);
+    void Add4GC(int generation);
     // The collector's walk: every element in use.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

@@ -29,6 +29,7 @@
 #include "core/settings/run_state.h"
 #include "core/values/buffer_table.h"
 #include "core/values/collector.h"
+#include "core/values/collector_hooks.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
@@ -70,6 +71,7 @@
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
+#include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
@@ -145,6 +147,8 @@ const Step kFinalisers[] = {
 // start-up's trace hook sees each by name), then the profiler, the graphics
 // device, the platform-specific part and the interpreter.
 void EndOfRun() {
+    // The collector's thread must not outlive what the finalisers free.
+    EndGCThread();
     for (const Step& step : kFinalisers) {
         Startup_Trace(step.name);
         step.run();
@@ -289,4 +293,5 @@ void Runtime_InstallHooks() {
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
     VM_InstallBuiltinFamilyHooks();
+    VM_InstallCollectorHooks();
 }

@@ -1,8 +1,32 @@
-// The script objects' garbage collector as the engine drives it: one
-// increment per step, a full collection at a room change. Answered by the
-// vm's stand-ins (src/vm/stand_ins.cpp) until the collector lands.
+// The script-object collector as the engine drives it: one generational
+// collection per step, a full collection at game end, and the thread that
+// releases the variables of swept objects. With the collector off (the
+// header's flag) every entry point returns at once.
 #pragma once
 
-// One increment of the generational collector.
+#include <cstdint>
+
+class ZQObjectBase;
+
+// One step's collection: collects g_GenToCollect, then chooses the next.
 void DoGenerationalGC();
+// Collects one generation (0 to 3; anything else does nothing). `frame` is
+// the step counter.
+void MarkAndSweepGen(int generation, int64_t frame);
+// A full collection from every root. With an object given it only marks and
+// answers whether that object is unreachable; without, it releases every
+// unreachable object (false).
+bool MarkAndSweep(ZQObjectBase* object);
+// The game end's full collection.
 void Collector_FullCollect();
+
+// Waits for the release thread to finish what it was given and takes back the
+// objects and variable cells it released (and releases, on this thread, the
+// strings and arrays they held). Collections do this first; tests call it to
+// see a collection's result.
+void Collector_TakeBackReleased();
+// Whether the release thread runs.
+bool Collector_ThreadRunning();
+
+// Fills core's collector hooks (the thread and the hand-over's reset).
+void VM_InstallCollectorHooks();

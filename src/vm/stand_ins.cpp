@@ -6,7 +6,6 @@
 #include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
 #include "library/builtin_family_hooks.h"
-#include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
@@ -14,15 +13,11 @@
 
 void InitJavaScriptFunctions() {}
 
-// ---- asked for by the engine (vm/interpreter.h, vm/garbage_collector.h)
+// ---- asked for by the engine (vm/interpreter.h)
 
 void VM_Init() {}
 
 void VM_Quit() {}
-
-void Collector_FullCollect() {}
-
-void DoGenerationalGC() {}
 
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)
 

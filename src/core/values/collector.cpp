@@ -1,11 +1,36 @@
-// The collector's store notifications and its context stack. Marking,
-// sweeping and the generations join when the collector is built; until then
-// a store of an object value needs no bookkeeping.
+// The collector's shared part: generations and their roots, the write
+// barrier, the context stack, the mark bitmap and marking. See collector.h
+// for what must stay true; the collection itself is src/vm's.
 #include "core/values/collector.h"
 
+#include <cstring>
+
 #include "core/base/memory_manager.h"
+#include "core/values/collector_hooks.h"
+#include "core/values/object_base.h"
 
 bool g_fJSGarbageCollection = false;
+
+CGCGeneration g_GCGens[GC_GENERATIONS];
+
+uint32_t g_GCobjectthresh = 200;
+float g_GCefficiencythresh = 4.0f;
+float g_GCefficiencythreshscale = 0.5f;
+float g_GCefficiencyupscale = 1.1f;
+float g_GCtimescalethresh = 2.0f;
+uint32_t g_GCrootagethresh = 30;
+float g_GCinitialcollectionefficiency = 4096.0f;
+
+int g_MaxGen = 4;
+int g_GenToCollect = 0;
+int64_t g_GCframe = 0;
+uint32_t g_objectstouched = 0;
+bool g_FirstTime = false;
+
+uint32_t* g_pGCMap = nullptr;
+int32_t g_GCMapSize = 0;
+
+CollectorHooks g_collectorHooks;
 
 namespace {
 
@@ -14,9 +39,153 @@ ZQObjectBase** g_ContextStack = nullptr;
 int g_ContextStackTop = 0;
 int g_ContextStackMax = 0;
 
+// Objects met but not yet scanned by the running mark (grown by doubling).
+ZQObjectBase** g_MarkStack = nullptr;
+int32_t g_MarkStackTop = 0;
+int32_t g_MarkStackMax = 0;
+
+bool PushMark(ZQObjectBase* object) {
+    if (g_MarkStackTop == g_MarkStackMax) {
+        int32_t grown = g_MarkStackMax == 0 ? 256 : g_MarkStackMax * 2;
+        auto* stack = ZQ_ReAllocArray<ZQObjectBase*>(g_MarkStack, static_cast<size_t>(grown));
+        if (stack == nullptr) return false;
+        g_MarkStack = stack;
+        g_MarkStackMax = grown;
+    }
+    g_MarkStack[g_MarkStackTop++] = object;
+    return true;
+}
+
+// Visits the object: false when it was visited in this epoch already or lies
+// beyond the generations being marked.
+bool Visit(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
+    if (!g_FirstTime && object->m_generation > g_MaxGen) return false;
+    g_FirstTime = false;
+    if (object->m_visitCounter == ZQObjectBase::ms_currentCounter) return false;
+    object->m_visitCounter = ZQObjectBase::ms_currentCounter;
+    ++g_objectstouched;
+    object->m_flags &= ~OBJECT_FLAG_DISPOSED;
+    if (object->m_slotId >= 0 && object->m_slotId < count)
+        bitmap[object->m_slotId >> 5] |= 1u << (object->m_slotId & 31);
+    return true;
+}
+
+void Consider(const RValue* v, uint32_t* bitmap, int32_t count) {
+    if (!RValue_HoldsObject(v)) return;
+    ZQObjectBase* object = v->pObj;
+    if (object->m_generation > g_MaxGen || object->m_visitCounter == ZQObjectBase::ms_currentCounter) return;
+    if (!PushMark(object)) Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+}
+
+void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
+    if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
+        auto* ref = static_cast<CScriptRef*>(object);
+        Consider(&ref->m_scope, bitmap, count);
+        Consider(&ref->m_boundThis, bitmap, count);
+    }
+    if (ZQObjectBase* prototype = object->m_pPrototype) {
+        RValue v;
+        v.pObj = prototype;
+        v.flags = 0;
+        v.kind = VALUE_OBJECT;
+        Consider(&v, bitmap, count);
+    }
+    if (object->m_pVarMap != nullptr)
+        object->m_pVarMap->ForEach([&](int, RValue*& cell) { Consider(cell, bitmap, count); });
+    if (RValue* slots = object->m_slots)
+        for (int32_t i = 0; i < object->m_slotCount; ++i) Consider(&slots[i], bitmap, count);
+}
+
+void Drain(int32_t base, uint32_t* bitmap, int32_t count) {
+    while (g_MarkStackTop > base) {
+        ZQObjectBase* object = g_MarkStack[--g_MarkStackTop];
+        if (Visit(object, bitmap, count)) PushReferents(object, bitmap, count);
+    }
+}
+
 } // namespace
 
-void DeterminePotentialRoot(ZQObjectBase*, ZQObjectBase*) {}
+// ---------------------------------------------------------------------------
+// Generations.
+
+CGCGeneration::~CGCGeneration() {
+    delete m_pRoots;
+    ZQ_Free(m_pDynamicRoots);
+}
+
+void CGCGeneration::AddRootId(int32_t slotId) {
+    if (slotId < 0) return;
+    if (m_pRoots == nullptr) m_pRoots = new CHashMap<int, int, 8>();
+    m_pRoots->Insert(slotId, slotId);
+}
+
+void CGCGeneration::RemoveRootId(int32_t slotId) {
+    if (m_pRoots != nullptr && slotId >= 0) m_pRoots->Delete(slotId);
+}
+
+void CGCGeneration::AddRoot(ZQObjectBase* object) {
+    if (object != nullptr) AddRootId(object->m_slotId);
+}
+
+void CGCGeneration::RemoveRoot(ZQObjectBase* object) {
+    if (object != nullptr) RemoveRootId(object->m_slotId);
+}
+
+bool CGCGeneration::HasRoot(int32_t slotId) const {
+    return m_pRoots != nullptr && m_pRoots->Contains(slotId);
+}
+
+int32_t CGCGeneration::RootCount() const {
+    return m_pRoots != nullptr ? static_cast<int32_t>(m_pRoots->Count()) : 0;
+}
+
+void CGCGeneration::EmptyRoots() {
+    delete m_pRoots;
+    m_pRoots = nullptr;
+}
+
+void CGCGeneration::AddDynamicRoot(ZQObjectBase* object, bool) {
+    if (object == nullptr || object->m_slotId < 0) return;
+    if (m_dynamicCount == m_dynamicCapacity) {
+        int32_t grown = m_dynamicCapacity == 0 ? 1 : m_dynamicCapacity * 2;
+        auto* roots = ZQ_ReAllocArray<int32_t>(m_pDynamicRoots, static_cast<size_t>(grown));
+        if (roots == nullptr) return;
+        m_pDynamicRoots = roots;
+        m_dynamicCapacity = grown;
+    }
+    m_pDynamicRoots[m_dynamicCount++] = object->m_slotId;
+}
+
+void CGCGeneration::Reset() {
+    EmptyRoots();
+    ZQ_Free(m_pDynamicRoots);
+    m_pDynamicRoots = nullptr;
+    m_dynamicCapacity = m_dynamicCount = 0;
+    const int32_t number = m_generation;
+    m_lastCollectedFrame = -1;
+    m_baseline = m_touched = m_freed = 0;
+    m_efficiency = g_GCinitialcollectionefficiency;
+    m_prevRootAge = m_rootAge = 0;
+    m_targetGeneration = 0;
+    m_collectionTime = 0;
+    m_generation = number;
+}
+
+void Collector_ForgetRoots(int32_t slotId) {
+    for (CGCGeneration& generation : g_GCGens) generation.RemoveRootId(slotId);
+}
+
+// ---------------------------------------------------------------------------
+// Write barrier and context stack.
+
+void DeterminePotentialRoot(ZQObjectBase* holder, ZQObjectBase* value) {
+    if (!g_fJSGarbageCollection || holder == nullptr || value == nullptr) return;
+    const int32_t young = value->m_generation;
+    const int32_t old = holder->m_generation;
+    if (young >= old || young < 0 || old >= GC_GENERATIONS) return;
+    g_GCGens[young].AddRoot(value);
+    for (int32_t g = young + 1; g < old; ++g) g_GCGens[g].AddRoot(holder);
+}
 
 bool PushContextStack(ZQObjectBase* object) {
     if (!g_fJSGarbageCollection) return false;
@@ -40,9 +209,67 @@ ZQObjectBase* GetContextStackTop() {
     return g_ContextStackTop > 0 ? g_ContextStack[g_ContextStackTop - 1] : nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Marking.
+
+bool Collector_SizeBitmap(int32_t bits) {
+    const int32_t words = bits > 0 ? (bits + 31) / 32 : 1;
+    if (words != g_GCMapSize || g_pGCMap == nullptr) {
+        ZQ_Free(g_pGCMap);
+        g_pGCMap = ZQ_AllocArray<uint32_t>(static_cast<size_t>(words));
+        g_GCMapSize = g_pGCMap != nullptr ? words : 0;
+        if (g_pGCMap == nullptr) return false;
+    }
+    std::memset(g_pGCMap, 0, static_cast<size_t>(g_GCMapSize) * sizeof(uint32_t));
+    return true;
+}
+
+void Collector_Mark(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
+    if (object == nullptr) return;
+    const int32_t base = g_MarkStackTop;
+    if (!Visit(object, bitmap, count)) return;
+    PushReferents(object, bitmap, count);
+    Drain(base, bitmap, count);
+}
+
+void Collector_MarkReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
+    if (object == nullptr) return;
+    const int32_t base = g_MarkStackTop;
+    PushReferents(object, bitmap, count);
+    Drain(base, bitmap, count);
+}
+
+void ZQObjectBase::Mark4GC(uint32_t* bitmap, int32_t count) {
+    Collector_Mark(this, bitmap, count);
+}
+
 void Collector_Reset() {
+    EndGCThread();
+    if (g_collectorHooks.reset != nullptr) g_collectorHooks.reset();
     ZQ_Free(g_ContextStack);
     g_ContextStack = nullptr;
     g_ContextStackTop = g_ContextStackMax = 0;
+    ZQ_Free(g_MarkStack);
+    g_MarkStack = nullptr;
+    g_MarkStackTop = g_MarkStackMax = 0;
+    ZQ_Free(g_pGCMap);
+    g_pGCMap = nullptr;
+    g_GCMapSize = 0;
+    g_GCobjectthresh = 200;
+    g_GCefficiencythresh = 4.0f;
+    g_GCefficiencythreshscale = 0.5f;
+    g_GCefficiencyupscale = 1.1f;
+    g_GCtimescalethresh = 2.0f;
+    g_GCrootagethresh = 30;
+    g_GCinitialcollectionefficiency = 4096.0f;
+    for (int32_t g = 0; g < GC_GENERATIONS; ++g) {
+        g_GCGens[g].m_generation = g;
+        g_GCGens[g].Reset();
+    }
+    g_MaxGen = 4;
+    g_GenToCollect = 0;
+    g_GCframe = 0;
+    g_objectstouched = 0;
+    g_FirstTime = false;
     g_fJSGarbageCollection = false;
 }

@@ -87,7 +87,11 @@ void ZQObjectBase::Register() {
 }
 
 void ZQObjectBase::Unregister() {
-    if (m_slotId >= 0) g_slotObjects.Free(m_slotId, this);
+    if (m_slotId >= 0 && g_slotObjects.Get(m_slotId) == this) {
+        // Its id may go to another object, which must not inherit its roots.
+        if (g_fJSGarbageCollection) Collector_ForgetRoots(m_slotId);
+        g_slotObjects.Free(m_slotId, this);
+    }
     m_slotId = -1;
     m_generation = 0;
 }

@@ -72,6 +72,8 @@ public:
     // The object's callable "dispose" member, or a value of kind unset when it
     // has none or is not eligible (not plain, has a slot array, already disposed).
     static RValue GetDispose(ZQObjectBase* object);
+    // Marks this object and what it reaches for the collector (collector.h).
+    void Mark4GC(uint32_t* bitmap, int32_t count);
 
     // The map cell of `slot` (the same as InternalGetZQVarRef).
     RValue* InternalGetZQVar(int slot);

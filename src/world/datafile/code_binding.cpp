@@ -30,6 +30,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
+#include "core/values/collector_hooks.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
@@ -394,8 +395,12 @@ void Code_BindBeforeLoad() {
         g_pGlobal = ZQObjectBase::Alloc(static_cast<uint32_t>(slots), VALUE_UNSET, true);
         g_pGlobal->m_pPrototype = nullptr;
         g_pGlobal->m_generation = 3; // the oldest generation: the collector's root
+        g_GCGens[3].AddRoot(g_pGlobal);
         g_pScopeHead = g_pGlobal;
-        if (g_fJSGarbageCollection) CREATE_RVALUE_MUTEX();
+        if (g_fJSGarbageCollection) {
+            CREATE_RVALUE_MUTEX();
+            StartGCThread();
+        }
         if (g_pSetLLVMVar != nullptr) g_pSetLLVMVar(0, &g_pGlobal);
     }
 }
