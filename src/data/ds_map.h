@@ -107,10 +107,9 @@ public:
     // without destroying their nested structures. src may be this map.
     void Assign(const CDS_Map* src);
 
-    // The text form; unavailable until the text form module is built
-    // (WriteToString then gives null, ReadFromString false). Reading empties
-    // the map first, also for a text it then refuses; values it marks go
-    // through DS_MarkValue.
+    // The text form (ds_tables.h), and the older "T:K:V,..." text when the
+    // second character is ":". Reading empties the map first, also for a
+    // text it then refuses; nothing read carries a mark.
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
@@ -125,6 +124,8 @@ public:
 
 private:
     DsMapEntry* FindHashed(const RValue& key, uint32_t hash) const;
+    // Appends the entries of the older "T:K:V,..." text (the map is empty).
+    void ReadOldText(const char* text);
     // Appends a new entry holding copies of key and value.
     DsMapEntry* Append(const RValue& key, const RValue& value, uint32_t hash);
     void Unlink(DsMapEntry* entry);
