@@ -399,8 +399,11 @@ void CDS_Grid::WriteToString(const char*& out) {
     stream.WriteInteger(kTextVersion);
     stream.WriteInteger(m_width);
     stream.WriteInteger(m_height);
-    for (int x = 0; x < m_width; ++x) {
-        for (int y = 0; y < m_height; ++y) WriteValue(stream, *Cell(x, y));
+    // A grid of no cells may still be 2^31 - 1 wide: no walk over its columns.
+    if (m_height > 0) {
+        for (int x = 0; x < m_width; ++x) {
+            for (int y = 0; y < m_height; ++y) WriteValue(stream, *Cell(x, y));
+        }
     }
     stream.ConvertToString(out);
 }
@@ -422,8 +425,10 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
         DS_ReportTooLarge(width * height);
         return false;
     }
-    for (int x = 0; x < m_width; ++x) {
-        for (int y = 0; y < m_height; ++y) ReadValue(*Cell(x, y), stream, mode);
+    if (m_height > 0) {
+        for (int x = 0; x < m_width; ++x) {
+            for (int y = 0; y < m_height; ++y) ReadValue(*Cell(x, y), stream, mode);
+        }
     }
     return true;
 }

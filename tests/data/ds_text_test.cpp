@@ -333,6 +333,7 @@ TEST_F(DsText, HostileTextsAreReadWithinWhatTheyHold) {
         {kPriority, text({502, INT32_MAX}, twoReals), 6}, // three pairs
         {kMap, text({402, INT32_MAX}, twoReals), 4},      // 1 -> 2, then 0 -> 0 twice: two keys
         {kGrid, text({602, -3, 2}), 0},                   // a 0 x 2 grid
+        {kGrid, text({602, INT32_MAX, 0}), 0},            // no cells, however wide: nothing to walk
         {kGrid, text({602, 2, 3}, twoReals), 6},
     };
     for (const auto& c : cases) {

@@ -141,14 +141,14 @@ void Read(RValue& value, CStream& stream, int mode, int depth) {
     }
     if (mode == VALUE_READ_PREVIOUS) {
         // The previous layout wrote other kinds as their word alone: the value
-        // takes the kind with a zero payload where that is a value at all. A
-        // pointer is a number here as everywhere; objects, vectors, marks and
-        // unknown words have no value without a payload and read as undefined.
+        // takes the kind with a zero payload where that is a value the
+        // current layout can write again. A pointer is a number here as
+        // everywhere; objects, vectors, null, marks and unknown words read as
+        // undefined.
         switch (word) {
             case VALUE_BOOL:
             case VALUE_INT32:
-            case VALUE_INT64:
-            case VALUE_NULL: value.kind = word; break;
+            case VALUE_INT64: value.kind = word; break;
             case VALUE_PTR: value.kind = VALUE_INT64; break;
             default: break;
         }
