@@ -915,8 +915,8 @@ void F_DsMapRead(RValue&, CInstance*, CInstance*, int, RValue* args) {
     DS_AutoMutex lock;
     CDS_Map* map = CheckedMap(args);
     if (map == nullptr) return;
-    const char* text = ZQGetString(args, 1);
-    if (text != nullptr) map->ReadFromString(text, false);
+    // A missing text still empties the map, as every text it refuses does.
+    map->ReadFromString(ZQGetString(args, 1), false);
 }
 
 const DsBuiltinRow kMapBuiltins[] = {

@@ -290,6 +290,18 @@ TEST_F(DsText, TextsOfTheWrongKindChangeNothingButEmptyAMap) {
         EXPECT_FALSE(ReadFromString(kMap, map, text)) << text;
         EXPECT_EQ(themaps.Get(map)->Size(), 0) << text;
     }
+
+    // Through the built-ins, a string without text empties a map too and
+    // changes no list.
+    RValue noText = RValue_Undefined();
+    ZQSetString(&noText, static_cast<const char*>(nullptr));
+    int map = Filled(kMap, {7.0, "x"});
+    Call("ds_map_read", {map, ZQRValue(noText)});
+    EXPECT_EQ(themaps.Get(map)->Size(), 0);
+    int list = Filled(kList, {7.0, "x"});
+    Call("ds_list_read", {list, ZQRValue(noText)});
+    EXPECT_EQ(thelists.Get(list)->Size(), 2);
+    FREE_RValue(&noText);
 }
 
 TEST_F(DsText, AMarkedValueIsWrittenAsItsWordAloneAndReadBackUndefined) {
