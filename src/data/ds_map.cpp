@@ -72,9 +72,9 @@ uint32_t CDS_Map::IndexSlotOf(uint32_t hash) const {
     }
 }
 
-DsMapEntry** CDS_Map::IndexFind(uint32_t hash) const {
+CDS_Map::IndexSlot* CDS_Map::IndexFind(uint32_t hash) const {
     uint32_t slot = IndexSlotOf(hash);
-    return slot == kNoSlot ? nullptr : &m_index[slot].first;
+    return slot == kNoSlot ? nullptr : &m_index[slot];
 }
 
 bool CDS_Map::IndexGrow() {
@@ -103,7 +103,7 @@ bool CDS_Map::IndexInsert(uint32_t hash, DsMapEntry* first) {
     uint32_t mask = m_indexSize - 1;
     uint32_t i = IndexHome(hash);
     while (m_index[i].first != nullptr) i = (i + 1) & mask;
-    m_index[i] = {hash, first};
+    m_index[i] = {hash, first, first};
     ++m_indexUsed;
     return true;
 }
@@ -123,7 +123,7 @@ void CDS_Map::IndexErase(uint32_t hash) {
         m_index[hole] = m_index[j];
         hole = j;
     }
-    m_index[hole] = {0, nullptr};
+    m_index[hole] = {0, nullptr, nullptr};
     --m_indexUsed;
 }
 
@@ -174,10 +174,9 @@ DsMapEntry* CDS_Map::Append(const RValue& key, const RValue& value, uint32_t has
     if (entry == nullptr) return nullptr;
     entry->hash = hash;
     entry->sameHash = nullptr;
-    if (DsMapEntry** first = IndexFind(hash)) {
-        DsMapEntry* last = *first;
-        while (last->sameHash != nullptr) last = last->sameHash;
-        last->sameHash = entry;
+    if (IndexSlot* chain = IndexFind(hash)) {
+        chain->last->sameHash = entry;
+        chain->last = entry;
     } else if (!IndexInsert(hash, entry)) {
         FreeEntry(entry);
         return nullptr;
@@ -229,16 +228,17 @@ void CDS_Map::Unlink(DsMapEntry* entry) {
     else
         m_tail = entry->prev;
 
-    DsMapEntry** first = IndexFind(entry->hash);
-    if (*first == entry) {
+    IndexSlot* chain = IndexFind(entry->hash);
+    if (chain->first == entry) {
         if (entry->sameHash != nullptr)
-            *first = entry->sameHash;
+            chain->first = entry->sameHash;
         else
             IndexErase(entry->hash);
     } else {
-        DsMapEntry* before = *first;
+        DsMapEntry* before = chain->first;
         while (before->sameHash != entry) before = before->sameHash;
         before->sameHash = entry->sameHash;
+        if (chain->last == entry) chain->last = before;
     }
     --m_count;
 }
@@ -260,9 +260,9 @@ bool SameKey(const RValue& stored, const RValue& key) {
 } // namespace
 
 DsMapEntry* CDS_Map::FindHashed(const RValue& key, uint32_t hash) const {
-    DsMapEntry** first = IndexFind(hash);
-    if (first == nullptr) return nullptr;
-    for (DsMapEntry* e = *first; e != nullptr; e = e->sameHash) {
+    const IndexSlot* chain = IndexFind(hash);
+    if (chain == nullptr) return nullptr;
+    for (DsMapEntry* e = chain->first; e != nullptr; e = e->sameHash) {
         if (SameKey(e->key, key)) return e;
     }
     return nullptr;

@@ -137,14 +137,17 @@ private:
     void FreeSlabs();
 
     // The hash index: open addressing with linear probing over slots of
-    // {hash, first entry with that hash}; a null entry marks an empty slot.
+    // {hash, first and last entry with that hash}; a null first entry marks
+    // an empty slot. The last entry lets entries of one hash (repeated keys
+    // of the older text, NaN keys) join their chain without walking it.
     struct IndexSlot {
         uint32_t hash;
         DsMapEntry* first;
+        DsMapEntry* last;
     };
     static constexpr uint32_t kNoSlot = UINT32_MAX;
     uint32_t IndexSlotOf(uint32_t hash) const; // kNoSlot when absent
-    DsMapEntry** IndexFind(uint32_t hash) const;
+    IndexSlot* IndexFind(uint32_t hash) const; // null when absent
     bool IndexInsert(uint32_t hash, DsMapEntry* first);
     void IndexErase(uint32_t hash);
     bool IndexGrow();

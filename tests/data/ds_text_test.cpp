@@ -272,6 +272,14 @@ TEST_F(DsText, OlderMapText) {
         EXPECT_TRUE(themaps.Get(map)->ReadFromString(c.text, false)) << c.text;
         EXPECT_EQ(Contents(kMap, map), c.entries) << c.text;
     }
+
+    // Many entries of one key each join the key's chain at its end; deleting
+    // takes them one by one from the front.
+    int map = Create(kMap);
+    Read(kMap, map, Repeated("0:3FF0000000000000:,", 20000));
+    EXPECT_EQ(themaps.Get(map)->Size(), 20000);
+    for (int i = 0; i < 3; ++i) Call("ds_map_delete", {map, 1.0});
+    EXPECT_EQ(themaps.Get(map)->Size(), 19997);
 }
 
 TEST_F(DsText, TextsOfTheWrongKindChangeNothingButEmptyAMap) {
