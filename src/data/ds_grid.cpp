@@ -1,6 +1,7 @@
 // Grids, their built-ins and compiled code's direct entries.
 #include "data/ds_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "core/settings/run_settings.h"
 #include "core/values/compare.h"
 #include "core/values/ref_string.h"
+#include "core/values/stream.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_sort.h"
 
@@ -379,6 +381,56 @@ void CDS_Grid::Sort(int column, int ascending) {
         }
     }
     ZQ_Free(order);
+}
+
+// ---------------------------------------------------------------------------
+// Text form: the version, width and height, then the cells column by column
+// (x outside, y inside).
+
+namespace {
+
+constexpr int kTextVersion = 602;
+constexpr int kPreviousTextVersion = 601;
+
+} // namespace
+
+void CDS_Grid::WriteToString(const char*& out) {
+    CStream stream(0);
+    stream.WriteInteger(kTextVersion);
+    stream.WriteInteger(m_width);
+    stream.WriteInteger(m_height);
+    // A grid of no cells may still be 2^31 - 1 wide: no walk over its columns.
+    if (m_height > 0) {
+        for (int x = 0; x < m_width; ++x) {
+            for (int y = 0; y < m_height; ++y) WriteValue(stream, *Cell(x, y));
+        }
+    }
+    stream.ConvertToString(out);
+}
+
+bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
+    CStream stream(0);
+    stream.ConvertFromString(text);
+    const int version = stream.ReadInteger();
+    if (version != kTextVersion && version != kPreviousTextVersion) return false;
+    const int mode = DS_TextReadMode(legacy, version == kPreviousTextVersion);
+    const int64_t width = std::max(stream.ReadInteger(), 0);
+    const int64_t height = std::max(stream.ReadInteger(), 0);
+    // A size whose cells the text cannot hold (a record takes 4 bytes at
+    // least) is refused, grid unchanged, before anything is allocated: there
+    // is no smaller grid of the same shape to clamp it to.
+    const int64_t left = std::max<int64_t>(stream.GetSize() - stream.GetPosition(), 0);
+    if (width * height > left / 4) return false;
+    if (!SetSize(static_cast<int>(width), static_cast<int>(height))) {
+        DS_ReportTooLarge(width * height);
+        return false;
+    }
+    if (m_height > 0) {
+        for (int x = 0; x < m_width; ++x) {
+            for (int y = 0; y < m_height; ++y) ReadValue(*Cell(x, y), stream, mode);
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

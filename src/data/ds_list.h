@@ -76,8 +76,8 @@ public:
     // Becomes a copy of src (marks included); null clears; src may be this list.
     void Assign(const CDS_List* src);
 
-    // The text form; unavailable until the text form module is built
-    // (WriteToString then gives null, ReadFromString false).
+    // The text form (ds_tables.h). Reading clears the list, destroying its
+    // nested structures, unless the text is refused (false, list unchanged).
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 

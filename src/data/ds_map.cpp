@@ -2,17 +2,20 @@
 // runtime.
 #include "data/ds_map.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 
 #include "core/base/crc32.h"
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
 #include "core/values/compare.h"
 #include "core/values/ref_string.h"
+#include "core/values/stream.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_list.h"
 
@@ -69,9 +72,9 @@ uint32_t CDS_Map::IndexSlotOf(uint32_t hash) const {
     }
 }
 
-DsMapEntry** CDS_Map::IndexFind(uint32_t hash) const {
+CDS_Map::IndexSlot* CDS_Map::IndexFind(uint32_t hash) const {
     uint32_t slot = IndexSlotOf(hash);
-    return slot == kNoSlot ? nullptr : &m_index[slot].first;
+    return slot == kNoSlot ? nullptr : &m_index[slot];
 }
 
 bool CDS_Map::IndexGrow() {
@@ -100,7 +103,7 @@ bool CDS_Map::IndexInsert(uint32_t hash, DsMapEntry* first) {
     uint32_t mask = m_indexSize - 1;
     uint32_t i = IndexHome(hash);
     while (m_index[i].first != nullptr) i = (i + 1) & mask;
-    m_index[i] = {hash, first};
+    m_index[i] = {hash, first, first};
     ++m_indexUsed;
     return true;
 }
@@ -120,7 +123,7 @@ void CDS_Map::IndexErase(uint32_t hash) {
         m_index[hole] = m_index[j];
         hole = j;
     }
-    m_index[hole] = {0, nullptr};
+    m_index[hole] = {0, nullptr, nullptr};
     --m_indexUsed;
 }
 
@@ -171,10 +174,9 @@ DsMapEntry* CDS_Map::Append(const RValue& key, const RValue& value, uint32_t has
     if (entry == nullptr) return nullptr;
     entry->hash = hash;
     entry->sameHash = nullptr;
-    if (DsMapEntry** first = IndexFind(hash)) {
-        DsMapEntry* last = *first;
-        while (last->sameHash != nullptr) last = last->sameHash;
-        last->sameHash = entry;
+    if (IndexSlot* chain = IndexFind(hash)) {
+        chain->last->sameHash = entry;
+        chain->last = entry;
     } else if (!IndexInsert(hash, entry)) {
         FreeEntry(entry);
         return nullptr;
@@ -226,16 +228,17 @@ void CDS_Map::Unlink(DsMapEntry* entry) {
     else
         m_tail = entry->prev;
 
-    DsMapEntry** first = IndexFind(entry->hash);
-    if (*first == entry) {
+    IndexSlot* chain = IndexFind(entry->hash);
+    if (chain->first == entry) {
         if (entry->sameHash != nullptr)
-            *first = entry->sameHash;
+            chain->first = entry->sameHash;
         else
             IndexErase(entry->hash);
     } else {
-        DsMapEntry* before = *first;
+        DsMapEntry* before = chain->first;
         while (before->sameHash != entry) before = before->sameHash;
         before->sameHash = entry->sameHash;
+        if (chain->last == entry) chain->last = before;
     }
     --m_count;
 }
@@ -257,9 +260,9 @@ bool SameKey(const RValue& stored, const RValue& key) {
 } // namespace
 
 DsMapEntry* CDS_Map::FindHashed(const RValue& key, uint32_t hash) const {
-    DsMapEntry** first = IndexFind(hash);
-    if (first == nullptr) return nullptr;
-    for (DsMapEntry* e = *first; e != nullptr; e = e->sameHash) {
+    const IndexSlot* chain = IndexFind(hash);
+    if (chain == nullptr) return nullptr;
+    for (DsMapEntry* e = chain->first; e != nullptr; e = e->sameHash) {
         if (SameKey(e->key, key)) return e;
     }
     return nullptr;
@@ -389,6 +392,120 @@ void CDS_Map::Assign(const CDS_Map* src) {
             DS_ReportTooLarge(int64_t{m_count} + 1);
             return;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text form: the version, the count, then each entry's key and value in
+// iteration order. The older form is text itself: entries "T:K:V" joined by
+// ",", each field hexadecimal, T saying which of K and V are strings.
+
+namespace {
+
+constexpr int kTextVersion = 402;
+constexpr int kPreviousTextVersion = 401;
+
+// The real in a field of the older text: up to 16 digits give the double's
+// bytes from the most significant down, missing bytes 0. Digits past the
+// 16th, and a lone last digit, are not read.
+double OldTextReal(const char* field, size_t length) {
+    const size_t pairs = std::min<size_t>(length, 16) / 2;
+    uint64_t bits = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        uint64_t byte = 0;
+        if (k < pairs)
+            byte = (CStream::Hex2Int(field[2 * k]) * 16 + CStream::Hex2Int(field[2 * k + 1])) & 0xFF;
+        bits = bits << 8 | byte;
+    }
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// The value of a field of the older text: a string of its digit pairs'
+// bytes (a lone last digit is not read), or a real.
+RValue OldTextField(const char* field, size_t length, bool isString) {
+    if (!isString) return RValue_Real(OldTextReal(field, length));
+    std::string bytes(length / 2, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] =
+            static_cast<char>(CStream::Hex2Int(field[2 * k]) * 16 + CStream::Hex2Int(field[2 * k + 1]));
+    RValue v = RValue_Undefined();
+    ZQSetStringBytes(&v, bytes.data(), bytes.size());
+    return v;
+}
+
+// The end of a field starting at `at`: the next ":" or "," or the end.
+size_t OldTextFieldEnd(const char* text, size_t length, size_t at) {
+    while (at < length && text[at] != ':' && text[at] != ',') ++at;
+    return at;
+}
+
+} // namespace
+
+void CDS_Map::WriteToString(const char*& out) {
+    CStream stream(0);
+    stream.WriteInteger(kTextVersion);
+    stream.WriteInteger(m_count);
+    for (const DsMapEntry* e = m_head; e != nullptr; e = e->next) {
+        WriteValue(stream, e->key);
+        WriteValue(stream, e->value);
+    }
+    stream.ConvertToString(out);
+}
+
+// Maps read their values in the current layout whatever the version and the
+// legacy switch: both versions wrote them so.
+bool CDS_Map::ReadFromString(const char* text, bool) {
+    Clear();
+    if (text == nullptr || text[0] == '\0' || text[1] == '\0') return false;
+    if (text[1] == ':') {
+        ReadOldText(text);
+        return true;
+    }
+    CStream stream(0);
+    stream.ConvertFromString(text);
+    const int version = stream.ReadInteger();
+    if (version != kTextVersion && version != kPreviousTextVersion) return false;
+    // Each entry is two records: 8 bytes at least.
+    const int32_t count = ReadStreamCount(stream, 8);
+    RValue key = RValue_Undefined();
+    RValue value = RValue_Undefined();
+    for (int32_t i = 0; i < count; ++i) {
+        ReadValue(key, stream, VALUE_READ_CURRENT);
+        ReadValue(value, stream, VALUE_READ_CURRENT);
+        Add(key, value); // a repeated key keeps its first value
+    }
+    FREE_RValue(&key);
+    FREE_RValue(&value);
+    return true;
+}
+
+// Every entry is appended as it stands, without looking for an equal key, so
+// a repeated key gives two entries, as the older text always read. Every
+// step stays within the text: a type character at the very end, a missing
+// separator or an empty field read as empty fields.
+void CDS_Map::ReadOldText(const char* text) {
+    const size_t length = std::strlen(text);
+    size_t at = 0;
+    for (;;) {
+        const int type = static_cast<unsigned char>(text[at]);
+        at = std::min(at + 2, length); // the type and the ":" after it
+        const size_t keyEnd = OldTextFieldEnd(text, length, at);
+        RValue key = OldTextField(text + at, keyEnd - at, (type & 1) != 0);
+        at = std::min(keyEnd + 1, length);
+        const size_t valueEnd = OldTextFieldEnd(text, length, at);
+        RValue value = OldTextField(text + at, valueEnd - at, ((type - '0') & 2) != 0);
+        const bool added = Append(key, value, DsMap_KeyHash(key)) != nullptr;
+        FREE_RValue(&key);
+        FREE_RValue(&value);
+        if (!added) {
+            DS_ReportTooLarge(int64_t{m_count} + 1);
+            return;
+        }
+        // Stop at the end of the text, or when the separator is its last character.
+        if (valueEnd + 1 >= length) return;
+        at = valueEnd + 1;
     }
 }
 
@@ -798,8 +915,8 @@ void F_DsMapRead(RValue&, CInstance*, CInstance*, int, RValue* args) {
     DS_AutoMutex lock;
     CDS_Map* map = CheckedMap(args);
     if (map == nullptr) return;
-    const char* text = ZQGetString(args, 1);
-    if (text != nullptr) map->ReadFromString(text, false);
+    // A missing text still empties the map, as every text it refuses does.
+    map->ReadFromString(ZQGetString(args, 1), false);
 }
 
 const DsBuiltinRow kMapBuiltins[] = {

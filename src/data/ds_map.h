@@ -107,10 +107,9 @@ public:
     // without destroying their nested structures. src may be this map.
     void Assign(const CDS_Map* src);
 
-    // The text form; unavailable until the text form module is built
-    // (WriteToString then gives null, ReadFromString false). Reading empties
-    // the map first, also for a text it then refuses; values it marks go
-    // through DS_MarkValue.
+    // The text form (ds_tables.h), and the older "T:K:V,..." text when the
+    // second character is ":". Reading empties the map first, also for a
+    // text it then refuses; nothing read carries a mark.
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
@@ -128,6 +127,8 @@ public:
 
 private:
     DsMapEntry* FindHashed(const RValue& key, uint32_t hash) const;
+    // Appends the entries of the older "T:K:V,..." text (the map is empty).
+    void ReadOldText(const char* text);
     // Appends a new entry holding copies of key and value.
     DsMapEntry* Append(const RValue& key, const RValue& value, uint32_t hash);
     void Unlink(DsMapEntry* entry);
@@ -139,14 +140,17 @@ private:
     void FreeSlabs();
 
     // The hash index: open addressing with linear probing over slots of
-    // {hash, first entry with that hash}; a null entry marks an empty slot.
+    // {hash, first and last entry with that hash}; a null first entry marks
+    // an empty slot. The last entry lets entries of one hash (repeated keys
+    // of the older text, NaN keys) join their chain without walking it.
     struct IndexSlot {
         uint32_t hash;
         DsMapEntry* first;
+        DsMapEntry* last;
     };
     static constexpr uint32_t kNoSlot = UINT32_MAX;
     uint32_t IndexSlotOf(uint32_t hash) const; // kNoSlot when absent
-    DsMapEntry** IndexFind(uint32_t hash) const;
+    IndexSlot* IndexFind(uint32_t hash) const; // null when absent
     bool IndexInsert(uint32_t hash, DsMapEntry* first);
     void IndexErase(uint32_t hash);
     bool IndexGrow();

@@ -5,6 +5,7 @@
 
 #include "core/values/compare.h"
 #include "core/values/ref_string.h"
+#include "core/values/stream.h"
 
 namespace FDS = Function_Data_Structures;
 
@@ -126,6 +127,51 @@ void CDS_Priority::Assign(const CDS_Priority* src) {
         DS_StoreCopy(&m_values.values[i], &src->m_values.values[i]);
     for (int32_t i = 0; i < m_priorities.capacity; ++i)
         DS_StoreCopy(&m_priorities.values[i], &src->m_priorities.values[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Text form: the version, the count, every priority, then every value (pair
+// i is priority i and value i).
+
+namespace {
+
+constexpr int kTextVersion = 502;
+constexpr int kPreviousTextVersion = 501;
+
+} // namespace
+
+void CDS_Priority::WriteToString(const char*& out) {
+    CStream stream(0);
+    stream.WriteInteger(kTextVersion);
+    stream.WriteInteger(m_count);
+    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_priorities.values[i]);
+    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_values.values[i]);
+    stream.ConvertToString(out);
+}
+
+bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
+    CStream stream(0);
+    stream.ConvertFromString(text);
+    const int version = stream.ReadInteger();
+    if (version != kTextVersion && version != kPreviousTextVersion) return false;
+    const int mode = DS_TextReadMode(legacy, version == kPreviousTextVersion);
+    // Each pair is two records: the count is clamped to what the text holds
+    // before the queue is touched.
+    const int32_t count = ReadStreamCount(stream, 8);
+    if (count > DS_MAX_ELEMENTS) {
+        DS_ReportTooLarge(count);
+        return false;
+    }
+    Clear();
+    if (!m_priorities.SetCapacity(count) || !m_values.SetCapacity(count)) {
+        Clear();
+        DS_ReportTooLarge(count);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) ReadValue(m_priorities.values[i], stream, mode);
+    for (int32_t i = 0; i < count; ++i) ReadValue(m_values.values[i], stream, mode);
+    m_count = count;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // Queues, their built-ins and the queue helpers for other subsystems.
 #include "data/ds_queue.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <iterator>
 
 #include "core/base/real_to_int.h"
 #include "core/values/ref_string.h"
+#include "core/values/stream.h"
 
 namespace FDS = Function_Data_Structures;
 
@@ -59,6 +61,54 @@ void CDS_Queue::Assign(const CDS_Queue* src) {
     if (!m_storage.CopyFrom(src->m_storage)) return;
     m_tail = src->m_tail;
     m_head = src->m_head;
+}
+
+// ---------------------------------------------------------------------------
+// Text form: the version, tail, head and slot count, then every slot of the
+// storage (taken and never-used slots included).
+
+namespace {
+
+constexpr int kTextVersion = 202;
+constexpr int kPreviousTextVersion = 201;
+
+} // namespace
+
+void CDS_Queue::WriteToString(const char*& out) {
+    CStream stream(0);
+    stream.WriteInteger(kTextVersion);
+    stream.WriteInteger(m_tail);
+    stream.WriteInteger(m_head);
+    stream.WriteInteger(m_storage.capacity);
+    for (int32_t i = 0; i < m_storage.capacity; ++i) WriteValue(stream, m_storage.values[i]);
+    stream.ConvertToString(out);
+}
+
+bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
+    CStream stream(0);
+    stream.ConvertFromString(text);
+    const int version = stream.ReadInteger();
+    if (version != kTextVersion && version != kPreviousTextVersion) return false;
+    const int mode = DS_TextReadMode(legacy, version == kPreviousTextVersion);
+    const int32_t tail = stream.ReadInteger();
+    const int32_t head = stream.ReadInteger();
+    // The slot count is clamped to what the text holds before the queue is touched.
+    const int32_t slots = ReadStreamCount(stream, 4);
+    if (slots > DS_MAX_ELEMENTS) {
+        DS_ReportTooLarge(slots);
+        return false;
+    }
+    Clear();
+    if (!m_storage.SetCapacity(slots)) {
+        DS_ReportTooLarge(slots);
+        return false;
+    }
+    for (int32_t i = 0; i < slots; ++i) ReadValue(m_storage.values[i], stream, mode);
+    // Head and tail must stay within the slots read, head not past tail:
+    // the queue's elements are the slots between them.
+    m_tail = std::clamp(tail, 0, slots);
+    m_head = std::clamp(head, 0, m_tail);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

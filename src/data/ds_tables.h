@@ -10,6 +10,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
+#include "core/values/value_stream.h"
 
 class CDS_Stack;
 class CDS_Queue;
@@ -244,6 +245,16 @@ void DS_ResultTextForm(RValue& result, T* structure) {
     if (text == nullptr) return;
     ZQCreateString(&result, text);
     ZQ_Free(const_cast<char*>(text));
+}
+
+// The text forms (each kind's WriteToString and ReadFromString): a memory
+// stream of an int32 version naming the kind, its counts and its values as
+// value records, rendered as uppercase hexadecimal. Each kind writes its
+// current version and reads it and the one before. The values of a text are
+// read in the legacy layout when the legacy switch is on, else in the
+// previous layout for the previous version, else in the current one.
+inline int DS_TextReadMode(bool legacy, bool previousVersion) {
+    return legacy ? VALUE_READ_LEGACY : previousVersion ? VALUE_READ_PREVIOUS : VALUE_READ_CURRENT;
 }
 
 // Value storage with the capacity that a structure's rules state (`capacity`,

@@ -2,6 +2,8 @@
 // renderer reported and decoding failures do not flood the test output.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "core/base/console.h"
 
 class ConsoleCapture {

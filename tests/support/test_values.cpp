@@ -59,3 +59,7 @@ std::string TextOf(const RValue& v) {
                ? v.pRefString->Get()
                : std::string();
 }
+
+std::string Describe(const RValue& v) {
+    return std::string(KindName(v.kind)) + ":" + Text(v);
+}

@@ -28,3 +28,6 @@ ZQRValue I64(int64_t n);
 std::string Text(const RValue& v);
 // The text of a string value; "" for any other value.
 std::string TextOf(const RValue& v);
+// "kind:text" ("int32:3", "number:3.50", "string:<null>"), so that a value
+// of the wrong kind never passes for the right one.
+std::string Describe(const RValue& v);

@@ -38,6 +38,13 @@
 #include "background_chunk.h"
 #include "code_chunks.h"
 #include "core/base/memory_manager.h"
+#include "core/values/ref_string.h"
+#include "data/ds_grid.h"
+#include "data/ds_list.h"
+#include "data/ds_map.h"
+#include "data/ds_priority.h"
+#include "data/ds_queue.h"
+#include "data/ds_stack.h"
 #include "debug_info_file.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
@@ -535,13 +542,61 @@ bool WriteSoundImageSeeds(const std::string& dir) {
            put("mulaw.au", wad::AuImage(1, 1, 8000, samples));
 }
 
+// The data structures' texts, written by the structures themselves: every
+// kind with values of each kind that has a record, a nested array and a
+// dequeued slot; then texts no writer makes any more: the list's previous
+// version, the legacy layout and the older map text.
+template <typename T>
+std::string DsText(T& structure) {
+    const char* text = nullptr;
+    structure.WriteToString(text);
+    std::string out = text != nullptr ? text : "";
+    ZQ_Free(const_cast<char*>(text));
+    return out;
+}
+
+bool WriteDsTextSeeds(const std::string& dir) {
+    RValue values[6] = {RValue_Real(1.5),   RValue_Undefined(), RValue_Undefined(),
+                        RValue_Undefined(), RValue_Undefined(), RValue_Undefined()};
+    ZQSetString(&values[1], "hi");
+    values[2].kind = VALUE_INT32;
+    values[2].v32 = -7;
+    values[3].kind = VALUE_INT64;
+    values[3].v64 = int64_t{1} << 40;
+    SET_RValue(&values[4], &values[0], 0);
+    SET_RValue(&values[4], &values[1], ARRAY_ROW_STRIDE + 1);
+    CDS_Stack stack;
+    CDS_Queue queue;
+    CDS_List list;
+    CDS_Map map;
+    CDS_Priority priority;
+    CDS_Grid grid(2, 3);
+    for (int i = 0; i < 6; ++i) {
+        stack.Push(&values[i]);
+        queue.Enqueue(&values[i]);
+        list.Add(&values[i]);
+        map.Add(values[(i + 1) % 6], values[i]);
+        priority.Add(&values[i], &values[(i + 2) % 6]);
+        grid.Set(i % 2, i / 2, &values[i]);
+    }
+    queue.Dequeue();
+    for (RValue& v : values) FREE_RValue(&v);
+    return WriteBytes(dir + "stack.txt", DsText(stack)) && WriteBytes(dir + "queue.txt", DsText(queue)) &&
+           WriteBytes(dir + "list.txt", DsText(list)) && WriteBytes(dir + "map.txt", DsText(map)) &&
+           WriteBytes(dir + "priority.txt", DsText(priority)) && WriteBytes(dir + "grid.txt", DsText(grid)) &&
+           WriteBytes(dir + "list_previous.txt",
+                      "2D0100000300000000000000000000000000F03F0700000001000000020000006869") &&
+           WriteBytes(dir + "list_legacy.txt", "2E0100000100000000000000000000000000F03F020000006869") &&
+           WriteBytes(dir + "map_older.txt", "1:6B:3FF0000000000000,3:6869:6F6B,0:4000000000000000:00");
+}
+
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
     for (const char* target :
          {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
           "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
-          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images"}) {
+          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_ds_text"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -601,7 +656,8 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_buffer_ops/grow_and_wrap.bin",
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
-        WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==");
+        WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
+        WriteDsTextSeeds(dir + "/fuzz_ds_text/");
     return ok ? 0 : 1;
 }
 

@@ -19,11 +19,6 @@
 
 namespace {
 
-// "kind:text", e.g. "int32:3" or "number:3.50".
-std::string Describe(const RValue& v) {
-    return std::string(KindName(v.kind)) + ":" + Text(v);
-}
-
 // A value holding an array of the given reals in row 0.
 ZQRValue Array(std::initializer_list<double> values) {
     ZQRValue a;
