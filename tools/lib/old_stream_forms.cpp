@@ -128,4 +128,49 @@ std::vector<uint8_t> OldRoomStream(const OldRoomFields& room) {
     return Bytes(s);
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> OldStreamSeeds() {
+    const auto with = [](uint8_t selector, std::vector<uint8_t> bytes) {
+        bytes.insert(bytes.begin(), selector);
+        return bytes;
+    };
+    PathFields smooth;
+    smooth.name = "loop";
+    smooth.kind = 1;
+    smooth.closed = 1;
+    smooth.points = {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}};
+    PathFields line;
+    line.points = {{0, 0, 100}, {30, 40, 100}};
+
+    OldRoomFields room;
+    room.caption = "hall";
+    room.code = "go();";
+    room.backgrounds.resize(2);
+    room.backgrounds[0].visible = 1;
+    room.backgrounds[0].stretch = 1;
+    room.enableViews = true;
+    room.views.resize(1);
+    room.views[0].visible = 1;
+    room.instances = {{16, 16, 0, 100001, "a();"}, {32, 16, 1, 100002, ""}, {48, 16, 0, 100003, ""}};
+    room.tiles.resize(2);
+    room.tiles[0].id = 10000001;
+    room.tiles[1].id = 10000002;
+    room.tiles[1].depth = 100;
+
+    CStream packed(0);
+    for (const char* text : {"first record", ""}) {
+        CStream part(0);
+        part.WriteString(text);
+        WriteCompressed(packed, part);
+    }
+
+    return {
+        {"scripts800.bin", with(0, OldScriptsStream(800, {"return 1;", std::nullopt, ""}))},
+        {"scripts400.bin", with(0, OldScriptsStream(400, {"a = 1;", std::nullopt}))},
+        {"paths800.bin", with(1, OldPathsStream(800, {smooth, std::nullopt, line}))},
+        {"paths420.bin", with(1, OldPathsStream(420, {smooth, line}))},
+        {"room541.bin", with(2, OldRoomStream(room))},
+        {"compressed.bin", with(3, Bytes(packed))},
+    };
+}
+
 } // namespace wad

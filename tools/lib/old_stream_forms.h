@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "path_chunk.h"
@@ -55,5 +56,10 @@ struct OldRoomFields {
 };
 
 std::vector<uint8_t> OldRoomStream(const OldRoomFields& room);
+
+// The older-stream fuzz target's starting inputs by file name: a selector
+// byte (0 scripts, 1 paths, 2 a room, 3 compressed records) and a valid
+// stream of each form and version.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> OldStreamSeeds();
 
 } // namespace wad

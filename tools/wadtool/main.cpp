@@ -44,6 +44,7 @@
 #include "game_manifest.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "old_stream_forms.h"
 #include "options_chunk.h"
 #include "path_chunk.h"
 #include "render/image_decode.h"
@@ -541,7 +542,7 @@ int WriteSeeds(const std::string& dir) {
     for (const char* target :
          {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
           "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
-          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images"}) {
+          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_old_streams"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -583,7 +584,11 @@ int WriteSeeds(const std::string& dir) {
                    Bmp(2, 2, 8, std::string(1024, '\x07'), std::string("\x00\xC8\xFF\x01", 4))) &&
         WriteBytes(dir + "/fuzz_bmp/rgb24.bmp", Bmp(3, 3, 24, "", std::string(27, '\x5A'))) &&
         WriteSoundImageSeeds(dir + "/fuzz_sound_images/");
-    return ok ? 0 : 1;
+    bool oldStreams = true;
+    for (const auto& [name, bytes] : wad::OldStreamSeeds())
+        oldStreams = WriteBytes(dir + "/fuzz_old_streams/" + name, std::string(bytes.begin(), bytes.end())) &&
+                     oldStreams;
+    return ok && oldStreams ? 0 : 1;
 }
 
 } // namespace
