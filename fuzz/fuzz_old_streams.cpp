@@ -3,6 +3,7 @@
 // records), the rest is the stream. Nothing may be read outside the bytes, no
 // count may size more than the bytes behind it can hold, and whatever loaded
 // (or was left by a failed load) must answer every query and free cleanly.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,9 @@
 
 namespace {
 
+// Well above any honest record here, far below what would slow the run.
+constexpr int64_t kLimit = int64_t{1} << 20;
+
 void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
@@ -39,7 +43,7 @@ struct Scene {
 };
 
 void Scripts(CStream& s, int64_t size) {
-    Script_Load(&s);
+    Script_Load(&s, kLimit);
     Check(Script_Number() <= size / 4);
     for (int i = 0; i < Script_Number(); ++i) {
         CScript* script = Script_Data(i);
@@ -52,17 +56,21 @@ void Scripts(CStream& s, int64_t size) {
 }
 
 void Paths(CStream& s, int64_t size) {
-    Path_Load(&s);
+    Path_Load(&s, kLimit);
     Check(Path_Number() <= size / 4);
+    // The points come from the bytes themselves (420) or from what the
+    // records inflated to (800): either way no more than that.
+    int64_t points = 0;
     for (int i = 0; i < Path_Number(); ++i) {
         Path_Find(Path_Name(i));
         CPath* path = Path_Data(i);
         if (path == nullptr) continue;
-        Check(int64_t{path->GetCount()} * 24 <= CStream::kInflateLimit);
+        points += path->GetCount();
         float x, y, speed;
         path->GetPosition(0.5f, x, y, speed);
         path->GetPathLength();
     }
+    Check(points * 24 <= std::max(kLimit, size));
     Path_Add();
     Path_Quit();
 }
@@ -83,7 +91,6 @@ void Room(CStream& s, int64_t size) {
 }
 
 void CompressedRecords(CStream& s) {
-    constexpr int64_t kLimit = int64_t{1} << 20;
     while (s.GetPosition() < s.GetSize()) {
         CStream* inflated = s.ReadCompressedStream(kLimit);
         if (inflated != nullptr) {

@@ -220,7 +220,7 @@ void Script_Load(ImageReader& chunk) {
     Adopt(table);
 }
 
-bool Script_Load(CStream* stream) {
+bool Script_Load(CStream* stream, int64_t inflateLimit) {
     if (stream == nullptr) return false;
     const int version = stream->ReadInteger();
     if (version != 800 && version != 400) {
@@ -233,9 +233,9 @@ bool Script_Load(CStream* stream) {
     ScriptTableBuild table;
     if (!table.Allocate(count)) return false;
     // What the scripts keep comes out of their compressed records, so the
-    // whole load inflates at most the stream's limit: many small records
-    // must not add up to many times it.
-    int64_t inflateBudget = CStream::kInflateLimit;
+    // whole load inflates at most the limit: many small records must not
+    // add up to many times it.
+    int64_t inflateBudget = inflateLimit;
     for (int32_t i = 0; i < count; ++i) {
         std::unique_ptr<CStream> own;
         CStream* entry = stream;

@@ -8,9 +8,9 @@
 
 #include "core/values/code.h"
 #include "core/values/rvalue.h"
+#include "core/values/stream.h"
 
 class CInstance;
-class CStream;
 class ImageReader;
 
 // A named script. Its name is never owned by it: it points at the data
@@ -95,8 +95,8 @@ void Script_Load(ImageReader& chunk);
 // scripts (without names or code: the scripts of this form carry neither),
 // and only once every script was read: a refused version, a record that
 // does not inflate or a script that fails gives false and leaves the table
-// as it was. The whole load inflates at most CStream::kInflateLimit bytes.
-bool Script_Load(CStream* stream);
+// as it was. The whole load inflates at most `inflateLimit` bytes.
+bool Script_Load(CStream* stream, int64_t inflateLimit = CStream::kInflateLimit);
 
 // Once after loading: compiles every script (a failure shows "COMPILATION
 // ERROR in Script: ..." and gives false), runs the global initialisation

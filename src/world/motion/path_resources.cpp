@@ -67,7 +67,7 @@ void Path_Load(ImageReader& chunk) {
 
 // Unlike the chunk, the stream form empties the table first and keeps the
 // indexes it read before a path that fails.
-bool Path_Load(CStream* stream) {
+bool Path_Load(CStream* stream, int64_t inflateLimit) {
     if (stream == nullptr) return false;
     g_Paths.Clear();
     const int version = stream->ReadInteger();
@@ -81,8 +81,8 @@ bool Path_Load(CStream* stream) {
     try {
         g_Paths.Reset(number);
         // The points come out of the compressed records, so the whole load
-        // inflates at most the stream's limit, however many records it has.
-        int64_t inflateBudget = CStream::kInflateLimit;
+        // inflates at most the limit, however many records it has.
+        int64_t inflateBudget = inflateLimit;
         for (int i = 0; i < number; ++i) {
             std::unique_ptr<CStream> own;
             CStream* entry = stream;

@@ -3,8 +3,11 @@
 // motion planners and instances use (add, duplicate, assign, delete, find).
 #pragma once
 
+#include <cstdint>
+
+#include "core/values/stream.h"
+
 class CPath;
-class CStream;
 class ImageReader;
 
 // Start-up: the table is empty.
@@ -27,8 +30,8 @@ void Path_Load(ImageReader& chunk);
 // own stream form (CPath::LoadFromStream). False for a refused version, a
 // record that does not inflate or a path that fails; the indexes read before
 // it stay. A count beyond what the stream can hold is cut to that, and the
-// whole load inflates at most CStream::kInflateLimit bytes.
-bool Path_Load(CStream* stream);
+// whole load inflates at most `inflateLimit` bytes.
+bool Path_Load(CStream* stream, int64_t inflateLimit = CStream::kInflateLimit);
 // Registers "PATH" and the table's reset with the data file's walk.
 void Motion_RegisterChunkLoaders();
 

@@ -22,9 +22,9 @@ protected:
     void SetUp() override { Script_Free(); }
     void TearDown() override { Script_Free(); }
 
-    static bool Load(const std::vector<uint8_t>& bytes) {
+    static bool Load(const std::vector<uint8_t>& bytes, int64_t inflateLimit = CStream::kInflateLimit) {
         StreamPtr s = StreamOver(bytes);
-        return Script_Load(s.get());
+        return Script_Load(s.get(), inflateLimit);
     }
 };
 
@@ -104,4 +104,17 @@ TEST_F(ScriptStream, CountsAreCutToWhatTheStreamHolds) {
     EXPECT_EQ(Script_Number(), 0);
     ASSERT_TRUE(Load(IntegerRecords({400, -5, 1, 800})));
     EXPECT_EQ(Script_Number(), 0) << "a negative count is no scripts";
+}
+
+// Each legacy stream is within the limit, but together they are not: many
+// records must not add up to many times the limit.
+TEST_F(ScriptStream, TheWholeLoadInflatesAtMostTheLimit) {
+    constexpr int kThird = 64 << 10;
+    const std::string third(kThird - 4, 'a'); // a string record of a third
+    ASSERT_TRUE(Load(wad::OldScriptsStream(400, {third, third, third}), 3 * kThird)) << "exactly the limit";
+    EXPECT_EQ(Script_Data(2)->m_pLegacyStream->GetSize(), kThird);
+    EXPECT_FALSE(Load(wad::OldScriptsStream(400, {third, third, third, third}), 3 * kThird));
+    EXPECT_EQ(Script_Number(), 3);
+    EXPECT_FALSE(Load(wad::OldScriptsStream(800, {third, third, third}), 3 * kThird))
+        << "the 800 records count too";
 }

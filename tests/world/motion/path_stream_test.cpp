@@ -114,6 +114,15 @@ TEST_F(PathStream, RefusalsKeepTheIndexesReadBeforeThem) {
     // The table stays usable.
     EXPECT_EQ(Path_Add(), 3);
     EXPECT_EQ(Path_Find("loop"), 0);
+
+    // The whole load inflates at most its limit: the records inflate to 104,
+    // 4 and 76 bytes, and the third passes a limit of 150.
+    StreamPtr s = StreamOver(wad::OldPathsStream(800, ThreePaths()));
+    EXPECT_FALSE(Path_Load(s.get(), 150));
+    EXPECT_TRUE(Path_Exists(0));
+    EXPECT_FALSE(Path_Exists(2));
+    s->SetPosition(0);
+    EXPECT_TRUE(Path_Load(s.get(), 184));
 }
 
 TEST_F(PathStream, CountsAreCutToWhatTheStreamHolds) {
