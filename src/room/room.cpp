@@ -15,6 +15,7 @@
 #include "core/settings/header_globals.h"
 #include "core/values/code.h"
 #include "core/values/ref_string.h"
+#include "core/values/stream.h"
 #include "room/background_hooks.h"
 #include "room/camera_manager.h"
 #include "room/instance_life_hooks.h"
@@ -88,6 +89,16 @@ std::vector<uint32_t> ListEntries(const ImageReader& record, uint32_t offset, si
         entries.push_back(at);
     }
     return entries;
+}
+
+// A background slot asked to stretch over the room takes the scales that
+// make its background as wide and high as the room; a background that does
+// not exist, or has no width or height, keeps the scale of 1.
+void ApplyStretch(CBackVT& b, int32_t roomWidth, int32_t roomHeight) {
+    int bw = 0, bh = 0;
+    if (!Room_BackgroundSize(b.index, &bw, &bh)) return;
+    if (bw > 0) b.xscale = static_cast<float>(roomWidth) / static_cast<float>(bw);
+    if (bh > 0) b.yscale = static_cast<float>(roomHeight) / static_cast<float>(bh);
 }
 
 // Copies out of the data image add up to at most a multiple of its size: a
@@ -237,12 +248,7 @@ void CRoom::LoadFromChunk(ImageReader record, size_t* copyBudget) {
             b.vtiled = r.U32() != 0;
             b.hspeed = static_cast<float>(r.S32());
             b.vspeed = static_cast<float>(r.S32());
-            const bool stretch = r.U32() != 0;
-            int bw = 0, bh = 0;
-            if (stretch && Room_BackgroundSize(b.index, &bw, &bh)) {
-                if (bw > 0) b.xscale = static_cast<float>(m_width) / static_cast<float>(bw);
-                if (bh > 0) b.yscale = static_cast<float>(m_height) / static_cast<float>(bh);
-            }
+            if (r.U32() != 0) ApplyStretch(b, m_width, m_height);
         }
         ZQRoomView viewRecords[8] = {};
         const size_t viewCount = views.size() < 8 ? views.size() : 8;
@@ -355,6 +361,99 @@ void CRoom::LoadFromChunk(ImageReader record, size_t* copyBudget) {
         m_pName = nullptr;
         throw;
     }
+}
+
+// Every record is read whole even where it is not used, so that the next
+// one starts where it should; each count is cut to the records of their
+// least size the stream still holds, so a hostile count costs no more than
+// the bytes behind it.
+bool CRoom::LoadFromStream(CStream* stream) {
+    Clear();
+    if (stream == nullptr || stream->ReadInteger() != 541) return false;
+    try {
+        m_pCaption = stream->ReadString();
+        m_width = stream->ReadInteger();
+        m_height = stream->ReadInteger();
+        m_speed = stream->ReadInteger();
+        m_persistent = stream->ReadBoolean();
+        m_colour = stream->ReadInteger();
+        m_showColour = stream->ReadBoolean();
+        m_pCreationCodeText = stream->ReadString();
+
+        const int backgrounds = stream->ReadCount(40);
+        for (int i = 0; i < backgrounds; ++i) {
+            CBackVT b;
+            b.visible = stream->ReadBoolean();
+            b.foreground = stream->ReadBoolean();
+            b.index = stream->ReadInteger();
+            b.x = static_cast<float>(stream->ReadInteger());
+            b.y = static_cast<float>(stream->ReadInteger());
+            b.htiled = stream->ReadBoolean();
+            b.vtiled = stream->ReadBoolean();
+            b.hspeed = static_cast<float>(stream->ReadInteger());
+            b.vspeed = static_cast<float>(stream->ReadInteger());
+            if (stream->ReadBoolean()) ApplyStretch(b, m_width, m_height);
+            if (i < 8) m_backgrounds[i] = b;
+        }
+        m_enableViews = stream->ReadBoolean();
+
+        const int views = stream->ReadCount(56);
+        for (int i = 0; i < views; ++i) {
+            CViewVT v;
+            v.visible = stream->ReadBoolean();
+            v.xview = static_cast<float>(stream->ReadInteger());
+            v.yview = static_cast<float>(stream->ReadInteger());
+            v.wview = static_cast<float>(stream->ReadInteger());
+            v.hview = static_cast<float>(stream->ReadInteger());
+            v.xport = stream->ReadInteger();
+            v.yport = stream->ReadInteger();
+            v.wport = stream->ReadInteger();
+            v.hport = stream->ReadInteger();
+            v.angle = 0.0f;
+            v.hborder = stream->ReadInteger();
+            v.vborder = stream->ReadInteger();
+            v.hspeed = stream->ReadInteger();
+            v.vspeed = stream->ReadInteger();
+            v.follow = stream->ReadInteger();
+            if (i < 8) {
+                // The slot keeps its surface and camera.
+                v.surface = m_views[i].surface;
+                v.camera = m_views[i].camera;
+                m_views[i] = v;
+            }
+        }
+
+        // x, y, object, id and the length of a creation code text.
+        const int instances = stream->ReadCount(20);
+        for (int i = 0; i < instances; ++i) {
+            const int32_t x = stream->ReadInteger();
+            const int32_t y = stream->ReadInteger();
+            const int32_t object = stream->ReadInteger();
+            const int32_t id = stream->ReadInteger();
+            ZQ_Free(stream->ReadString()); // the code text is not kept
+            InsertActive(new CInstance(static_cast<float>(x), static_cast<float>(y), id, object, false));
+        }
+
+        const int tiles = stream->ReadCount(36);
+        m_tiles.reserve(static_cast<size_t>(tiles));
+        for (int i = 0; i < tiles; ++i) {
+            RTile t;
+            t.x = static_cast<float>(stream->ReadInteger());
+            t.y = static_cast<float>(stream->ReadInteger());
+            t.background = stream->ReadInteger();
+            t.left = stream->ReadInteger();
+            t.top = stream->ReadInteger();
+            t.width = stream->ReadInteger();
+            t.height = stream->ReadInteger();
+            t.depth = static_cast<float>(stream->ReadInteger());
+            t.id = stream->ReadInteger();
+            m_tiles.push_back(t);
+        }
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+    return true;
 }
 
 void CRoom::CreateWADStorage() {

@@ -13,6 +13,7 @@
 
 class CInstance;
 class CCode;
+class CStream;
 class ImageReader;
 class CLayer;
 struct CLayerElementBase;
@@ -123,6 +124,15 @@ public:
     // `copyBudget`, when given, bounds the bytes copied out of the image and
     // is reduced by what this room copies.
     void LoadFromChunk(ImageReader record, size_t* copyBudget = nullptr);
+
+    // Fills the room from its older stream form (version 541): settings,
+    // background and view slots (entries past the eighth are read and not
+    // used), instances and tiles. The instances are made at once and linked
+    // into the active list by depth only: not into the id table, the layers
+    // or the collision tree; the tiles become run-time tiles. The room is
+    // cleared first; false for another version. Counts beyond what the
+    // stream can hold are cut to that.
+    bool LoadFromStream(CStream* stream);
 
     // Gives the room its own empty stored record (speed 30).
     void CreateWADStorage();

@@ -51,6 +51,7 @@
 #include "game_manifest.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
+#include "old_stream_forms.h"
 #include "options_chunk.h"
 #include "path_chunk.h"
 #include "render/image_decode.h"
@@ -593,10 +594,10 @@ bool WriteDsTextSeeds(const std::string& dir) {
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const char* target :
-         {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
-          "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
-          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_ds_text"}) {
+    for (const char* target : {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info",
+                               "fuzz_ini_file", "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks",
+                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp",
+                               "fuzz_sound_images", "fuzz_ds_text", "fuzz_old_streams"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -658,7 +659,11 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
         WriteDsTextSeeds(dir + "/fuzz_ds_text/");
-    return ok ? 0 : 1;
+    bool oldStreams = true;
+    for (const auto& [name, bytes] : wad::OldStreamSeeds())
+        oldStreams = WriteBytes(dir + "/fuzz_old_streams/" + name, std::string(bytes.begin(), bytes.end())) &&
+                     oldStreams;
+    return ok && oldStreams ? 0 : 1;
 }
 
 } // namespace

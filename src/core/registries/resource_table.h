@@ -104,6 +104,26 @@ public:
         Free(std::exchange(m_e, fresh));
     }
 
+    // Empties the table (as Clear) and gives it `number` empty indexes, for
+    // loaders that fill it index by index (Put) and keep what they filled
+    // when a later record fails.
+    void Reset(int number) {
+        Clear();
+        m_e = Allocate(number < 0 ? 0 : number);
+    }
+
+    // Puts `item` named `name` (null: "") at the empty index `index`.
+    void Put(int index, std::unique_ptr<T> item, const char* name) {
+        char* copy = CopyName(name != nullptr ? name : "");
+        if (!ReserveSlot(m_e)) {
+            ZQ_Free(copy);
+            throw std::bad_alloc();
+        }
+        m_e.items[index] = item.release();
+        m_e.names[index] = copy;
+        AddSlot(m_e, index);
+    }
+
     // Appends an index holding `item`, named `prefix` followed by the index
     // (as "__newpath3"); returns the index.
     int Append(std::unique_ptr<T> item, const char* prefix) {

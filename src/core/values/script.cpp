@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/base/console.h"
 #include "core/base/error.h"
@@ -14,6 +15,7 @@
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/ref_string.h"
+#include "core/values/stream.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 
@@ -55,6 +57,40 @@ void InstallHooks() {
     g_FunctionTableHooks.scriptFunction = ScriptFunctionOf;
 }
 
+// A script table being built beside the live one; whatever it still holds
+// when it goes out of scope is freed.
+struct ScriptTableBuild {
+    CScript** items = nullptr;
+    char** names = nullptr;
+    int32_t number = 0;
+    ScriptTableBuild() = default;
+    ScriptTableBuild(const ScriptTableBuild&) = delete;
+    ScriptTableBuild& operator=(const ScriptTableBuild&) = delete;
+    ~ScriptTableBuild() { FreeTable(items, names, number); }
+
+    // `count` empty indexes; false when memory ran out.
+    bool Allocate(int32_t count) {
+        if (count <= 0) return true;
+        items = ZQ_AllocArray<CScript*>(static_cast<size_t>(count));
+        names = ZQ_AllocArray<char*>(static_cast<size_t>(count));
+        if (items == nullptr || names == nullptr) return false;
+        number = count;
+        return true;
+    }
+};
+
+// The live table becomes the built one.
+void Adopt(ScriptTableBuild& table) {
+    Script_Free();
+    Script_Main_items = table.items;
+    Script_Main_names = table.names;
+    Script_Main_number = table.number;
+    table.items = nullptr;
+    table.names = nullptr;
+    table.number = 0;
+    InstallHooks();
+}
+
 // Compiled code and bytecode take self as an instance; the global object is
 // handed over in that place, as the code it runs expects, and never
 // dereferenced as an instance here.
@@ -77,6 +113,26 @@ void CScript::Clear() {
     m_pFunc = nullptr;
     ZQ_Free(m_pSource);
     m_pSource = nullptr;
+    delete m_pLegacyStream;
+    m_pLegacyStream = nullptr;
+}
+
+bool CScript::LoadFromStream(CStream* stream) {
+    return LoadFromStream(stream, CStream::kInflateLimit);
+}
+
+bool CScript::LoadFromStream(CStream* stream, int64_t inflateLimit) {
+    Clear();
+    if (stream == nullptr) return false;
+    switch (stream->ReadInteger()) {
+        case 800: m_pSource = stream->ReadString(); return true;
+        case 400:
+            // Kept scrambled as it is; a record that does not inflate is a
+            // damaged script, not a script without text.
+            m_pLegacyStream = stream->ReadCompressedStream(inflateLimit);
+            return m_pLegacyStream != nullptr;
+        default: return false;
+    }
 }
 
 bool CScript::Compile() {
@@ -131,19 +187,8 @@ void Script_Load(ImageReader& chunk) {
     const int32_t subFunctions = g_pSubFunctions != nullptr && g_numSubFunctions > 0 ? g_numSubFunctions : 0;
     if (count > static_cast<uint32_t>(INT_MAX - subFunctions)) chunk.Fail("script count is too large");
     const int32_t number = static_cast<int32_t>(count) + subFunctions;
-    struct Building {
-        CScript** items = nullptr;
-        char** names = nullptr;
-        int32_t number = 0;
-        ~Building() { FreeTable(items, names, number); }
-    } table;
-    if (number > 0) {
-        table.items = ZQ_AllocArray<CScript*>(static_cast<size_t>(number));
-        table.names = ZQ_AllocArray<char*>(static_cast<size_t>(number));
-        if (table.items == nullptr || table.names == nullptr)
-            chunk.Fail("out of memory for the script table");
-        table.number = number;
-    }
+    ScriptTableBuild table;
+    if (!table.Allocate(number)) chunk.Fail("out of memory for the script table");
     const bool keepsCodeIndex = g_fZQC || g_fCompiledToVM;
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
         const uint32_t at = chunk.U32();
@@ -172,19 +217,42 @@ void Script_Load(ImageReader& chunk) {
         table.items[index] = script;
     }
 
-    Script_Free();
-    Script_Main_items = table.items;
-    Script_Main_names = table.names;
-    Script_Main_number = table.number;
-    table.items = nullptr;
-    table.names = nullptr;
-    table.number = 0;
-    InstallHooks();
+    Adopt(table);
 }
 
-bool Script_Load(CStream*) {
-    dbg_csol->Output("Script_Load: scripts in the older stream form are not supported\n");
-    return false;
+bool Script_Load(CStream* stream, int64_t inflateLimit) {
+    if (stream == nullptr) return false;
+    const int version = stream->ReadInteger();
+    if (version != 800 && version != 400) {
+        dbg_csol->Output("Script_Load: stream version %d is neither 800 nor 400\n", version);
+        return false;
+    }
+    // Every script takes at least one word: its compressed record's length,
+    // or its "present" word.
+    const int32_t count = stream->ReadCount(4);
+    ScriptTableBuild table;
+    if (!table.Allocate(count)) return false;
+    // What the scripts keep comes out of their compressed records, so the
+    // whole load inflates at most the limit: many small records must not
+    // add up to many times it.
+    int64_t inflateBudget = inflateLimit;
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CStream> own;
+        CStream* entry = stream;
+        if (version == 800) {
+            own.reset(stream->ReadCompressedStream(inflateBudget));
+            if (!own) return false;
+            inflateBudget -= own->GetSize();
+            entry = own.get();
+        }
+        if (!entry->ReadBoolean()) continue;
+        auto script = std::make_unique<CScript>(nullptr);
+        if (!script->LoadFromStream(entry, inflateBudget)) return false;
+        if (script->m_pLegacyStream != nullptr) inflateBudget -= script->m_pLegacyStream->GetSize();
+        table.items[i] = script.release();
+    }
+    Adopt(table);
+    return true;
 }
 
 int Script_Number() {

@@ -8,9 +8,9 @@
 
 #include "core/values/code.h"
 #include "core/values/rvalue.h"
+#include "core/values/stream.h"
 
 class CInstance;
-class CStream;
 class ImageReader;
 
 // A named script. Its name is never owned by it: it points at the data
@@ -30,15 +30,26 @@ public:
     CCode* GetCode() const { return m_pCode; }
     // The compiled script function that runs this script, or null.
     TZQScript GetFunction() const;
-    // The old-format source text; new-format scripts have none ("").
+    // Fills this script from its older stream form: a version, then for 800
+    // the source text (a string record), for 400 a compressed record kept
+    // whole as the script's legacy stream. False for any other version, or
+    // when the legacy stream does not inflate; the script is cleared first.
+    bool LoadFromStream(CStream* stream);
+    // The same, the legacy stream inflating to at most `inflateLimit` bytes.
+    bool LoadFromStream(CStream* stream, int64_t inflateLimit);
+    // The old-format source text; new-format scripts have none (""). A
+    // script read from the 400 stream form keeps its text scrambled in its
+    // legacy stream; the scrambling is not known here, so it has no text
+    // either.
     const char* GetText() const { return m_pSource != nullptr ? m_pSource : ""; }
-    // Deletes the code entry and the source text.
+    // Deletes the code entry, the source text and the legacy stream.
     void Clear();
 
     CCode* m_pCode = nullptr;                   // bytecode entry, or null
     const SCompiledFunction* m_pFunc = nullptr; // compiled entry, or null
     int32_t m_codeIndex = -1;
-    char* m_pSource = nullptr; // old-format source text (owned), or null
+    char* m_pSource = nullptr;          // old-format source text (owned), or null
+    CStream* m_pLegacyStream = nullptr; // the 400 stream form's scrambled text (owned), or null
     const char* m_pName;
     int32_t m_subFunctionWord = 0;
 };
@@ -77,9 +88,15 @@ void FINALIZE_Code_Main();
 // and the sub-functions; a damaged chunk throws GameDataError and leaves the
 // table as it was.
 void Script_Load(ImageReader& chunk);
-// The legacy stream form needs the memory stream, which this runtime does not
-// have: refused with a line on the debug console (false), the table unchanged.
-bool Script_Load(CStream* stream);
+// The older stream form: a version (800 or 400), a count, then per script a
+// "present" boolean and, when present, the script's own stream form
+// (CScript::LoadFromStream); with 800 each script's record is inside a
+// compressed record of its own. The table becomes exactly the stream's
+// scripts (without names or code: the scripts of this form carry neither),
+// and only once every script was read: a refused version, a record that
+// does not inflate or a script that fails gives false and leaves the table
+// as it was. The whole load inflates at most `inflateLimit` bytes.
+bool Script_Load(CStream* stream, int64_t inflateLimit = CStream::kInflateLimit);
 
 // Once after loading: compiles every script (a failure shows "COMPILATION
 // ERROR in Script: ..." and gives false), runs the global initialisation

@@ -125,6 +125,12 @@ bool CStream::ReadBoolean() {
     return ReadInteger() != 0;
 }
 
+int CStream::ReadCount(int recordSize) {
+    const int claimed = ReadInteger();
+    const int64_t fits = BytesLeft(m_capacity, m_position) / std::max(recordSize, 1);
+    return static_cast<int>(std::clamp<int64_t>(claimed, 0, fits));
+}
+
 char* CStream::ReadString() {
     if (BytesLeft(m_capacity, m_position) == 0) return static_cast<char*>(ZQ_Alloc(1));
     // The length takes up to 4 bytes, fewer when fewer are left (its high

@@ -53,6 +53,10 @@ public:
     int64_t ReadInteger64();
     double ReadReal();
     bool ReadBoolean(); // any non-zero integer is true
+    // A count of records that follow, each at least `recordSize` bytes: an
+    // integer cut to what the bytes left after it can hold (0 when negative),
+    // so that no count from the data sizes anything beyond the data.
+    int ReadCount(int recordSize);
     // A length n, then n bytes (clamped to what is left) in a new zero-ended
     // memory-manager block the caller frees with ZQ_Free. A length of 0 (or
     // below) gives null; no length bytes left gives the empty text. A length

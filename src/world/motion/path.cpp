@@ -4,6 +4,8 @@
 // record. Drawing itself is the renderer's (src/render/path_draw.cpp).
 #include "world/motion/path.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/values/stream.h"
 
 static_assert(sizeof(PathPoint) == 12, "a path record stores its points as three packed floats");
 
@@ -28,6 +31,14 @@ void GrowArray(T*& block, int& capacity, int needed, int step) {
     if (grown == nullptr) throw std::bad_alloc();
     block = grown;
     capacity = static_cast<int>(want);
+}
+
+// A stored real as a float; values beyond the float range become
+// infinities (a plain cast of those is undefined).
+float NarrowToFloat(double d) {
+    if (d > FLT_MAX) return INFINITY;
+    if (d < -FLT_MAX) return -INFINITY;
+    return static_cast<float>(d);
 }
 
 PathPoint Midpoint(const PathPoint& a, const PathPoint& b) {
@@ -430,6 +441,30 @@ void CPath::LoadFromChunk(ImageReader& record) {
     Changed();
 }
 
-bool CPath::LoadFromStream(CStream*) {
-    return false;
+bool CPath::LoadFromStream(CStream* stream) {
+    if (stream == nullptr || stream->ReadInteger() != 530) return false;
+    const int32_t kind = stream->ReadInteger();
+    const bool closed = stream->ReadBoolean();
+    const int32_t precision = stream->ReadInteger();
+    const int count = stream->ReadCount(24); // three reals a point
+    PathPoint* points = nullptr;
+    if (count > 0) {
+        points = ZQ_AllocArray<PathPoint>(static_cast<size_t>(count));
+        if (points == nullptr) throw std::bad_alloc();
+        for (int i = 0; i < count; ++i) {
+            points[i].x = NarrowToFloat(stream->ReadReal());
+            points[i].y = NarrowToFloat(stream->ReadReal());
+            points[i].speed = NarrowToFloat(stream->ReadReal());
+        }
+    }
+    ZQ_Free(m_points);
+    m_points = points;
+    m_capacity = m_count = count;
+    m_kind = kind;
+    m_closed = closed;
+    // As for a record of the data file: beyond the limit a single piece
+    // could ask for billions of points.
+    m_precision = std::clamp(precision, 0, kPathMaxPrecision);
+    Changed();
+    return true;
 }

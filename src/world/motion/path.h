@@ -150,8 +150,10 @@ public:
     // (clamped), point count and points. Throws GameDataError when the record
     // runs past the file; the path is unchanged then.
     void LoadFromChunk(ImageReader& record);
-    // The older stream form needs the memory stream, which this runtime does
-    // not have: always refused (false), the path unchanged.
+    // Fills this path from its older stream form: path version (530, else
+    // false with the path unchanged), kind (stored as is), closed, precision
+    // (clamped), point count and the points as reals narrowed to floats. A
+    // count beyond what the stream holds is cut to the whole points left.
     bool LoadFromStream(CStream* stream);
 
 private:

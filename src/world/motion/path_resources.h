@@ -3,8 +3,11 @@
 // motion planners and instances use (add, duplicate, assign, delete, find).
 #pragma once
 
+#include <cstdint>
+
+#include "core/values/stream.h"
+
 class CPath;
-class CStream;
 class ImageReader;
 
 // Start-up: the table is empty.
@@ -20,9 +23,15 @@ void Path_Quit();
 // chunk's paths. A damaged chunk throws GameDataError naming it and leaves
 // the table as it was.
 void Path_Load(ImageReader& chunk);
-// The older stream form needs the memory stream, which this runtime does not
-// have: refused with a line on the debug console (false), the table unchanged.
-bool Path_Load(CStream* stream);
+// The older stream form (a null stream: false, nothing changes): the table
+// is emptied first; then a version (800 or
+// 420), a count, and per index an entry (with 800 inside a compressed record
+// of its own): an "exists" boolean and, when true, the name and the path's
+// own stream form (CPath::LoadFromStream). False for a refused version, a
+// record that does not inflate or a path that fails; the indexes read before
+// it stay. A count beyond what the stream can hold is cut to that, and the
+// whole load inflates at most `inflateLimit` bytes.
+bool Path_Load(CStream* stream, int64_t inflateLimit = CStream::kInflateLimit);
 // Registers "PATH" and the table's reset with the data file's walk.
 void Motion_RegisterChunkLoaders();
 

@@ -16,14 +16,10 @@
 
 #include "console_capture.h"
 #include "core/base/memory_manager.h"
+#include "stream_bytes.h"
 #include "temp_path.h"
 
 namespace {
-
-struct StreamDelete {
-    void operator()(CStream* s) const { delete s; }
-};
-using StreamPtr = std::unique_ptr<CStream, StreamDelete>;
 
 struct TextFree {
     void operator()(const char* t) const { ZQ_Free(const_cast<char*>(t)); }
@@ -40,14 +36,6 @@ std::string Hex(const CStream& s) {
     s.ConvertToString(text);
     TextPtr owned(text);
     return text != nullptr ? std::string(text) : std::string("<null>");
-}
-
-// A stream over a copy of `bytes`, position 0.
-StreamPtr Over(const std::vector<unsigned char>& bytes) {
-    StreamPtr s(new CStream(0));
-    if (!bytes.empty()) s->Write(bytes.data(), static_cast<int>(bytes.size()));
-    s->SetPosition(0);
-    return s;
 }
 
 std::vector<unsigned char> Le32(int32_t v) {
@@ -132,7 +120,7 @@ TEST(Stream, RecordBytesAndEndOfStream) {
     b.WriteString("");
     EXPECT_EQ(Hex(b), "0100000000000000");
 
-    StreamPtr two = Over({2, 0, 0, 0});
+    StreamPtr two = StreamOver({2, 0, 0, 0});
     EXPECT_TRUE(two->ReadBoolean()); // any non-zero integer is true
     EXPECT_EQ(two->ReadInteger(), 0);
     EXPECT_EQ(two->GetPosition(), 4); // at the end: 0, the position stays
@@ -140,7 +128,7 @@ TEST(Stream, RecordBytesAndEndOfStream) {
     ASSERT_NE(atEnd.get(), nullptr); // no length bytes: the empty text
     EXPECT_STREQ(atEnd.get(), "");
 
-    StreamPtr zero = Over({0, 0, 0, 0, 'x'});
+    StreamPtr zero = StreamOver({0, 0, 0, 0, 'x'});
     EXPECT_EQ(zero->ReadString(), nullptr);
     EXPECT_EQ(zero->GetPosition(), 4);
 }
@@ -150,14 +138,14 @@ TEST(Stream, RecordBytesAndEndOfStream) {
 TEST(Stream, CutFixedRecordsReadZeroAndStopAtTheEnd) {
     for (int size = 1; size < 8; ++size) {
         const std::vector<unsigned char> bytes(static_cast<size_t>(size), 0xFF);
-        StreamPtr longs = Over(bytes);
+        StreamPtr longs = StreamOver(bytes);
         EXPECT_EQ(longs->ReadInteger64(), 0) << size;
         EXPECT_EQ(longs->GetPosition(), size);
-        StreamPtr reals = Over(bytes);
+        StreamPtr reals = StreamOver(bytes);
         EXPECT_EQ(reals->ReadReal(), 0.0) << size;
         EXPECT_EQ(reals->GetPosition(), size);
         if (size < 4) {
-            StreamPtr ints = Over(bytes);
+            StreamPtr ints = StreamOver(bytes);
             EXPECT_EQ(ints->ReadInteger(), 0) << size;
             EXPECT_EQ(ints->GetPosition(), size);
         }
@@ -165,7 +153,7 @@ TEST(Stream, CutFixedRecordsReadZeroAndStopAtTheEnd) {
 }
 
 TEST(Stream, ReadCopiesAtMostWhatIsLeft) {
-    StreamPtr s = Over({1, 2, 3});
+    StreamPtr s = StreamOver({1, 2, 3});
     unsigned char out[8] = {};
     EXPECT_EQ(s->Read(out, 8), 3);
     EXPECT_EQ(s->Read(out, 8), 0);
@@ -178,7 +166,7 @@ TEST(Stream, ReadCopiesAtMostWhatIsLeft) {
 }
 
 TEST(Stream, CopyFromAppendsViewsAndCopiesTheWholeSourceForCountZero) {
-    StreamPtr source = Over({10, 11, 12, 13, 14, 15});
+    StreamPtr source = StreamOver({10, 11, 12, 13, 14, 15});
 
     CStream all(0);
     EXPECT_EQ(all.CopyFrom(source.get(), 0, false), 6);
@@ -233,7 +221,7 @@ TEST(Stream, NestedStreamsRoundTrip) {
     EXPECT_EQ(outer.ReadInteger(), 9);
 
     // A length of 0 copies the whole enclosing stream and ends it.
-    StreamPtr whole = Over({0, 0, 0, 0, 1, 2});
+    StreamPtr whole = StreamOver({0, 0, 0, 0, 1, 2});
     StreamPtr copy(whole->ReadStream());
     EXPECT_EQ(copy->GetSize(), 6);
     EXPECT_EQ(whole->GetPosition(), 6);
@@ -272,26 +260,26 @@ TEST(Stream, LengthsBeyondTheDataAreClamped) {
         size_t kept; // bytes the record yields
     } cases[] = {{3, 3}, {4, 3}, {0x7FFFFFFF, 3}, {1000000, 3}};
     for (const Case& c : cases) {
-        StreamPtr s = Over(Concat(Le32(c.length), tail));
+        StreamPtr s = StreamOver(Concat(Le32(c.length), tail));
         TextPtr text(s->ReadString());
         ASSERT_NE(text.get(), nullptr);
         EXPECT_EQ(std::strlen(text.get()), c.kept) << c.length;
         EXPECT_EQ(s->GetPosition(), 7);
 
-        StreamPtr n = Over(Concat(Le32(c.length), tail));
+        StreamPtr n = StreamOver(Concat(Le32(c.length), tail));
         StreamPtr nested(n->ReadStream());
         EXPECT_EQ(nested->GetSize(), static_cast<int64_t>(c.kept)) << c.length;
         EXPECT_EQ(n->GetPosition(), 7);
     }
     for (int32_t negative : {-1, std::numeric_limits<int32_t>::min()}) {
-        StreamPtr s = Over(Concat(Le32(negative), tail));
+        StreamPtr s = StreamOver(Concat(Le32(negative), tail));
         EXPECT_EQ(s->ReadString(), nullptr);
-        StreamPtr n = Over(Concat(Le32(negative), tail));
+        StreamPtr n = StreamOver(Concat(Le32(negative), tail));
         StreamPtr nested(n->ReadStream());
         EXPECT_EQ(nested->GetSize(), 0);
     }
     // A length cut short by the end: no length, the empty text.
-    StreamPtr cut = Over({5, 0});
+    StreamPtr cut = StreamOver({5, 0});
     TextPtr text(cut->ReadString());
     ASSERT_NE(text.get(), nullptr);
     EXPECT_STREQ(text.get(), "");
@@ -327,7 +315,7 @@ TEST(Stream, HostileCompressedRecordsAreRefused) {
     };
     for (const Case& c : cases) {
         ConsoleCapture console;
-        StreamPtr s = Over(c.bytes);
+        StreamPtr s = StreamOver(c.bytes);
         StreamPtr out(s->ReadCompressedStream());
         EXPECT_EQ(out != nullptr, c.inflates) << c.name;
         EXPECT_LE(s->GetPosition(), static_cast<int64_t>(c.bytes.size())) << c.name;
@@ -375,7 +363,7 @@ TEST(Stream, HexTextBothWays) {
         EXPECT_EQ(s.GetPosition(), 0) << c.text;
         EXPECT_EQ(Bytes(s), c.bytes) << c.text;
     }
-    StreamPtr edge = Over({0x5A, 2, 0, 0});
+    StreamPtr edge = StreamOver({0x5A, 2, 0, 0});
     EXPECT_EQ(edge->ReadInteger(), 602);
 
     CStream unchanged(0);

@@ -18,7 +18,9 @@
 #include "core/values/code.h"
 #include "core/values/script.h"
 #include "module_state.h"
+#include "room/room.h"
 #include "room/room_table.h"
+#include "stream_bytes.h"
 #include "temp_path.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -162,6 +164,40 @@ TEST_F(FuzzSeeds, PlaybackPlaysEachWholeRecordThenEnds) {
     IO_Record_Close();
     ZQ_Free(g_pIO_RecordFileName);
     g_pIO_RecordFileName = nullptr;
+}
+
+// Each older-stream seed is a valid stream of its form, read to its end.
+TEST_F(FuzzSeeds, OlderStreamFormsLoadWhole) {
+    const auto stream = [](const std::vector<uint8_t>& seed) {
+        EXPECT_FALSE(seed.empty());
+        return StreamOver(std::vector<uint8_t>(seed.begin() + 1, seed.end()));
+    };
+    for (const char* name : {"scripts800.bin", "scripts400.bin"}) {
+        StreamPtr s = stream(Read(std::string("fuzz_old_streams/") + name));
+        EXPECT_TRUE(Script_Load(s.get())) << name;
+        EXPECT_EQ(s->GetPosition(), s->GetSize()) << name;
+        EXPECT_GE(Script_Number(), 2) << name;
+    }
+    for (const char* name : {"paths800.bin", "paths420.bin"}) {
+        StreamPtr s = stream(Read(std::string("fuzz_old_streams/") + name));
+        EXPECT_TRUE(Path_Load(s.get())) << name;
+        EXPECT_EQ(s->GetPosition(), s->GetSize()) << name;
+        EXPECT_NE(Path_Find("loop"), -1) << name;
+    }
+    {
+        StreamPtr s = stream(Read("fuzz_old_streams/room541.bin"));
+        CRoom room;
+        EXPECT_TRUE(room.LoadFromStream(s.get()));
+        EXPECT_EQ(s->GetPosition(), s->GetSize());
+        EXPECT_EQ(room.m_activeCount, 3);
+        EXPECT_EQ(room.TileCount(), 2);
+    }
+    StreamPtr records = stream(Read("fuzz_old_streams/compressed.bin"));
+    for (int i = 0; i < 2; ++i) {
+        StreamPtr inflated(records->ReadCompressedStream());
+        EXPECT_NE(inflated, nullptr) << i;
+    }
+    EXPECT_EQ(records->GetPosition(), records->GetSize());
 }
 
 } // namespace

@@ -305,6 +305,6 @@ TEST_F(PathTable, ALoadReplacesTheTableOnlyWhenItSucceeds) {
     EXPECT_EQ(Path_Number(), 1);
     EXPECT_STREQ(Path_Name(0), "only");
 
-    EXPECT_FALSE(Path_Load(static_cast<CStream*>(nullptr))) << "the older stream form is refused";
+    EXPECT_FALSE(Path_Load(static_cast<CStream*>(nullptr))) << "a null stream changes nothing";
     EXPECT_EQ(Path_Number(), 1);
 }
