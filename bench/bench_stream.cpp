@@ -45,10 +45,10 @@ void BM_StreamRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         CStream packed(0);
         packed.WriteCompressedStream(&source);
+        packedSize = packed.GetPosition(); // the record; the block itself grows by doubling
         packed.SetPosition(0);
         CStream* back = packed.ReadCompressedStream();
         if (back == nullptr || back->GetSize() != kBlock) state.SkipWithError("round trip failed");
-        packedSize = packed.GetSize();
         delete back;
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kBlock});
