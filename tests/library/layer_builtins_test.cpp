@@ -9,16 +9,23 @@
 #include <utility>
 #include <vector>
 
+#include "background_chunk.h"
 #include "console_capture.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "error_capture.h"
 #include "function_call.h"
+#include "game_data_writer.h"
+#include "header_chunk.h"
 #include "library/layer_builtins.h"
 #include "library/library_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "sprites/background.h"
+#include "sprites/background_table.h"
+#include "world/datafile/game_file.h"
+#include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
 
 namespace {
@@ -556,6 +563,87 @@ TEST_F(LayerBuiltins, TilemapCellsAndSizes) {
     EXPECT_EQ(errors.LastShown(), "tilemap_set() - wrong number of arguments\n");
     Call("layer_tilemap_destroy", {R(map)});
     EXPECT_EQ(Num(Call("layer_tilemap_exists", {Str("front"), R(map)})), 0);
+}
+
+// A data file holding one tileset of ten 16 × 16 tiles (background 0) and no
+// image: enough for the tile size and count the cell built-ins read.
+bool LoadTenTileTileset() {
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.editorMajor = 2;
+    header.version = 15;
+    wad::WriteHeader(w, header);
+    wad::BackgroundFields t;
+    t.name = "ts_ten";
+    t.tileWidth = t.tileHeight = 16;
+    t.columns = 10;
+    t.framesPerTile = 1;
+    t.tileCount = 10;
+    t.tiles = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    wad::WriteBackgrounds(w, {t});
+    std::vector<uint8_t> image = w.Build();
+    Header_Reset();
+    return GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size());
+}
+
+// A 4 × 3 map of 16-pixel tiles at x 100 on a layer offset by 20: the
+// position tests in single precision and their order, the clamped cell, and
+// the tile-index test with both masks.
+TEST_F(LayerBuiltins, TilemapCellsByPixelAndTheIndexTest) {
+    ASSERT_TRUE(LoadTenTileTileset());
+    ASSERT_EQ(Background_Data(0)->TileCount(), 10);
+    Run_Room = &room;
+    front->m_xoffset = 20;
+    const int map =
+        static_cast<int>(Num(Call("layer_tilemap_create", {Str("front"), R(100), R(0), R(0), R(4), R(3)})));
+    EXPECT_EQ(Num(Call("tilemap_get_tile_width", {R(map)})), 16);
+    struct Case {
+        double x, y;
+        double cx, cy;
+    } cases[] = {
+        {119.9, 10, -1, -1}, // lx below 0
+        {184, 10, -1, -1},   // lx 64 is not below 64
+        {120, 10, 0, 0},     {183.9, 47.9, 3, 2},
+        {150, 16, 1, 1},     {130, 48, -1, -1}, // x inside, y below the map
+        {130, -0.5, -1, -1}, {std::nan(""), 5, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(Num(Call("tilemap_get_cell_x_at_pixel", {R(map), R(c.x), R(c.y)})), c.cx);
+        EXPECT_EQ(Num(Call("tilemap_get_cell_y_at_pixel", {R(map), R(c.x), R(c.y)})), c.cy);
+        ZQRValue set = Call("tilemap_set_at_pixel", {R(map), R(c.cx + 2), R(c.x), R(c.y)});
+        EXPECT_EQ(set.val, c.cx >= 0 ? 1 : 0);
+        if (c.cx >= 0) {
+            EXPECT_EQ(Num(Call("tilemap_get", {R(map), R(c.cx), R(c.cy)})), c.cx + 2);
+        }
+        EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {R(map), R(c.x), R(c.y)})), c.cx >= 0 ? c.cx + 2 : -1);
+    }
+
+    constexpr double kMirror = 268435456;
+    struct Word {
+        double word;
+        bool stored;
+    } words[] = {{10, false}, {10 + kMirror, false}, {9, true}, {9 + kMirror, true}, {524288 + 3, true}};
+    for (const Word& w : words) {
+        ConsoleCapture lines;
+        EXPECT_EQ(Call("tilemap_set", {R(map), R(w.word), R(1), R(1)}).val, w.stored ? 1 : 0) << w.word;
+        EXPECT_STREQ(lines.Text(), w.stored ? "" : "tilemap_set() - tile index outside tile set size\n");
+    }
+    ConsoleCapture lines;
+    EXPECT_EQ(Call("tilemap_set_at_pixel", {R(map), R(12), R(120), R(0)}).val, 0);
+    EXPECT_STREQ(lines.Text(), "tilemap_set_at_pixel() - tile index outside tile set count\n");
+    Call("tilemap_set_global_mask", {R(0x7FFF0)});
+    EXPECT_EQ(Call("tilemap_set", {R(map), R(10), R(1), R(1)}).val, 1) << "10 AND 0x7FFF0 is 0";
+    EXPECT_EQ(Num(Call("tilemap_get", {R(map), R(1), R(1)})), 10) << "the word itself is stored";
+    CLayerManager::m_TiledataMask = 0x7FFFFFFF;
+    Call("tilemap_set_mask", {R(map), R(0x7FFF0)});
+    EXPECT_EQ(Call("tilemap_set", {R(map), R(11), R(1), R(1)}).val, 1) << "the map's mask takes part too";
+
+    ConsoleCapture drawn;
+    Call("draw_tile", {R(0), R(10), R(0), R(0), R(0)});
+    Call("draw_tile", {R(5), R(1), R(0), R(0), R(0)});
+    EXPECT_STREQ(drawn.Text(), "draw_tile() - tile index outside tile set count\n"
+                               "draw_tile() - couldn't find specified tilemap\n");
 }
 
 } // namespace
