@@ -41,8 +41,9 @@ inline void Real(RValue& result, double v) {
     ZQSetResultReal(result, v);
 }
 inline void Bool(RValue& result, bool b) {
-    result.kind = VALUE_BOOL;
     result.val = b ? 1.0 : 0.0;
+    result.flags = 0;
+    result.kind = VALUE_BOOL;
 }
 
 CLayerTilemapElement* Map(const RValue* args) {
