@@ -41,6 +41,10 @@ RValue* OneRow(RValue* result, int count) {
 
 } // namespace
 
+RValue* CreateArrayRow(RValue* result, int count) {
+    return OneRow(result, count);
+}
+
 void CreateArray(RValue* result, int count, ...) {
     RValue* elements = OneRow(result, count);
     if (elements == nullptr) return;

@@ -11,6 +11,9 @@
 // which must be doubles. A count of 0 still makes the row, of length 0.
 // Out of memory, `result` stays undefined.
 void CreateArray(RValue* result, int count, ...);
+// The same row, its `count` elements left undefined for the caller to fill;
+// null when out of memory or when `count` is 0 (the empty row is still made).
+RValue* CreateArrayRow(RValue* result, int count);
 // The same with a pair (double, const char*) per element: a null text gives
 // the real, any other text a string element holding a copy of it.
 void CreateArrayValOrString(RValue* result, int count, ...);

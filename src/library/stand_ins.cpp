@@ -55,8 +55,6 @@ void Library_InstallMotionPlanningHooks() {
 
 void InitActionFunctions() {}
 
-void LayerManager_InitLayerFunctions() {}
-
 void FINALIZE_Motion_Grid() {}
 
 void HandleJoystick() {}
