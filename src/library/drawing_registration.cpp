@@ -342,9 +342,9 @@ static_assert(sizeof(kGraphicOrder) / sizeof(kGraphicOrder[0]) == 306,
 // ---------------------------------------------------------------------------
 // [SECTION] handler lookup and registration
 
-// Families whose module is not built yet (legacy tiles, skeletons, vector
-// sprites, and the handlers listed in the remainder): the call is
-// accepted and the result stays undefined.
+// Families whose module is not built yet (skeletons, vector sprites, and the
+// handlers listed in the remainder): the call is accepted and the
+// result stays undefined.
 void F_DrawingNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 TRoutine FindIn(std::span<const DrawingHandlerRow> rows, const char* handler) {
@@ -360,6 +360,7 @@ TRoutine FindBuilt(const char* handler) {
     if (TRoutine r = FindIn(TextureBuiltins(), handler)) return r;
     if (TRoutine r = FindIn(DisplayBuiltins(), handler)) return r;
     if (TRoutine r = FindIn(SpriteDrawBuiltins(), handler)) return r;
+    if (TRoutine r = FindIn(LegacyTileBuiltins(), handler)) return r;
     return nullptr;
 }
 

@@ -200,7 +200,6 @@ TEST_F(DrawingRegistration, ResizingTheApplicationSurfaceWaitsForTheRenderer) {
 
 TEST_F(DrawingRegistration, FamiliesNotBuiltYetAnswerUndefined) {
     EXPECT_EQ(Call("draw_skeleton", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(Call("tile_get_count").Kind(), VALUE_UNDEFINED);
 }
 
 // A frame on the headless context with the drawing built-ins registered.
