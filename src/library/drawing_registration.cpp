@@ -342,9 +342,8 @@ static_assert(sizeof(kGraphicOrder) / sizeof(kGraphicOrder[0]) == 306,
 // ---------------------------------------------------------------------------
 // [SECTION] handler lookup and registration
 
-// Families whose module is not built yet (skeletons, vector sprites, and the
-// handlers listed in the remainder): the call is accepted and the
-// result stays undefined.
+// Families whose module is not built yet (skeletons, vector sprites, legacy 3D):
+// the call is accepted and the result stays undefined.
 void F_DrawingNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 TRoutine FindIn(std::span<const DrawingHandlerRow> rows, const char* handler) {
