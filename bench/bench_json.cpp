@@ -1,0 +1,133 @@
+// JSON reading and writing in MB/s on generated texts shaped like the three
+// usual corpora: twitter (objects of strings, many escapes and UTF-8),
+// citm (wide objects of small integers and arrays) and canada (long arrays of
+// coordinate pairs with many digits), side by side with json-c 0.16's own
+// parser and writer on the same texts. Our reader reads every number as a
+// double and is lenient; json-c's is strict and keeps integers as integers.
+// Our writer prints the stored layout ("%lf", "{ \"k\": v }"); json-c's
+// prints its own (shortest round-trip doubles).
+#include <benchmark/benchmark.h>
+#include <json-c/json_object.h>
+#include <json-c/json_tokener.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "data/json_reader.h"
+#include "data/json_writer.h"
+
+namespace {
+
+struct Gen {
+    uint32_t x = 2101988;
+    uint32_t Next() { return x = x * 1664525u + 1013904223u; }
+    int Below(int n) { return static_cast<int>((Next() >> 8) % static_cast<uint32_t>(n)); }
+    std::string Word() {
+        static const char* words[] = {"corvane",        "caf\xC3\xA9",     "\\u00e9t\\u00e9", "line\\nbreak",
+                                      "http:\\/\\/x.y", "\xE2\x9C\x93 ok", "quote \\\"q\\\"", "plain"};
+        return words[Below(8)];
+    }
+};
+
+std::string Twitter() {
+    Gen g;
+    std::string s = "{\"statuses\": [";
+    for (int i = 0; i < 4000; ++i) {
+        if (i) s += ",";
+        s += "{\"id\": " + std::to_string(505874924095815681LL + i) + ", \"text\": \"" + g.Word() + " " +
+             g.Word() + " " + g.Word() +
+             "\", \"truncated\": false, \"favorited\": " + (g.Below(2) ? "true" : "false") +
+             ", \"user\": {\"id\": " + std::to_string(g.Below(1 << 30)) + ", \"name\": \"" + g.Word() +
+             "\", \"followers_count\": " + std::to_string(g.Below(100000)) +
+             ", \"url\": null, \"entities\": {\"urls\": [], \"hashtags\": [\"" + g.Word() + "\"]}}}";
+    }
+    return s + "]}";
+}
+
+std::string Citm() {
+    Gen g;
+    std::string s = "{\"events\": {";
+    for (int i = 0; i < 6000; ++i) {
+        if (i) s += ",";
+        s += "\"" + std::to_string(138586341 + i) + "\": {\"id\": " + std::to_string(138586341 + i) +
+             ", \"name\": \"" + g.Word() + "\", \"subTopicIds\": [" + std::to_string(g.Below(400000)) + ", " +
+             std::to_string(g.Below(400000)) + "], \"topicIds\": [" + std::to_string(g.Below(400000)) +
+             "], \"logo\": null, \"subjectCode\": null}";
+    }
+    return s + "}}";
+}
+
+std::string Canada() {
+    Gen g;
+    std::string s = "{\"type\": \"FeatureCollection\", \"features\": [{\"geometry\": {\"coordinates\": [";
+    char number[64];
+    for (int ring = 0; ring < 60; ++ring) {
+        s += ring ? ",[" : "[";
+        for (int i = 0; i < 2000; ++i) {
+            std::snprintf(number, sizeof number, "%s[-%d.%09d,%d.%09d]", i ? "," : "", 50 + g.Below(90),
+                          g.Below(1000000000), 40 + g.Below(40), g.Below(1000000000));
+            s += number;
+        }
+        s += "]";
+    }
+    return s + "]}}]}";
+}
+
+const std::string& Text(int which) {
+    static const std::string texts[3] = {Twitter(), Citm(), Canada()};
+    return texts[which];
+}
+
+void BM_ParseOurs(benchmark::State& state) {
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        json_object* value = zqjson::json_tokener_parse(text.c_str());
+        if (value == nullptr) state.SkipWithError("no parse");
+        json_object_put(value);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseJsonC(benchmark::State& state) {
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        json_object* value = ::json_tokener_parse(text.c_str());
+        if (value == nullptr) state.SkipWithError("no parse");
+        json_object_put(value);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_WriteOurs(benchmark::State& state) {
+    json_object* value = ::json_tokener_parse(Text(static_cast<int>(state.range(0))).c_str());
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = JsonText_Write(value);
+        bytes += static_cast<int64_t>(out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    json_object_put(value);
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_WriteJsonC(benchmark::State& state) {
+    json_object* value = ::json_tokener_parse(Text(static_cast<int>(state.range(0))).c_str());
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        size_t length = 0;
+        const char* out = json_object_to_json_string_length(value, JSON_C_TO_STRING_SPACED, &length);
+        bytes += static_cast<int64_t>(length);
+        benchmark::DoNotOptimize(out);
+    }
+    json_object_put(value);
+    state.SetBytesProcessed(bytes);
+}
+
+} // namespace
+
+// Argument: 0 twitter, 1 citm, 2 canada.
+BENCHMARK(BM_ParseOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseJsonC)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJsonC)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
