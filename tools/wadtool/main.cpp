@@ -603,7 +603,7 @@ int WriteSeeds(const std::string& dir) {
             return 1;
         }
     }
-    for (const char* target : {"fuzz_buffer_ops", "fuzz_base64"})
+    for (const char* target : {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a
@@ -657,7 +657,9 @@ int WriteSeeds(const std::string& dir) {
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
-        WriteDsTextSeeds(dir + "/fuzz_ds_text/");
+        WriteDsTextSeeds(dir + "/fuzz_ds_text/") &&
+        WriteBytes(dir + "/fuzz_csv/quotes.csv", "a, \"b,c\"\r\n\"x,y\"\"z\",,\"\"\n\n1,2,3,4") &&
+        WriteBytes(dir + "/fuzz_csv/line_ends.csv", "\nh,e\n\rr\r\n12.5");
     return ok ? 0 : 1;
 }
 
