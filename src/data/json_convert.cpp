@@ -1,34 +1,377 @@
-// Script values to JSON trees and back, and the json_encode / json_decode
+// Script values to json-c trees and back, and the json_encode / json_decode
 // built-ins.
+//
+// What must stay true:
+// - Encoding follows the marks of nested maps and lists. A structure that is
+//   already being encoded further up (one that holds itself, directly or
+//   through others) is cut where it is met again: that member or element is
+//   null. Nesting deeper than kMaxEncodeDepth is cut the same way, so no
+//   structure the scripts can build recurses without end or overflows the
+//   stack; nothing that deep could be read back anyway (the reader stops at
+//   32 levels).
+// - Decoding makes every nested map and list as it meets it, so their
+//   indices follow the members' order in the text; a map gets its own index
+//   after its contents, as it is filled before it is stored.
+// - The tree is released as soon as it has been converted.
 #include "data/json_convert.h"
 
-json_object* EncodeValue(const RValue*) {
-    return nullptr;
+#include <json-c/json_object.h>
+#include <json-c/json_object_iterator.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <string>
+#include <vector>
+
+#include "core/base/real_to_int.h"
+#include "data/ds_list.h"
+#include "data/ds_map.h"
+#include "data/json_reader.h"
+#include "data/json_writer.h"
+
+namespace {
+
+constexpr int kMaxEncodeDepth = 256;
+
+// The maps and lists being encoded, outermost first.
+struct EncodePath {
+    std::vector<const void*> open;
+    bool Enter(const void* structure) {
+        if (open.size() >= kMaxEncodeDepth) return false;
+        for (const void* p : open)
+            if (p == structure) return false;
+        open.push_back(structure);
+        return true;
+    }
+    void Leave() { open.pop_back(); }
+};
+
+json_object* EncodeValueOn(const RValue* v, EncodePath& path);
+
+json_object* EncodeMapOn(CDS_Map* map, EncodePath& path) {
+    json_object* object = json_object_new_object();
+    for (DsMapEntry* e = map->First(); e != nullptr; e = e->next) {
+        const RValue& key = e->key;
+        char number[16];
+        const char* name = nullptr;
+        if (key.kind == VALUE_STRING) {
+            name = key.pRefString != nullptr ? key.pRefString->Get() : nullptr;
+        } else if (key.kind == VALUE_REAL) {
+            std::snprintf(number, sizeof number, "%d", static_cast<int>(RealToInt32(key.val)));
+            name = number;
+        }
+        // Other keys (no text, int32, int64, bool, ...) have no member name: skipped.
+        if (name == nullptr) continue;
+        // Two entries that give one name leave the later one, at the later place.
+        json_object_object_del(object, name);
+        json_object_object_add(object, name, EncodeValueOn(&e->value, path));
+    }
+    return object;
 }
-json_object* EncodeDSMap(CDS_Map*) {
-    return nullptr;
+
+json_object* EncodeListOn(CDS_List* list, EncodePath& path) {
+    json_object* array = json_object_new_array();
+    for (int i = 0; i < list->Size(); ++i)
+        json_object_array_add(array, EncodeValueOn(list->GetValue(i), path));
+    return array;
 }
-json_object* EncodeDSList(CDS_List*) {
-    return nullptr;
+
+json_object* EncodeArrayOn(const RValue* v, EncodePath& path) {
+    json_object* array = json_object_new_array();
+    const RefDynamicArrayOfRValue* record = v->pRefArray;
+    if (record == nullptr || !path.Enter(record)) return array;
+    for (int32_t row = 0; row < record->m_length; ++row) {
+        const DynamicArrayOfRValue& r = record->m_Array[row];
+        for (int32_t i = 0; i < r.length; ++i) json_object_array_add(array, EncodeValueOn(&r.arr[i], path));
+    }
+    path.Leave();
+    return array;
 }
-json_object* EncodeArray(const RValue*) {
-    return nullptr;
+
+json_object* EncodeValueOn(const RValue* v, EncodePath& path) {
+    DS_AutoMutex lock;
+    if ((v->kind & DS_MARK_MAP) != 0) {
+        CDS_Map* map = themaps.Get(RealToInt32(v->val));
+        if (map == nullptr || !path.Enter(map)) return nullptr;
+        json_object* object = EncodeMapOn(map, path);
+        path.Leave();
+        return object;
+    }
+    if ((v->kind & DS_MARK_LIST) != 0) {
+        CDS_List* list = thelists.Get(RealToInt32(v->val));
+        if (list == nullptr || !path.Enter(list)) return nullptr;
+        json_object* array = EncodeListOn(list, path);
+        path.Leave();
+        return array;
+    }
+    switch (v->Kind()) {
+        case VALUE_REAL: return json_object_new_double(v->val);
+        case VALUE_STRING: {
+            // A string without text is the empty string.
+            const char* text = v->pRefString != nullptr ? v->pRefString->Get() : nullptr;
+            return json_object_new_string(text != nullptr ? text : "");
+        }
+        case VALUE_ARRAY: return EncodeArrayOn(v, path);
+        case VALUE_PTR: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", v->ptr);
+            return json_object_new_string(text);
+        }
+        case VALUE_INT32: return json_object_new_int(v->v32);
+        case VALUE_INT64: return json_object_new_int64(v->v64);
+        case VALUE_BOOL: return json_object_new_boolean(v->val != 0 && !std::isnan(v->val));
+        default: return nullptr; // undefined, objects and the rest: null
+    }
 }
-void DSMapToJSON(int, char**) {}
-int JSONToDSMap(const char*, int) {
-    return -1;
+
+// A new list holding the JSON array's elements, stored in the list table.
+int NewListOf(json_object* array) {
+    CDS_List* list = new CDS_List;
+    json_parse_array_to_list(array, nullptr, list);
+    int index = thelists.Add(list);
+    if (index < 0) delete list;
+    return index;
 }
-int JSONToDSList(const char*, const char*, int) {
-    return -1;
+
+// The value for a member or element that is an object or an array: the new
+// structure's index, marked. False when it could not be stored.
+bool NestedValue(json_object* j, RValue* out) {
+    bool isObject = json_object_is_type(j, json_type_object);
+    int index = isObject ? json_parse(j) : NewListOf(j);
+    if (index < 0) return false;
+    *out = RValue_Real(index);
+    DS_MarkValue(out, isObject ? DS_MARK_MAP : DS_MARK_LIST);
+    return true;
 }
-int json_parse(json_object*) {
-    return -1;
+
+bool IsContainer(json_object* j) {
+    return json_object_is_type(j, json_type_object) || json_object_is_type(j, json_type_array);
 }
-void json_parse_to_map(json_object*, CDS_Map*) {}
-int json_parse_array(json_object*, const char*) {
-    return -1;
+
+locale_t CNumericLocale() {
+    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
 }
-void json_parse_array_to_list(json_object*, const char*, CDS_List*) {}
-void json_value(json_object*, RValue*) {}
-void F_JsonEncode(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_JsonDecode(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+bool IsSpaceChar(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text as the value of the member "default" of an object: as it stands
+// when it is an array, else as a string (unescaped).
+std::string WrapDefault(const std::string& text, bool asIs) {
+    return asIs ? "{ \"default\" : " + text + " }" : "{ \"default\" : \"" + text + "\" }";
+}
+
+// A new map of the parsed object, the tree released; -1 when it is not one.
+int DecodeToNewMap(json_object* tree) {
+    int index = json_parse(tree);
+    json_object_put(tree);
+    return index;
+}
+
+} // namespace
+
+json_object* EncodeValue(const RValue* v) {
+    EncodePath path;
+    return EncodeValueOn(v, path);
+}
+
+json_object* EncodeDSMap(CDS_Map* map) {
+    DS_AutoMutex lock;
+    EncodePath path;
+    path.Enter(map);
+    return EncodeMapOn(map, path);
+}
+
+json_object* EncodeDSList(CDS_List* list) {
+    DS_AutoMutex lock;
+    EncodePath path;
+    path.Enter(list);
+    return EncodeListOn(list, path);
+}
+
+json_object* EncodeArray(const RValue* v) {
+    EncodePath path;
+    return EncodeArrayOn(v, path);
+}
+
+void DSMapToJSON(int map, char** out) {
+    DS_AutoMutex lock;
+    CDS_Map* found = themaps.Get(map);
+    if (found == nullptr) return;
+    json_object* object = EncodeDSMap(found);
+    std::string text = JsonText_Write(object);
+    json_object_put(object);
+    if (*out != nullptr) ZQ_Free(*out);
+    *out = ZQStrDup(text.c_str());
+}
+
+int JSONToDSMap(const char* text, int map) {
+    if (text == nullptr) return -1;
+    json_object* tree = zqjson::json_tokener_parse(text);
+    if (tree == nullptr) return -1;
+    int result = -1;
+    {
+        DS_AutoMutex lock;
+        if (json_object_is_type(tree, json_type_object)) {
+            if (map < 0) {
+                result = json_parse(tree);
+            } else if (CDS_Map* found = themaps.Get(map)) {
+                json_parse_to_map(tree, found);
+            }
+        }
+    }
+    json_object_put(tree);
+    return result;
+}
+
+int JSONToDSList(const char* text, const char* key, int list) {
+    if (text == nullptr) return -1;
+    json_object* tree = zqjson::json_tokener_parse(text);
+    if (tree == nullptr) return -1;
+    int result = -1;
+    {
+        DS_AutoMutex lock;
+        json_object* array = tree;
+        if (key != nullptr && !json_object_object_get_ex(tree, key, &array)) array = nullptr;
+        if (json_object_is_type(array, json_type_array) && json_object_array_length(array) > 0) {
+            if (list < 0) {
+                result = NewListOf(array);
+            } else if (CDS_List* found = thelists.Get(list)) {
+                json_parse_array_to_list(array, nullptr, found);
+            }
+        }
+    }
+    json_object_put(tree);
+    return result;
+}
+
+int json_parse(json_object* object) {
+    if (!json_object_is_type(object, json_type_object)) return -1;
+    DS_AutoMutex lock;
+    CDS_Map* map = new CDS_Map(CDS_Map::kDefaultBuckets);
+    json_parse_to_map(object, map);
+    int index = themaps.Add(map);
+    if (index < 0) delete map; // its nested structures go with it
+    return index;
+}
+
+void json_parse_to_map(json_object* object, CDS_Map* map) {
+    if (!json_object_is_type(object, json_type_object) || map == nullptr) return;
+    DS_AutoMutex lock;
+    json_object_iterator it = json_object_iter_begin(object);
+    json_object_iterator end = json_object_iter_end(object);
+    for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
+        json_object* member = json_object_iter_peek_value(&it);
+        if (member == nullptr) continue; // a JSON null: no entry
+        RValue key = RValue_Undefined();
+        ZQSetString(&key, json_object_iter_peek_name(&it));
+        RValue value = RValue_Undefined();
+        if (IsContainer(member)) {
+            // A key already in the map keeps its value: the new structure goes.
+            if (NestedValue(member, &value) && !map->Add(key, value)) DS_DestroyMarked(value);
+        } else {
+            json_value(member, &value);
+            map->Add(key, value);
+            FREE_RValue(&value);
+        }
+        FREE_RValue(&key);
+    }
+}
+
+int json_parse_array(json_object* object, const char* key) {
+    json_object* array = object;
+    if (key != nullptr && !json_object_object_get_ex(object, key, &array)) return -1;
+    if (!json_object_is_type(array, json_type_array)) return -1;
+    DS_AutoMutex lock;
+    return NewListOf(array);
+}
+
+void json_parse_array_to_list(json_object* object, const char* key, CDS_List* list) {
+    json_object* array = object;
+    if (key != nullptr && !json_object_object_get_ex(object, key, &array)) return;
+    if (!json_object_is_type(array, json_type_array) || list == nullptr) return;
+    DS_AutoMutex lock;
+    size_t n = json_object_array_length(array);
+    for (size_t i = 0; i < n; ++i) {
+        json_object* element = json_object_array_get_idx(array, i);
+        RValue value = RValue_Real(0); // a JSON null element is the real 0
+        if (IsContainer(element)) {
+            if (!NestedValue(element, &value)) continue;
+            list->Add(&value);
+        } else {
+            if (element != nullptr) json_value(element, &value);
+            list->Add(&value);
+            FREE_RValue(&value);
+        }
+    }
+}
+
+void json_value(json_object* j, RValue* out) {
+    switch (json_object_get_type(j)) {
+        case json_type_null:
+            FREE_RValue(out);
+            *out = RValue_Undefined();
+            break;
+        case json_type_boolean:
+            FREE_RValue(out);
+            *out = RValue_Real(json_object_get_boolean(j) ? 1 : 0);
+            break;
+        case json_type_double:
+            FREE_RValue(out);
+            *out = RValue_Real(json_object_get_double(j));
+            break;
+        case json_type_int:
+            FREE_RValue(out);
+            *out = RValue_Real(static_cast<double>(json_object_get_int64(j)));
+            break;
+        case json_type_string: ZQCreateString(out, json_object_get_string(j)); break;
+        case json_type_object:
+        case json_type_array: break;
+    }
+}
+
+void F_JsonEncode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int map = ZQGetInt32(args, 0);
+    ZQCreateString(&result, static_cast<const char*>(nullptr));
+    DS_AutoMutex lock;
+    CDS_Map* found = themaps.Get(map);
+    if (found == nullptr) return; // no message: the empty string
+    json_object* object = EncodeDSMap(found);
+    std::string text = JsonText_Write(object);
+    json_object_put(object);
+    ZQCreateString(&result, text.c_str());
+}
+
+void F_JsonDecode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    std::string text;
+    const RValue& arg = args[0];
+    const char* given =
+        arg.Kind() == VALUE_STRING && arg.pRefString != nullptr ? arg.pRefString->Get() : nullptr;
+    if (given != nullptr) {
+        text = given;
+    } else {
+        double d = ZQGetReal(args, 0);
+        char number[400];
+        locale_t previous = uselocale(CNumericLocale());
+        std::snprintf(number, sizeof number, "%.2f", d);
+        uselocale(previous);
+        text = WrapDefault(number, false);
+    }
+    size_t first = 0;
+    while (first < text.size() && IsSpaceChar(text[first])) ++first;
+    size_t last = text.size();
+    while (last > first && IsSpaceChar(text[last - 1])) --last;
+    bool object = last > first && text[first] == '{' && text[last - 1] == '}';
+    if (!object) {
+        bool array = last > first && text[first] == '[' && text[last - 1] == ']';
+        text = WrapDefault(text, array);
+    }
+    json_object* tree = zqjson::json_tokener_parse(text.c_str());
+    if (tree == nullptr) tree = zqjson::json_tokener_parse(WrapDefault(text, false).c_str());
+    // Only an object reaches the maps; a text like "{}x}" parses as one too.
+    DS_ResultReal(result, tree != nullptr ? DecodeToNewMap(tree) : -1);
+}

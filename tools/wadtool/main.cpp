@@ -33,6 +33,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "background_chunk.h"
@@ -590,6 +591,27 @@ bool WriteDsTextSeeds(const std::string& dir) {
            WriteBytes(dir + "map_older.txt", "1:6B:3FF0000000000000,3:6869:6F6B,0:4000000000000000:00");
 }
 
+// JSON texts the reader and json_decode accept (lenient forms included) and
+// refuse (cut short, too deep, bad escapes), as their fuzz targets start from.
+bool WriteJsonSeeds(const std::string& dir) {
+    const std::pair<const char*, std::string> texts[] = {
+        {"object.json", "{\"a\":[1,{\"b\":null}],\"c\":true,\"n\":1E5,\"s\":\"\\u00e9\\/\\n\"}"},
+        {"lenient.json", "{'a':TRUE, /* c **/ 'b':[1,2,], // line\n 'c':nUlL,}"},
+        {"numbers.json", "[-0.5, 9007199254740993, 1-2, 1.2.3, 1e999, NaN, 100000000000000000000]"},
+        {"utf8.json", "[\"\xF0\x9F\x98\x80\", \"\\ud83d\", \"\xE2\x82\"]"},
+        {"array.json", " [1, \"two\", [3]] "},
+        {"scalar.json", "12"},
+        {"cut_string.json", "{\"a\": \"abc"},
+        {"too_deep.json", std::string(33, '[')},
+        {"bad_escape.json", "[\"\\x\", \"\\u00g0\"]"},
+        {"bad_comment.json", "1/x"},
+    };
+    for (const char* target : {"/fuzz_json_reader/", "/fuzz_json_decode/"})
+        for (const auto& [name, text] : texts)
+            if (!WriteBytes(dir + target + name, text)) return false;
+    return true;
+}
+
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -604,6 +626,8 @@ int WriteSeeds(const std::string& dir) {
         }
     }
     for (const char* target : {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map"})
+        fs::create_directories(fs::path(dir) / target, error);
+    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a
@@ -657,7 +681,7 @@ int WriteSeeds(const std::string& dir) {
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
-        WriteDsTextSeeds(dir + "/fuzz_ds_text/") &&
+        WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) &&
         WriteBytes(dir + "/fuzz_csv/quotes.csv", "a, \"b,c\"\r\n\"x,y\"\"z\",,\"\"\n\n1,2,3,4") &&
         WriteBytes(dir + "/fuzz_csv/line_ends.csv", "\nh,e\n\rr\r\n12.5") &&
         // A first byte of 1 puts the device's tag before the Base64 body.

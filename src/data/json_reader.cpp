@@ -1,0 +1,616 @@
+// The JSON text reader: one pass, one state step per character, a stack of
+// 32 levels, json-c objects as the result.
+//
+// What must stay true:
+// - No byte at or past the length, and none past the closing zero, is read.
+//   A character's length comes from its first byte, but a character is cut
+//   short at the first byte that is not a continuation byte (the zero is
+//   never one) and at the length, so malformed UTF-8 cannot step over the
+//   end. Bytes above 127 only matter inside strings, names and comments,
+//   where they are copied as they stand.
+// - Every number is a double: digits alone go through strtoll (strtod when
+//   they overflow 64 bits), anything with ".", "e" or "E" through strtod in
+//   the C locale. Both read the longest prefix they can ("1-2" is 1).
+// - json-c replaces a repeated member in place; here the later member must
+//   come last, so the earlier one is deleted before the add.
+// - Lenient: single quotes, comments, literals in any case, trailing commas,
+//   and anything after a complete top-level value is left unread. NaN (any
+//   case) reads as a number, so that the writer's form of a NaN reads back;
+//   1e999 reads as an infinity the same way.
+#include "data/json_reader.h"
+
+#include <json-c/json_object.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace zqjson {
+
+namespace {
+
+enum State : int32_t {
+    kEatws = 0,
+    kStart = 1,
+    kFinish = 2,
+    kNull = 3,
+    kCommentStart = 4,
+    kComment = 5,
+    kCommentEol = 6,
+    kCommentEnd = 7,
+    kString = 8,
+    kStringEscape = 9,
+    kEscapeUnicode = 10,
+    kBoolean = 11,
+    kNumber = 12,
+    kArray = 13,
+    kArrayAdd = 14,
+    kArraySep = 15,
+    kObjectFieldStart = 16,
+    kObjectField = 17,
+    kObjectFieldEnd = 18,
+    kObjectValue = 19,
+    kObjectValueAdd = 20,
+    kObjectSep = 21,
+};
+
+bool IsSpace(unsigned c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsNumberChar(unsigned c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+}
+
+int HexValue(unsigned c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
+// The length of the character at pos: 1 to 4 as its first byte says, cut at
+// the first byte that does not continue it and at the limit.
+int64_t CharLength(const unsigned char* s, int64_t pos, int64_t limit) {
+    unsigned lead = s[pos];
+    int64_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    int64_t i = 1;
+    while (i < n && pos + i < limit && (s[pos + i] & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// Case-insensitive comparison of the first n bytes of buffer and word.
+bool MatchesWord(const std::string& buffer, const char* word, size_t n) {
+    if (buffer.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char a = static_cast<unsigned char>(buffer[i]);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+        if (a != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+bool IsWholeWord(const std::string& buffer, const char* word) {
+    size_t n = std::strlen(word);
+    return buffer.size() == n && MatchesWord(buffer, word, n);
+}
+
+void AppendUtf8(std::string& out, uint32_t ucs) {
+    if (ucs < 0x80) {
+        out.push_back(static_cast<char>(ucs));
+    } else if (ucs < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (ucs >> 6)));
+        out.push_back(static_cast<char>(0x80 | (ucs & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (ucs >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((ucs >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (ucs & 0x3F)));
+    }
+}
+
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// The number in the buffer, or false when no prefix of it is a number.
+bool ReadNumber(const std::string& buffer, bool isDouble, double* out) {
+    const char* text = buffer.c_str();
+    char* end = nullptr;
+    if (!isDouble) {
+        errno = 0;
+        long long v = std::strtoll(text, &end, 10);
+        if (end == text) return false;
+        if (errno != ERANGE) {
+            *out = static_cast<double>(v);
+            return true;
+        }
+    }
+    double d = strtod_l(text, &end, CLocale());
+    if (end == text) return false;
+    *out = d;
+    return true;
+}
+
+void ResetLevel(json_tokener_level& level) {
+    level.state = kEatws;
+    level.saved_state = kStart;
+    json_object_put(level.current);
+    level.current = nullptr;
+    json_object_put(level.obj);
+    level.obj = nullptr;
+    level.field_name.clear();
+    level.has_field = false;
+}
+
+void Push(json_tokener* tok) {
+    ++tok->depth;
+    ResetLevel(tok->stack[tok->depth]);
+}
+
+// Finishes the number or literal that the end of the text (by length) cut
+// at the top level, where nothing more can follow it. False on an error.
+bool FinishAtLength(json_tokener* tok) {
+    json_tokener_level& level = tok->stack[tok->depth];
+    json_object* value = nullptr;
+    if (level.state == kNumber) {
+        double d;
+        if (!ReadNumber(tok->pb, tok->is_double != 0, &d)) {
+            tok->err = json_tokener_error_parse_number;
+            return false;
+        }
+        value = json_object_new_double(d);
+    } else if (level.state == kNull && IsWholeWord(tok->pb, "nan")) {
+        value = json_object_new_double(NAN);
+    } else if (level.state == kBoolean && (IsWholeWord(tok->pb, "true") || IsWholeWord(tok->pb, "false"))) {
+        value = json_object_new_boolean(tok->pb.size() == 4);
+    } else if (!(level.state == kNull && IsWholeWord(tok->pb, "null"))) {
+        if (level.state == kCommentEol) level.state = kEatws;
+        return true;
+    }
+    json_object_put(level.current);
+    level.current = value;
+    level.saved_state = kFinish;
+    level.state = kEatws;
+    return true;
+}
+
+} // namespace
+
+json_tokener::json_tokener() {
+    for (json_tokener_level& level : stack) {
+        level.state = kEatws;
+        level.saved_state = kStart;
+        level.obj = nullptr;
+        level.current = nullptr;
+        level.has_field = false;
+    }
+}
+
+json_tokener::~json_tokener() {
+    json_tokener_reset(this);
+}
+
+json_tokener* json_tokener_new() {
+    return new json_tokener;
+}
+
+void json_tokener_reset(json_tokener* tok) {
+    if (tok == nullptr) return;
+    for (int i = tok->depth; i >= 0; --i) ResetLevel(tok->stack[i]);
+    tok->depth = 0;
+    tok->err = json_tokener_success;
+}
+
+void json_tokener_free(json_tokener* tok) {
+    delete tok;
+}
+
+json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t len) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    const int64_t limit = len < 0 ? INT64_MAX : len;
+    int64_t pos = 0;
+    unsigned c = 1;
+    bool atZero = false;
+    tok->char_offset = 0;
+    tok->err = json_tokener_success;
+
+#define LEVEL (tok->stack[tok->depth])
+    for (;;) {
+        if (pos >= limit) {
+            if (tok->depth == 0 && !FinishAtLength(tok)) break;
+            json_tokener_level& level = LEVEL;
+            tok->err = tok->depth == 0 && level.state == kEatws && level.saved_state == kFinish
+                           ? json_tokener_success
+                           : json_tokener_continue;
+            break;
+        }
+        c = s[pos];
+    redo:
+        switch (LEVEL.state) {
+            case kEatws:
+                while (IsSpace(c)) {
+                    if (++pos >= limit) break;
+                    c = s[pos];
+                }
+                if (pos >= limit) continue;
+                if (c == '/') {
+                    tok->pb.assign(1, '/');
+                    LEVEL.state = kCommentStart;
+                    break;
+                }
+                LEVEL.state = LEVEL.saved_state;
+                goto redo;
+
+            case kStart:
+                switch (c) {
+                    case '{':
+                        LEVEL.current = json_object_new_object();
+                        LEVEL.state = kEatws;
+                        LEVEL.saved_state = kObjectFieldStart;
+                        break;
+                    case '[':
+                        LEVEL.current = json_object_new_array();
+                        LEVEL.state = kEatws;
+                        LEVEL.saved_state = kArray;
+                        break;
+                    case 'N':
+                    case 'n':
+                        tok->pb.clear();
+                        tok->st_pos = 0;
+                        LEVEL.state = kNull;
+                        goto redo;
+                    case '"':
+                    case '\'':
+                        tok->pb.clear();
+                        tok->quote_char = static_cast<char>(c);
+                        LEVEL.state = kString;
+                        break;
+                    case 'T':
+                    case 't':
+                    case 'F':
+                    case 'f':
+                        tok->pb.clear();
+                        tok->st_pos = 0;
+                        LEVEL.state = kBoolean;
+                        goto redo;
+                    default:
+                        if ((c >= '0' && c <= '9') || c == '-') {
+                            tok->pb.clear();
+                            tok->is_double = 0;
+                            LEVEL.state = kNumber;
+                            goto redo;
+                        }
+                        tok->err = json_tokener_error_parse_unexpected;
+                        goto out;
+                }
+                break;
+
+            case kFinish: {
+                if (tok->depth == 0) goto out;
+                json_object* child = LEVEL.current;
+                LEVEL.current = nullptr;
+                ResetLevel(LEVEL);
+                --tok->depth;
+                json_object_put(LEVEL.obj);
+                LEVEL.obj = child;
+                goto redo;
+            }
+
+            case kNull: {
+                tok->pb.push_back(static_cast<char>(c));
+                size_t n = static_cast<size_t>(tok->st_pos) + 1;
+                if (MatchesWord(tok->pb, "null", n < 4 ? n : 4)) {
+                    if (tok->st_pos == 4) {
+                        LEVEL.current = nullptr;
+                        LEVEL.saved_state = kFinish;
+                        LEVEL.state = kEatws;
+                        goto redo;
+                    }
+                    ++tok->st_pos;
+                } else if (MatchesWord(tok->pb, "nan", n < 3 ? n : 3)) {
+                    if (tok->st_pos == 3) {
+                        LEVEL.current = json_object_new_double(NAN);
+                        LEVEL.saved_state = kFinish;
+                        LEVEL.state = kEatws;
+                        goto redo;
+                    }
+                    ++tok->st_pos;
+                } else {
+                    tok->err = json_tokener_error_parse_null;
+                    goto out;
+                }
+                break;
+            }
+
+            case kCommentStart:
+                if (c == '*') {
+                    LEVEL.state = kComment;
+                } else if (c == '/') {
+                    LEVEL.state = kCommentEol;
+                } else {
+                    tok->err = json_tokener_error_parse_comment;
+                    goto out;
+                }
+                tok->pb.push_back(static_cast<char>(c));
+                break;
+
+            case kComment: {
+                int64_t end = pos;
+                while (end < limit && s[end] != '*' && s[end] != 0) ++end;
+                tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                pos = end;
+                if (pos >= limit) continue;
+                c = s[pos];
+                if (c == 0) goto out;
+                tok->pb.push_back('*');
+                LEVEL.state = kCommentEnd;
+                break;
+            }
+
+            case kCommentEol: {
+                int64_t end = pos;
+                while (end < limit && s[end] != '\n' && s[end] != 0) ++end;
+                tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                pos = end;
+                if (pos >= limit) continue;
+                c = s[pos];
+                if (c == 0) goto out;
+                LEVEL.state = kEatws;
+                break;
+            }
+
+            case kCommentEnd:
+                tok->pb.push_back(static_cast<char>(c));
+                // A "*" here may itself start the closing "*/" (as in "**/").
+                if (c == '/') {
+                    LEVEL.state = kEatws;
+                } else if (c != '*') {
+                    LEVEL.state = kComment;
+                }
+                break;
+
+            case kString:
+            case kObjectField: {
+                const unsigned char quote = static_cast<unsigned char>(tok->quote_char);
+                int64_t end = pos;
+                while (end < limit && s[end] != quote && s[end] != '\\' && s[end] != 0) ++end;
+                tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                pos = end;
+                if (pos >= limit) continue;
+                c = s[pos];
+                if (c == 0) goto out;
+                if (c == quote) {
+                    if (LEVEL.state == kString) {
+                        LEVEL.current =
+                            json_object_new_string_len(tok->pb.data(), static_cast<int>(tok->pb.size()));
+                        LEVEL.saved_state = kFinish;
+                    } else {
+                        LEVEL.field_name = tok->pb;
+                        LEVEL.has_field = true;
+                        LEVEL.saved_state = kObjectFieldEnd;
+                    }
+                    LEVEL.state = kEatws;
+                } else {
+                    LEVEL.saved_state = LEVEL.state;
+                    LEVEL.state = kStringEscape;
+                }
+                break;
+            }
+
+            case kStringEscape:
+                switch (c) {
+                    case '"':
+                    case '\\':
+                    case '/':
+                        tok->pb.push_back(static_cast<char>(c));
+                        LEVEL.state = LEVEL.saved_state;
+                        break;
+                    case 'b':
+                    case 'f':
+                    case 'n':
+                    case 'r':
+                    case 't':
+                        tok->pb.push_back(c == 'b'   ? '\b'
+                                          : c == 'f' ? '\f'
+                                          : c == 'n' ? '\n'
+                                          : c == 'r' ? '\r'
+                                                     : '\t');
+                        LEVEL.state = LEVEL.saved_state;
+                        break;
+                    case 'u':
+                        tok->ucs_char = 0;
+                        tok->st_pos = 0;
+                        LEVEL.state = kEscapeUnicode;
+                        break;
+                    default: tok->err = json_tokener_error_parse_string; goto out;
+                }
+                break;
+
+            case kEscapeUnicode: {
+                int digit = HexValue(c);
+                if (digit < 0) {
+                    tok->err = json_tokener_error_parse_string;
+                    goto out;
+                }
+                tok->ucs_char += static_cast<uint32_t>(digit) << (4 * (3 - tok->st_pos));
+                if (++tok->st_pos == 4) {
+                    AppendUtf8(tok->pb, tok->ucs_char);
+                    LEVEL.state = LEVEL.saved_state;
+                }
+                break;
+            }
+
+            case kBoolean: {
+                tok->pb.push_back(static_cast<char>(c));
+                size_t n = static_cast<size_t>(tok->st_pos) + 1;
+                if (MatchesWord(tok->pb, "true", n < 4 ? n : 4)) {
+                    if (tok->st_pos == 4) {
+                        LEVEL.current = json_object_new_boolean(1);
+                        LEVEL.saved_state = kFinish;
+                        LEVEL.state = kEatws;
+                        goto redo;
+                    }
+                    ++tok->st_pos;
+                } else if (MatchesWord(tok->pb, "false", n < 5 ? n : 5)) {
+                    if (tok->st_pos == 5) {
+                        LEVEL.current = json_object_new_boolean(0);
+                        LEVEL.saved_state = kFinish;
+                        LEVEL.state = kEatws;
+                        goto redo;
+                    }
+                    ++tok->st_pos;
+                } else {
+                    tok->err = json_tokener_error_parse_boolean;
+                    goto out;
+                }
+                break;
+            }
+
+            case kNumber: {
+                int64_t end = pos;
+                while (end < limit && IsNumberChar(s[end])) {
+                    if (s[end] == '.' || s[end] == 'e' || s[end] == 'E') tok->is_double = 1;
+                    ++end;
+                }
+                tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                pos = end;
+                if (pos >= limit) continue;
+                c = s[pos];
+                double d;
+                if (!ReadNumber(tok->pb, tok->is_double != 0, &d)) {
+                    tok->err = json_tokener_error_parse_number;
+                    goto out;
+                }
+                LEVEL.current = json_object_new_double(d);
+                LEVEL.saved_state = kFinish;
+                LEVEL.state = kEatws;
+                goto redo;
+            }
+
+            case kArray:
+                if (c == ']') {
+                    LEVEL.saved_state = kFinish;
+                    LEVEL.state = kEatws;
+                    break;
+                }
+                if (tok->depth == JSON_TOKENER_MAX_DEPTH - 1) {
+                    tok->err = json_tokener_error_depth;
+                    goto out;
+                }
+                LEVEL.state = kArrayAdd;
+                Push(tok);
+                goto redo;
+
+            case kArrayAdd:
+                json_object_array_add(LEVEL.current, LEVEL.obj);
+                LEVEL.obj = nullptr;
+                LEVEL.saved_state = kArraySep;
+                LEVEL.state = kEatws;
+                goto redo;
+
+            case kArraySep:
+                if (c == ']') {
+                    LEVEL.saved_state = kFinish;
+                    LEVEL.state = kEatws;
+                } else if (c == ',') {
+                    LEVEL.saved_state = kArray;
+                    LEVEL.state = kEatws;
+                } else {
+                    tok->err = json_tokener_error_parse_array;
+                    goto out;
+                }
+                break;
+
+            case kObjectFieldStart:
+                if (c == '"' || c == '\'') {
+                    tok->quote_char = static_cast<char>(c);
+                    tok->pb.clear();
+                    LEVEL.state = kObjectField;
+                } else if (c == '}') {
+                    LEVEL.saved_state = kFinish;
+                    LEVEL.state = kEatws;
+                } else {
+                    tok->err = json_tokener_error_parse_object_key_name;
+                    goto out;
+                }
+                break;
+
+            case kObjectFieldEnd:
+                if (c != ':') {
+                    tok->err = json_tokener_error_parse_object_key_sep;
+                    goto out;
+                }
+                LEVEL.saved_state = kObjectValue;
+                LEVEL.state = kEatws;
+                break;
+
+            case kObjectValue:
+                if (tok->depth == JSON_TOKENER_MAX_DEPTH - 1) {
+                    tok->err = json_tokener_error_depth;
+                    goto out;
+                }
+                LEVEL.state = kObjectValueAdd;
+                Push(tok);
+                goto redo;
+
+            case kObjectValueAdd: {
+                json_tokener_level& level = LEVEL;
+                // json-c would replace a repeated name where it stands; the
+                // later member belongs at the end.
+                json_object_object_del(level.current, level.field_name.c_str());
+                json_object_object_add(level.current, level.field_name.c_str(), level.obj);
+                level.obj = nullptr;
+                level.field_name.clear();
+                level.has_field = false;
+                level.saved_state = kObjectSep;
+                level.state = kEatws;
+                goto redo;
+            }
+
+            case kObjectSep:
+                if (c == '}') {
+                    LEVEL.saved_state = kFinish;
+                    LEVEL.state = kEatws;
+                } else if (c == ',') {
+                    LEVEL.saved_state = kObjectFieldStart;
+                    LEVEL.state = kEatws;
+                } else {
+                    tok->err = json_tokener_error_parse_object_value_sep;
+                    goto out;
+                }
+                break;
+        }
+        // The character has been handled: step past it, or stop at the zero.
+        if (c == 0) {
+            atZero = true;
+            ++pos;
+            break;
+        }
+        pos += CharLength(s, pos, limit);
+    }
+out:
+    if (pos < limit && c == 0) atZero = true;
+    if (atZero && LEVEL.state != kFinish && LEVEL.saved_state != kFinish)
+        tok->err = json_tokener_error_parse_eof;
+    tok->char_offset = pos;
+    if (tok->err != json_tokener_success) return nullptr;
+    return json_object_get(LEVEL.current);
+#undef LEVEL
+}
+
+json_object* json_tokener_parse_len(const char* text, int64_t len, json_tokener_error* err) {
+    json_tokener tok;
+    json_object* result = json_tokener_parse_ex(&tok, text, len);
+    if (err != nullptr) *err = tok.err;
+    return result;
+}
+
+json_object* json_tokener_parse(const char* text, json_tokener_error* err) {
+    return json_tokener_parse_len(text, -1, err);
+}
+
+} // namespace zqjson

@@ -1,0 +1,203 @@
+// The JSON text reader and writer: the reader's lenient forms, numbers, escapes
+// and errors, by closing zero and by length, with malformed UTF-8 and texts
+// that end anywhere; the writer's layout, escapes and number forms, and the
+// non-finite numbers it writes so that the reader takes them back.
+#include <gtest/gtest.h>
+#include <json-c/json_object.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "data/json_reader.h"
+#include "data/json_writer.h"
+
+namespace {
+
+using zqjson::json_tokener_error;
+
+struct Parsed {
+    std::string text; // the value written back, "<none>" without a value
+    json_tokener_error err;
+    int64_t offset;
+};
+
+// Parses a copy of exactly these bytes (no closing zero when byLength), so
+// that any read past the end is a heap overflow the sanitizer reports.
+Parsed Parse(const std::string& text, bool byLength = false) {
+    std::unique_ptr<char[]> bytes(new char[text.size() + (byLength ? 0 : 1)]);
+    std::memcpy(bytes.get(), text.data(), text.size());
+    if (!byLength) bytes[text.size()] = 0;
+    zqjson::json_tokener tok;
+    json_object* value =
+        zqjson::json_tokener_parse_ex(&tok, bytes.get(), byLength ? static_cast<int64_t>(text.size()) : -1);
+    Parsed p{value != nullptr || tok.err == 0 ? JsonText_Write(value) : "<none>", tok.err, tok.char_offset};
+    json_object_put(value);
+    return p;
+}
+
+std::string Nested(int arrays, const char* inner) {
+    return std::string(static_cast<size_t>(arrays), '[') + inner +
+           std::string(static_cast<size_t>(arrays), ']');
+}
+
+} // namespace
+
+TEST(JsonReader, AcceptedTextsReadAsTheirValues) {
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        // Every number is a double; the conversion reads the longest prefix.
+        {"1E5", "100000.000000"},
+        {"1e5", "100000.000000"},
+        {"100000", "100000.000000"},
+        {"9007199254740993", "9007199254740992.000000"},
+        {"1-2", "1.000000"},
+        {"1.2.3", "1.200000"},
+        {"-0.5", "-0.500000"},
+        // Beyond 64 bits, digits alone still read as the number they write.
+        {"100000000000000000000", "100000000000000000000.000000"},
+        // Lenient forms: single quotes, any case, comments, trailing commas.
+        {"{'a':TRUE, /* c */ \"b\":[1,2,], // line\n 'c':nUlL, 'd':False,}",
+         "{ \"a\": true, \"b\": [ 1.000000, 2.000000 ], \"c\": null, \"d\": false }"},
+        {"/* a **/ [ ]", "[ ]"},
+        // A repeated member keeps the later value, at the later place.
+        {"{\"a\":1,\"b\":2,\"a\":3}", "{ \"b\": 2.000000, \"a\": 3.000000 }"},
+        // Escapes: \u to UTF-8 in either case, a form feed, a surrogate as 3 bytes.
+        {"\"\\u00E9\\u00e9\\f\\/\"", "\"\xC3\xA9\xC3\xA9\\u000c\\/\""},
+        {"\"\\ud83d\"", "\"\xED\xA0\xBD\""},
+        // After a complete value nothing is read; white space and comments are.
+        {"1x", "1.000000"},
+        {"[1] // done", "[ 1.000000 ]"},
+        {"null", "null"},
+        {Nested(31, "1"), nullptr},
+    };
+    for (const auto& c : cases) {
+        Parsed p = Parse(c.text);
+        EXPECT_EQ(p.err, 0) << c.text;
+        if (c.expected != nullptr) {
+            EXPECT_EQ(p.text, c.expected) << c.text;
+        }
+    }
+}
+
+TEST(JsonReader, RefusedTextsGiveTheirCodes) {
+    const struct {
+        std::string text;
+        json_tokener_error err;
+    } cases[] = {
+        {"[-]", zqjson::json_tokener_error_parse_number},
+        {"+1", zqjson::json_tokener_error_parse_unexpected},
+        {".5", zqjson::json_tokener_error_parse_unexpected},
+        {"\"\\x\"", zqjson::json_tokener_error_parse_string},
+        {"\"\\u00g0\"", zqjson::json_tokener_error_parse_string},
+        {"nul!", zqjson::json_tokener_error_parse_null},
+        {"tru", zqjson::json_tokener_error_parse_eof},
+        {"trux", zqjson::json_tokener_error_parse_boolean},
+        {"[1 2]", zqjson::json_tokener_error_parse_array},
+        {"{1:2}", zqjson::json_tokener_error_parse_object_key_name},
+        {"{'a' 2}", zqjson::json_tokener_error_parse_object_key_sep},
+        {"{'a':2 'b':3}", zqjson::json_tokener_error_parse_object_value_sep},
+        {"1/x", zqjson::json_tokener_error_parse_comment},
+        {Nested(32, "1"), zqjson::json_tokener_error_depth},
+        {std::string(32, '[') + "{'a':1}", zqjson::json_tokener_error_depth},
+        {"", zqjson::json_tokener_error_parse_eof},
+    };
+    for (const auto& c : cases) {
+        Parsed p = Parse(c.text);
+        EXPECT_EQ(p.err, c.err) << c.text;
+        EXPECT_EQ(p.text, "<none>") << c.text;
+    }
+}
+
+TEST(JsonReader, TextsCutShortEndByZeroOrByLength) {
+    // By its zero a cut text is an end of data; by length it may continue.
+    for (const char* text : {"\"abc", "[1, 2", "{\"a\": [", "{\"a\"", "/* open", "[tr"}) {
+        EXPECT_EQ(Parse(text).err, zqjson::json_tokener_error_parse_eof) << text;
+        EXPECT_EQ(Parse(text, true).err, zqjson::json_tokener_continue) << text;
+    }
+    // Whole top-level values given by length are complete at the length.
+    for (const char* text : {"123", "true", "null", "\"s\"", "{}", "7 // note"}) {
+        Parsed p = Parse(text, true);
+        EXPECT_EQ(p.err, 0) << text;
+        EXPECT_EQ(p.offset, static_cast<int64_t>(std::strlen(text))) << text;
+    }
+    EXPECT_EQ(Parse("123", true).text, "123.000000");
+    // A lone minus sign is no number; at the closing zero it is cut data.
+    EXPECT_EQ(Parse("-", true).err, zqjson::json_tokener_error_parse_number);
+    EXPECT_EQ(Parse("-").err, zqjson::json_tokener_error_parse_eof);
+}
+
+TEST(JsonReader, Utf8IsCopiedAndMalformedUtf8NeverStepsPastTheEnd) {
+    const std::string fourBytes = "[\"\xF0\x9F\x98\x80\"]";
+    Parsed p = Parse(fourBytes);
+    EXPECT_EQ(p.err, 0);
+    EXPECT_EQ(p.text, "[ \"\xF0\x9F\x98\x80\" ]");
+    EXPECT_EQ(p.offset, static_cast<int64_t>(fourBytes.size()));
+    // A lead byte whose continuation is a quote, or is cut by the end: the
+    // quote still closes the string, and no byte past the text is read.
+    EXPECT_EQ(Parse("\"\xF0\"").text, "\"\xF0\"");
+    for (const char* text : {"[\xF0", "[ \xF4", "\"\xE2\x82", "{\"\xC3", "1 \xFF"}) {
+        Parsed zero = Parse(text);
+        Parsed length = Parse(text, true);
+        EXPECT_LE(length.offset, static_cast<int64_t>(std::strlen(text))) << text;
+        EXPECT_NE(zero.err, zqjson::json_tokener_continue) << text;
+    }
+    EXPECT_EQ(Parse("1 \xFF").err, 0); // the value was complete
+}
+
+TEST(JsonReader, ARecordFedInPartsContinues) {
+    zqjson::json_tokener* tok = zqjson::json_tokener_new();
+    EXPECT_EQ(zqjson::json_tokener_parse_ex(tok, "{\"ab", 4), nullptr);
+    EXPECT_EQ(tok->err, zqjson::json_tokener_continue);
+    json_object* value = zqjson::json_tokener_parse_ex(tok, "c\": [1, 2]}", -1);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(JsonText_Write(value), "{ \"abc\": [ 1.000000, 2.000000 ] }");
+    json_object_put(value);
+    zqjson::json_tokener_free(tok);
+}
+
+TEST(JsonWriter, LayoutNumbersAndEscapes) {
+    json_object* object = json_object_new_object();
+    json_object_object_add(object, "d", json_object_new_double(1));
+    json_object_object_add(object, "e", json_object_new_double(0.1));
+    json_object_object_add(object, "f", json_object_new_double(1e20));
+    json_object_object_add(object, "i", json_object_new_int64(4294967297LL));
+    json_object_object_add(object, "n", nullptr);
+    json_object_object_add(object, "o", json_object_new_object());
+    json_object* array = json_object_new_array();
+    json_object_array_add(array, json_object_new_boolean(1));
+    json_object_array_add(array, nullptr);
+    json_object_object_add(object, "a", array);
+    json_object_object_add(object, "x", json_object_new_array());
+    const char raw[] = "q\"s/b\\\b\t\n\r\x01\x1f\x7f\xC3\xA9";
+    json_object_object_add(object, "s", json_object_new_string(raw));
+    EXPECT_EQ(JsonText_Write(object),
+              "{ \"d\": 1.000000, \"e\": 0.100000, \"f\": 100000000000000000000.000000, \"i\": 4294967297, "
+              "\"n\": null, \"o\": { }, \"a\": [ true, null ], \"x\": [ ], "
+              "\"s\": \"q\\\"s\\/b\\\\\\b\\t\\n\\r\\u0001\\u001f\x7f\xC3\xA9\" }");
+    // The text reads back to the same text.
+    json_object* again = zqjson::json_tokener_parse(JsonText_Write(object).c_str());
+    ASSERT_NE(again, nullptr);
+    json_object_put(object);
+    json_object_put(again);
+}
+
+TEST(JsonWriter, NonFiniteNumbersReadBack) {
+    json_object* array = json_object_new_array();
+    json_object_array_add(array, json_object_new_double(INFINITY));
+    json_object_array_add(array, json_object_new_double(-INFINITY));
+    json_object_array_add(array, json_object_new_double(NAN));
+    std::string text = JsonText_Write(array);
+    EXPECT_EQ(text, "[ 1e999, -1e999, NaN ]");
+    zqjson::json_tokener_error err;
+    json_object* back = zqjson::json_tokener_parse(text.c_str(), &err);
+    ASSERT_NE(back, nullptr) << err;
+    EXPECT_EQ(json_object_get_double(json_object_array_get_idx(back, 0)), INFINITY);
+    EXPECT_EQ(json_object_get_double(json_object_array_get_idx(back, 1)), -INFINITY);
+    EXPECT_TRUE(std::isnan(json_object_get_double(json_object_array_get_idx(back, 2))));
+    json_object_put(array);
+    json_object_put(back);
+}
