@@ -34,13 +34,20 @@ protected:
         const int map = static_cast<int>(Call("ds_map_create").val);
         Call("ds_map_add", {ZQRValue(map), ZQRValue("name"), ZQRValue("corvane")});
         Call("ds_map_add", {ZQRValue(map), ZQRValue("score"), ZQRValue(12.5)});
+        const ZQRValue list = Call("ds_list_create");
+        Call("ds_list_add", {list, ZQRValue(7), ZQRValue("x")});
+        Call("ds_map_add_list", {ZQRValue(map), ZQRValue("items"), list});
         return map;
     }
     static void ExpectSample(int map) {
         ASSERT_GE(map, 0);
         EXPECT_EQ(TextOf(Call("ds_map_find_value", {ZQRValue(map), ZQRValue("name")})), "corvane");
         EXPECT_TRUE(IsReal(Call("ds_map_find_value", {ZQRValue(map), ZQRValue("score")}), 12.5));
-        EXPECT_TRUE(IsReal(Call("ds_map_size", {ZQRValue(map)}), 2));
+        EXPECT_TRUE(IsReal(Call("ds_map_size", {ZQRValue(map)}), 3));
+        const ZQRValue list = Call("ds_map_find_value", {ZQRValue(map), ZQRValue("items")});
+        EXPECT_TRUE(IsReal(Call("ds_list_size", {list}), 2));
+        EXPECT_TRUE(IsReal(Call("ds_list_find_value", {list, ZQRValue(0)}), 7));
+        EXPECT_EQ(TextOf(Call("ds_list_find_value", {list, ZQRValue(1)})), "x");
     }
 };
 
