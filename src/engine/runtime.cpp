@@ -34,6 +34,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "data/ds_tables.h"
+#include "data/secure_map.h"
 #include "engine/game_prepare.h"
 #include "engine/main_loop.h"
 #include "engine/platform_hooks.h"
@@ -200,6 +201,7 @@ void FreshStart() {
     FINALIZE_Variable_Main();
     SaveWhitelist_Clear();
     DS_Reset();
+    SecureMap_Reset();
     FINALIZE_InstanceTree();
     InstanceLife_Reset();
     Step_Reset();

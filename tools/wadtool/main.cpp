@@ -626,7 +626,7 @@ int WriteSeeds(const std::string& dir) {
             return 1;
         }
     }
-    for (const char* target : {"fuzz_buffer_ops", "fuzz_base64"})
+    for (const char* target : {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map"})
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_json_reader", "fuzz_json_decode"})
         fs::create_directories(fs::path(dir) / target, error);
@@ -682,7 +682,16 @@ int WriteSeeds(const std::string& dir) {
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
-        WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir);
+        WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) &&
+        WriteBytes(dir + "/fuzz_csv/quotes.csv", "a, \"b,c\"\r\n\"x,y\"\"z\",,\"\"\n\n1,2,3,4") &&
+        WriteBytes(dir + "/fuzz_csv/line_ends.csv", "\nh,e\n\rr\r\n12.5") &&
+        // A first byte of 1 puts the device's tag before the Base64 body.
+        WriteBytes(dir + "/fuzz_secure_map/object.rec",
+                   "\x01"
+                   "eyAibmFtZSI6ICJjb3J2YW5lIiwgImxpc3QiOiBbIDEuMDAwMDAwLCAieFwveSIgXSwgImRlZXAiOiB7ICJuI"
+                   "jogbnVsbCB9IH0A") &&
+        WriteBytes(dir + "/fuzz_secure_map/array.rec", "\x01WyAxLCAyIF0A") &&
+        WriteBytes(dir + "/fuzz_secure_map/foreign_tag.rec", std::string(81, '0') + "e30A");
     bool oldStreams = true;
     for (const auto& [name, bytes] : wad::OldStreamSeeds())
         oldStreams = WriteBytes(dir + "/fuzz_old_streams/" + name, std::string(bytes.begin(), bytes.end())) &&

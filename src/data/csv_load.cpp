@@ -1,0 +1,157 @@
+// Comma-separated text into a grid of strings.
+//
+// The text is cut into lines first and each line into fields afterwards, so
+// a quote never carries a field across a line end. A carriage return ends a
+// line; a line feed ends one unless it follows a carriage return, so CR LF
+// counts once and LF CR twice. A last line without a line end is a row like
+// any other: dropping it would lose the data of every file written without a
+// final line end. The grid is as wide as the first line has fields and as
+// high as there are lines; an empty line (and so a row of a short line's
+// missing fields) keeps the real 0 that every new cell holds, and an empty
+// first line counts as one field.
+//
+// The whole grid is filled before it takes a slot in the grid table, so a
+// refusal leaves no grid behind.
+#include "data/csv_load.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
+#include "core/values/arguments.h"
+#include "data/ds_grid.h"
+#include "data/ds_tables.h"
+
+namespace FDS = Function_Data_Structures;
+
+namespace {
+
+// Hands out the lines of a text one by one, without their line ends.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : m_rest(text) {}
+
+    bool Next(std::string_view& line) {
+        if (m_rest.empty()) return false;
+        const size_t end = m_rest.find_first_of("\r\n");
+        line = m_rest.substr(0, end);
+        if (end == std::string_view::npos) {
+            m_rest = {};
+        } else {
+            const bool crlf = m_rest[end] == '\r' && end + 1 < m_rest.size() && m_rest[end + 1] == '\n';
+            m_rest.remove_prefix(end + (crlf ? 2 : 1));
+        }
+        return true;
+    }
+
+private:
+    std::string_view m_rest;
+};
+
+// Splits one line into fields and calls onField(number, text) for each, in
+// order; a line gives at least one field. Three states, each starting false
+// on every line:
+// - in quotes: a quote opens a field when it is the line's first character
+//   or follows the comma that ended the field before; a quote in quotes
+//   closes the field when a comma or the line's end follows it. Neither
+//   quote is text, and a comma in quotes is text.
+// - after separator: true for the one character after such a comma.
+// - pending quote: every other quote flips it; the quote that sets it is
+//   dropped and the one that clears it becomes text, so a doubled quote
+//   gives one and a stray one disappears. It carries on across the fields
+//   of the line.
+// Every other character, blanks included, is text as written.
+template <typename Fn>
+void SplitFields(std::string_view line, std::string& field, Fn&& onField) {
+    bool inQuotes = false;
+    bool afterSeparator = false;
+    bool pendingQuote = false;
+    int number = 0;
+    field.clear();
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        const bool opensHere = i == 0 || afterSeparator;
+        afterSeparator = false;
+        if (ch == '"') {
+            if (!inQuotes && opensHere) {
+                inQuotes = true;
+            } else if (inQuotes && (i + 1 == line.size() || line[i + 1] == ',')) {
+                inQuotes = false;
+            } else {
+                if (pendingQuote) field.push_back('"');
+                pendingQuote = !pendingQuote;
+            }
+        } else if (ch == ',' && !inQuotes) {
+            onField(number++, field);
+            field.clear();
+            afterSeparator = true;
+        } else {
+            field.push_back(ch);
+        }
+    }
+    onField(number, field);
+}
+
+} // namespace
+
+int LoadCSVText(const char* text, size_t length) {
+    if (text == nullptr) return -1;
+    const std::string_view all(text, strnlen(text, length));
+    if (all.empty()) return -1;
+
+    std::string field;
+    int64_t rows = 0;
+    int64_t columns = 1;
+    LineCursor counter(all);
+    for (std::string_view line; counter.Next(line); ++rows) {
+        if (rows == 0 && !line.empty()) {
+            columns = 0;
+            SplitFields(line, field, [&](int, const std::string&) { ++columns; });
+        }
+    }
+    if (!CDS_Grid::SizeAllowed(columns, rows)) return -1;
+
+    auto grid = std::make_unique<CDS_Grid>(static_cast<int>(columns), static_cast<int>(rows));
+    if (grid->Width() != columns || grid->Height() != rows) return -1; // out of memory
+
+    LineCursor cursor(all);
+    int row = 0;
+    for (std::string_view line; cursor.Next(line); ++row) {
+        if (line.empty()) continue; // no text of its own: the row keeps its zeros
+        SplitFields(line, field, [&](int column, const std::string& fieldText) {
+            if (column < columns)
+                ZQSetStringBytes(grid->Cell(column, row), fieldText.data(), fieldText.size());
+        });
+    }
+
+    const int index = FDS::thegrids.Add(grid.get());
+    if (index >= 0) grid.release();
+    return index;
+}
+
+int LoadCSV(const char* name) {
+    if (name == nullptr) return -1;
+    int length = 0;
+    char* bytes = nullptr;
+    if (LoadSave::SaveFileExists(name))
+        bytes = LoadSave::ReadSaveFile(name, &length);
+    else if (LoadSave::BundleFileExists(name))
+        bytes = LoadSave::ReadBundleFile(name, &length);
+    if (bytes == nullptr) return -1;
+    const int index = LoadCSVText(bytes, length > 0 ? static_cast<size_t>(length) : 0);
+    ZQ_Free(bytes);
+    return index;
+}
+
+void F_LoadCSV(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1 || args[0].Kind() != VALUE_STRING) {
+        Error_Show_Action("load_csv - parameter should be a filename", false);
+        DS_ResultReal(result, -1);
+        return;
+    }
+    DS_ResultReal(result, LoadCSV(ZQGetString(args, 0)));
+}
