@@ -6,7 +6,8 @@
 #
 # With ZQ_UPDATE_GOLDEN=1 each comparison writes its frame and fails (so the
 # mode never passes as a check): the failures below are the frames written.
-# The goldens: room drawing (tests/sprites/golden/), the game's rooms drawn
+# The goldens: room drawing (tests/sprites/golden/), the tilemap built-ins'
+# drawing (tests/library/golden/), the game's rooms drawn
 # in-process and the whole game played through the program on a virtual X
 # display (games/corvane/tests/golden/; the last needs Xvfb).
 set -uo pipefail
@@ -19,6 +20,7 @@ run() {
         "$@" 2>&1 | grep -E '^\[ +(RUN|OK|FAILED|SKIPPED) +\]|regenerated|Failure' || true
 }
 run ./tests/test_sprites --gtest_filter='Rooms/GoldenFrame.*:LayersOnScreen.*'
+run ./tests/test_library --gtest_filter='TilemapBuiltinsOnScreen.*'
 run ./tests/test_game --gtest_filter='*GameRoomFrame*:WholeGame.*'
 echo "Goldens changed (look at each before committing):"
 git -C "$root" status --short -- 'tests/*/golden' 'games/*/tests/golden'
