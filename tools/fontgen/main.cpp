@@ -1,8 +1,8 @@
 // Renders the runtime's two built-in fonts once, from DejaVu Sans Mono through
 // FreeType, into src/sprites/font_builtin_data.cpp: the embedded default font
 // of new-generation games (bold, 11 pt at 96 dpi, characters 32-127, a PNG
-// image and its glyph records) and the debug-overlay font of legacy games (a
-// 256 × 128 PNG and one {x, y, width, height} cell per character 32-136).
+// image and its glyph records) and the fixed-cell default font of legacy games
+// (a 256 × 128 PNG and one {x, y, width, height} cell per character 32-136).
 // The output is committed; run the tool again only to change the fonts:
 //   corvane-fontgen /usr/share/fonts/truetype/dejavu src/sprites/font_builtin_data.cpp
 // With --overlay it renders the renderer's own overlay font instead, from
