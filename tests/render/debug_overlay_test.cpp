@@ -346,6 +346,9 @@ TEST_F(OverlayOnScreen, BarsAndTheFpsLineDrawAsCommitted) {
     g_now += 4000;
     GR_D3D_Finish_Frame(false);
     EXPECT_FLOAT_EQ(g_curRoomFPS, 62.5f);
+    std::vector<std::string> names;
+    for (int i = 0; i < GraphicsPerf::MarkerCount(); ++i) names.emplace_back(GraphicsPerf::Marker(i)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Total", "Clear", "Update", "Text"}));
     const std::vector<uint32_t> frame = ReadFrame(kWidth, kHeight);
     EXPECT_TRUE(
         MatchesGoldenAt(frame, kWidth, kHeight,
