@@ -13,6 +13,7 @@
 #include "core/base/real_to_int.h"
 #include "core/os/timing.h"
 #include "core/os/timing_source.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_settings.h"
@@ -152,7 +153,9 @@ int64_t MainLoop_Process() {
         const SFramePacing pacing =
             MainLoop_FramePacing(g_RoomSpeed, curtime - g_LastTime, blankPacingAllowed);
         g_SyncInterval = pacing.syncInterval;
+        GraphicsPerf::Push(0xff804040, "TimingWait");
         Timing_Wait(pacing.sleep);
+        GraphicsPerf::Pop();
     }
 
     // The frame that opens a new second counts toward that second.

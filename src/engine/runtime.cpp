@@ -3,10 +3,12 @@
 // before the rooms, the rooms before the layer pools, the code and the types
 // their instances refer to, and the fonts before the textures they own.
 #include "engine/runtime.h"
+#include "audio/overlay_canvas.h"
 #include "audio/sound_assets.h"
 #include "frame/frame.h"
 #include "library/buffer_async.h"
 #include "library/library_builtins.h"
+#include "render/debug_overlay.h"
 #include "render/render_data_file.h"
 #include "render/user_shader.h"
 #include "world/datafile/chunk_loaders.h"
@@ -213,6 +215,7 @@ void FreshStart() {
     Collector_Reset();
     LoadSave_Reset();
     GraphicsPerf_Reset();
+    DebugOverlay_Reset();
     TimingSource_Reset();
     Timing_ResetSleepMargin();
     // The renderer's device, frame, target-stack and GL-mirror state: one record.
@@ -280,6 +283,7 @@ void Runtime_InstallHooks() {
     Frame_InstallViewHooks();
     Frame_InstallPointerHooks();
     Render_InstallBufferSurfaceHooks();
+    Audio_InstallOverlayHooks();
     // What the room asks of the instances' life, and the collision pass of
     // path following.
     Lifecycle_InstallInstanceLifeHooks();

@@ -10,6 +10,7 @@
 #include "core/base/real_to_int.h"
 #include "core/os/timing.h"
 #include "core/os/timing_source.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
@@ -139,31 +140,10 @@ bool EventPasses(bool anyTimeline, bool anyPath) {
     return !RoomChangePending();
 }
 
-} // namespace
-
-void Step_SetObserver(StepObserver observer) {
-    g_StepObserver = observer;
-}
-
-// Begin Step runs (and is followed by the list changes) even when the resize
-// event or a queued load asked for a room change; from then on a pending
-// change ends the step at once.
-void DoAStep() {
-    Note(EStepPass::DeltaTime);
-    const int64_t now = Timing_Time();
-    g_VTL_DeltaTime = now - g_VTL_LastTime;
-    g_VTL_LastTime = now;
-
-    Note(EStepPass::Collector);
-    DoGenerationalGC();
-    Note(EStepPass::RenderState);
-    RenderState_Force();
-    Note(EStepPass::LoadGame);
-    Check_LoadGameState();
-    Note(EStepPass::Input);
-    IO_Start_Step();
-    UpdateTarvoFunctions();
-
+// The resize event, the previous positions and animation, the layers'
+// scrolling, Begin Step and the event passes, and the particles; false when a
+// room change ended the step.
+bool UpdatePasses() {
     // A loaded game may have replaced the room.
     CRoom* room = Run_Room;
     if (g_DoResizeEvent) {
@@ -184,13 +164,51 @@ void DoAStep() {
     HandleStep(STEP_BEGIN);
     UpdateActiveLists();
 
-    if (!EventPasses(anyTimeline, anyPath)) return;
+    if (!EventPasses(anyTimeline, anyPath)) return false;
 
     Note(EStepPass::Particles);
     ParticleSystem_UpdateAll();
+    return true;
+}
+
+} // namespace
+
+void Step_SetObserver(StepObserver observer) {
+    g_StepObserver = observer;
+}
+
+// Begin Step runs (and is followed by the list changes) even when the resize
+// event or a queued load asked for a room change; from then on a pending
+// change ends the step at once.
+void DoAStep() {
+    Note(EStepPass::DeltaTime);
+    const int64_t now = Timing_Time();
+    g_VTL_DeltaTime = now - g_VTL_LastTime;
+    g_VTL_LastTime = now;
+
+    Note(EStepPass::Collector);
+    GraphicsPerf::Push(0xff808080, "Garbage Collector");
+    DoGenerationalGC();
+    GraphicsPerf::Pop();
+    Note(EStepPass::RenderState);
+    RenderState_Force();
+    Note(EStepPass::LoadGame);
+    Check_LoadGameState();
+    Note(EStepPass::Input);
+    GraphicsPerf::Push(0xff00ff00, "IO&Tarvo");
+    IO_Start_Step();
+    UpdateTarvoFunctions();
+    GraphicsPerf::Pop();
+
+    // The "Update" marker closes on every way out of the passes.
+    {
+        const PerfMarkerScope update(0xff0000ff, "Update");
+        if (!UpdatePasses()) return;
+    }
 
     // Events may have replaced nothing but the lists; the room is the same.
-    room = Run_Room;
+    CRoom* room = Run_Room;
+    GraphicsPerf::Push(0xff00ffff, "Draw");
     Note(EStepPass::RemoveMarked);
     if (room != nullptr) room->RemoveMarked();
     if (Draw_Automatic) {
@@ -198,11 +216,14 @@ void DoAStep() {
         Draw_Room();
         UpdateActiveLists();
     }
+    GraphicsPerf::Pop();
 
+    GraphicsPerf::Push(0xff008080, "Scroll");
     Note(EStepPass::ScrollBackground);
     if (room != nullptr) room->ScrollBackground();
     UpdateActiveLists();
     ++Cursor_Subimage;
+    GraphicsPerf::Pop();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "core/base/console.h"
 #include "core/base/support_output.h"
 #include "core/os/timing.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "data/ds_map.h"
 #include "render/gl_layer.h"
@@ -113,14 +114,14 @@ void Graphics::SceneBegin() {
     FrameToggle ^= 1;
     g_LastVerts = 0;
     begin_end = 1;
-    g_numTextureSwaps = 0; // the per-frame counters start again
-    g_numVertexBatches = 0;
+    GraphicsPerf::BeginFrame(); // the per-frame counters start again
     g_fFlip = false;
     _InvalidateTextureState();
 }
 
 void Graphics::SceneEnd() {
     if (begin_end == 0) return;
+    GraphicsPerf::EndFrame();
     if (g_GraphicsInitialised) {
         Graphics::Flush();
         ResetVBuffers();
@@ -157,7 +158,9 @@ int Graphics::PickResolution(int, int) {
 bool Graphics::ShadersSupported() {
     return g_UsingGL2 == 1;
 }
-void Graphics::Init() {}
+void Graphics::Init() {
+    GraphicsPerf::Init();
+}
 int Graphics::FogType() {
     return 1;
 }
@@ -287,6 +290,7 @@ bool GR_D3D_Finish_Frame(bool flip) {
     const int64_t before = Timing_Time();
     if (flip) Graphics::Flip();
     g_FlipTime = Timing_Time() - before;
+    GraphicsPerf::ms_TimingOverflow = static_cast<uint64_t>(g_FlipTime);
     return true;
 }
 

@@ -134,6 +134,9 @@ struct RenderContext {
     // The start-up splash's texture (render/splash.h); it goes with every
     // other record when the context closes.
     Texture* splash = nullptr;
+    // The debug overlay's font texture (render/debug_overlay.cpp), made at
+    // graphics start; it too goes with the context.
+    Texture* debugFont = nullptr;
     // Microseconds the last buffer-swap request took.
     int64_t flipTime = 0;
     // The stage the batch binds its texture on.

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "core/base/real_to_int.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/run_settings.h"
 #include "render/gl_layer.h"
 #include "render/render_settings.h"
@@ -190,9 +191,11 @@ void OrdinaryClear(uint32_t colour, int stencil, int flags) {
     bool whole = old_view_port_x == 0 && old_view_port_y == 0 &&
                  (w == g_CurrFBOWidth || h == g_CurrFBOWidth) &&
                  (h == g_CurrFBOHeight || w == g_CurrFBOHeight);
+    GraphicsPerf::Push(0xFF808080, "Clear");
     if (whole) g_pGLLayer->EnableScissor(false);
     g_pGLLayer->Clear(rgba, 1.0f, stencil, buffers);
     if (whole) g_pGLLayer->EnableScissor(true);
+    GraphicsPerf::Pop();
     g_States.RestoreStates();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/base/text_util.h"
 #include "core/base/utf8.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "render/draw_primitives.h"
 #include "render/texture_table.h"
@@ -246,6 +247,7 @@ float DrawAlpha() {
 } // namespace
 
 void GR_Text_Draw(float x, float y, const char* text, int separation, int width) {
+    const PerfMarkerScope marker(0xFFFF00, "Text");
     const uint32_t colour = Draw_Color & 0x00FFFFFFu;
     const float alpha = DrawAlpha();
     PlaceLines(x, y, text, separation, width, [&](CFontVT* font, float lx, float ly, const uint16_t* line) {
@@ -255,6 +257,7 @@ void GR_Text_Draw(float x, float y, const char* text, int separation, int width)
 
 void GR_Text_Draw_Transformed(float x, float y, const char* text, int separation, int width, float xscale,
                               float yscale, float angle) {
+    const PerfMarkerScope marker(0xFFFF00, "Text");
     const uint32_t colour = Draw_Color & 0x00FFFFFFu;
     const float alpha = DrawAlpha();
     PlaceLinesTransformed(x, y, text, separation, width, xscale, yscale, angle,

@@ -8,6 +8,7 @@
 #include "../world/step_fixture.h"
 #include "core/os/timing.h"
 #include "core/os/timing_source.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
@@ -139,6 +140,18 @@ TEST_F(MainLoopTest, WorkTimeComesOffTheWaitAndOverrunsGetNone) {
     EXPECT_EQ(Frame(5000), 15000);
     EXPECT_EQ(Frame(25000), 0);
     EXPECT_EQ(Frame(0), 20000);
+}
+
+TEST_F(MainLoopTest, TheFrameWaitIsTimedOnTheOverlay) {
+    m_room->m_speed = 50;
+    Frame();
+    GraphicsPerf::EndFrame(); // no window: the test ends the overlay's frame
+    ASSERT_EQ(Frame(5000), 15000);
+    ASSERT_GE(GraphicsPerf::MarkerCount(), 2);
+    const PerfMarker* wait = GraphicsPerf::Marker(1);
+    EXPECT_STREQ(wait->name, "TimingWait");
+    EXPECT_EQ(wait->colour, 0xff804040u);
+    EXPECT_EQ(wait->end - wait->start, 15000u);
 }
 
 TEST_F(MainLoopTest, NoRoomPacesAtSixtyAndSyncOffDoesNotWait) {

@@ -4,10 +4,12 @@
 // movement.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../world/step_fixture.h"
 #include "core/os/timing_source.h"
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "world/step/event_passes.h"
@@ -112,6 +114,33 @@ TEST_F(StepTest, RoomChangeEndsTheStepBeforeTheNextPass) {
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_EQ(a->i_x, 0.0f);
     EXPECT_EQ(Cursor_Subimage, cursor);
+}
+
+// The step's overlay markers, by name, each closed when the step returns:
+// all of them, or up to "Update" when a room change ends the step early.
+std::vector<std::string> ClosedStepMarkers() {
+    std::vector<std::string> names;
+    for (int i = 1; i < GraphicsPerf::MarkerCount(); ++i) names.emplace_back(GraphicsPerf::Marker(i)->name);
+    EXPECT_EQ(GraphicsPerf::OpenDepth(), 1) << "only the frame's Total is open";
+    return names;
+}
+
+TEST_F(StepTest, StepPassesAreTimedOnTheOverlay) {
+    GraphicsPerf::BeginFrame();
+    DoAStep();
+    EXPECT_EQ(ClosedStepMarkers(),
+              (std::vector<std::string>{"Garbage Collector", "IO&Tarvo", "Update", "Draw", "Scroll"}));
+
+    MakeObjects(1);
+    GiveEvent(0, EVENT_STEP, STEP_NORMAL);
+    Create_Object_Lists();
+    Add(0, 0, 0);
+    Action() = [](CInstance*, int type, int subtype) {
+        if (type == EVENT_STEP && subtype == STEP_NORMAL) New_Room = 2;
+    };
+    GraphicsPerf::BeginFrame();
+    DoAStep();
+    EXPECT_EQ(ClosedStepMarkers(), (std::vector<std::string>{"Garbage Collector", "IO&Tarvo", "Update"}));
 }
 
 // Begin Step runs even when the resize event asked for a room change; the

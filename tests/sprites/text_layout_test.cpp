@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "render/vertex_batch.h"
 #include "sprites/font.h"
@@ -123,6 +124,20 @@ float FirstLeft(int halign, bool transformed) {
     const float left = g_CurrentVertexCount > 0 ? reinterpret_cast<const float*>(Batch_Vertices())[0] : -1.0f;
     Batch_Empty();
     return left;
+}
+
+TEST_F(TextLayout, DrawingTextIsTimedOnTheOverlay) {
+    g_isNimbar = true;
+    GraphicsPerf::BeginFrame();
+    GR_Text_Draw(0, 0, "a", -1, -1);
+    GR_Text_Draw_Transformed(0, 0, "a", -1, -1, 1, 1, 0);
+    Batch_Empty();
+    ASSERT_EQ(GraphicsPerf::MarkerCount(), 3);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_STREQ(GraphicsPerf::Marker(i)->name, "Text");
+        EXPECT_EQ(GraphicsPerf::Marker(i)->colour, 0xFFFF00u);
+    }
+    EXPECT_EQ(GraphicsPerf::OpenDepth(), 1) << "both closed";
 }
 
 TEST_F(TextLayout, CentringAnOddWidthTruncatesOnlyInThePlainVariant) {
