@@ -50,7 +50,8 @@ protected:
 };
 
 TEST_F(SoundBuiltins, RowsFollowTheSoundSystemInUse) {
-    for (bool audio : {false, true}) {
+    // The audio system first: a legacy sound added below stays in the table.
+    for (bool audio : {true, false}) {
         SCOPED_TRACE(audio ? "audio system" : "legacy sounds");
         g_UseNewAudio = audio;
         EXPECT_EQ(Num("sound_exists", {N(0)}), 0);
@@ -66,7 +67,7 @@ TEST_F(SoundBuiltins, RowsFollowTheSoundSystemInUse) {
                       VALUE_UNDEFINED);
             EXPECT_EQ(errors.Shown().size(), 0u);
         } else {
-            EXPECT_EQ(added.val, -1) << "the legacy system has no loader here";
+            EXPECT_EQ(added.val, -1) << "no such file";
             EXPECT_EQ(deleted.val, 0);
             EXPECT_EQ(TakeError(), "Trying to delete non-existing sound.");
             EXPECT_EQ(Num("sound_replace", {N(0), ZQRValue("x.wav"), N(0), N(1)}), 0);
