@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_builtins.h"
 #include "audio/legacy_playback.h"
 #include "audio/legacy_sound.h"
 #include "audio/sound_system.h"
+#include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_settings.h"
+#include "function_call.h"
 #include "mixer/mixer_api.h"
 #include "room/room.h"
 #include "sound_fixture.h"
@@ -212,6 +215,27 @@ TEST_F(LegacySounds, VolumeFadesOverTheFramesOfTheRequest) {
     SND_Set_Volume(slot, 0.8, 0);
     Tick(1);
     EXPECT_FLOAT_EQ(SourceFloat(sound->sources[0], AL_GAIN), 0.4f);
+}
+
+TEST_F(LegacySounds, TheBuiltInsPlayAtTheAssetsVolume) {
+    LoadStandardLegacy();
+    g_isNimbar = false; // 30 frames a second without a room
+    if (Function_Find("sound_play") < 0) InitSoundFunctions();
+    LegacySoundRecord* sound = SoundOfAsset(0);
+    ASSERT_NE(sound, nullptr);
+    // sound_volume changes the asset's volume, which every play applies
+    // again; sound_fade moves only the sound's volume of now.
+    Call("sound_volume", {ZQRValue(0.0), ZQRValue(0.25)});
+    Call("sound_fade", {ZQRValue(0.0), ZQRValue(1.0), ZQRValue(1000)});
+    Tick(30);
+    EXPECT_EQ(sound->volume, 1.0f);
+    Call("sound_play", {ZQRValue(0.0)});
+    EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 1.0);
+    Tick(1);
+    EXPECT_EQ(sound->volume, 0.25f);
+    EXPECT_FLOAT_EQ(SourceFloat(sound->sources[0], AL_GAIN), 0.25f);
+    Call("sound_stop", {ZQRValue(0.0)});
+    EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 0.0);
 }
 
 TEST_F(LegacySounds, MusicIsNamedMappedAndFadedWithoutAPlayer) {
