@@ -94,7 +94,7 @@ BUILTIN(F_SoundStopAll) {
 }
 BUILTIN(F_SoundIsPlaying) {
     if (GateClosed()) return;
-    const CSound* s = Sound_Data(ZQGetInt32(args, 0));
+    CSound* s = Sound_Data(ZQGetInt32(args, 0));
     ZQSetResultReal(result, s != nullptr && SND_IsPlaying(FileNameOf(*s), s->GetSoundId()) ? 1.0 : 0.0);
 }
 BUILTIN(F_SoundVolume) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/audio_groups.h"
+#include "audio/legacy_sound.h"
 #include "audio/ogg_audio.h"
 #include "audio/sound_images.h"
 #include "audio/voices.h"
@@ -255,4 +256,5 @@ void checkAL(const char* label) {
 
 void Audio_InstallResourceNameHooks() {
     g_resourceNameHooks.audio = Audio_Find;
+    g_resourceNameHooks.sound = Sound_Find;
 }

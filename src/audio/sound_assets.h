@@ -115,13 +115,14 @@ const char* Audio_Name(int index);
 // The highest asset index with this name, -1 when none.
 int Audio_Find(const char* name);
 // Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// audio table's finder (the legacy sounds' hook stays unset: no names).
+// audio table's finder and the legacy sound table's.
 void Audio_InstallResourceNameHooks();
 const char* Audio_GetName(int index);
 bool Audio_Exists(int index);
 int Audio_GetSoundType(int index);
 // Reports a pending mixer error on the debug console.
 void checkAL(const char* label);
-// Prepares the legacy sounds of the data file; false when one cannot be
-// prepared (a stand-in until they are built).
+// The preparation pass of the legacy sounds (audio/legacy_sound.h): every
+// preloaded asset gets its playback slot. Always true: a sound that cannot be
+// loaded is logged and stays silent.
 bool Sound_Prepare();

@@ -7,6 +7,7 @@
 #include "audio/audio_groups.h"
 #include "audio/buffer_sounds.h"
 #include "audio/emitters.h"
+#include "audio/legacy_playback.h"
 #include "audio/recording.h"
 #include "audio/sound_assets.h"
 #include "audio/sound_images.h"
@@ -23,6 +24,7 @@ std::unique_ptr<SoundHardware> g_pSoundHW;
 
 void SoundHardware::Init() {
     if (g_fNoAudio) return;
+    LegacyMusic_Reset();
     m_initialised = true;
     std::string error;
     if (!SoundImage_OpenMixer(&error)) dbg_csol->Output("ALUT Error : %s\n", error.c_str());
@@ -31,11 +33,10 @@ void SoundHardware::Init() {
 void SoundHardware::Quit() {
     if (g_fNoAudio || !m_initialised) return;
     Audio_Quit();
+    SND_ReleaseSounds();
     SoundImage_CloseMixer();
     m_initialised = false;
 }
-
-void SoundHardware::Tick() {}
 
 SoundHardware* Sound_Hardware() {
     return g_pSoundHW.get();
@@ -46,6 +47,7 @@ void SND_Init() {
     if (g_pSoundHW) g_pSoundHW->Quit();
     g_pSoundHW = std::make_unique<SoundHardware>();
     g_pSoundHW->Init();
+    SND_ClearSlots();
     Audio_Init(g_pSoundHW.get());
 }
 

@@ -43,6 +43,7 @@
 #include "audio/decoder_worker.h"
 #include "audio/ogg_decode.h"
 #include "audio/sound_assets.h"
+#include "audio/sync_mix.h"
 #include "core/base/console.h"
 #include "core/base/real_to_int.h"
 #include "core/os/mutex.h"
@@ -68,17 +69,6 @@ struct MixMemory {
 // A script gain as the mixing loop may use it: finite and not negative.
 float MixGain(float g) {
     return std::isfinite(g) && g > 0.0f ? g : 0.0f;
-}
-
-// Adds `n` decoded samples to `mixed`, their gain ramping linearly from g0
-// at the first sample towards g1, truncated toward zero and saturated.
-void MixInto(int16_t* mixed, const int16_t* decoded, int n, float g0, float g1) {
-    const float slope = (g1 - g0) / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
-        const float v = static_cast<float>(decoded[i]) * (g0 + slope * static_cast<float>(i)) +
-                        static_cast<float>(mixed[i]);
-        mixed[i] = static_cast<int16_t>(RealToInt32(std::clamp(v, -32767.0f, 32767.0f)));
-    }
 }
 
 class COggSyncThread final : private DecoderWorker::Job {
@@ -392,7 +382,7 @@ private:
         int16_t decoded[kBlockSamples];
         const int n = bytes / 2;
         std::memcpy(decoded, decodedBytes, static_cast<size_t>(n) * 2);
-        MixInto(half, decoded, n, t.gain, target);
+        SyncGroup_MixBlock(half, decoded, n, t.gain, target);
         t.gain = target;
         return bytes;
     }

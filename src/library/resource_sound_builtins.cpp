@@ -41,59 +41,69 @@ const char* Text(const RValue* args, int i) {
 // ---------------------------------------------------------------------------
 // [SECTION] sounds
 //
-// The legacy assets on this platform: the table has no loader (its chunk
-// loaders stand in) and no playback service, so no legacy sound ever exists.
-// Adding one fails (-1) and the rows that act on an existing one find none.
+// Names and existence follow the sound system in use; the kind and preload
+// queries read the legacy table only; adding, replacing, deleting,
+// discarding and restoring act on the legacy table and do nothing (the
+// result left undefined) when the newer sound system is in use.
 
-const CSound* LegacySound(const RValue* args) {
+CSound* LegacySound(const RValue* args) {
     return Sound_Data(Int(args, 0));
 }
 
 BUILTIN(F_SoundExists) {
     const int index = Int(args, 0);
-    Real(result, (g_UseNewAudio ? Audio_Exists(index) : Sound_Data(index) != nullptr) ? 1 : 0);
+    Real(result, (g_UseNewAudio ? Audio_Exists(index) : Sound_Exists(index)) ? 1 : 0);
 }
 
 BUILTIN(F_SoundGetName) {
     const int index = Int(args, 0);
-    if (g_UseNewAudio) {
-        ZQCreateString(&result, Audio_GetName(index));
-        return;
-    }
-    const CSound* sound = Sound_Data(index);
-    ZQCreateString(&result, sound != nullptr && sound->fileName ? sound->fileName->c_str() : "<undefined>");
+    ZQCreateString(&result, g_UseNewAudio ? Audio_GetName(index) : Sound_Name(index));
 }
 
-// The legacy record keeps no kind or preload flag of its own: an existing
-// sound is a normal (kind 0) sound that is loaded.
 BUILTIN(F_SoundGetKind) {
-    Real(result, LegacySound(args) != nullptr ? 0 : -1);
+    const CSound* sound = LegacySound(args);
+    Real(result, sound != nullptr ? sound->kind : -1);
 }
 
 BUILTIN(F_SoundGetPreload) {
-    Real(result, LegacySound(args) != nullptr ? 1 : 0);
+    const CSound* sound = LegacySound(args);
+    Real(result, sound != nullptr && sound->preload ? 1 : 0);
 }
 
-// A legacy sound keeps no data of its own apart from its playback slot, so
-// there is nothing to discard or restore; the sound stays as it is.
-BUILTIN(F_SoundDiscard) {}
+BUILTIN(F_SoundDiscard) {
+    (void)result;
+    if (g_UseNewAudio) return;
+    if (CSound* sound = LegacySound(args)) sound->Discard();
+}
 
-BUILTIN(F_SoundRestore) {}
+BUILTIN(F_SoundRestore) {
+    (void)result;
+    if (g_UseNewAudio) return;
+    if (CSound* sound = LegacySound(args)) sound->Restore();
+}
 
 BUILTIN(F_SoundAdd) {
     if (g_UseNewAudio) return;
-    Real(result, -1);
+    Real(result, Sound_Add(Text(args, 0), Int(args, 1), ZQGetBool(args, 2)));
 }
 
 BUILTIN(F_SoundReplace) {
     if (g_UseNewAudio) return;
-    Real(result, 0);
+    const int index = Int(args, 0);
+    const bool replaced =
+        Sound_Exists(index) && Sound_Replace(index, Text(args, 1), Int(args, 2), ZQGetBool(args, 3));
+    Real(result, replaced ? 1 : 0);
 }
 
 BUILTIN(F_SoundDelete) {
     if (g_UseNewAudio) return;
-    Real(result, 0);
-    if (LegacySound(args) == nullptr) Error_Show_Action("Trying to delete non-existing sound.", false);
+    const int index = Int(args, 0);
+    if (!Sound_Exists(index)) {
+        Error_Show_Action("Trying to delete non-existing sound.", false);
+        Real(result, 0);
+        return;
+    }
+    Real(result, Sound_Delete(index) ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

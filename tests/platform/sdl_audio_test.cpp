@@ -1,6 +1,7 @@
 // The mixer's SDL devices on SDL's disk driver: a 440 Hz tone mixed through
-// the output device lands in the driver's file sample for sample, and a
-// capture fed from a file comes back resampled to 16000 Hz.
+// the output device lands in the driver's file sample for sample, a capture
+// fed from a file comes back resampled to 16000 Hz, and a legacy sound played
+// by its built-in reaches the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,11 +14,20 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_builtins.h"
+#include "audio/legacy_sound.h"
+#include "audio/sound_assets.h"
+#include "audio/sound_system.h"
+#include "core/settings/run_settings.h"
+#include "function_call.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_capture.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_device.h"
 #include "platform/sdl_audio_devices.h"
+#include "sound_chunks.h"
+#include "world/datafile/game_file.h"
+#include "world/datafile/options.h"
 
 namespace {
 
@@ -140,4 +150,55 @@ TEST_F(DiskAudio, CaptureFedFromAFileComesBackAtSixteenThousandHertz) {
     alcCaptureCloseDevice(capture);
     EXPECT_EQ(out[0], 0);
     for (int i = 1; i < 1600; ++i) ASSERT_EQ(out[i], 18 * i - 11) << i;
+}
+
+// The legacy sound system end to end: a writer-made data file that leaves
+// the newer sound system off, loaded as the program loads it; sound_play of
+// its WAV reaches the driver's file, the same samples at one gain.
+TEST_F(DiskAudio, ALegacySoundPlayedByTheBuiltInReachesTheFile) {
+    std::vector<int16_t> tone(24000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(
+            std::lround(12000 * std::cos(2 * M_PI * 330 * static_cast<double>(i) / 48000)));
+    std::vector<uint8_t> image = wad::BuildLegacySoundFile({wad::LegacySound("snd_tone", 0, "tone.wav", 0)},
+                                                           {wad::WavImage16(48000, tone)});
+    ASSERT_TRUE(GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size()))
+        << GameData_LastError();
+    ASSERT_FALSE(g_UseNewAudio);
+    g_fNoAudio = false;
+    SND_Init();
+    ASSERT_TRUE(Sound_Prepare());
+    if (Function_Find("sound_play") < 0) InitSoundFunctions();
+    Call("sound_play", {ZQRValue(0.0)});
+    EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 1.0);
+
+    const fs::path file = m_dir / "out.raw";
+    constexpr size_t kCompared = 20000;
+    std::vector<float> samples;
+    size_t start = 0;
+    const auto toneWritten = [&] {
+        std::error_code error;
+        const auto bytes = fs::file_size(file, error);
+        if (error) return false;
+        samples.assign(bytes / 8 * 2, 0.0f);
+        std::ifstream in(file, std::ios::binary);
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(float)));
+        samples.resize(static_cast<size_t>(in.gcount()) / (2 * sizeof(float)) * 2);
+        start = 0;
+        while (start < samples.size() / 2 && samples[2 * start] == 0.0f) ++start;
+        return start + kCompared <= samples.size() / 2;
+    };
+    ASSERT_TRUE(WaitFor(toneWritten)) << samples.size() / 2 << " frames written, tone from " << start;
+    SND_End();
+    SND_ResetLegacy();
+
+    // A centred mono sound: both channels carry the tone at one gain.
+    const float gain = samples[2 * start] / (tone[0] / 32768.0f);
+    EXPECT_GT(gain, 0.5f);
+    EXPECT_LE(gain, 1.0f);
+    for (size_t i = 0; i < kCompared; ++i) {
+        ASSERT_NEAR(samples[2 * (start + i)], gain * tone[i] / 32768.0f, 1e-4f) << i;
+        ASSERT_EQ(samples[2 * (start + i)], samples[2 * (start + i) + 1]) << i;
+    }
 }

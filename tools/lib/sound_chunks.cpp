@@ -1,6 +1,9 @@
 // Layouts of the sound chunks and group files (see sound_chunks.h).
 #include "sound_chunks.h"
 
+#include "header_chunk.h"
+#include "options_chunk.h"
+
 namespace wad {
 
 namespace {
@@ -43,11 +46,38 @@ Chunk& WriteSounds(GameDataWriter& writer, const std::vector<std::optional<Sound
         const SoundFields& s = *sounds[i];
         c.Label(labelPrefix + "." + std::to_string(i));
         OptionalString(c, s.name);
-        c.S32(s.kind).U32(0);
+        c.S32(s.kind);
+        OptionalString(c, s.extension);
         OptionalString(c, s.fileName);
-        c.U32(0).F32(s.gain).U32(0).S32(s.group).S32(s.audioIndex);
+        const int32_t word7 = s.preload ? (*s.preload ? 1 : 0) : s.group;
+        c.S32(s.effects).F32(s.gain).F32(s.pan).S32(word7).S32(s.audioIndex);
     }
     return c;
+}
+
+SoundFields LegacySound(const std::string& name, int32_t kind, const std::string& fileName,
+                        int32_t audioIndex, bool preload) {
+    SoundFields f;
+    f.name = name;
+    f.kind = kind;
+    const size_t dot = fileName.rfind('.');
+    if (dot != std::string::npos) f.extension = fileName.substr(dot);
+    f.fileName = fileName;
+    f.audioIndex = audioIndex;
+    f.preload = preload;
+    return f;
+}
+
+std::vector<uint8_t> BuildLegacySoundFile(const std::vector<std::optional<SoundFields>>& sounds,
+                                          const std::vector<std::optional<std::vector<uint8_t>>>& entries) {
+    GameDataWriter writer;
+    WriteHeader(writer, HeaderFields{});
+    OptionFields options;
+    options.newAudio = false;
+    WriteOptions(writer, options);
+    WriteSounds(writer, sounds);
+    WriteAudioData(writer, entries);
+    return writer.Build();
 }
 
 Chunk& WriteAudioGroups(GameDataWriter& writer, const std::vector<std::optional<std::string>>& names,

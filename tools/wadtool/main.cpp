@@ -244,7 +244,23 @@ wad::RoomFields LayeredRoom() {
     return room;
 }
 
-enum class Extra { None, Paths, Code, OldCode, Objects, Rooms, Layers };
+enum class Extra { None, Paths, Code, OldCode, Objects, Rooms, Layers, LegacySounds };
+
+// Options that leave the newer sound system off, so "SOND" and "AUDO" are the
+// legacy system's: a preloaded WAV with effects and pan, MIDI music, an MP3
+// of kind 2, an empty index and an AU sound made on first use.
+void AddLegacySounds(wad::GameDataWriter& writer) {
+    wad::WriteOptions(writer, wad::OptionFields{});
+    wad::SoundFields blip = wad::LegacySound("snd_blip", 0, "blip.wav", 0);
+    blip.effects = 3;
+    blip.gain = 0.5f;
+    blip.pan = -0.25f;
+    wad::WriteSounds(writer, {blip, wad::LegacySound("snd_theme", 3, "theme.mid", 1),
+                              wad::LegacySound("snd_odd", 2, "odd.mp3", 1), std::nullopt,
+                              wad::LegacySound("snd_later", 0, "later.au", 2, false)});
+    wad::WriteAudioData(writer, {wad::WavImage16(22050, {0, 1000, -1000, 0}), std::nullopt,
+                                 wad::AuImage(2, 1, 8000, {1, 2, 3, 4})});
+}
 
 wad::GameDataWriter Sample(Extra extra) {
     wad::GameDataWriter writer;
@@ -263,6 +279,7 @@ wad::GameDataWriter Sample(Extra extra) {
         AddObjects(writer, header.version);
     }
     if (extra == Extra::Rooms) AddRooms(writer);
+    if (extra == Extra::LegacySounds) AddLegacySounds(writer);
     if (extra == Extra::Layers) {
         wad::RoomFields plain;
         plain.name = "room_plain";
@@ -651,6 +668,7 @@ int WriteSeeds(const std::string& dir) {
         Write(Sample(Extra::Objects), game + "objects.ios") &&
         Write(Sample(Extra::Rooms), game + "rooms.ios") &&
         Write(Sample(Extra::Layers), game + "layers.ios") &&
+        Write(Sample(Extra::LegacySounds), game + "legacy_sounds.ios") &&
         Write(Sample(Extra::Paths), dir + "/fuzz_path_chunk/paths.ios") &&
         Write(OptionsFile(0), dir + "/fuzz_options_chunk/new_layout_and_languages.ios") &&
         Write(OptionsFile(1), dir + "/fuzz_options_chunk/old_layout.ios") &&
