@@ -20,6 +20,7 @@
 #include "data/json_reader.h"
 
 #include <json-c/json_object.h>
+#include <json-c/linkhash.h>
 
 #include <cerrno>
 #include <clocale>
@@ -56,6 +57,11 @@ enum State : int32_t {
     kObjectValueAdd = 20,
     kObjectSep = 21,
 };
+
+// Arrays start small and double as they fill: most arrays of real texts hold
+// a few items (coordinate pairs, short id lists), for which json-c's default
+// of 32 slots would be most of the allocation.
+constexpr int kFirstArraySize = 4;
 
 bool IsSpace(unsigned c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -116,8 +122,72 @@ locale_t CLocale() {
     return c;
 }
 
+// The number of the bytes [p, e) when they have the plain form the texts we
+// read nearly always hold, read exactly as strtoll or strtod would read it;
+// false sends every other form to them. Digits alone: up to 18 of them, so
+// the value fits 64 bits and converts as strtoll's would. With a point or an
+// exponent: at most 19 significant digits forming a value below 2^53, times
+// or divided by a power of ten up to 1e22; both operands are exact doubles,
+// so one multiplication or division rounds correctly, as strtod does.
+bool ReadPlainNumber(const char* p, const char* e, bool isDouble, double* out) {
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    uint64_t m = 0;
+    while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    const int64_t wholeDigits = p - digits;
+    if (wholeDigits == 0) return false;
+    if (!isDouble) {
+        if (p != e || wholeDigits > 18) return false;
+        const int64_t v = static_cast<int64_t>(m);
+        *out = static_cast<double>(negative ? -v : v);
+        return true;
+    }
+    // Significant digits start at the first non-zero one.
+    const char* first = digits;
+    while (first < p && *first == '0') ++first;
+    int64_t significant = p - first;
+    int64_t exponent = 0;
+    if (p < e && *p == '.') {
+        const char* fraction = ++p;
+        while (p < e && *p >= '0' && *p <= '9') {
+            if (m != 0 || *p != '0') ++significant;
+            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+            if (significant > 19) return false;
+        }
+        exponent -= p - fraction;
+    }
+    if (significant > 19) return false;
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p < e && *p == '-';
+        if (p < e && (*p == '-' || *p == '+')) ++p;
+        const char* exponentDigits = p;
+        int64_t value = 0;
+        while (p < e && *p >= '0' && *p <= '9' && p - exponentDigits < 6) value = value * 10 + (*p++ - '0');
+        if (p == exponentDigits) return false;
+        exponent += negativeExponent ? -value : value;
+    }
+    if (p != e || m > (uint64_t{1} << 53)) return false;
+    double d = static_cast<double>(m);
+    if (m == 0) {
+        d = 0;
+    } else if (exponent >= 0 && exponent <= 22) {
+        d *= kPowers[exponent];
+    } else if (exponent < 0 && exponent >= -22) {
+        d /= kPowers[-exponent];
+    } else {
+        return false;
+    }
+    *out = negative ? -d : d;
+    return true;
+}
+
 // The number in the buffer, or false when no prefix of it is a number.
 bool ReadNumber(const std::string& buffer, bool isDouble, double* out) {
+    if (ReadPlainNumber(buffer.data(), buffer.data() + buffer.size(), isDouble, out)) return true;
     const char* text = buffer.c_str();
     char* end = nullptr;
     if (!isDouble) {
@@ -253,7 +323,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                         LEVEL.saved_state = kObjectFieldStart;
                         break;
                     case '[':
-                        LEVEL.current = json_object_new_array();
+                        LEVEL.current = json_object_new_array_ext(kFirstArraySize);
                         LEVEL.state = kEatws;
                         LEVEL.saved_state = kArray;
                         break;
@@ -378,6 +448,22 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                 const unsigned char quote = static_cast<unsigned char>(tok->quote_char);
                 int64_t end = pos;
                 while (end < limit && s[end] != quote && s[end] != '\\' && s[end] != 0) ++end;
+                if (end < limit && s[end] == quote && tok->pb.empty()) {
+                    // No escape and nothing read before: take the bytes in place.
+                    const size_t n = static_cast<size_t>(end - pos);
+                    if (LEVEL.state == kString) {
+                        LEVEL.current = json_object_new_string_len(text + pos, static_cast<int>(n));
+                        LEVEL.saved_state = kFinish;
+                    } else {
+                        LEVEL.field_name.assign(text + pos, n);
+                        LEVEL.has_field = true;
+                        LEVEL.saved_state = kObjectFieldEnd;
+                    }
+                    LEVEL.state = kEatws;
+                    pos = end;
+                    c = s[pos];
+                    break;
+                }
                 tok->pb.append(text + pos, static_cast<size_t>(end - pos));
                 pos = end;
                 if (pos >= limit) continue;
@@ -476,11 +562,21 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     if (s[end] == '.' || s[end] == 'e' || s[end] == 'E') tok->is_double = 1;
                     ++end;
                 }
+                double d;
+                if (tok->pb.empty() && end < limit &&
+                    ReadPlainNumber(text + pos, text + end, tok->is_double != 0, &d)) {
+                    // The whole number lay in this text: read in place.
+                    pos = end;
+                    c = s[pos];
+                    LEVEL.current = json_object_new_double(d);
+                    LEVEL.saved_state = kFinish;
+                    LEVEL.state = kEatws;
+                    goto redo;
+                }
                 tok->pb.append(text + pos, static_cast<size_t>(end - pos));
                 pos = end;
                 if (pos >= limit) continue;
                 c = s[pos];
-                double d;
                 if (!ReadNumber(tok->pb, tok->is_double != 0, &d)) {
                     tok->err = json_tokener_error_parse_number;
                     goto out;
@@ -560,9 +656,20 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
             case kObjectValueAdd: {
                 json_tokener_level& level = LEVEL;
                 // json-c would replace a repeated name where it stands; the
-                // later member belongs at the end.
-                json_object_object_del(level.current, level.field_name.c_str());
-                json_object_object_add(level.current, level.field_name.c_str(), level.obj);
+                // later member belongs at the end, so the earlier one goes
+                // first. The name is hashed once for both steps; the table
+                // owns a copy of it, freed with the member, as json-c's own
+                // add makes.
+                lh_table* table = json_object_get_object(level.current);
+                const char* name = level.field_name.c_str();
+                const unsigned long hash = lh_get_hash(table, name);
+                if (lh_entry* earlier = lh_table_lookup_entry_w_hash(table, name, hash))
+                    lh_table_delete_entry(table, earlier);
+                char* copy = strdup(name);
+                if (copy == nullptr || lh_table_insert_w_hash(table, copy, level.obj, hash, 0) != 0) {
+                    std::free(copy);
+                    json_object_put(level.obj);
+                }
                 level.obj = nullptr;
                 level.field_name.clear();
                 level.has_field = false;

@@ -1,23 +1,16 @@
 // The JSON text writer (layout in json_writer.h). Numbers are formatted by
-// hand-picked printf formats under the C locale, so a decimal comma of the
-// user's locale can never reach stored JSON.
+// std::to_chars, which knows no locale, so a decimal comma of the user's
+// locale can never reach stored JSON.
 #include "data/json_writer.h"
 
 #include <json-c/json_object.h>
 #include <json-c/json_object_iterator.h>
 
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 namespace {
-
-locale_t CNumericLocale() {
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
 
 void AppendEscaped(const char* text, size_t length, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
@@ -57,14 +50,12 @@ void AppendDouble(double d, std::string& out) {
         out.append(d > 0 ? "1e999" : "-1e999");
         return;
     }
-    // The largest double prints 309 digits before the point.
+    // "%lf" in the C locale: fixed notation, six decimals, correctly rounded,
+    // every integer digit of a huge value (the largest has 309). to_chars
+    // writes the same bytes without the locale or the format parser.
     char buffer[400];
-    locale_t previous = uselocale(CNumericLocale());
-    int n = std::snprintf(buffer, sizeof buffer, "%lf", d);
-    uselocale(previous);
-    if (n > 0)
-        out.append(buffer,
-                   static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) out.append(buffer, static_cast<size_t>(r.ptr - buffer));
 }
 
 } // namespace
@@ -76,8 +67,9 @@ void JsonText_Append(json_object* value, std::string& out) {
         case json_type_double: AppendDouble(json_object_get_double(value), out); break;
         case json_type_int: {
             char buffer[24];
-            int n = std::snprintf(buffer, sizeof buffer, "%" PRId64, json_object_get_int64(value));
-            out.append(buffer, static_cast<size_t>(n));
+            std::to_chars_result r =
+                std::to_chars(buffer, buffer + sizeof buffer, json_object_get_int64(value));
+            out.append(buffer, static_cast<size_t>(r.ptr - buffer));
             break;
         }
         case json_type_string:
