@@ -137,6 +137,7 @@ TEST(JsonReader, NumbersReadAsTheCLibraryReadsThem) {
                            "900719925474099.25",
                            "1e22",
                            "1e23",
+                           "3e23",
                            "1e-22",
                            "1e-23",
                            "1.5e+0010",
