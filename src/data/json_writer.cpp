@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,38 @@ void AppendEscaped(const char* text, size_t length, std::string& out) {
     out.push_back('"');
 }
 
+// "%lf" for a value below 1e12 in magnitude, by exact integer arithmetic:
+// the value is m * 2^-shift with m below 2^53, so value * 10^6 is exactly
+// m * 10^6 (below 2^73) shifted right, and the shifted-out bits round it half
+// to even, as printf rounds. The sign is the sign bit, as printf's: -0.0 and
+// a small negative value print "-0.000000". False for larger values.
+bool AppendFixedBelow1e12(double d, std::string& out) {
+    const double a = std::fabs(d);
+    if (!(a < 1e12)) return false;
+    int exponent = 0;
+    const double fraction = std::frexp(a, &exponent); // a = fraction * 2^exponent
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent; // at least 13, as a < 2^40
+    uint64_t q = 0;                  // a * 10^6, rounded
+    if (shift < 75) {
+        __extension__ typedef unsigned __int128 Wide;
+        const Wide n = static_cast<Wide>(m) * 1000000u;
+        q = static_cast<uint64_t>(n >> shift);
+        const Wide rest = n - (static_cast<Wide>(q) << shift);
+        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    } // else n < 2^73 <= half: rounds to zero
+    char buffer[32];
+    char* p = buffer;
+    if (std::signbit(d)) *p++ = '-';
+    p = std::to_chars(p, buffer + sizeof buffer, q / 1000000).ptr;
+    *p++ = '.';
+    uint64_t decimals = q % 1000000;
+    for (int i = 6; i-- > 0; decimals /= 10) p[i] = static_cast<char>('0' + decimals % 10);
+    out.append(buffer, static_cast<size_t>(p + 6 - buffer));
+    return true;
+}
+
 void AppendDouble(double d, std::string& out) {
     if (std::isnan(d)) {
         out.append("NaN");
@@ -50,6 +83,7 @@ void AppendDouble(double d, std::string& out) {
         out.append(d > 0 ? "1e999" : "-1e999");
         return;
     }
+    if (AppendFixedBelow1e12(d, out)) return;
     // "%lf" in the C locale: fixed notation, six decimals, correctly rounded,
     // every integer digit of a huge value (the largest has 309). to_chars
     // writes the same bytes without the locale or the format parser.

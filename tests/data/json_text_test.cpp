@@ -338,6 +338,15 @@ TEST(JsonWriter, NumbersAreWrittenAsPrintfWritesThemInTheCLocale) {
         std::memcpy(&d, &bits, sizeof d);
         values.push_back(d);
     }
+    // Values with a few decimals around the fixed form's usual range.
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double whole =
+            static_cast<double>(static_cast<int64_t>(x % 2000000000000000000ULL) - 1000000000000000000LL);
+        values.push_back(whole / std::pow(10.0, static_cast<double>(6 + i % 20)));
+    }
     locale_t previous = uselocale(CLocale());
     for (double d : values) {
         char expected[400];
