@@ -3,8 +3,9 @@
 // locale can never reach stored JSON.
 #include "data/json_writer.h"
 
+#include <json-c/arraylist.h>
 #include <json-c/json_object.h>
-#include <json-c/json_object_iterator.h>
+#include <json-c/linkhash.h>
 
 #include <charconv>
 #include <cmath>
@@ -48,13 +49,17 @@ void AppendEscaped(const char* text, size_t length, std::string& out) {
 // to even, as printf rounds. The sign is the sign bit, as printf's: -0.0 and
 // a small negative value print "-0.000000". False for larger values.
 bool AppendFixedBelow1e12(double d, std::string& out) {
-    const double a = std::fabs(d);
-    if (!(a < 1e12)) return false;
-    int exponent = 0;
-    const double fraction = std::frexp(a, &exponent); // a = fraction * 2^exponent
-    const uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 53));
-    const int shift = 53 - exponent; // at least 13, as a < 2^40
-    uint64_t q = 0;                  // a * 10^6, rounded
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (!(std::fabs(d) < 1e12)) return false;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (biased != 0 ? uint64_t{1} << 52 : 0);
+    const int shift = biased != 0 ? 1075 - biased : 1074; // at least 13, as the value < 2^40
+    uint64_t q = 0;                                       // the value * 10^6, rounded
     if (shift < 75) {
         __extension__ typedef unsigned __int128 Wide;
         const Wide n = static_cast<Wide>(m) * 1000000u;
@@ -65,13 +70,24 @@ bool AppendFixedBelow1e12(double d, std::string& out) {
     } // else n < 2^73 <= half: rounds to zero
     char buffer[32];
     char* p = buffer;
-    if (std::signbit(d)) *p++ = '-';
+    if ((bits >> 63) != 0) *p++ = '-';
     p = std::to_chars(p, buffer + sizeof buffer, q / 1000000).ptr;
     *p++ = '.';
-    uint64_t decimals = q % 1000000;
-    for (int i = 6; i-- > 0; decimals /= 10) p[i] = static_cast<char>('0' + decimals % 10);
+    const unsigned decimals = static_cast<unsigned>(q % 1000000);
+    std::memcpy(p, kPairs + 2 * (decimals / 10000), 2);
+    std::memcpy(p + 2, kPairs + 2 * (decimals / 100 % 100), 2);
+    std::memcpy(p + 4, kPairs + 2 * (decimals % 100), 2);
     out.append(buffer, static_cast<size_t>(p + 6 - buffer));
     return true;
+}
+
+// Every other finite value: to_chars writes the bytes "%lf" writes in the C
+// locale (fixed, six decimals, correctly rounded, all integer digits of a
+// huge value: the largest has 309), without the locale or a format parser.
+void AppendFixedLarge(double d, std::string& out) {
+    char buffer[400];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) out.append(buffer, static_cast<size_t>(r.ptr - buffer));
 }
 
 void AppendDouble(double d, std::string& out) {
@@ -83,13 +99,7 @@ void AppendDouble(double d, std::string& out) {
         out.append(d > 0 ? "1e999" : "-1e999");
         return;
     }
-    if (AppendFixedBelow1e12(d, out)) return;
-    // "%lf" in the C locale: fixed notation, six decimals, correctly rounded,
-    // every integer digit of a huge value (the largest has 309). to_chars
-    // writes the same bytes without the locale or the format parser.
-    char buffer[400];
-    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 6);
-    if (r.ec == std::errc()) out.append(buffer, static_cast<size_t>(r.ptr - buffer));
+    if (!AppendFixedBelow1e12(d, out)) AppendFixedLarge(d, out);
 }
 
 } // namespace
@@ -113,26 +123,24 @@ void JsonText_Append(json_object* value, std::string& out) {
         case json_type_object: {
             out.push_back('{');
             bool first = true;
-            json_object_iterator it = json_object_iter_begin(value);
-            json_object_iterator end = json_object_iter_end(value);
-            for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
-                if (!first) out.push_back(',');
+            for (lh_entry* e = lh_table_head(json_object_get_object(value)); e != nullptr;
+                 e = lh_entry_next(e)) {
+                out.append(first ? " " : ", ");
                 first = false;
-                out.push_back(' ');
-                const char* key = json_object_iter_peek_name(&it);
+                const char* key = static_cast<const char*>(lh_entry_k(e));
                 AppendEscaped(key, std::strlen(key), out);
                 out.append(": ");
-                JsonText_Append(json_object_iter_peek_value(&it), out);
+                JsonText_Append(static_cast<json_object*>(lh_entry_v(e)), out);
             }
             out.append(" }");
             break;
         }
         case json_type_array: {
             out.push_back('[');
-            size_t n = json_object_array_length(value);
-            for (size_t i = 0; i < n; ++i) {
+            const array_list* items = json_object_get_array(value);
+            for (size_t i = 0; i < items->length; ++i) {
                 out.append(i == 0 ? " " : ", ");
-                JsonText_Append(json_object_array_get_idx(value, i), out);
+                JsonText_Append(static_cast<json_object*>(items->array[i]), out);
             }
             out.append(" ]");
             break;
