@@ -221,6 +221,87 @@ void Push(json_tokener* tok) {
     ResetLevel(tok->stack[tok->depth]);
 }
 
+// Adds a member; json-c would replace a repeated name where it stands, but
+// the later member belongs at the end, so the earlier one goes first. The
+// name is hashed once for both steps; the table owns a copy of it, freed with
+// the member, as json-c's own add makes.
+void AddMember(json_object* object, const std::string& field, json_object* value) {
+    lh_table* table = json_object_get_object(object);
+    const char* name = field.c_str();
+    const unsigned long hash = lh_get_hash(table, name);
+    if (lh_entry* earlier = lh_table_lookup_entry_w_hash(table, name, hash))
+        lh_table_delete_entry(table, earlier);
+    char* copy = strdup(name);
+    if (copy == nullptr || lh_table_insert_w_hash(table, copy, value, hash, 0) != 0) {
+        std::free(copy);
+        json_object_put(value);
+    }
+}
+
+// A value is complete at the current level. At the top level the level waits,
+// past white space, for the end. Inside a container the value goes straight
+// into it, as the finish state would take it there: the white space after it
+// is then eaten by the container's level, which reads the same.
+void CompleteValue(json_tokener* tok, json_object* value) {
+    json_tokener_level* level = &tok->stack[tok->depth];
+    if (tok->depth == 0) {
+        json_object_put(level->current);
+        level->current = value;
+        level->saved_state = kFinish;
+        level->state = kEatws;
+        return;
+    }
+    ResetLevel(*level);
+    level = &tok->stack[--tok->depth];
+    if (level->state == kArrayAdd) {
+        json_object_array_add(level->current, value);
+        level->saved_state = kArraySep;
+    } else {
+        AddMember(level->current, level->field_name, value);
+        level->field_name.clear();
+        level->has_field = false;
+        level->saved_state = kObjectSep;
+    }
+    level->state = kEatws;
+}
+
+// The container being built at this level, handed over by the level.
+json_object* TakeCurrent(json_tokener_level& level) {
+    json_object* value = level.current;
+    level.current = nullptr;
+    return value;
+}
+
+// The escape whose backslash is at pos, appended to out when it lies whole
+// before the limit and is valid: the bytes it took, or 0 to leave it to the
+// escape states (which also report a bad one). No byte after a zero, which
+// is no hex digit, is read.
+int64_t ReadEscapeInPlace(const unsigned char* s, int64_t pos, int64_t limit, std::string& out) {
+    if (pos + 1 >= limit) return 0;
+    switch (s[pos + 1]) {
+        case '"':
+        case '\\':
+        case '/': out.push_back(static_cast<char>(s[pos + 1])); return 2;
+        case 'b': out.push_back('\b'); return 2;
+        case 'f': out.push_back('\f'); return 2;
+        case 'n': out.push_back('\n'); return 2;
+        case 'r': out.push_back('\r'); return 2;
+        case 't': out.push_back('\t'); return 2;
+        case 'u': {
+            uint32_t ucs = 0;
+            for (int64_t i = pos + 2; i < pos + 6; ++i) {
+                if (i >= limit) return 0;
+                const int digit = HexValue(s[i]);
+                if (digit < 0) return 0;
+                ucs = ucs << 4 | static_cast<uint32_t>(digit);
+            }
+            AppendUtf8(out, ucs);
+            return 6;
+        }
+        default: return 0;
+    }
+}
+
 // Finishes the number or literal that the end of the text (by length) cut
 // at the top level, where nothing more can follow it. False on an error.
 bool FinishAtLength(json_tokener* tok) {
@@ -375,17 +456,13 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                 size_t n = static_cast<size_t>(tok->st_pos) + 1;
                 if (MatchesWord(tok->pb, "null", n < 4 ? n : 4)) {
                     if (tok->st_pos == 4) {
-                        LEVEL.current = nullptr;
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, nullptr);
                         goto redo;
                     }
                     ++tok->st_pos;
                 } else if (MatchesWord(tok->pb, "nan", n < 3 ? n : 3)) {
                     if (tok->st_pos == 3) {
-                        LEVEL.current = json_object_new_double(NAN);
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, json_object_new_double(NAN));
                         goto redo;
                     }
                     ++tok->st_pos;
@@ -446,44 +523,49 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
             case kString:
             case kObjectField: {
                 const unsigned char quote = static_cast<unsigned char>(tok->quote_char);
-                int64_t end = pos;
-                while (end < limit && s[end] != quote && s[end] != '\\' && s[end] != 0) ++end;
-                if (end < limit && s[end] == quote && tok->pb.empty()) {
-                    // No escape and nothing read before: take the bytes in place.
-                    const size_t n = static_cast<size_t>(end - pos);
-                    if (LEVEL.state == kString) {
-                        LEVEL.current = json_object_new_string_len(text + pos, static_cast<int>(n));
-                        LEVEL.saved_state = kFinish;
-                    } else {
-                        LEVEL.field_name.assign(text + pos, n);
-                        LEVEL.has_field = true;
-                        LEVEL.saved_state = kObjectFieldEnd;
+                bool cut = false; // the text ended, by length, inside the string
+                for (;;) {
+                    int64_t end = pos;
+                    while (end < limit && s[end] != quote && s[end] != '\\' && s[end] != 0) ++end;
+                    if (end >= limit) {
+                        tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                        pos = end;
+                        cut = true;
+                        break;
                     }
-                    LEVEL.state = kEatws;
+                    c = s[end];
+                    if (c == 0) {
+                        tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                        pos = end;
+                        goto out;
+                    }
+                    if (c == quote) {
+                        const bool inPlace = tok->pb.empty(); // no escape, nothing read before
+                        if (!inPlace) tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                        const char* bytes = inPlace ? text + pos : tok->pb.data();
+                        const size_t n = inPlace ? static_cast<size_t>(end - pos) : tok->pb.size();
+                        pos = end;
+                        if (LEVEL.state == kString) {
+                            CompleteValue(tok, json_object_new_string_len(bytes, static_cast<int>(n)));
+                        } else {
+                            LEVEL.field_name.assign(bytes, n);
+                            LEVEL.has_field = true;
+                            LEVEL.saved_state = kObjectFieldEnd;
+                            LEVEL.state = kEatws;
+                        }
+                        break;
+                    }
+                    tok->pb.append(text + pos, static_cast<size_t>(end - pos));
                     pos = end;
-                    c = s[pos];
-                    break;
-                }
-                tok->pb.append(text + pos, static_cast<size_t>(end - pos));
-                pos = end;
-                if (pos >= limit) continue;
-                c = s[pos];
-                if (c == 0) goto out;
-                if (c == quote) {
-                    if (LEVEL.state == kString) {
-                        LEVEL.current =
-                            json_object_new_string_len(tok->pb.data(), static_cast<int>(tok->pb.size()));
-                        LEVEL.saved_state = kFinish;
-                    } else {
-                        LEVEL.field_name = tok->pb;
-                        LEVEL.has_field = true;
-                        LEVEL.saved_state = kObjectFieldEnd;
+                    const int64_t taken = ReadEscapeInPlace(s, pos, limit, tok->pb);
+                    if (taken == 0) {
+                        LEVEL.saved_state = LEVEL.state;
+                        LEVEL.state = kStringEscape;
+                        break;
                     }
-                    LEVEL.state = kEatws;
-                } else {
-                    LEVEL.saved_state = LEVEL.state;
-                    LEVEL.state = kStringEscape;
+                    pos += taken;
                 }
+                if (cut) continue;
                 break;
             }
 
@@ -535,17 +617,13 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                 size_t n = static_cast<size_t>(tok->st_pos) + 1;
                 if (MatchesWord(tok->pb, "true", n < 4 ? n : 4)) {
                     if (tok->st_pos == 4) {
-                        LEVEL.current = json_object_new_boolean(1);
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, json_object_new_boolean(1));
                         goto redo;
                     }
                     ++tok->st_pos;
                 } else if (MatchesWord(tok->pb, "false", n < 5 ? n : 5)) {
                     if (tok->st_pos == 5) {
-                        LEVEL.current = json_object_new_boolean(0);
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, json_object_new_boolean(0));
                         goto redo;
                     }
                     ++tok->st_pos;
@@ -568,9 +646,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     // The whole number lay in this text: read in place.
                     pos = end;
                     c = s[pos];
-                    LEVEL.current = json_object_new_double(d);
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, json_object_new_double(d));
                     goto redo;
                 }
                 tok->pb.append(text + pos, static_cast<size_t>(end - pos));
@@ -581,16 +657,13 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     tok->err = json_tokener_error_parse_number;
                     goto out;
                 }
-                LEVEL.current = json_object_new_double(d);
-                LEVEL.saved_state = kFinish;
-                LEVEL.state = kEatws;
+                CompleteValue(tok, json_object_new_double(d));
                 goto redo;
             }
 
             case kArray:
                 if (c == ']') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                     break;
                 }
                 if (tok->depth == JSON_TOKENER_MAX_DEPTH - 1) {
@@ -610,8 +683,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 
             case kArraySep:
                 if (c == ']') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                 } else if (c == ',') {
                     LEVEL.saved_state = kArray;
                     LEVEL.state = kEatws;
@@ -627,8 +699,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     tok->pb.clear();
                     LEVEL.state = kObjectField;
                 } else if (c == '}') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                 } else {
                     tok->err = json_tokener_error_parse_object_key_name;
                     goto out;
@@ -655,21 +726,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 
             case kObjectValueAdd: {
                 json_tokener_level& level = LEVEL;
-                // json-c would replace a repeated name where it stands; the
-                // later member belongs at the end, so the earlier one goes
-                // first. The name is hashed once for both steps; the table
-                // owns a copy of it, freed with the member, as json-c's own
-                // add makes.
-                lh_table* table = json_object_get_object(level.current);
-                const char* name = level.field_name.c_str();
-                const unsigned long hash = lh_get_hash(table, name);
-                if (lh_entry* earlier = lh_table_lookup_entry_w_hash(table, name, hash))
-                    lh_table_delete_entry(table, earlier);
-                char* copy = strdup(name);
-                if (copy == nullptr || lh_table_insert_w_hash(table, copy, level.obj, hash, 0) != 0) {
-                    std::free(copy);
-                    json_object_put(level.obj);
-                }
+                AddMember(level.current, level.field_name, level.obj);
                 level.obj = nullptr;
                 level.field_name.clear();
                 level.has_field = false;
@@ -680,8 +737,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 
             case kObjectSep:
                 if (c == '}') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                 } else if (c == ',') {
                     LEVEL.saved_state = kObjectFieldStart;
                     LEVEL.state = kEatws;

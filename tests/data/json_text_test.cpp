@@ -209,7 +209,8 @@ TEST(JsonReader, RefusedTextsGiveTheirCodes) {
 
 TEST(JsonReader, TextsCutShortEndByZeroOrByLength) {
     // By its zero a cut text is an end of data; by length it may continue.
-    for (const char* text : {"\"abc", "[1, 2", "{\"a\": [", "{\"a\"", "/* open", "[tr"}) {
+    for (const char* text :
+         {"\"abc", "[1, 2", "{\"a\": [", "{\"a\"", "/* open", "[tr", "[\"a\\", "[\"a\\u00e"}) {
         EXPECT_EQ(Parse(text).err, zqjson::json_tokener_error_parse_eof) << text;
         EXPECT_EQ(Parse(text, true).err, zqjson::json_tokener_continue) << text;
     }
@@ -250,6 +251,18 @@ TEST(JsonReader, ARecordFedInPartsContinues) {
     json_object* value = zqjson::json_tokener_parse_ex(tok, "c\": [1, 2]}", -1);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(JsonText_Write(value), "{ \"abc\": [ 1.000000, 2.000000 ] }");
+    json_object_put(value);
+    // Parts that split an escape, a number and a literal.
+    zqjson::json_tokener_reset(tok);
+    const char* parts[] = {"[\"a\\u00", "e9\\", "n\", 12", "34.5, tr", "ue]"};
+    for (const char* part : parts) {
+        value = zqjson::json_tokener_parse_ex(tok, part, static_cast<int64_t>(std::strlen(part)));
+        if (value == nullptr) {
+            EXPECT_EQ(tok->err, zqjson::json_tokener_continue) << part;
+        }
+    }
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(JsonText_Write(value), "[ \"a\xC3\xA9\\n\", 1234.500000, true ]");
     json_object_put(value);
     zqjson::json_tokener_free(tok);
 }
