@@ -9,7 +9,9 @@
 // doubles). RapidJSON parses with its default flags (numbers not always
 // correctly rounded) into its pooled document, and writes compact text with
 // shortest round-trip doubles. Every writer appends to one buffer kept over
-// the iterations, as json-c keeps its own in the tree.
+// the iterations, as json-c keeps its own in the tree. As the three layouts
+// differ in length, writing is counted in bytes of the source text: the same
+// tree for all three, so the figures compare as times do.
 #include <benchmark/benchmark.h>
 #include <json-c/json_object.h>
 #include <json-c/json_tokener.h>
@@ -110,30 +112,29 @@ void BM_ParseJsonC(benchmark::State& state) {
 }
 
 void BM_WriteOurs(benchmark::State& state) {
-    json_object* value = ::json_tokener_parse(Text(static_cast<int>(state.range(0))).c_str());
-    int64_t bytes = 0;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    json_object* value = ::json_tokener_parse(text.c_str());
     std::string out;
     for (auto _ : state) {
         out.clear();
         JsonText_Append(value, out);
-        bytes += static_cast<int64_t>(out.size());
         benchmark::DoNotOptimize(out.data());
     }
     json_object_put(value);
-    state.SetBytesProcessed(bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_WriteJsonC(benchmark::State& state) {
-    json_object* value = ::json_tokener_parse(Text(static_cast<int>(state.range(0))).c_str());
-    int64_t bytes = 0;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    json_object* value = ::json_tokener_parse(text.c_str());
     for (auto _ : state) {
         size_t length = 0;
         const char* out = json_object_to_json_string_length(value, JSON_C_TO_STRING_SPACED, &length);
-        bytes += static_cast<int64_t>(length);
         benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(length);
     }
     json_object_put(value);
-    state.SetBytesProcessed(bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 #if ZQ_BENCH_RAPIDJSON
@@ -150,17 +151,16 @@ void BM_ParseRapidJson(benchmark::State& state) {
 
 void BM_WriteRapidJson(benchmark::State& state) {
     rapidjson::Document document;
-    document.Parse(Text(static_cast<int>(state.range(0))).c_str());
-    int64_t bytes = 0;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    document.Parse(text.c_str());
     rapidjson::StringBuffer out;
     for (auto _ : state) {
         out.Clear();
         rapidjson::Writer<rapidjson::StringBuffer> writer(out);
         document.Accept(writer);
-        bytes += static_cast<int64_t>(out.GetSize());
         benchmark::DoNotOptimize(out.GetString());
     }
-    state.SetBytesProcessed(bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 #endif
 
