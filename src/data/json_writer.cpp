@@ -125,7 +125,8 @@ void JsonText_Append(json_object* value, std::string& out) {
             bool first = true;
             for (lh_entry* e = lh_table_head(json_object_get_object(value)); e != nullptr;
                  e = lh_entry_next(e)) {
-                out.append(first ? " " : ", ");
+                if (!first) out.push_back(',');
+                out.push_back(' ');
                 first = false;
                 const char* key = static_cast<const char*>(lh_entry_k(e));
                 AppendEscaped(key, std::strlen(key), out);
@@ -139,7 +140,8 @@ void JsonText_Append(json_object* value, std::string& out) {
             out.push_back('[');
             const array_list* items = json_object_get_array(value);
             for (size_t i = 0; i < items->length; ++i) {
-                out.append(i == 0 ? " " : ", ");
+                if (i != 0) out.push_back(',');
+                out.push_back(' ');
                 JsonText_Append(static_cast<json_object*>(items->array[i]), out);
             }
             out.append(" ]");
