@@ -10,7 +10,13 @@
 //   where they are copied as they stand.
 // - Every number is a double: digits alone go through strtoll (strtod when
 //   they overflow 64 bits), anything with ".", "e" or "E" through strtod in
-//   the C locale. Both read the longest prefix they can ("1-2" is 1).
+//   the C locale. Both read the longest prefix they can ("1-2" is 1). The
+//   plain forms that texts nearly always hold are read in place instead, to
+//   the same double bit for bit (ReadPlainNumber says why that is exact).
+// - Speed: strings, names and numbers that lie whole in the text are taken
+//   where they lie, and a finished value goes straight into its container;
+//   anything cut by the length, or unusual, takes the state-by-state path,
+//   which a text fed in parts resumes.
 // - json-c replaces a repeated member in place; here the later member must
 //   come last, so the earlier one is deleted before the add.
 // - Lenient: single quotes, comments, literals in any case, trailing commas,
