@@ -235,9 +235,13 @@ void AddMember(json_object* object, const std::string& field, json_object* value
     lh_table* table = json_object_get_object(object);
     const char* name = field.c_str();
     const unsigned long hash = lh_get_hash(table, name);
-    if (lh_entry* earlier = lh_table_lookup_entry_w_hash(table, name, hash))
-        lh_table_delete_entry(table, earlier);
-    char* copy = strdup(name);
+    if (lh_table_head(table) != nullptr) {
+        if (lh_entry* earlier = lh_table_lookup_entry_w_hash(table, name, hash))
+            lh_table_delete_entry(table, earlier);
+    }
+    // The whole name with its zero: as a C string the same as strdup's copy.
+    char* copy = static_cast<char*>(std::malloc(field.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, name, field.size() + 1);
     if (copy == nullptr || lh_table_insert_w_hash(table, copy, value, hash, 0) != 0) {
         std::free(copy);
         json_object_put(value);
@@ -306,6 +310,21 @@ int64_t ReadEscapeInPlace(const unsigned char* s, int64_t pos, int64_t limit, st
         }
         default: return 0;
     }
+}
+
+// The length of word when the text at pos spells it in any case and a byte
+// follows it before the limit, as the literal states finish a word only on
+// the byte after it; else 0. Reading stops at the first byte that differs
+// (the zero always does), so nothing past the text is read.
+int64_t LiteralInPlace(const unsigned char* s, int64_t pos, int64_t limit, const char* word) {
+    int64_t i = 0;
+    for (; word[i] != 0; ++i) {
+        if (pos + i >= limit) return 0;
+        unsigned char a = s[pos + i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+        if (a != static_cast<unsigned char>(word[i])) return 0;
+    }
+    return pos + i < limit ? i : 0;
 }
 
 // Finishes the number or literal that the end of the text (by length) cut
@@ -415,11 +434,20 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                         LEVEL.saved_state = kArray;
                         break;
                     case 'N':
-                    case 'n':
+                    case 'n': {
+                        const int64_t null = LiteralInPlace(s, pos, limit, "null");
+                        const int64_t nan = null != 0 ? 0 : LiteralInPlace(s, pos, limit, "nan");
+                        if (null != 0 || nan != 0) {
+                            CompleteValue(tok, null != 0 ? nullptr : json_object_new_double(NAN));
+                            pos += null + nan;
+                            c = s[pos];
+                            goto redo;
+                        }
                         tok->pb.clear();
                         tok->st_pos = 0;
                         LEVEL.state = kNull;
                         goto redo;
+                    }
                     case '"':
                     case '\'':
                         tok->pb.clear();
@@ -429,11 +457,19 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     case 'T':
                     case 't':
                     case 'F':
-                    case 'f':
+                    case 'f': {
+                        const bool truth = c == 't' || c == 'T';
+                        if (const int64_t n = LiteralInPlace(s, pos, limit, truth ? "true" : "false")) {
+                            CompleteValue(tok, json_object_new_boolean(truth));
+                            pos += n;
+                            c = s[pos];
+                            goto redo;
+                        }
                         tok->pb.clear();
                         tok->st_pos = 0;
                         LEVEL.state = kBoolean;
                         goto redo;
+                    }
                     default:
                         if ((c >= '0' && c <= '9') || c == '-') {
                             tok->pb.clear();

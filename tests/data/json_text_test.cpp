@@ -191,6 +191,8 @@ TEST(JsonReader, RefusedTextsGiveTheirCodes) {
         {"nul!", zqjson::json_tokener_error_parse_null},
         {"tru", zqjson::json_tokener_error_parse_eof},
         {"trux", zqjson::json_tokener_error_parse_boolean},
+        {"[truex]", zqjson::json_tokener_error_parse_array}, // a word ends after its letters
+        {"[nanx]", zqjson::json_tokener_error_parse_array},
         {"[1 2]", zqjson::json_tokener_error_parse_array},
         {"{1:2}", zqjson::json_tokener_error_parse_object_key_name},
         {"{'a' 2}", zqjson::json_tokener_error_parse_object_key_sep},
