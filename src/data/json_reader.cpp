@@ -344,7 +344,9 @@ bool FinishAtLength(json_tokener* tok) {
     } else if (level.state == kBoolean && (IsWholeWord(tok->pb, "true") || IsWholeWord(tok->pb, "false"))) {
         value = json_object_new_boolean(tok->pb.size() == 4);
     } else if (!(level.state == kNull && IsWholeWord(tok->pb, "null"))) {
-        if (level.state == kCommentEol) level.state = kEatws;
+        // A line comment cut by the length ends there only after a complete
+        // value: inside an open container the next part may continue it.
+        if (level.state == kCommentEol && level.saved_state == kFinish) level.state = kEatws;
         return true;
     }
     json_object_put(level.current);

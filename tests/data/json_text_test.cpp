@@ -269,6 +269,37 @@ TEST(JsonReader, ARecordFedInPartsContinues) {
     zqjson::json_tokener_free(tok);
 }
 
+TEST(JsonReader, ATextFedByteByByteReadsAsTheWholeText) {
+    // Fed one byte at a time nothing lies whole in a part, so every string,
+    // number and word takes the state-by-state path; whole, most are read in
+    // place. Both must give the same value or the same error.
+    const char* texts[] = {
+        "[1, -0, -0.0, 1e5, 1.5e-7, 12345678901234567890, 9007199254740993.5, 1-2, 1e, 0.1, 1E+2]",
+        "{\"a\": \"plain\", \"b\": \"esc \\\" \\\\ \\/ \\b\\f\\n\\r\\t \\u00e9\\ud83d\", 'c': 'single "
+        "\"q\"', "
+        "\"a\": [true, FALSE, Null, nan, NaN]}",
+        "[ /* c */ {\"\": []}, // line\n {}, [[[]]], \"\xC3\xA9\xF0\x9F\x98\x80\" ]",
+        "[1 2]",
+        "[\"\\x\"]",
+        "[\"\\u00g0\"]",
+        "[truex]",
+        "[nul]",
+        "{\"a\" 1}",
+    };
+    for (const char* text : texts) {
+        Parsed whole = Parse(text);
+        zqjson::json_tokener tok;
+        json_object* value = nullptr;
+        for (size_t i = 0; text[i] != 0 && value == nullptr; ++i) {
+            value = zqjson::json_tokener_parse_ex(&tok, text + i, 1);
+            if (tok.err != zqjson::json_tokener_continue && tok.err != zqjson::json_tokener_success) break;
+        }
+        EXPECT_EQ(tok.err, whole.err) << text;
+        EXPECT_EQ(value != nullptr ? JsonText_Write(value) : "<none>", whole.text) << text;
+        json_object_put(value);
+    }
+}
+
 TEST(JsonWriter, LayoutNumbersAndEscapes) {
     json_object* object = json_object_new_object();
     json_object_object_add(object, "d", json_object_new_double(1));
