@@ -2,13 +2,24 @@
 // usual corpora: twitter (objects of strings, many escapes and UTF-8),
 // citm (wide objects of small integers and arrays) and canada (long arrays of
 // coordinate pairs with many digits), side by side with json-c 0.16's own
-// parser and writer on the same texts. Our reader reads every number as a
-// double and is lenient; json-c's is strict and keeps integers as integers.
-// Our writer prints the stored layout ("%lf", "{ \"k\": v }"); json-c's
-// prints its own (shortest round-trip doubles).
+// parser and writer on the same texts, and with RapidJSON 1.1 as the ceiling.
+// Our reader reads every number as a double and is lenient; json-c's is
+// strict and keeps integers as integers. Our writer prints the stored layout
+// ("%lf", "{ \"k\": v }"); json-c's prints its own (shortest round-trip
+// doubles). RapidJSON parses with its default flags (numbers not always
+// correctly rounded) into its pooled document, and writes compact text with
+// shortest round-trip doubles. Every writer appends to one buffer kept over
+// the iterations, as json-c keeps its own in the tree. As the three layouts
+// differ in length, writing is counted in bytes of the source text: the same
+// tree for all three, so the figures compare as times do.
 #include <benchmark/benchmark.h>
 #include <json-c/json_object.h>
 #include <json-c/json_tokener.h>
+#if ZQ_BENCH_RAPIDJSON
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +61,8 @@ std::string Citm() {
     std::string s = "{\"events\": {";
     for (int i = 0; i < 6000; ++i) {
         if (i) s += ",";
-        s += "\"" + std::to_string(138586341 + i) + "\": {\"id\": " + std::to_string(138586341 + i) +
+        s += '"';
+        s += std::to_string(138586341 + i) + "\": {\"id\": " + std::to_string(138586341 + i) +
              ", \"name\": \"" + g.Word() + "\", \"subTopicIds\": [" + std::to_string(g.Below(400000)) + ", " +
              std::to_string(g.Below(400000)) + "], \"topicIds\": [" + std::to_string(g.Below(400000)) +
              "], \"logo\": null, \"subjectCode\": null}";
@@ -100,29 +112,57 @@ void BM_ParseJsonC(benchmark::State& state) {
 }
 
 void BM_WriteOurs(benchmark::State& state) {
-    json_object* value = ::json_tokener_parse(Text(static_cast<int>(state.range(0))).c_str());
-    int64_t bytes = 0;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    json_object* value = ::json_tokener_parse(text.c_str());
+    std::string out;
     for (auto _ : state) {
-        std::string out = JsonText_Write(value);
-        bytes += static_cast<int64_t>(out.size());
+        out.clear();
+        JsonText_Append(value, out);
         benchmark::DoNotOptimize(out.data());
     }
     json_object_put(value);
-    state.SetBytesProcessed(bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_WriteJsonC(benchmark::State& state) {
-    json_object* value = ::json_tokener_parse(Text(static_cast<int>(state.range(0))).c_str());
-    int64_t bytes = 0;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    json_object* value = ::json_tokener_parse(text.c_str());
     for (auto _ : state) {
         size_t length = 0;
         const char* out = json_object_to_json_string_length(value, JSON_C_TO_STRING_SPACED, &length);
-        bytes += static_cast<int64_t>(length);
         benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(length);
     }
     json_object_put(value);
-    state.SetBytesProcessed(bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
+
+#if ZQ_BENCH_RAPIDJSON
+void BM_ParseRapidJson(benchmark::State& state) {
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.c_str());
+        if (document.HasParseError()) state.SkipWithError("no parse");
+        benchmark::DoNotOptimize(&document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_WriteRapidJson(benchmark::State& state) {
+    rapidjson::Document document;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    document.Parse(text.c_str());
+    rapidjson::StringBuffer out;
+    for (auto _ : state) {
+        out.Clear();
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        document.Accept(writer);
+        benchmark::DoNotOptimize(out.GetString());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+#endif
 
 } // namespace
 
@@ -131,3 +171,7 @@ BENCHMARK(BM_ParseOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseJsonC)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJsonC)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+#if ZQ_BENCH_RAPIDJSON
+BENCHMARK(BM_ParseRapidJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRapidJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+#endif

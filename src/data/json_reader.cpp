@@ -10,7 +10,13 @@
 //   where they are copied as they stand.
 // - Every number is a double: digits alone go through strtoll (strtod when
 //   they overflow 64 bits), anything with ".", "e" or "E" through strtod in
-//   the C locale. Both read the longest prefix they can ("1-2" is 1).
+//   the C locale. Both read the longest prefix they can ("1-2" is 1). The
+//   plain forms that texts nearly always hold are read in place instead, to
+//   the same double bit for bit (ReadPlainNumber says why that is exact).
+// - Speed: strings, names and numbers that lie whole in the text are taken
+//   where they lie, and a finished value goes straight into its container;
+//   anything cut by the length, or unusual, takes the state-by-state path,
+//   which a text fed in parts resumes.
 // - json-c replaces a repeated member in place; here the later member must
 //   come last, so the earlier one is deleted before the add.
 // - Lenient: single quotes, comments, literals in any case, trailing commas,
@@ -20,6 +26,7 @@
 #include "data/json_reader.h"
 
 #include <json-c/json_object.h>
+#include <json-c/linkhash.h>
 
 #include <cerrno>
 #include <clocale>
@@ -56,6 +63,11 @@ enum State : int32_t {
     kObjectValueAdd = 20,
     kObjectSep = 21,
 };
+
+// Arrays start small and double as they fill: most arrays of real texts hold
+// a few items (coordinate pairs, short id lists), for which json-c's default
+// of 32 slots would be most of the allocation.
+constexpr int kFirstArraySize = 4;
 
 bool IsSpace(unsigned c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -116,8 +128,72 @@ locale_t CLocale() {
     return c;
 }
 
+// The number of the bytes [p, e) when they have the plain form the texts we
+// read nearly always hold, read exactly as strtoll or strtod would read it;
+// false sends every other form to them. Digits alone: up to 18 of them, so
+// the value fits 64 bits and converts as strtoll's would. With a point or an
+// exponent: at most 19 significant digits forming a value below 2^53, times
+// or divided by a power of ten up to 1e22; both operands are exact doubles,
+// so one multiplication or division rounds correctly, as strtod does.
+bool ReadPlainNumber(const char* p, const char* e, bool isDouble, double* out) {
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    uint64_t m = 0;
+    while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    const int64_t wholeDigits = p - digits;
+    if (wholeDigits == 0) return false;
+    if (!isDouble) {
+        if (p != e || wholeDigits > 18) return false;
+        const int64_t v = static_cast<int64_t>(m);
+        *out = static_cast<double>(negative ? -v : v);
+        return true;
+    }
+    // Significant digits start at the first non-zero one.
+    const char* first = digits;
+    while (first < p && *first == '0') ++first;
+    int64_t significant = p - first;
+    int64_t exponent = 0;
+    if (p < e && *p == '.') {
+        const char* fraction = ++p;
+        while (p < e && *p >= '0' && *p <= '9') {
+            if (m != 0 || *p != '0') ++significant;
+            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+            if (significant > 19) return false;
+        }
+        exponent -= p - fraction;
+    }
+    if (significant > 19) return false;
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p < e && *p == '-';
+        if (p < e && (*p == '-' || *p == '+')) ++p;
+        const char* exponentDigits = p;
+        int64_t value = 0;
+        while (p < e && *p >= '0' && *p <= '9' && p - exponentDigits < 6) value = value * 10 + (*p++ - '0');
+        if (p == exponentDigits) return false;
+        exponent += negativeExponent ? -value : value;
+    }
+    if (p != e || m > (uint64_t{1} << 53)) return false;
+    double d = static_cast<double>(m);
+    if (m == 0) {
+        d = 0;
+    } else if (exponent >= 0 && exponent <= 22) {
+        d *= kPowers[exponent];
+    } else if (exponent < 0 && exponent >= -22) {
+        d /= kPowers[-exponent];
+    } else {
+        return false;
+    }
+    *out = negative ? -d : d;
+    return true;
+}
+
 // The number in the buffer, or false when no prefix of it is a number.
 bool ReadNumber(const std::string& buffer, bool isDouble, double* out) {
+    if (ReadPlainNumber(buffer.data(), buffer.data() + buffer.size(), isDouble, out)) return true;
     const char* text = buffer.c_str();
     char* end = nullptr;
     if (!isDouble) {
@@ -151,6 +227,106 @@ void Push(json_tokener* tok) {
     ResetLevel(tok->stack[tok->depth]);
 }
 
+// Adds a member; json-c would replace a repeated name where it stands, but
+// the later member belongs at the end, so the earlier one goes first. The
+// name is hashed once for both steps; the table owns a copy of it, freed with
+// the member, as json-c's own add makes.
+void AddMember(json_object* object, const std::string& field, json_object* value) {
+    lh_table* table = json_object_get_object(object);
+    const char* name = field.c_str();
+    const unsigned long hash = lh_get_hash(table, name);
+    if (lh_table_head(table) != nullptr) {
+        if (lh_entry* earlier = lh_table_lookup_entry_w_hash(table, name, hash))
+            lh_table_delete_entry(table, earlier);
+    }
+    // The whole name with its zero: as a C string the same as strdup's copy.
+    char* copy = static_cast<char*>(std::malloc(field.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, name, field.size() + 1);
+    if (copy == nullptr || lh_table_insert_w_hash(table, copy, value, hash, 0) != 0) {
+        std::free(copy);
+        json_object_put(value);
+    }
+}
+
+// A value is complete at the current level. At the top level the level waits,
+// past white space, for the end. Inside a container the value goes straight
+// into it, as the finish state would take it there: the white space after it
+// is then eaten by the container's level, which reads the same.
+void CompleteValue(json_tokener* tok, json_object* value) {
+    json_tokener_level* level = &tok->stack[tok->depth];
+    if (tok->depth == 0) {
+        json_object_put(level->current);
+        level->current = value;
+        level->saved_state = kFinish;
+        level->state = kEatws;
+        return;
+    }
+    ResetLevel(*level);
+    level = &tok->stack[--tok->depth];
+    if (level->state == kArrayAdd) {
+        json_object_array_add(level->current, value);
+        level->saved_state = kArraySep;
+    } else {
+        AddMember(level->current, level->field_name, value);
+        level->field_name.clear();
+        level->has_field = false;
+        level->saved_state = kObjectSep;
+    }
+    level->state = kEatws;
+}
+
+// The container being built at this level, handed over by the level.
+json_object* TakeCurrent(json_tokener_level& level) {
+    json_object* value = level.current;
+    level.current = nullptr;
+    return value;
+}
+
+// The escape whose backslash is at pos, appended to out when it lies whole
+// before the limit and is valid: the bytes it took, or 0 to leave it to the
+// escape states (which also report a bad one). No byte after a zero, which
+// is no hex digit, is read.
+int64_t ReadEscapeInPlace(const unsigned char* s, int64_t pos, int64_t limit, std::string& out) {
+    if (pos + 1 >= limit) return 0;
+    switch (s[pos + 1]) {
+        case '"':
+        case '\\':
+        case '/': out.push_back(static_cast<char>(s[pos + 1])); return 2;
+        case 'b': out.push_back('\b'); return 2;
+        case 'f': out.push_back('\f'); return 2;
+        case 'n': out.push_back('\n'); return 2;
+        case 'r': out.push_back('\r'); return 2;
+        case 't': out.push_back('\t'); return 2;
+        case 'u': {
+            uint32_t ucs = 0;
+            for (int64_t i = pos + 2; i < pos + 6; ++i) {
+                if (i >= limit) return 0;
+                const int digit = HexValue(s[i]);
+                if (digit < 0) return 0;
+                ucs = ucs << 4 | static_cast<uint32_t>(digit);
+            }
+            AppendUtf8(out, ucs);
+            return 6;
+        }
+        default: return 0;
+    }
+}
+
+// The length of word when the text at pos spells it in any case and a byte
+// follows it before the limit, as the literal states finish a word only on
+// the byte after it; else 0. Reading stops at the first byte that differs
+// (the zero always does), so nothing past the text is read.
+int64_t LiteralInPlace(const unsigned char* s, int64_t pos, int64_t limit, const char* word) {
+    int64_t i = 0;
+    for (; word[i] != 0; ++i) {
+        if (pos + i >= limit) return 0;
+        unsigned char a = s[pos + i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+        if (a != static_cast<unsigned char>(word[i])) return 0;
+    }
+    return pos + i < limit ? i : 0;
+}
+
 // Finishes the number or literal that the end of the text (by length) cut
 // at the top level, where nothing more can follow it. False on an error.
 bool FinishAtLength(json_tokener* tok) {
@@ -168,7 +344,9 @@ bool FinishAtLength(json_tokener* tok) {
     } else if (level.state == kBoolean && (IsWholeWord(tok->pb, "true") || IsWholeWord(tok->pb, "false"))) {
         value = json_object_new_boolean(tok->pb.size() == 4);
     } else if (!(level.state == kNull && IsWholeWord(tok->pb, "null"))) {
-        if (level.state == kCommentEol) level.state = kEatws;
+        // A line comment cut by the length ends there only after a complete
+        // value: inside an open container the next part may continue it.
+        if (level.state == kCommentEol && level.saved_state == kFinish) level.state = kEatws;
         return true;
     }
     json_object_put(level.current);
@@ -253,16 +431,25 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                         LEVEL.saved_state = kObjectFieldStart;
                         break;
                     case '[':
-                        LEVEL.current = json_object_new_array();
+                        LEVEL.current = json_object_new_array_ext(kFirstArraySize);
                         LEVEL.state = kEatws;
                         LEVEL.saved_state = kArray;
                         break;
                     case 'N':
-                    case 'n':
+                    case 'n': {
+                        const int64_t null = LiteralInPlace(s, pos, limit, "null");
+                        const int64_t nan = null != 0 ? 0 : LiteralInPlace(s, pos, limit, "nan");
+                        if (null != 0 || nan != 0) {
+                            CompleteValue(tok, null != 0 ? nullptr : json_object_new_double(NAN));
+                            pos += null + nan;
+                            c = s[pos];
+                            goto redo;
+                        }
                         tok->pb.clear();
                         tok->st_pos = 0;
                         LEVEL.state = kNull;
                         goto redo;
+                    }
                     case '"':
                     case '\'':
                         tok->pb.clear();
@@ -272,11 +459,19 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     case 'T':
                     case 't':
                     case 'F':
-                    case 'f':
+                    case 'f': {
+                        const bool truth = c == 't' || c == 'T';
+                        if (const int64_t n = LiteralInPlace(s, pos, limit, truth ? "true" : "false")) {
+                            CompleteValue(tok, json_object_new_boolean(truth));
+                            pos += n;
+                            c = s[pos];
+                            goto redo;
+                        }
                         tok->pb.clear();
                         tok->st_pos = 0;
                         LEVEL.state = kBoolean;
                         goto redo;
+                    }
                     default:
                         if ((c >= '0' && c <= '9') || c == '-') {
                             tok->pb.clear();
@@ -305,17 +500,13 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                 size_t n = static_cast<size_t>(tok->st_pos) + 1;
                 if (MatchesWord(tok->pb, "null", n < 4 ? n : 4)) {
                     if (tok->st_pos == 4) {
-                        LEVEL.current = nullptr;
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, nullptr);
                         goto redo;
                     }
                     ++tok->st_pos;
                 } else if (MatchesWord(tok->pb, "nan", n < 3 ? n : 3)) {
                     if (tok->st_pos == 3) {
-                        LEVEL.current = json_object_new_double(NAN);
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, json_object_new_double(NAN));
                         goto redo;
                     }
                     ++tok->st_pos;
@@ -376,28 +567,49 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
             case kString:
             case kObjectField: {
                 const unsigned char quote = static_cast<unsigned char>(tok->quote_char);
-                int64_t end = pos;
-                while (end < limit && s[end] != quote && s[end] != '\\' && s[end] != 0) ++end;
-                tok->pb.append(text + pos, static_cast<size_t>(end - pos));
-                pos = end;
-                if (pos >= limit) continue;
-                c = s[pos];
-                if (c == 0) goto out;
-                if (c == quote) {
-                    if (LEVEL.state == kString) {
-                        LEVEL.current =
-                            json_object_new_string_len(tok->pb.data(), static_cast<int>(tok->pb.size()));
-                        LEVEL.saved_state = kFinish;
-                    } else {
-                        LEVEL.field_name = tok->pb;
-                        LEVEL.has_field = true;
-                        LEVEL.saved_state = kObjectFieldEnd;
+                bool cut = false; // the text ended, by length, inside the string
+                for (;;) {
+                    int64_t end = pos;
+                    while (end < limit && s[end] != quote && s[end] != '\\' && s[end] != 0) ++end;
+                    if (end >= limit) {
+                        tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                        pos = end;
+                        cut = true;
+                        break;
                     }
-                    LEVEL.state = kEatws;
-                } else {
-                    LEVEL.saved_state = LEVEL.state;
-                    LEVEL.state = kStringEscape;
+                    c = s[end];
+                    if (c == 0) {
+                        tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                        pos = end;
+                        goto out;
+                    }
+                    if (c == quote) {
+                        const bool inPlace = tok->pb.empty(); // no escape, nothing read before
+                        if (!inPlace) tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                        const char* bytes = inPlace ? text + pos : tok->pb.data();
+                        const size_t n = inPlace ? static_cast<size_t>(end - pos) : tok->pb.size();
+                        pos = end;
+                        if (LEVEL.state == kString) {
+                            CompleteValue(tok, json_object_new_string_len(bytes, static_cast<int>(n)));
+                        } else {
+                            LEVEL.field_name.assign(bytes, n);
+                            LEVEL.has_field = true;
+                            LEVEL.saved_state = kObjectFieldEnd;
+                            LEVEL.state = kEatws;
+                        }
+                        break;
+                    }
+                    tok->pb.append(text + pos, static_cast<size_t>(end - pos));
+                    pos = end;
+                    const int64_t taken = ReadEscapeInPlace(s, pos, limit, tok->pb);
+                    if (taken == 0) {
+                        LEVEL.saved_state = LEVEL.state;
+                        LEVEL.state = kStringEscape;
+                        break;
+                    }
+                    pos += taken;
                 }
+                if (cut) continue;
                 break;
             }
 
@@ -449,17 +661,13 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                 size_t n = static_cast<size_t>(tok->st_pos) + 1;
                 if (MatchesWord(tok->pb, "true", n < 4 ? n : 4)) {
                     if (tok->st_pos == 4) {
-                        LEVEL.current = json_object_new_boolean(1);
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, json_object_new_boolean(1));
                         goto redo;
                     }
                     ++tok->st_pos;
                 } else if (MatchesWord(tok->pb, "false", n < 5 ? n : 5)) {
                     if (tok->st_pos == 5) {
-                        LEVEL.current = json_object_new_boolean(0);
-                        LEVEL.saved_state = kFinish;
-                        LEVEL.state = kEatws;
+                        CompleteValue(tok, json_object_new_boolean(0));
                         goto redo;
                     }
                     ++tok->st_pos;
@@ -476,25 +684,30 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     if (s[end] == '.' || s[end] == 'e' || s[end] == 'E') tok->is_double = 1;
                     ++end;
                 }
+                double d;
+                if (tok->pb.empty() && end < limit &&
+                    ReadPlainNumber(text + pos, text + end, tok->is_double != 0, &d)) {
+                    // The whole number lay in this text: read in place.
+                    pos = end;
+                    c = s[pos];
+                    CompleteValue(tok, json_object_new_double(d));
+                    goto redo;
+                }
                 tok->pb.append(text + pos, static_cast<size_t>(end - pos));
                 pos = end;
                 if (pos >= limit) continue;
                 c = s[pos];
-                double d;
                 if (!ReadNumber(tok->pb, tok->is_double != 0, &d)) {
                     tok->err = json_tokener_error_parse_number;
                     goto out;
                 }
-                LEVEL.current = json_object_new_double(d);
-                LEVEL.saved_state = kFinish;
-                LEVEL.state = kEatws;
+                CompleteValue(tok, json_object_new_double(d));
                 goto redo;
             }
 
             case kArray:
                 if (c == ']') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                     break;
                 }
                 if (tok->depth == JSON_TOKENER_MAX_DEPTH - 1) {
@@ -514,8 +727,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 
             case kArraySep:
                 if (c == ']') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                 } else if (c == ',') {
                     LEVEL.saved_state = kArray;
                     LEVEL.state = kEatws;
@@ -531,8 +743,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     tok->pb.clear();
                     LEVEL.state = kObjectField;
                 } else if (c == '}') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                 } else {
                     tok->err = json_tokener_error_parse_object_key_name;
                     goto out;
@@ -559,10 +770,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 
             case kObjectValueAdd: {
                 json_tokener_level& level = LEVEL;
-                // json-c would replace a repeated name where it stands; the
-                // later member belongs at the end.
-                json_object_object_del(level.current, level.field_name.c_str());
-                json_object_object_add(level.current, level.field_name.c_str(), level.obj);
+                AddMember(level.current, level.field_name, level.obj);
                 level.obj = nullptr;
                 level.field_name.clear();
                 level.has_field = false;
@@ -573,8 +781,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 
             case kObjectSep:
                 if (c == '}') {
-                    LEVEL.saved_state = kFinish;
-                    LEVEL.state = kEatws;
+                    CompleteValue(tok, TakeCurrent(LEVEL));
                 } else if (c == ',') {
                     LEVEL.saved_state = kObjectFieldStart;
                     LEVEL.state = kEatws;

@@ -1,23 +1,18 @@
 // The JSON text writer (layout in json_writer.h). Numbers are formatted by
-// hand-picked printf formats under the C locale, so a decimal comma of the
-// user's locale can never reach stored JSON.
+// std::to_chars, which knows no locale, so a decimal comma of the user's
+// locale can never reach stored JSON.
 #include "data/json_writer.h"
 
+#include <json-c/arraylist.h>
 #include <json-c/json_object.h>
-#include <json-c/json_object_iterator.h>
+#include <json-c/linkhash.h>
 
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <locale.h>
 
 namespace {
-
-locale_t CNumericLocale() {
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
 
 void AppendEscaped(const char* text, size_t length, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
@@ -48,6 +43,53 @@ void AppendEscaped(const char* text, size_t length, std::string& out) {
     out.push_back('"');
 }
 
+// "%lf" for a value below 1e12 in magnitude, by exact integer arithmetic:
+// the value is m * 2^-shift with m below 2^53, so value * 10^6 is exactly
+// m * 10^6 (below 2^73) shifted right, and the shifted-out bits round it half
+// to even, as printf rounds. The sign is the sign bit, as printf's: -0.0 and
+// a small negative value print "-0.000000". False for larger values.
+bool AppendFixedBelow1e12(double d, std::string& out) {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (!(std::fabs(d) < 1e12)) return false;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (biased != 0 ? uint64_t{1} << 52 : 0);
+    const int shift = biased != 0 ? 1075 - biased : 1074; // at least 13, as the value < 2^40
+    uint64_t q = 0;                                       // the value * 10^6, rounded
+    if (shift < 75) {
+        __extension__ typedef unsigned __int128 Wide;
+        const Wide n = static_cast<Wide>(m) * 1000000u;
+        q = static_cast<uint64_t>(n >> shift);
+        const Wide rest = n - (static_cast<Wide>(q) << shift);
+        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    } // else n < 2^73 <= half: rounds to zero
+    char buffer[32];
+    char* p = buffer;
+    if ((bits >> 63) != 0) *p++ = '-';
+    p = std::to_chars(p, buffer + sizeof buffer, q / 1000000).ptr;
+    *p++ = '.';
+    const unsigned decimals = static_cast<unsigned>(q % 1000000);
+    std::memcpy(p, kPairs + 2 * (decimals / 10000), 2);
+    std::memcpy(p + 2, kPairs + 2 * (decimals / 100 % 100), 2);
+    std::memcpy(p + 4, kPairs + 2 * (decimals % 100), 2);
+    out.append(buffer, static_cast<size_t>(p + 6 - buffer));
+    return true;
+}
+
+// Every other finite value: to_chars writes the bytes "%lf" writes in the C
+// locale (fixed, six decimals, correctly rounded, all integer digits of a
+// huge value: the largest has 309), without the locale or a format parser.
+void AppendFixedLarge(double d, std::string& out) {
+    char buffer[400];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) out.append(buffer, static_cast<size_t>(r.ptr - buffer));
+}
+
 void AppendDouble(double d, std::string& out) {
     if (std::isnan(d)) {
         out.append("NaN");
@@ -57,14 +99,7 @@ void AppendDouble(double d, std::string& out) {
         out.append(d > 0 ? "1e999" : "-1e999");
         return;
     }
-    // The largest double prints 309 digits before the point.
-    char buffer[400];
-    locale_t previous = uselocale(CNumericLocale());
-    int n = std::snprintf(buffer, sizeof buffer, "%lf", d);
-    uselocale(previous);
-    if (n > 0)
-        out.append(buffer,
-                   static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+    if (!AppendFixedBelow1e12(d, out)) AppendFixedLarge(d, out);
 }
 
 } // namespace
@@ -76,8 +111,9 @@ void JsonText_Append(json_object* value, std::string& out) {
         case json_type_double: AppendDouble(json_object_get_double(value), out); break;
         case json_type_int: {
             char buffer[24];
-            int n = std::snprintf(buffer, sizeof buffer, "%" PRId64, json_object_get_int64(value));
-            out.append(buffer, static_cast<size_t>(n));
+            std::to_chars_result r =
+                std::to_chars(buffer, buffer + sizeof buffer, json_object_get_int64(value));
+            out.append(buffer, static_cast<size_t>(r.ptr - buffer));
             break;
         }
         case json_type_string:
@@ -87,26 +123,26 @@ void JsonText_Append(json_object* value, std::string& out) {
         case json_type_object: {
             out.push_back('{');
             bool first = true;
-            json_object_iterator it = json_object_iter_begin(value);
-            json_object_iterator end = json_object_iter_end(value);
-            for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
+            for (lh_entry* e = lh_table_head(json_object_get_object(value)); e != nullptr;
+                 e = lh_entry_next(e)) {
                 if (!first) out.push_back(',');
-                first = false;
                 out.push_back(' ');
-                const char* key = json_object_iter_peek_name(&it);
+                first = false;
+                const char* key = static_cast<const char*>(lh_entry_k(e));
                 AppendEscaped(key, std::strlen(key), out);
                 out.append(": ");
-                JsonText_Append(json_object_iter_peek_value(&it), out);
+                JsonText_Append(static_cast<json_object*>(lh_entry_v(e)), out);
             }
             out.append(" }");
             break;
         }
         case json_type_array: {
             out.push_back('[');
-            size_t n = json_object_array_length(value);
-            for (size_t i = 0; i < n; ++i) {
-                out.append(i == 0 ? " " : ", ");
-                JsonText_Append(json_object_array_get_idx(value, i), out);
+            const array_list* items = json_object_get_array(value);
+            for (size_t i = 0; i < items->length; ++i) {
+                if (i != 0) out.push_back(',');
+                out.push_back(' ');
+                JsonText_Append(static_cast<json_object*>(items->array[i]), out);
             }
             out.append(" ]");
             break;

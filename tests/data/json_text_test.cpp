@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 #include <json-c/json_object.h>
 
+#include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/json_reader.h"
 #include "data/json_writer.h"
@@ -35,6 +42,27 @@ Parsed Parse(const std::string& text, bool byLength = false) {
     Parsed p{value != nullptr || tok.err == 0 ? JsonText_Write(value) : "<none>", tok.err, tok.char_offset};
     json_object_put(value);
     return p;
+}
+
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// What the C library makes of a number's text: strtoll for digits alone
+// (strtod past 64 bits), strtod with a point or an exponent.
+double CLibraryNumber(const char* text) {
+    char* end = nullptr;
+    if (std::strpbrk(text, ".eE") == nullptr) {
+        errno = 0;
+        long long v = std::strtoll(text, &end, 10);
+        if (errno != ERANGE) return static_cast<double>(v);
+    }
+    return strtod_l(text, &end, CLocale());
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 std::string Nested(int arrays, const char* inner) {
@@ -83,6 +111,73 @@ TEST(JsonReader, AcceptedTextsReadAsTheirValues) {
     }
 }
 
+TEST(JsonReader, NumbersReadAsTheCLibraryReadsThem) {
+    // Plain forms are read in place; the rest go to the C library. Either
+    // way the double is the C library's, bit for bit, inside a record (read
+    // where it lies) and at the top level cut by length (read from a copy).
+    const char* texts[] = {"0",
+                           "-0",
+                           "-0.0",
+                           "0.0e5",
+                           "7",
+                           "-7",
+                           "00012",
+                           "-00.5",
+                           "0.1",
+                           "0.30000000000000004",
+                           "123456789012345678",
+                           "-123456789012345678",
+                           "1234567890123456789",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775809",
+                           "9007199254740993",
+                           "9007199254740993.0",
+                           "9007199254740992.5",
+                           "900719925474099.25",
+                           "1e22",
+                           "1e23",
+                           "3e23",
+                           "1e-22",
+                           "1e-23",
+                           "1.5e+0010",
+                           "1E-5",
+                           "1.",
+                           "1.e5",
+                           "1e",
+                           "1e+",
+                           "1e-",
+                           "1.5-3",
+                           "-65.123456789",
+                           "3.14159265358979323846",
+                           "0.000000000000000000000000000001",
+                           "123456789012345678901234567890",
+                           "1.7976931348623157e308",
+                           "2.2250738585072014e-308",
+                           "4.9e-324",
+                           "1e-400",
+                           "1e999",
+                           "-1e999",
+                           "1e0000001",
+                           "0.1234567890123456789",
+                           "1234567.8901234567",
+                           "12345678901234567890e-5"};
+    for (const char* text : texts) {
+        const double expected = CLibraryNumber(text);
+        zqjson::json_tokener_error err;
+        json_object* array = zqjson::json_tokener_parse((std::string("[") + text + "]").c_str(), &err);
+        ASSERT_NE(array, nullptr) << text;
+        EXPECT_TRUE(SameBits(json_object_get_double(json_object_array_get_idx(array, 0)), expected)) << text;
+        json_object_put(array);
+        std::string copy(text);
+        json_object* alone =
+            zqjson::json_tokener_parse_len(copy.data(), static_cast<int64_t>(copy.size()), &err);
+        ASSERT_NE(alone, nullptr) << text;
+        EXPECT_TRUE(SameBits(json_object_get_double(alone), expected)) << text;
+        json_object_put(alone);
+    }
+}
+
 TEST(JsonReader, RefusedTextsGiveTheirCodes) {
     const struct {
         std::string text;
@@ -96,6 +191,8 @@ TEST(JsonReader, RefusedTextsGiveTheirCodes) {
         {"nul!", zqjson::json_tokener_error_parse_null},
         {"tru", zqjson::json_tokener_error_parse_eof},
         {"trux", zqjson::json_tokener_error_parse_boolean},
+        {"[truex]", zqjson::json_tokener_error_parse_array}, // a word ends after its letters
+        {"[nanx]", zqjson::json_tokener_error_parse_array},
         {"[1 2]", zqjson::json_tokener_error_parse_array},
         {"{1:2}", zqjson::json_tokener_error_parse_object_key_name},
         {"{'a' 2}", zqjson::json_tokener_error_parse_object_key_sep},
@@ -114,7 +211,8 @@ TEST(JsonReader, RefusedTextsGiveTheirCodes) {
 
 TEST(JsonReader, TextsCutShortEndByZeroOrByLength) {
     // By its zero a cut text is an end of data; by length it may continue.
-    for (const char* text : {"\"abc", "[1, 2", "{\"a\": [", "{\"a\"", "/* open", "[tr"}) {
+    for (const char* text :
+         {"\"abc", "[1, 2", "{\"a\": [", "{\"a\"", "/* open", "[tr", "[\"a\\", "[\"a\\u00e"}) {
         EXPECT_EQ(Parse(text).err, zqjson::json_tokener_error_parse_eof) << text;
         EXPECT_EQ(Parse(text, true).err, zqjson::json_tokener_continue) << text;
     }
@@ -156,7 +254,50 @@ TEST(JsonReader, ARecordFedInPartsContinues) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(JsonText_Write(value), "{ \"abc\": [ 1.000000, 2.000000 ] }");
     json_object_put(value);
+    // Parts that split an escape, a number and a literal.
+    zqjson::json_tokener_reset(tok);
+    const char* parts[] = {"[\"a\\u00", "e9\\", "n\", 12", "34.5, tr", "ue]"};
+    for (const char* part : parts) {
+        value = zqjson::json_tokener_parse_ex(tok, part, static_cast<int64_t>(std::strlen(part)));
+        if (value == nullptr) {
+            EXPECT_EQ(tok->err, zqjson::json_tokener_continue) << part;
+        }
+    }
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(JsonText_Write(value), "[ \"a\xC3\xA9\\n\", 1234.500000, true ]");
+    json_object_put(value);
     zqjson::json_tokener_free(tok);
+}
+
+TEST(JsonReader, ATextFedByteByByteReadsAsTheWholeText) {
+    // Fed one byte at a time nothing lies whole in a part, so every string,
+    // number and word takes the state-by-state path; whole, most are read in
+    // place. Both must give the same value or the same error.
+    const char* texts[] = {
+        "[1, -0, -0.0, 1e5, 1.5e-7, 12345678901234567890, 9007199254740993.5, 1-2, 1e, 0.1, 1E+2]",
+        "{\"a\": \"plain\", \"b\": \"esc \\\" \\\\ \\/ \\b\\f\\n\\r\\t \\u00e9\\ud83d\", 'c': 'single "
+        "\"q\"', "
+        "\"a\": [true, FALSE, Null, nan, NaN]}",
+        "[ /* c */ {\"\": []}, // line\n {}, [[[]]], \"\xC3\xA9\xF0\x9F\x98\x80\" ]",
+        "[1 2]",
+        "[\"\\x\"]",
+        "[\"\\u00g0\"]",
+        "[truex]",
+        "[nul]",
+        "{\"a\" 1}",
+    };
+    for (const char* text : texts) {
+        Parsed whole = Parse(text);
+        zqjson::json_tokener tok;
+        json_object* value = nullptr;
+        for (size_t i = 0; text[i] != 0 && value == nullptr; ++i) {
+            value = zqjson::json_tokener_parse_ex(&tok, text + i, 1);
+            if (tok.err != zqjson::json_tokener_continue && tok.err != zqjson::json_tokener_success) break;
+        }
+        EXPECT_EQ(tok.err, whole.err) << text;
+        EXPECT_EQ(value != nullptr ? JsonText_Write(value) : "<none>", whole.text) << text;
+        json_object_put(value);
+    }
 }
 
 TEST(JsonWriter, LayoutNumbersAndEscapes) {
@@ -200,4 +341,65 @@ TEST(JsonWriter, NonFiniteNumbersReadBack) {
     EXPECT_TRUE(std::isnan(json_object_get_double(json_object_array_get_idx(back, 2))));
     json_object_put(array);
     json_object_put(back);
+}
+
+TEST(JsonWriter, NumbersAreWrittenAsPrintfWritesThemInTheCLocale) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  0.1 + 0.2,
+                                  0.0078125, // exact ties at the sixth decimal round to even
+                                  0.0234375,
+                                  0.0390625,
+                                  -0.0078125,
+                                  0.0000005,
+                                  0.0000015,
+                                  0.0000025,
+                                  1.0000005,
+                                  999999.9999995,
+                                  9.9999995,
+                                  0.0000004999999,
+                                  123456.7890125,
+                                  9007199254740993.0,
+                                  9223372036854775808.0,
+                                  1e15 + 0.3,
+                                  1e21,
+                                  1e300,
+                                  -1e300,
+                                  DBL_MAX,
+                                  -DBL_MAX,
+                                  DBL_MIN,
+                                  DBL_TRUE_MIN,
+                                  -DBL_TRUE_MIN,
+                                  4.9e-324};
+    // Values spread over every exponent, from a fixed seed.
+    uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        double d;
+        uint64_t bits = x & ~(uint64_t{0x7FF} << 52);
+        bits |= static_cast<uint64_t>(i % 2047) << 52; // exponents 0 to 2046: no infinity nor NaN
+        std::memcpy(&d, &bits, sizeof d);
+        values.push_back(d);
+    }
+    // Values with a few decimals around the fixed form's usual range.
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double whole =
+            static_cast<double>(static_cast<int64_t>(x % 2000000000000000000ULL) - 1000000000000000000LL);
+        values.push_back(whole / std::pow(10.0, static_cast<double>(6 + i % 20)));
+    }
+    locale_t previous = uselocale(CLocale());
+    for (double d : values) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%lf", d);
+        json_object* number = json_object_new_double(d);
+        EXPECT_EQ(JsonText_Write(number), expected) << d;
+        json_object_put(number);
+    }
+    uselocale(previous);
 }
