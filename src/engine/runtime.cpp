@@ -62,6 +62,7 @@
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
+#include "render/vertex_buffers.h"
 #include "render/vertex_format.h"
 #include "render/window_settings.h"
 #include "room/camera_manager.h"
@@ -222,6 +223,7 @@ void FreshStart() {
     // its hook).
     if (g_platformHooks.reset != nullptr) g_platformHooks.reset();
     Legacy3D_Reset();
+    VertexBuffers_Reset();
     Draw_Reset();
     Surface_Reset();
     WindowViews_Reset();
