@@ -54,9 +54,11 @@
 #include "library/interaction_builtins.h"
 #include "library/motion_grid.h"
 #include "render/draw_primitives.h"
+#include "render/gpu_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
+#include "render/lights.h"
 #include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
@@ -224,6 +226,8 @@ void FreshStart() {
     if (g_platformHooks.reset != nullptr) g_platformHooks.reset();
     Legacy3D_Reset();
     VertexBuffers_Reset();
+    Lights_Reset();
+    MatrixBuiltins_Reset();
     Draw_Reset();
     Surface_Reset();
     WindowViews_Reset();
