@@ -28,6 +28,7 @@
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "render/gl_layer.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
 #include "render/vertex_buffer_writers.h"
@@ -109,7 +110,7 @@ void VertexBuffers_Reset() {
         Buffer_Vertex* vb = g_VertexBuffers[i];
         if (vb == nullptr) continue;
         // Without a device its GL name went with the context: forget it.
-        if (vb->gpu != nullptr && !vb->gpu->IsValid()) vb->gpu->buffer = 0;
+        if (vb->gpu != nullptr && !g_GraphicsInitialised) vb->gpu->buffer = 0;
         DestroyRecord(vb);
     }
     ZQ_Free(g_VertexBuffers);
