@@ -175,9 +175,7 @@ uint8_t* FindNext(Buffer_Vertex* vb, int usage, int type, const char** error) {
 
 void Append(Buffer_Vertex* vb, const void* bytes, uint32_t size) {
     if (vb == nullptr || vb->frozen || vb->buildingFormat == -1) return;
-    const VertexFormat* f = GetVertexFormat(vb->buildingFormat);
-    if (f == nullptr) return;
-    const uint32_t stride = static_cast<uint32_t>(f->size);
+    const uint32_t stride = vb->buildingStride;
     const uint64_t need = static_cast<uint64_t>(vb->writeOffset) + (stride > size ? stride : size);
     if (vb->capacity < need &&
         !Grow(vb, std::max<uint64_t>(need, static_cast<uint64_t>(vb->capacity) + vb->capacity / 2 + stride)))
@@ -218,6 +216,7 @@ void Begin(int buffer, int format) {
     vb->vertexCount = 0;
     vb->elementCounter = 0;
     vb->elementCount = static_cast<uint32_t>(f->numElements);
+    vb->buildingStride = static_cast<uint32_t>(f->size);
 }
 
 void End(int buffer) {

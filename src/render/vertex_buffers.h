@@ -30,6 +30,9 @@ struct Buffer_Vertex {
     // leaves a record pointing at freed memory.
     int32_t buildingFormat = -1;
     int32_t contentFormat = -1;
+    // The building format's vertex size, taken at vertex_begin: the release
+    // writers size their growth by it without looking the format up.
+    uint32_t buildingStride = 0;
     // The uploaded copy of a frozen buffer (null otherwise or after a device
     // reset), and the bytes it was made from, kept so that the next submit
     // after a reset uploads the same content again.

@@ -233,6 +233,25 @@ TEST_F(VertexBuffers, ReleaseWritersAppendAndNeverWriteOutsideTheRecord) {
     EXPECT_EQ(the_functions[Function_Find("vertex_position")].f_argnumb, 3) << "the count stays";
 }
 
+// A format deleted while a buffer is being written leaves no dangling
+// reference: the debug writers report it, the release writers keep to the
+// record's bytes.
+TEST_F(VertexBuffers, AFormatDeletedMidWriteIsReportedNotFollowed) {
+    const int f = Format({"position", "colour"});
+    const int b = Create();
+    Call("vertex_begin", {b, f});
+    Call("vertex_position", {b, 1, 2});
+    Call("vertex_format_delete", {f});
+    EXPECT_THAT(ShownBy([&] {
+                    Call("vertex_colour", {b, 0xFF, 1.0});
+                }),
+                HasSubstr("VERTEX BUILDER: vertex format invalid\n\n"));
+    Setup_VertexBufferFunctions(false);
+    for (int i = 0; i < 5000; ++i) Call("vertex_position", {b, i, i});
+    EXPECT_LE(GetBufferVertex(b)->writeOffset, GetBufferVertex(b)->capacity);
+    Setup_VertexBufferFunctions(true);
+}
+
 TEST_F(VertexBuffers, DirectEntriesIgnoreIndicesOutsideTheTableAndIdleRecords) {
     const int f = Format({"position"});
     const int b = Create();
