@@ -56,14 +56,17 @@
 #include "library/interaction_builtins.h"
 #include "library/motion_grid.h"
 #include "render/draw_primitives.h"
+#include "render/gpu_builtins.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
+#include "render/lights.h"
 #include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
+#include "render/vertex_buffers.h"
 #include "render/vertex_format.h"
 #include "render/window_settings.h"
 #include "room/camera_manager.h"
@@ -225,6 +228,9 @@ void FreshStart() {
     // its hook).
     if (g_platformHooks.reset != nullptr) g_platformHooks.reset();
     Legacy3D_Reset();
+    VertexBuffers_Reset();
+    Lights_Reset();
+    MatrixBuiltins_Reset();
     Draw_Reset();
     Surface_Reset();
     WindowViews_Reset();

@@ -363,6 +363,7 @@ void Mac_End() {
 void SetDebugMode(bool debug) {
     g_DebugMode = debug;
     Setup_SetupDataStructureFunctions(debug);
+    Setup_VertexBufferFunctions(debug);
 }
 
 void SetLaunchedFromPlayer(const char*, bool launched) {

@@ -22,6 +22,8 @@
 #include "library/buffer_async.h"
 #include "library/library_builtins.h"
 #include "render/surface.h"
+#include "render/vertex_buffers.h"
+#include "render/vertex_format.h"
 
 namespace {
 
@@ -267,21 +269,133 @@ BUILTIN(F_BUFFER_Set_Surface) {
 // ---------------------------------------------------------------------------
 // [SECTION] handlers: vertex buffers
 //
-// Scripts have no vertex buffers yet (the renderer keeps none by index), so
-// every index names none and these answer as for a missing one.
+// A vertex buffer's vertices are read only while it still holds its bytes
+// (not frozen), and only the whole vertices its written bytes hold.
+
+// What the three rows read of a vertex buffer: its bytes, stride and whole
+// vertices; `problem` names the first check that failed (0 none).
+struct VertexSource {
+    const Buffer_Vertex* vb = nullptr;
+    const VertexFormat* format = nullptr;
+    uint32_t vertices = 0;
+    int problem = 0; // 1 none such, 2 frozen, 3 empty, 4 no format record
+};
+
+VertexSource FindVertexSource(int index) {
+    VertexSource s;
+    s.vb = GetBufferVertex(index);
+    if (s.vb == nullptr) return s.problem = 1, s;
+    if (s.vb->frozen) return s.problem = 2, s;
+    s.vertices = BufferVertex_WholeVertices(s.vb);
+    if (s.vb->vertexCount <= 0 || s.vb->contentFormat == -1 || s.vertices == 0) return s.problem = 3, s;
+    s.format = GetVertexFormat(s.vb->contentFormat);
+    if (s.format == nullptr) s.problem = 4;
+    return s;
+}
+
+bool AlignmentOk(int alignment) {
+    return alignment >= 1 && alignment <= 1024;
+}
+
+// A new buffer of `count` vertices from `first` on; its index, or -1 after
+// the report.
+int BufferFromVertices(const VertexSource& s, uint32_t first, uint32_t count, int type, int alignment,
+                       const char* failed) {
+    const uint32_t stride = static_cast<uint32_t>(s.format->size);
+    const int bytes = static_cast<int>(count * stride); // within the record's bytes: below 2^31
+    const int index = CreateBuffer(bytes, static_cast<eBuffer_Format>(type), alignment);
+    IBuffer* buffer = GetIBuffer(index);
+    if (buffer == nullptr) {
+        Error_Show_Action(failed, false);
+        return -1;
+    }
+    IBuffer::CopyMemoryToBuffer(buffer, s.vb->data, static_cast<int>(s.vertices * stride),
+                                static_cast<int>(first * stride), bytes, 0, false, false, false);
+    return index;
+}
 
 BUILTIN(F_BUFFER_Create_From_Vertex_Buffer) {
     ZQSetResultReal(result, -1);
-    Error_Show_Action("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.", false);
+    const VertexSource s = FindVertexSource(I(args, 0));
+    const int type = I(args, 1);
+    const int alignment = I(args, 2);
+    const char* message = nullptr;
+    switch (s.problem) {
+        case 1: message = "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."; break;
+        case 2:
+            message = "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.";
+            break;
+        case 3:
+        case 4:
+            message = "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.";
+            break;
+        default:
+            if (!AlignmentOk(alignment)) message = "buffer_create_from_vertex_buffer: Illegal alignment size";
+            break;
+    }
+    if (message != nullptr) return Error_Show_Action(message, false);
+    ZQSetResultReal(result,
+                    BufferFromVertices(s, 0, s.vertices, type, alignment,
+                                       "buffer_create_from_vertex_buffer: Error occurred created buffer"));
 }
 
 BUILTIN(F_BUFFER_Create_From_Vertex_Buffer_Ext) {
     ZQSetResultReal(result, -1);
-    Error_Show_Action("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.", false);
+    const VertexSource s = FindVertexSource(I(args, 0));
+    const int type = I(args, 1);
+    const int alignment = I(args, 2);
+    const int first = I(args, 3);
+    const int count = I(args, 4);
+    const char* message = nullptr;
+    if (s.problem == 1)
+        message = "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.";
+    else if (s.problem == 2)
+        message = "buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer.";
+    else if (s.problem == 3)
+        message = "buffer_create_from_vertex_buffer_ext: Can't create buffer from empty vertex buffer.";
+    else if (!AlignmentOk(alignment))
+        message = "buffer_create_from_vertex_buffer_ext: Illegal alignment size";
+    else if (count < 1)
+        message = "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid.";
+    else if (first < 0 || static_cast<uint32_t>(first) >= s.vertices)
+        message = "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.";
+    else if (s.problem == 4)
+        message = "buffer_create_from_vertex_buffer_ext: vertex format is invalid.";
+    if (message != nullptr) return Error_Show_Action(message, false);
+    const uint32_t left = s.vertices - static_cast<uint32_t>(first);
+    const uint32_t n = static_cast<uint32_t>(count) < left ? static_cast<uint32_t>(count) : left;
+    ZQSetResultReal(
+        result, BufferFromVertices(s, static_cast<uint32_t>(first), n, type, alignment,
+                                   "buffer_create_from_vertex_buffer_ext: Error occurred created buffer"));
 }
 
 BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer) {
-    Error_Show_Action("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index", false);
+    const VertexSource s = FindVertexSource(I(args, 0));
+    const int first = I(args, 1);
+    const int count = I(args, 2);
+    const char* message = nullptr;
+    if (s.problem == 1)
+        message = "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index";
+    else if (s.problem == 2)
+        message = "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer.";
+    else if (s.problem == 3)
+        message = "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer.";
+    else if (count <= 0)
+        message = "buffer_copy_from_vertex_buffer: Specified number of verts invalid.";
+    else if (first < 0 || static_cast<uint32_t>(first) >= s.vertices)
+        message = "buffer_copy_from_vertex_buffer: Specified start vertex out of range.";
+    else if (s.problem == 4)
+        message = "buffer_copy_from_vertex_buffer: vertex format is invalid.";
+    if (message != nullptr) return Error_Show_Action(message, false);
+    IBuffer* buffer = BufferArg(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
+    if (buffer == nullptr) return;
+    const uint32_t left = s.vertices - static_cast<uint32_t>(first);
+    const uint32_t n = static_cast<uint32_t>(count) < left ? static_cast<uint32_t>(count) : left;
+    const uint32_t stride = static_cast<uint32_t>(s.format->size);
+    IBuffer::CopyMemoryToBuffer(buffer, s.vb->data, static_cast<int>(s.vertices * stride),
+                                static_cast<int>(first * stride), static_cast<int>(n * stride), I(args, 4),
+                                buffer->Type() == eBuffer_Format_Grow || buffer->Size() == 0,
+                                buffer->Type() == eBuffer_Format_Wrap, false);
 }
 
 // ---------------------------------------------------------------------------

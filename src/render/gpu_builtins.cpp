@@ -452,8 +452,8 @@ void F_Tarvo_DrawFlush(RValue& r, CInstance*, CInstance*, int, Args) {
     Real(r, 0);
 }
 
-// The families whose handlers are not built yet (the legacy 3D, matrix and
-// light built-ins): the call is accepted and the result stays undefined.
+// The family whose handlers are not built yet (the legacy d3d_* built-ins
+// other than the lights): the call is accepted and the result stays undefined.
 void F_GPUNotBuilt(RValue&, CInstance*, CInstance*, int, Args) {}
 
 // ---------------------------------------------------------------------------
@@ -521,8 +521,9 @@ const GpuHandlerRow kHandlers[] = {
 TRoutine Find(const char* handler) {
     for (const GpuHandlerRow& row : kHandlers)
         if (std::strcmp(row.handler, handler) == 0) return row.routine;
-    for (const GpuHandlerRow& row : GpuStateBuiltins())
-        if (std::strcmp(row.handler, handler) == 0) return row.routine;
+    for (auto table : {GpuStateBuiltins(), GpuLightBuiltins(), GpuMatrixBuiltins()})
+        for (const GpuHandlerRow& row : table)
+            if (std::strcmp(row.handler, handler) == 0) return row.routine;
     return F_GPUNotBuilt;
 }
 
@@ -552,5 +553,6 @@ void Init3DFunctions() {
     if (g_isNimbar) {
         Draw_Color = 0xFFFFFFFFu; // white, opaque; the separate draw alpha stays
         Register(kNewGenOrder);
+        MatrixBuiltins_Reset(); // the stack's base is the identity
     }
 }

@@ -44,15 +44,8 @@ void Set(int id, uint32_t value) {
 // ---------------------------------------------------------------------------
 // [SECTION] arrays in and out
 
-// The first row of an array argument and its length, or null when the value
-// is no array or has no rows. Its entries are read with the typed getters,
-// as separate arguments would be.
 const RValue* FirstRow(const RValue& v, int* length) {
-    if ((v.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v.pRefArray == nullptr || v.pRefArray->m_length < 1 ||
-        v.pRefArray->m_Array == nullptr)
-        return nullptr;
-    *length = v.pRefArray->m_Array[0].length;
-    return v.pRefArray->m_Array[0].arr;
+    return GpuArgs_FirstRow(v, length);
 }
 
 // The arguments of a call that takes either `count` values or one array of
@@ -74,18 +67,8 @@ const RValue* ValuesOrArray(int argc, Args a, int count, bool atLeast, const cha
     return row;
 }
 
-// A new one-row array of reals as the result.
 void ArrayResult(RValue& r, std::initializer_list<double> values) {
-    FREE_RValue(&r);
-    r.pRefArray = ARRAY_RefAlloc(&r);
-    r.flags = 0;
-    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
-    if (r.pRefArray == nullptr) return;
-    // The last first: the row grows once.
-    for (int i = static_cast<int>(values.size()) - 1; i >= 0; --i) {
-        RValue v = RValue_Real(values.begin()[i]);
-        SET_RValue_Array(&r, &v, i);
-    }
+    GpuResult_Array(r, values.begin(), static_cast<int>(values.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -342,6 +325,27 @@ const GpuHandlerRow kRows[] = {
 };
 
 } // namespace
+
+const RValue* GpuArgs_FirstRow(const RValue& v, int* length) {
+    if ((v.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v.pRefArray == nullptr || v.pRefArray->m_length < 1 ||
+        v.pRefArray->m_Array == nullptr)
+        return nullptr;
+    *length = v.pRefArray->m_Array[0].length;
+    return v.pRefArray->m_Array[0].arr;
+}
+
+void GpuResult_Array(RValue& r, const double* values, int count) {
+    FREE_RValue(&r);
+    r.pRefArray = ARRAY_RefAlloc(&r);
+    r.flags = 0;
+    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
+    if (r.pRefArray == nullptr) return;
+    // The last first: the row grows once.
+    for (int i = count - 1; i >= 0; --i) {
+        RValue v = RValue_Real(values[i]);
+        SET_RValue_Array(&r, &v, i);
+    }
+}
 
 std::span<const GpuHandlerRow> GpuStateBuiltins() {
     return kRows;

@@ -30,6 +30,7 @@
 #include "render/texture_table.h"
 #include "render/user_shader.h"
 #include "render/vertex_batch.h"
+#include "render/vertex_buffers.h"
 #include "render/view.h"
 #include "world/run/frame_settings.h"
 
@@ -250,6 +251,8 @@ void GR_D3D_PartialReset() {
 }
 
 void GR_D3D_End() {
+    // Frozen script vertex buffers keep their bytes and upload again later.
+    InvalidateFrozenVBs();
     GR_Texture_Free(g_SolidWhiteTexture);
     g_SolidWhiteTexture = -1;
     g_SolidWhiteTexturePtr = nullptr;

@@ -17,6 +17,14 @@ int32_t g_HighestUsedLight = 0;
 int32_t g_NumUsedDirectionalLights = 0;
 int32_t g_NumUsedPointLights = 0;
 
+float g_Light_Direction[8][4];
+float g_Light_Point[8][4];
+float g_Light_Colours[8][4];
+float g_Light_Enable[8];
+int32_t g_Light_Type[8];
+bool g_LightingEnabled = false;
+int32_t g_AmbientColour = -1;
+
 namespace {
 
 void ToColour(uint32_t colour, float out[4]) {
@@ -79,3 +87,25 @@ void GR_3D_Light_Set_Ambient() {}
 void GR_3D_Light_Update(int) {}
 void GR_3D_Light_Process() {}
 void GR_D3D_Lights_Resume() {}
+
+void Lights_Reset() {
+    const float ambient[4] = {0, 0, 0, 1};
+    std::memcpy(g_LightAmbient, ambient, sizeof ambient);
+    std::memset(g_LightColour, 0, sizeof g_LightColour);
+    g_LightColour[0][0] = 1.0f;
+    std::memset(g_LightPos, 0, sizeof g_LightPos);
+    std::memset(g_LightRange, 0, sizeof g_LightRange);
+    std::memset(g_LightTypes, 0, sizeof g_LightTypes);
+    g_LightFlags = 0;
+    g_HighestUsedLight = 0;
+    g_NumUsedDirectionalLights = 0;
+    g_NumUsedPointLights = 0;
+    g_MaxUsedLights = 0;
+    std::memset(g_Light_Direction, 0, sizeof g_Light_Direction);
+    std::memset(g_Light_Point, 0, sizeof g_Light_Point);
+    std::memset(g_Light_Colours, 0, sizeof g_Light_Colours);
+    std::memset(g_Light_Enable, 0, sizeof g_Light_Enable);
+    std::memset(g_Light_Type, 0, sizeof g_Light_Type);
+    g_LightingEnabled = false;
+    g_AmbientColour = -1;
+}

@@ -181,7 +181,11 @@ void* Graphics::AllocVerts(int kind, Texture* texture, int format, int count) {
     const int size = VertexSize(format);
     // The store is checked in bytes as well as vertices, so formats wider
     // than 36 bytes can never write past its end.
-    if (size <= 0 || static_cast<int64_t>(count) * size > kBatchMaxBytes || count > kBatchAllocLimit)
+    // Only a triangle strip needs room for its join; one request of another
+    // kind may fill the whole store (it starts a batch of its own when the
+    // pending one is too full for it).
+    if (size <= 0 || static_cast<int64_t>(count) * size > kBatchMaxBytes ||
+        count > (kind == 5 ? kBatchAllocLimit : kBatchMaxVertices))
         return nullptr;
     const bool differs = kind != g_LastPrimType || texture != g_pLastTexture || format != g_LastVertexFormat;
     const bool full = g_CurrentVertexCount + count > kBatchAllocLimit ||

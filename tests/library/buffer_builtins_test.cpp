@@ -5,6 +5,7 @@
 // rows and compiled code's direct write.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "library/drawing_helpers.h"
 #include "library/library_builtins.h"
 #include "render/surface.h"
+#include "render/vertex_buffers.h"
+#include "render/vertex_format.h"
 #include "temp_save_area.h"
 
 namespace {
@@ -340,6 +343,77 @@ TEST_F(BufferBuiltins, VertexBufferRowsAnswerAsForAMissingVertexBuffer) {
     }
     EXPECT_EQ(BufferTable_Count(), 32);
     EXPECT_EQ(GetIBuffer(1), nullptr) << "no buffer was made";
+}
+
+// A vertex buffer of three vertices of a one-float2 format, (0, 1), (2, 3), (4, 5).
+int ThreeVertices() {
+    auto* f = new VertexFormat();
+    f->Add(eVT_Float2, eVU_Position, 1);
+    AddVertexFormat(f);
+    const int vb = AllocBufferVertex(256);
+    ZQVTL_vertex_begin(vb, f->id);
+    for (int i = 0; i < 3; ++i) ZQVTL_vertex_position(vb, 2.0f * i, 2.0f * i + 1);
+    ZQVTL_vertex_end(vb);
+    return vb;
+}
+std::vector<float> Floats(int b) {
+    const std::string bytes = Bytes(b);
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+TEST_F(BufferBuiltins, VertexBufferRowsCopyWholeVertices) {
+    const int vb = ThreeVertices();
+    const int whole = static_cast<int>(Num(Call("buffer_create_from_vertex_buffer", {vb, kFixed, 1})));
+    EXPECT_EQ(Floats(whole), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+    const int run =
+        static_cast<int>(Num(Call("buffer_create_from_vertex_buffer_ext", {vb, kFixed, 1, 1, 99})));
+    EXPECT_EQ(Floats(run), (std::vector<float>{2, 3, 4, 5})) << "the count is cut to the vertices there are";
+    const int dest = Create(12);
+    Call("buffer_copy_from_vertex_buffer", {vb, 2, 1, dest, 4});
+    EXPECT_EQ(Floats(dest), (std::vector<float>{0, 4, 5}));
+
+    struct Case {
+        const char* name;
+        std::vector<ZQRValue> args;
+        const char* message;
+    };
+    const int empty = AllocBufferVertex(256);
+    const Case cases[] = {
+        {"buffer_create_from_vertex_buffer",
+         {empty, kFixed, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer",
+         {vb, kFixed, 0},
+         "buffer_create_from_vertex_buffer: Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext",
+         {vb, kFixed, 1, 3, 1},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext",
+         {vb, kFixed, 1, 0, 0},
+         "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
+        {"buffer_copy_from_vertex_buffer",
+         {vb, -1, 1, dest, 0},
+         "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer",
+         {vb, 0, 1, 999, 0},
+         "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+    };
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        Call(c.name, c.args);
+        EXPECT_TRUE(errors.ShownContains(c.message)) << c.message;
+    }
+    EXPECT_EQ(Floats(dest), (std::vector<float>{0, 4, 5})) << "refusals copy nothing";
+
+    // A frozen buffer has handed its bytes to the GPU (frozen by hand here).
+    GetBufferVertex(vb)->frozen = true;
+    ErrorCapture errors;
+    EXPECT_EQ(Num(Call("buffer_create_from_vertex_buffer", {vb, kFixed, 1})), -1);
+    EXPECT_TRUE(errors.ShownContains(
+        "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."));
+    GetBufferVertex(vb)->frozen = false;
 }
 
 TEST_F(BufferBuiltins, CompiledCodesWriteIsTheBuiltinsWrite) {

@@ -20,6 +20,7 @@
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
 #include "render/vertex_batch.h"
+#include "test_values.h"
 #include "world/datafile/options.h"
 
 namespace {
@@ -90,26 +91,6 @@ TEST_F(GpuBuiltins, SetGetPushPopRoundTrip) {
     EXPECT_EQ(Call("gpu_get_zfunc").val, 4);
 }
 
-// A one-row array argument of reals.
-ZQRValue Array(std::initializer_list<double> values) {
-    ZQRValue v;
-    for (int i = static_cast<int>(values.size()) - 1; i >= 0; --i) {
-        RValue e = RValue_Real(values.begin()[i]);
-        SET_RValue(&v, &e, i);
-    }
-    return v;
-}
-
-// The reals of an array result's first row.
-std::vector<double> Reals(const RValue& v) {
-    std::vector<double> out;
-    EXPECT_EQ(v.kind & MASK_KIND_RVALUE, VALUE_ARRAY);
-    if ((v.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v.pRefArray == nullptr) return out;
-    const DynamicArrayOfRValue& row = v.pRefArray->m_Array[0];
-    for (int i = 0; i < row.length; ++i) out.push_back(row.arr[i].val);
-    return out;
-}
-
 uint32_t Bits(float f) {
     uint32_t b;
     std::memcpy(&b, &f, sizeof b);
@@ -139,17 +120,17 @@ TEST_F(GpuStateBuiltins, FogTakesFourValuesOrOneArrayAndDisablingKeepsTheRest) {
     const std::string start = "rs 17=" + std::to_string(Bits(10.0f));
     const std::string end = "rs 18=" + std::to_string(Bits(20.0f));
     EXPECT_THAT(Sent(), ElementsAre("rs 13=1", "rs 15=4278190335", start, end)) << "colour with 255 on top";
-    EXPECT_EQ(Reals(Call("gpu_get_fog")), (std::vector<double>{1, 4278190335.0, 10, 20}));
+    EXPECT_EQ(ArrayReals(Call("gpu_get_fog")), (std::vector<double>{1, 4278190335.0, 10, 20}));
 
     Call("gpu_set_fog", {0, 0x00FF00, 0.0, 100.0});
     EXPECT_THAT(Sent(), ElementsAre("rs 13=0")) << "only the switch changes";
-    EXPECT_EQ(Reals(Call("gpu_get_fog")), (std::vector<double>{0, 4278190335.0, 10, 20}));
+    EXPECT_EQ(ArrayReals(Call("gpu_get_fog")), (std::vector<double>{0, 4278190335.0, 10, 20}));
 
-    Call("gpu_set_fog", {Array({1, 255, 10, 20})});
+    Call("gpu_set_fog", {RealArray({1, 255, 10, 20})});
     EXPECT_THAT(Sent(), ElementsAre("rs 13=1"));
 
     ErrorCapture errors;
-    Call("gpu_set_fog", {Array({0, 255, 10})});
+    Call("gpu_set_fog", {RealArray({0, 255, 10})});
     EXPECT_TRUE(errors.ShownContains("gpu_set_fog() - invalid array (must be 4 values)"));
     Call("gpu_set_fog", {0, 1});
     EXPECT_TRUE(errors.ShownContains("gpu_set_fog() - wrong number of parameters"));
@@ -165,7 +146,7 @@ TEST_F(GpuStateBuiltins, BlendPresetsSetBothFactorPairsAndReadBack) {
         SCOPED_TRACE(c.mode);
         Call("gpu_set_blendmode_ext_sepalpha", {9, 9, 9, 9});
         Call("gpu_set_blendmode", {c.mode});
-        EXPECT_EQ(Reals(Call("gpu_get_blendmode_ext_sepalpha")),
+        EXPECT_EQ(ArrayReals(Call("gpu_get_blendmode_ext_sepalpha")),
                   (std::vector<double>{double(c.src), double(c.dest), double(c.src), double(c.dest)}));
         EXPECT_EQ(g_States.GetRenderState(eRS_SeparateAlphaBlend), 0u);
         EXPECT_EQ(Call("gpu_get_blendmode").val, c.reads);
@@ -179,15 +160,15 @@ TEST_F(GpuStateBuiltins, BlendPresetsSetBothFactorPairsAndReadBack) {
     Call("gpu_set_blendmode_ext_sepalpha", {5, 2, 5, 6});
     EXPECT_EQ(Call("gpu_get_blendmode").val, -1) << "the alpha factors differ";
     EXPECT_EQ(g_States.GetRenderState(eRS_SeparateAlphaBlend), 1u);
-    Call("gpu_set_blendmode_ext", {Array({3, 4, 99})});
-    EXPECT_EQ(Reals(Call("gpu_get_blendmode_ext")), (std::vector<double>{3, 4}));
+    Call("gpu_set_blendmode_ext", {RealArray({3, 4, 99})});
+    EXPECT_EQ(ArrayReals(Call("gpu_get_blendmode_ext")), (std::vector<double>{3, 4}));
     EXPECT_EQ(Call("gpu_get_blendmode_srcalpha").val, 3);
     EXPECT_EQ(g_States.GetRenderState(eRS_SeparateAlphaBlend), 0u);
 
     ErrorCapture errors;
-    Call("gpu_set_blendmode_ext", {Array({3})});
+    Call("gpu_set_blendmode_ext", {RealArray({3})});
     EXPECT_TRUE(errors.ShownContains("gpu_set_blendmode_ext() - invalid array (must be 2 values)"));
-    Call("gpu_set_blendmode_ext_sepalpha", {Array({1, 2, 3, 4, 5})});
+    Call("gpu_set_blendmode_ext_sepalpha", {RealArray({1, 2, 3, 4, 5})});
     EXPECT_TRUE(errors.ShownContains("gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)"));
     EXPECT_EQ(Call("gpu_get_blendmode", {1}).val, -1);
     EXPECT_TRUE(errors.ShownContains("gpu_get_blendmode() - shouldn't take any arguments"));
@@ -196,9 +177,9 @@ TEST_F(GpuStateBuiltins, BlendPresetsSetBothFactorPairsAndReadBack) {
 TEST_F(GpuStateBuiltins, ColourWriteMaskFromFourValuesOrAnArray) {
     Call("gpu_set_colourwriteenable", {1, 0, 5, 0});
     EXPECT_THAT(Sent(), ::testing::ElementsAre("rs 24=5"));
-    EXPECT_EQ(Reals(Call("gpu_get_colorwriteenable")), (std::vector<double>{1, 0, 1, 0}));
-    Call("gpu_set_colorwriteenable", {Array({0, 1, 0, 1})});
-    EXPECT_EQ(Reals(Call("gpu_get_colourwriteenable")), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(ArrayReals(Call("gpu_get_colorwriteenable")), (std::vector<double>{1, 0, 1, 0}));
+    Call("gpu_set_colorwriteenable", {RealArray({0, 1, 0, 1})});
+    EXPECT_EQ(ArrayReals(Call("gpu_get_colourwriteenable")), (std::vector<double>{0, 1, 0, 1}));
     ErrorCapture errors;
     Call("gpu_set_colourwriteenable", {1, 1});
     EXPECT_TRUE(errors.ShownContains("gpu_set_colourwriteenable() - should be passed four parameters"));
@@ -239,7 +220,7 @@ TEST_F(GpuStateBuiltins, StateMapRoundTripsThroughSetState) {
     Call("gpu_set_tex_max_aniso", {2});
     EXPECT_EQ(Call("gpu_set_state", {map}).val, -1);
     EXPECT_EQ(Call("gpu_get_zfunc").val, 4);
-    EXPECT_EQ(Reals(Call("gpu_get_fog")), (std::vector<double>{1, double(0xFF102030u), 2.5, 7.5}));
+    EXPECT_EQ(ArrayReals(Call("gpu_get_fog")), (std::vector<double>{1, double(0xFF102030u), 2.5, 7.5}));
     EXPECT_EQ(Call("gpu_get_blendmode").val, 0);
     EXPECT_EQ(Call("gpu_get_tex_min_mip_ext", {3}).val, 1.5);
     EXPECT_EQ(Call("gpu_get_tex_min_mip_ext", {2}).val, 0);

@@ -1,6 +1,8 @@
 // Script values for tests.
 #include "test_values.h"
 
+#include <gtest/gtest.h>
+
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "core/values/value_text.h"
@@ -62,4 +64,24 @@ std::string TextOf(const RValue& v) {
 
 std::string Describe(const RValue& v) {
     return std::string(KindName(v.kind)) + ":" + Text(v);
+}
+
+ZQRValue RealArray(std::initializer_list<double> values) {
+    ZQRValue v;
+    // The last first: the row grows once.
+    for (int i = static_cast<int>(values.size()) - 1; i >= 0; --i) {
+        RValue e = RValue_Real(values.begin()[i]);
+        SET_RValue(&v, &e, i);
+    }
+    return v;
+}
+
+std::vector<double> ArrayReals(const RValue& v) {
+    std::vector<double> out;
+    EXPECT_EQ(v.kind & MASK_KIND_RVALUE, VALUE_ARRAY);
+    if ((v.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v.pRefArray == nullptr || v.pRefArray->m_length < 1)
+        return out;
+    const DynamicArrayOfRValue& row = v.pRefArray->m_Array[0];
+    for (int i = 0; i < row.length; ++i) out.push_back(REAL_RValue(&row.arr[i]));
+    return out;
 }

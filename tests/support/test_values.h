@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/values/rvalue.h"
 #include "core/values/zq_rvalue.h"
@@ -31,3 +33,9 @@ std::string TextOf(const RValue& v);
 // "kind:text" ("int32:3", "number:3.50", "string:<null>"), so that a value
 // of the wrong kind never passes for the right one.
 std::string Describe(const RValue& v);
+
+// A one-row array of reals, owning its record (a matrix is 16 of them).
+ZQRValue RealArray(std::initializer_list<double> values);
+// The reals of an array's first row; empty (with a failed check) for any
+// other value.
+std::vector<double> ArrayReals(const RValue& v);

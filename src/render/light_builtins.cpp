@@ -1,0 +1,150 @@
+// The light built-ins: defining the eight fixed lights and the ambient
+// colour, switching them and lighting as a whole, and reading them back.
+// Each setter keeps its own copy in the script light tables (what the
+// getters and user shaders read) and hands the same light to the light
+// module. One set of handlers serves the legacy d3d_* and the draw_* names.
+#include <cmath>
+#include <span>
+
+#include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/values/arguments.h"
+#include "render/gpu_builtins.h"
+#include "render/lights.h"
+#include "render/render_settings.h"
+
+namespace {
+
+using Args = RValue*;
+
+constexpr float kByteScale = 0.00392156886f; // 1 / 255 in single precision
+
+// False, after the report, for an index outside 0 to 7 (compared unsigned,
+// so negative ones are outside too).
+bool LightIndexOk(int32_t index) {
+    if (static_cast<uint32_t>(index) < 8u) return true;
+    Error_Show_Action("Light index out of range - must be between 0 and 7 (inclusive)", false);
+    return false;
+}
+
+void SetColour(int index, int32_t colour) {
+    const uint32_t c = static_cast<uint32_t>(colour);
+    g_Light_Colours[index][0] = static_cast<float>(c & 0xFF) * kByteScale;
+    g_Light_Colours[index][1] = static_cast<float>((c >> 8) & 0xFF) * kByteScale;
+    g_Light_Colours[index][2] = static_cast<float>((c >> 16) & 0xFF) * kByteScale;
+    g_Light_Colours[index][3] = 1.0f;
+}
+
+void Set4(float (&row)[4], float a, float b, float c, float d) {
+    row[0] = a, row[1] = b, row[2] = c, row[3] = d;
+}
+
+void F_D3DLightSetAmbient(RValue&, CInstance*, CInstance*, int, Args a) {
+    g_AmbientColour = ZQGetInt32(a, 0);
+    GR_3D_Set_Ambient(static_cast<uint32_t>(g_AmbientColour));
+}
+
+// A zero (or not finite) direction has no unit vector: the light is kept
+// with a zero direction, which lights nothing, rather than with
+// not-a-number components that would spread through every lit vertex.
+void F_D3DLightDefineDirection(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t index = ZQGetInt32(a, 0);
+    const float dx = ZQGetFloat(a, 1), dy = ZQGetFloat(a, 2), dz = ZQGetFloat(a, 3);
+    const int32_t colour = ZQGetInt32(a, 4);
+    if (!LightIndexOk(index)) return;
+    const float lengthSquared = dx * dx + dy * dy + dz * dz;
+    float nx = 0, ny = 0, nz = 0;
+    if (lengthSquared > 0.0f && std::isfinite(lengthSquared)) {
+        const float scale = 1.0f / std::sqrt(lengthSquared);
+        nx = dx * scale, ny = dy * scale, nz = dz * scale;
+    }
+    Set4(g_Light_Direction[index], -nx, -ny, -nz, 1.0f);
+    Set4(g_Light_Point[index], 0, 0, 0, 0);
+    SetColour(index, colour);
+    g_Light_Type[index] = 0;
+    GR_3D_Light_Define_Direction(index, nx, ny, nz, static_cast<uint32_t>(colour) | 0xFF000000u);
+}
+
+void F_D3DLightDefinePoint(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t index = ZQGetInt32(a, 0);
+    const float x = ZQGetFloat(a, 1), y = ZQGetFloat(a, 2), z = ZQGetFloat(a, 3), range = ZQGetFloat(a, 4);
+    const int32_t colour = ZQGetInt32(a, 5);
+    if (!LightIndexOk(index)) return;
+    Set4(g_Light_Direction[index], 0, 0, 0, 0);
+    SetColour(index, colour);
+    Set4(g_Light_Point[index], x, y, z, range);
+    g_Light_Type[index] = 1;
+    GR_3D_Light_Define_Point(index, x, y, z, range, static_cast<uint32_t>(colour) | 0xFF000000u);
+}
+
+void F_D3DLightEnable(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t index = ZQGetInt32(a, 0);
+    const bool enable = ZQGetBool(a, 1);
+    if (!LightIndexOk(index)) return;
+    g_Light_Enable[index] = enable ? 1.0f : 0.0f;
+    GR_3D_Light_Enable(index, enable);
+}
+
+void F_D3DSetLighting(RValue&, CInstance*, CInstance*, int, Args a) {
+    g_LightingEnabled = ZQGetBool(a, 0);
+    GR_D3D_Set_Lighting(g_LightingEnabled);
+}
+
+void F_D3DLightGetAmbient(RValue& r, CInstance*, CInstance*, int, Args) {
+    ZQSetResultReal(r, static_cast<uint32_t>(g_AmbientColour));
+}
+
+// A colour component back to its byte: every byte survives the division by
+// 255 and the multiplication back.
+uint32_t ComponentByte(float c) {
+    return static_cast<uint32_t>(RealToInt32(static_cast<double>(c * 255.0f))) & 0xFFu;
+}
+
+void F_D3DLightGet(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+    if (argc != 1)
+        return Error_Show_Action("draw_light_get() - wrong number of arguments - should take light index",
+                                 false);
+    const int32_t index = ZQGetInt32(a, 0);
+    if (static_cast<uint32_t>(index) >= 8u)
+        return Error_Show_Action("draw_light_get() - light index out of range", false);
+    const float* place = g_Light_Type[index] == 0 ? g_Light_Direction[index] : g_Light_Point[index];
+    const float* c = g_Light_Colours[index];
+    const uint32_t colour = ComponentByte(c[0]) | ComponentByte(c[1]) << 8 | ComponentByte(c[2]) << 16 |
+                            ComponentByte(c[3]) << 24;
+    const double values[7] = {g_Light_Enable[index],
+                              static_cast<double>(g_Light_Type[index]),
+                              place[0],
+                              place[1],
+                              place[2],
+                              place[3],
+                              static_cast<double>(colour)};
+    GpuResult_Array(r, values, 7);
+}
+
+void F_D3DGetLighting(RValue& r, CInstance*, CInstance*, int, Args) {
+    ZQSetResultReal(r, g_LightingEnabled ? 1 : 0);
+}
+
+// The registration rows name the legacy and the new handlers apart; both
+// resolve to the same routine.
+const GpuHandlerRow kLightHandlers[] = {
+    {"F_D3DLightDefineAmbient", F_D3DLightSetAmbient},
+    {"F_D3DLightDefineDirection", F_D3DLightDefineDirection},
+    {"F_D3DLightDefinePoint", F_D3DLightDefinePoint},
+    {"F_D3DLightEnable", F_D3DLightEnable},
+    {"F_D3DSetLighting", F_D3DSetLighting},
+    {"F_DrawLightDefineAmbient", F_D3DLightSetAmbient},
+    {"F_DrawLightDefineDirection", F_D3DLightDefineDirection},
+    {"F_DrawLightDefinePoint", F_D3DLightDefinePoint},
+    {"F_DrawLightEnable", F_D3DLightEnable},
+    {"F_DrawSetLighting", F_D3DSetLighting},
+    {"F_DrawLightGetAmbient", F_D3DLightGetAmbient},
+    {"F_DrawLightGet", F_D3DLightGet},
+    {"F_DrawGetLighting", F_D3DGetLighting},
+};
+
+} // namespace
+
+std::span<const GpuHandlerRow> GpuLightBuiltins() {
+    return kLightHandlers;
+}

@@ -1,0 +1,310 @@
+// The matrix built-ins: the renderer's view, projection and world matrices
+// read and replaced, matrices built, multiplied and applied to a point, the
+// scripts' own matrix stack, and a frustum from the current view and
+// projection with a sphere test against it. Script matrices are arrays
+// whose first row holds the 16 elements of a zqMatrix; one whose row holds
+// any other number of entries is refused before anything is read.
+//
+// [SECTION] arrays
+// [SECTION] renderer matrices and builders
+// [SECTION] multiply and transform
+// [SECTION] frustum
+// [SECTION] matrix stack
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "core/base/error.h"
+#include "core/base/matrix.h"
+#include "core/values/arguments.h"
+#include "core/values/rvalue.h"
+#include "render/gpu_builtins.h"
+#include "render/view.h"
+
+zqMatrix g_matstack[kMatrixStackTop + 1];
+int32_t g_matstacktop = 0;
+#define ZQ_FRUSTUM_START_PLANE                                                                               \
+    { -99999.0f, -99999.0f, -99999.0f, 0.0f }
+float g_Frustrum[6][4] = {ZQ_FRUSTUM_START_PLANE, ZQ_FRUSTUM_START_PLANE, ZQ_FRUSTUM_START_PLANE,
+                          ZQ_FRUSTUM_START_PLANE, ZQ_FRUSTUM_START_PLANE, ZQ_FRUSTUM_START_PLANE};
+#undef ZQ_FRUSTUM_START_PLANE
+
+void MatrixBuiltins_Reset() {
+    g_matstacktop = 0;
+    g_matstack[0] = zqMatrix::Identity();
+    for (float(&plane)[4] : g_Frustrum) {
+        plane[0] = plane[1] = plane[2] = -99999.0f;
+        plane[3] = 0.0f;
+    }
+}
+
+namespace {
+
+using Args = RValue*;
+
+constexpr float kDegToRad = 0.0174532924f;
+
+// ---------------------------------------------------------------------------
+// [SECTION] arrays
+
+// Whether the value is an array: the whole kind word, or only its kind bits.
+bool IsArray(const RValue& v, bool wholeWord) {
+    return (wholeWord ? v.kind : (v.kind & MASK_KIND_RVALUE)) == VALUE_ARRAY;
+}
+
+// The 16 entries of an array's first row as floats; false, nothing read,
+// when the value is no array or the row holds any other number of entries.
+bool ReadMatrix(const RValue& v, zqMatrix* out) {
+    int length = 0;
+    const RValue* row = GpuArgs_FirstRow(v, &length);
+    if (row == nullptr || length != 16) return false;
+    for (int i = 0; i < 16; ++i) out->m[i] = static_cast<float>(REAL_RValue(&row[i]));
+    return true;
+}
+
+void MatrixResult(RValue& r, const zqMatrix& m) {
+    double values[16];
+    for (int i = 0; i < 16; ++i) values[i] = m.m[i];
+    GpuResult_Array(r, values, 16);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] renderer matrices and builders
+
+bool MatrixKindOk(int32_t kind) {
+    if (static_cast<uint32_t>(kind) <= 2u) return true;
+    Error_Show_Action("Illegal matrix type", true);
+    return false;
+}
+
+void F_D3DGetMatrix(RValue& r, CInstance*, CInstance*, int, Args a) {
+    const int32_t kind = ZQGetInt32(a, 0);
+    if (!MatrixKindOk(kind)) return;
+    zqMatrix m;
+    Graphics::GetMatrix(kind, m.m);
+    MatrixResult(r, m);
+}
+
+// A second argument that is not a 16-entry array (or none) is refused.
+void F_D3DSetMatrix(RValue&, CInstance*, CInstance*, int argc, Args a) {
+    const int32_t kind = ZQGetInt32(a, 0);
+    if (!MatrixKindOk(kind)) return;
+    zqMatrix m;
+    if (argc != 2 || !ReadMatrix(a[1], &m)) return Error_Show_Action("Illegal matrix", true);
+    if (kind == 2) g_transRoomExtentsDirty = true;
+    Graphics::SetMatrix(kind, m.m);
+}
+
+void F_D3DBuildMatrixIdentity(RValue& r, CInstance*, CInstance*, int, Args) {
+    MatrixResult(r, zqMatrix::Identity());
+}
+
+// Rotations about x, y and z, then the scales on the columns: in the
+// row-vector convention the scaling applies after the rotation.
+void F_D3DBuildMatrix(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+    if (argc != 9) return Error_Show_Action("Illegal argument count or type", true);
+    float v[9];
+    for (int i = 0; i < 9; ++i) v[i] = ZQGetFloat(a, i);
+    const float sx = std::sin(v[3] * kDegToRad), cx = std::cos(v[3] * kDegToRad);
+    const float sy = std::sin(v[4] * kDegToRad), cy = std::cos(v[4] * kDegToRad);
+    const float sz = std::sin(v[5] * kDegToRad), cz = std::cos(v[5] * kDegToRad);
+    const float xs = v[6], ys = v[7], zs = v[8];
+    const zqMatrix m{{(cy * cz + sx * sy * sz) * xs, (sx * sy * cz - cy * sz) * ys, cx * sy * zs, 0.0f,
+                      cx * sz * xs, cx * cz * ys, -sx * zs, 0.0f, (sx * cy * sz - sy * cz) * xs,
+                      (sy * sz + sx * cy * cz) * ys, cx * cy * zs, 0.0f, v[0], v[1], v[2], 1.0f}};
+    MatrixResult(r, m);
+}
+
+void F_D3DBuildMatrixLookat(RValue& r, CInstance*, CInstance*, int, Args a) {
+    const zqVector3 eye{ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2)};
+    const zqVector3 at{ZQGetFloat(a, 3), ZQGetFloat(a, 4), ZQGetFloat(a, 5)};
+    const zqVector3 up{ZQGetFloat(a, 6), ZQGetFloat(a, 7), ZQGetFloat(a, 8)};
+    zqMatrix m;
+    zqMatrix::LookAtLH(&m, &eye, &at, &up);
+    MatrixResult(r, m);
+}
+
+void F_D3DBuildMatrixProjOrtho(RValue& r, CInstance*, CInstance*, int, Args a) {
+    zqMatrix m;
+    zqMatrix::OrthoLH(&m, ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3));
+    MatrixResult(r, m);
+}
+
+// Zero or not a number.
+bool Degenerate(float v) {
+    return !(v != 0.0f) || std::isnan(v);
+}
+
+void F_D3DBuildMatrixProjPersp(RValue& r, CInstance*, CInstance*, int, Args a) {
+    const float w = ZQGetFloat(a, 0), h = ZQGetFloat(a, 1), zn = ZQGetFloat(a, 2), zf = ZQGetFloat(a, 3);
+    if (Degenerate(w) || Degenerate(h))
+        return Error_Show_Action("matrix_build_projection_perspective() - can't have width or height of zero",
+                                 true);
+    zqMatrix m;
+    zqMatrix::PerspectiveLH(&m, w, h, zn, zf);
+    MatrixResult(r, m);
+}
+
+void F_D3DBuildMatrixProjPerspFov(RValue& r, CInstance*, CInstance*, int, Args a) {
+    const float fov = ZQGetFloat(a, 0), aspect = ZQGetFloat(a, 1), zn = ZQGetFloat(a, 2),
+                zf = ZQGetFloat(a, 3);
+    if (Degenerate(fov) || Degenerate(aspect))
+        return Error_Show_Action(
+            "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
+    zqMatrix m;
+    zqMatrix::PerspectiveFovLH(&m, fov * kDegToRad, aspect, zn, zf);
+    MatrixResult(r, m);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] multiply and transform
+
+void F_D3DMatrixMultiply(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+    if (argc != 2) return ZQError("Illegal argument count expected 2 got %d", argc);
+    if (!IsArray(a[0], true) || !IsArray(a[1], true)) return ZQError("Illegal argument type expected array");
+    zqMatrix ma, mb;
+    if (!ReadMatrix(a[0], &ma) || !ReadMatrix(a[1], &mb))
+        return ZQError("Illegal matrix expected array with 16 elements");
+    zqMatrix out;
+    zqMatrix::Multiply(&out, &ma, &mb);
+    MatrixResult(r, out);
+}
+
+// Affine: the fourth column is ignored. A row shorter (or longer) than 16
+// entries is refused rather than read past.
+void F_D3DMatrixTransformVertex(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+    if (argc < 1 || !IsArray(a[0], true)) return Error_Show_Action("Illegal argument type", true);
+    zqMatrix m;
+    if (!ReadMatrix(a[0], &m)) return Error_Show_Action("Illegal matrix", true);
+    const float x = ZQGetFloat(a, 1), y = ZQGetFloat(a, 2), z = ZQGetFloat(a, 3);
+    const float* e = m.m;
+    const double out[3] = {(e[8] * z + e[12]) + (e[0] * x + e[4] * y),
+                           (e[9] * z + e[13]) + (e[1] * x + e[5] * y),
+                           (e[10] * z + e[14]) + (e[2] * x + e[6] * y)};
+    GpuResult_Array(r, out, 3);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] frustum
+
+// The six planes of a combined view x projection matrix, each scaled to a
+// unit normal. A plane with no normal gets not-a-number coefficients, so
+// every sphere fails against it.
+void BuildFrustum(const zqMatrix* matrix) {
+    const float* m = matrix->m;
+    const float planes[6][4] = {
+        {m[0] + m[3], m[4] + m[7], m[8] + m[11], m[12] + m[15]},
+        {m[3] - m[0], m[7] - m[4], m[11] - m[8], m[15] - m[12]},
+        {m[3] - m[1], m[7] - m[5], m[11] - m[9], m[15] - m[13]},
+        {m[1] + m[3], m[5] + m[7], m[9] + m[11], m[13] + m[15]},
+        {m[2], m[6], m[10], m[14]},
+        {m[3] - m[2], m[7] - m[6], m[11] - m[10], m[15] - m[14]},
+    };
+    for (int p = 0; p < 6; ++p) {
+        const float s =
+            planes[p][0] * planes[p][0] + planes[p][1] * planes[p][1] + planes[p][2] * planes[p][2];
+        const float scale = s > 0.0f ? 1.0f / std::sqrt(s) : std::numeric_limits<float>::quiet_NaN();
+        for (int i = 0; i < 4; ++i) g_Frustrum[p][i] = planes[p][i] * scale;
+    }
+}
+
+float Frustum_TestSphere(float x, float y, float z, float radius) {
+    for (const float(&p)[4] : g_Frustrum) {
+        const float value = (p[2] * z + p[1] * y) + (p[0] * x + radius) + p[3];
+        if (!(value >= 0.0f)) return 0.0f; // below 0, or not a number
+    }
+    return 1.0f;
+}
+
+void F_D3DBuildFrustum(RValue& r, CInstance*, CInstance*, int, Args) {
+    zqMatrix view, projection, combined;
+    Graphics::GetMatrix(0, view.m);
+    Graphics::GetMatrix(1, projection.m);
+    zqMatrix::Multiply(&combined, &view, &projection);
+    BuildFrustum(&combined);
+    ZQSetResultReal(r, 0);
+}
+
+void F_D3DFrustumTestSphere(RValue& r, CInstance*, CInstance*, int, Args a) {
+    const float x = ZQGetFloat(a, 0), y = ZQGetFloat(a, 1), z = ZQGetFloat(a, 2), radius = ZQGetFloat(a, 3);
+    ZQSetResultReal(r, Frustum_TestSphere(x, y, z, radius));
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] matrix stack
+
+// Without an argument the top is duplicated; with one (or more: only the
+// first is read) the new top is that matrix times the previous top.
+void F_D3DMatrixStackPush(RValue&, CInstance*, CInstance*, int argc, Args a) {
+    if (g_matstacktop >= kMatrixStackTop)
+        return Error_Show_Action("matrix_stack_push() - stack is full", true);
+    if (argc == 0) {
+        g_matstack[g_matstacktop + 1] = g_matstack[g_matstacktop];
+        ++g_matstacktop;
+        return;
+    }
+    if (!IsArray(a[0], false))
+        return Error_Show_Action("matrix_stack_push() - argument must be matrix", false);
+    zqMatrix m;
+    if (!ReadMatrix(a[0], &m)) return Error_Show_Action("matrix_stack_multiply() - matrix not valid", true);
+    zqMatrix::Multiply(&g_matstack[g_matstacktop + 1], &m, &g_matstack[g_matstacktop]);
+    ++g_matstacktop;
+}
+
+// Popping the base leaves it the identity.
+void F_D3DMatrixStackPop(RValue&, CInstance*, CInstance*, int, Args) {
+    if (g_matstacktop > 0) {
+        --g_matstacktop;
+        return;
+    }
+    g_matstacktop = 0;
+    g_matstack[0] = zqMatrix::Identity();
+}
+
+void F_D3DMatrixStackSet(RValue&, CInstance*, CInstance*, int argc, Args a) {
+    if (argc != 1 || !IsArray(a[0], false))
+        return Error_Show_Action("matrix_stack_set() - expects matrix", false);
+    zqMatrix m;
+    if (!ReadMatrix(a[0], &m)) return Error_Show_Action("matrix_stack_set() - Illegal matrix", true);
+    g_matstack[g_matstacktop] = m;
+}
+
+void F_D3DMatrixStackClear(RValue&, CInstance*, CInstance*, int, Args) {
+    g_matstacktop = 0;
+    g_matstack[0] = zqMatrix::Identity();
+}
+
+void F_D3DMatrixStackTop(RValue& r, CInstance*, CInstance*, int, Args) {
+    MatrixResult(r, g_matstack[g_matstacktop]);
+}
+
+void F_D3DMatrixStackIsEmpty(RValue& r, CInstance*, CInstance*, int, Args) {
+    ZQSetResultReal(r, g_matstacktop == 0 ? 1 : 0);
+}
+
+const GpuHandlerRow kMatrixHandlers[] = {
+    {"F_MatrixGet", F_D3DGetMatrix},
+    {"F_MatrixSet", F_D3DSetMatrix},
+    {"F_MatrixBuildIdentity", F_D3DBuildMatrixIdentity},
+    {"F_MatrixBuild", F_D3DBuildMatrix},
+    {"F_MatrixBuildLookAt", F_D3DBuildMatrixLookat},
+    {"F_MatrixBuildProjectionOrtho", F_D3DBuildMatrixProjOrtho},
+    {"F_MatrixBuildProjectionPerspective", F_D3DBuildMatrixProjPersp},
+    {"F_MatrixBuildProjectionPerspectiveFov", F_D3DBuildMatrixProjPerspFov},
+    {"F_MatrixMultiply", F_D3DMatrixMultiply},
+    {"F_MatrixTransformVertex", F_D3DMatrixTransformVertex},
+    {"F_FrustumBuild", F_D3DBuildFrustum},
+    {"F_FrustumTestSphere", F_D3DFrustumTestSphere},
+    {"F_MatrixStackPush", F_D3DMatrixStackPush},
+    {"F_MatrixStackPop", F_D3DMatrixStackPop},
+    {"F_MatrixStackSet", F_D3DMatrixStackSet},
+    {"F_MatrixStackClear", F_D3DMatrixStackClear},
+    {"F_MatrixStackTop", F_D3DMatrixStackTop},
+    {"F_MatrixStackIsEmpty", F_D3DMatrixStackIsEmpty},
+};
+
+} // namespace
+
+std::span<const GpuHandlerRow> GpuMatrixBuiltins() {
+    return kMatrixHandlers;
+}
