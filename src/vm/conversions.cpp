@@ -377,8 +377,13 @@ BUILTIN(JS_Global_parseInt) {
     int radix = 0;
     if (argc > 1) {
         RValue r = Unset();
-        if (F_JS_ToInt32(r, args[1]) == JS_CONVERT_DONE && r.Kind() == VALUE_REAL) radix = RealToInt32(r.val);
+        const int status = F_JS_ToInt32(r, args[1]);
+        if (status == JS_CONVERT_DONE && r.Kind() == VALUE_REAL) radix = RealToInt32(r.val);
         FREE_RValue(&r);
+        if (status == JS_CONVERT_EXCEPTION) {
+            FREE_RValue(&text);
+            return;
+        }
     }
     const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
     if (radix == 0) {

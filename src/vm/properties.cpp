@@ -23,6 +23,7 @@
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
+#include "core/values/variables.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
@@ -85,32 +86,6 @@ JS_GetOwnPropertyOp FindOwnOp(ZQObjectBase* object, ZQObjectBase** holder) {
     return nullptr;
 }
 
-// The chain walk: `out` becomes the property (plain copy) found on the
-// object or a prototype, or unset. Returns the object that has it.
-ZQObjectBase* WalkChain(ZQObjectBase* start, RValue* out, const char* name) {
-    *out = Unset();
-    JS_GetOwnPropertyOp op = nullptr;
-    ZQObjectBase* opHolder = nullptr;
-    bool resolve = true;
-    int steps = 0;
-    for (ZQObjectBase* o = start; o != nullptr && steps < kMaxChainLength; o = o->m_pPrototype, ++steps) {
-        if (resolve) {
-            op = FindOwnOp(o, &opHolder);
-            if (op == nullptr) return nullptr; // no object from here up can answer
-            resolve = false;
-        }
-        op(o, out, name);
-        if (out->Kind() != VALUE_UNSET) return o;
-        if (o == opHolder) resolve = true;
-    }
-    *out = Unset();
-    return nullptr;
-}
-
-bool IsAccessorObject(const ZQObjectBase* object) {
-    return object != nullptr && object->m_kind == OBJECT_KIND_ACCESSOR;
-}
-
 // The value of `slot` of an object without allocating anything; null when
 // it has no place.
 RValue* PeekSlot(ZQObjectBase* object, int slot) {
@@ -119,6 +94,47 @@ RValue* PeekSlot(ZQObjectBase* object, int slot) {
     if (object->m_pVarMap == nullptr) return nullptr;
     RValue** cell = object->m_pVarMap->Find(slot);
     return cell != nullptr ? *cell : nullptr;
+}
+
+// The chain walk: `out` becomes the property (plain copy) found on the
+// object or a prototype, or unset. Returns the object that has it.
+//
+// The ordinary operation is done in line: a name has the same slot in every
+// object but the global object, so the walk looks the name up once and then
+// probes each object's variables by slot.
+ZQObjectBase* WalkChain(ZQObjectBase* start, RValue* out, const char* name) {
+    *out = Unset();
+    JS_GetOwnPropertyOp op = nullptr;
+    ZQObjectBase* opHolder = nullptr;
+    bool resolve = true;
+    int slot = -2; // not looked up yet
+    int steps = 0;
+    for (ZQObjectBase* o = start; o != nullptr && steps < kMaxChainLength; o = o->m_pPrototype, ++steps) {
+        if (resolve) {
+            op = FindOwnOp(o, &opHolder);
+            if (op == nullptr) return nullptr; // no object from here up can answer
+            resolve = false;
+        }
+        if (op == &JS_DefaultGetOwnProperty && o != g_pGlobal) {
+            if (slot == -2)
+                slot = g_ObjectHooks.findSlot != nullptr && name != nullptr ? g_ObjectHooks.findSlot(o, name)
+                                                                            : -1;
+            if (const RValue* found = PeekSlot(o, slot); found != nullptr && found->Kind() != VALUE_UNSET) {
+                RValue_CopyBits(out, found);
+                return o;
+            }
+        } else {
+            op(o, out, name);
+            if (out->Kind() != VALUE_UNSET) return o;
+        }
+        if (o == opHolder) resolve = true;
+    }
+    *out = Unset();
+    return nullptr;
+}
+
+bool IsAccessorObject(const ZQObjectBase* object) {
+    return object != nullptr && object->m_kind == OBJECT_KIND_ACCESSOR;
 }
 
 RValue* PeekNamed(ZQObjectBase* object, const char* name) {

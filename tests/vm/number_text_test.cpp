@@ -55,7 +55,10 @@ TEST(NumberText, LayoutTable) {
         {-1e-300, "-1e-300"},
         {123e20, "12300000000000000000000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Format(c.value), c.text) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Format(c.value), c.text) << c.text;
+        EXPECT_EQ(Format(c.value, 0, 40), c.text) << c.text; // the general path
+    }
 }
 
 TEST(NumberText, FixedDigitsRoundToNearestEven) {
@@ -142,6 +145,11 @@ TEST(NumberText, MillionDoublesMatchShortestDigitsAndReadBack) {
         got = first == std::string::npos ? "" : got.substr(first);
         while (!got.empty() && got.back() == '0') got.pop_back();
         ASSERT_EQ(got, expected) << text;
+        // The general path (a buffer too small for the quick ones) agrees.
+        char small[40];
+        char* smallEnd = g_dfmt(small, &value, 0, sizeof small);
+        ASSERT_NE(smallEnd, nullptr);
+        ASSERT_EQ(std::string(small, smallEnd), text);
     };
     for (int i = 0; i < 1000000; ++i) {
         double value;
