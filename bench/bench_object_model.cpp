@@ -5,7 +5,8 @@
 //   prototype chain against duktape's duk_get_prop_string on chains of the
 //   same depths;
 // - F_JS_ToString of reals and abstract equality of mixed pairs, per call.
-// After the runs a table gives ns per operation and the ratios to the peers.
+// After the runs a table gives ns per operation (processor time, which a
+// busy machine disturbs less than wall time) and the ratios to the peers.
 // double-conversion and duktape are linked into this program only.
 #include <benchmark/benchmark.h>
 #include <double-conversion/double-conversion.h>
@@ -241,7 +242,7 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
             auto perIteration = run.counters.find("per_iteration");
             if (perIteration == run.counters.end()) continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             m_ns[run.benchmark_name()] = seconds * 1e9 / perIteration->second.value;
         }
     }
