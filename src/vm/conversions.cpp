@@ -18,6 +18,7 @@
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "vm/calls.h"
+#include "vm/comparisons.h"
 #include "vm/exceptions.h"
 #include "vm/number_text.h"
 #include "vm/properties.h"
@@ -95,6 +96,13 @@ ZQObjectBase* NewWrapper(const char* className, ZQObjectBase* prototype, const R
     DeterminePotentialRoot(object, prototype);
     object->Add("[[PrimitiveValue]]", primitive, 0);
     return object;
+}
+
+// Code points above U+FFFF take two UTF-16 code units.
+size_t Utf16Length(const char* text) {
+    size_t units = 0;
+    for (CCodepointIterator_UTF8 reader(text); !reader.AtEnd();) units += reader.GetNext() > 0xFFFF ? 2 : 1;
+    return units;
 }
 
 bool IsParseWhitespace(unsigned char c) {
@@ -270,9 +278,9 @@ int F_JS_ToObject(RValue& out, const RValue& in) {
         case VALUE_STRING:
             // The String wrapper's own-property operation (its characters)
             // comes with the String objects; until then it holds its text
-            // and length.
+            // and its length in UTF-16 code units.
             object = NewWrapper("String", JS_Standard_Builtin_String_Prototype, in);
-            if (object != nullptr) object->Add("length", static_cast<double>(std::strlen(TextOf(in))), 0);
+            if (object != nullptr) object->Add("length", static_cast<double>(Utf16Length(TextOf(in))), 0);
             break;
         case VALUE_BOOL: {
             RValue b = in;

@@ -268,10 +268,10 @@ TEST_F(ConversionsTest, ToObject) {
     EXPECT_STREQ(number->m_className, "Number");
     EXPECT_EQ(Own(number, "[[PrimitiveValue]]"), "number:2.50/0");
 
-    ASSERT_EQ(F_JS_ToObject(out, Hold(Str("ab"))), 0);
+    ASSERT_EQ(F_JS_ToObject(out, Hold(Str("a\xC3\xA9\xF0\x9F\x98\x80"))), 0); // a, U+00E9, U+1F600
     ZQObjectBase* text = out.pObj;
     EXPECT_STREQ(text->m_className, "String");
-    EXPECT_EQ(Own(text, "length"), "number:2/0");
+    EXPECT_EQ(Own(text, "length"), "number:4/0");
 
     ASSERT_EQ(F_JS_ToObject(out, Bool(true)), 0);
     ZQObjectBase* boolean = out.pObj;
