@@ -79,6 +79,7 @@
 #include "sprites/text.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
+#include "vm/object_model.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -306,4 +307,5 @@ void Runtime_InstallHooks() {
     Extension_InstallBuiltinFamilyHooks();
     VM_InstallBuiltinFamilyHooks();
     VM_InstallCollectorHooks();
+    VM_InstallObjectModelHooks();
 }

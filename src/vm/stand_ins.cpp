@@ -3,9 +3,15 @@
 // "none" (or succeeds where the caller would otherwise stop). The module
 // deletes each stand-in as it defines the real function; the build refuses a
 // function defined both here and in the module (tools/check_duplicates.sh).
+#include <string>
+
 #include "core/registries/function_table.h"
+#include "core/values/collector.h"
+#include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 #include "library/builtin_family_hooks.h"
+#include "vm/calls.h"
+#include "vm/exceptions.h"
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
@@ -18,6 +24,94 @@ void InitJavaScriptFunctions() {}
 void VM_Init() {}
 
 void VM_Quit() {}
+
+// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h)
+
+// Built-in functions are called as the real call does (self also as other,
+// self on the collector's context stack); script functions need the script
+// call machinery and are not run.
+int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    if (function == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
+    if (function->m_boundThis.Kind() == VALUE_OBJECT) self = function->m_boundThis.pObj;
+    if (function->m_callScript == nullptr && function->m_callCpp != nullptr) {
+        ContextStackScope context(self);
+        auto* instance = reinterpret_cast<CInstance*>(self);
+        function->m_callCpp(*result, instance, instance, argc, args);
+    }
+    return g_fDoExceptionUnwind ? 2 : 0;
+}
+
+int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
+    if (function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
+        function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return 1;
+    return Call_ScriptRef(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
+}
+
+namespace {
+
+// The function in slot `slot` of an accessor descriptor: null when the slot
+// is unset or empty; `given` tells whether the slot was set at all.
+CScriptRef* AccessorFunction(RValue* descriptor, int slot, bool* given) {
+    *given = false;
+    if (descriptor->Kind() != VALUE_OBJECT || descriptor->pObj == nullptr ||
+        descriptor->pObj->m_kind != OBJECT_KIND_ACCESSOR)
+        return nullptr;
+    RValue* function = descriptor->pObj->GetSlotValue(slot);
+    if (function == nullptr || function->Kind() == VALUE_UNSET) return nullptr;
+    *given = true;
+    if (function->pObj == nullptr || function->pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
+    return static_cast<CScriptRef*>(function->pObj);
+}
+
+} // namespace
+
+void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor) {
+    bool given = false;
+    CScriptRef* getter = AccessorFunction(descriptor, 0, &given);
+    if (!given) {
+        if (descriptor->Kind() == VALUE_OBJECT && descriptor->pObj != nullptr &&
+            descriptor->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
+            FREE_RValue(out);
+        }
+        return;
+    }
+    if (getter != nullptr) Call_ScriptRef(self, out, getter, 0, nullptr);
+}
+
+void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
+    bool given = false;
+    CScriptRef* setter = AccessorFunction(descriptor, 1, &given);
+    if (setter == nullptr) return;
+    RValue discarded = RValue_Undefined();
+    Call_ScriptRef(self, &discarded, setter, 1, value);
+    FREE_RValue(&discarded);
+}
+
+bool g_fDoExceptionUnwind = false;
+
+namespace {
+std::string g_pendingExceptionText;
+} // namespace
+
+void JSThrowTypeError(const char* message) {
+    g_pendingExceptionText = std::string("TypeError: ") + (message != nullptr ? message : "");
+    g_fDoExceptionUnwind = true;
+}
+
+void JSThrowRangeError(const char* message) {
+    g_pendingExceptionText = std::string("RangeError: ") + (message != nullptr ? message : "");
+    g_fDoExceptionUnwind = true;
+}
+
+const char* JS_PendingExceptionText() {
+    return g_pendingExceptionText.c_str();
+}
+
+void JS_ClearPendingException() {
+    g_pendingExceptionText.clear();
+    g_fDoExceptionUnwind = false;
+}
 
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)
 

@@ -3,12 +3,16 @@
 // The number grammar: white space (below) is skipped at both ends; what is
 // left must be a hexadecimal integer "0x..." (accumulated in 32-bit
 // two's-complement arithmetic, so 0xFFFFFFFF is -1), "Infinity" with an
-// optional sign, or a decimal that the C library's strtod reads from its
-// first character (which must be a sign, a point or a digit). Anything else,
+// optional sign, or a decimal that JS_ReadDecimal reads from its first
+// character (which must be a sign, a point or a digit). Anything else,
 // including trailing characters, gives NaN; an empty text gives +0.
+//
+// Decimals are read with std::from_chars, never strtod: strtod follows the
+// process's LC_NUMERIC, and under a comma-decimal locale "1.5" would read
+// as 1 followed by trailing characters.
 #include "core/values/js_convert.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -64,7 +68,68 @@ void SetReal(RValue& out, double d) {
     out.kind = VALUE_REAL;
 }
 
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether the decimal text [p, end) (no sign) lies above 1 in magnitude:
+// decides between overflow and underflow when from_chars finds it out of
+// range. The position of the first non-zero digit relative to the point,
+// plus the exponent, is the value's decimal magnitude.
+bool DecimalIsLarge(const char* p, const char* end) {
+    int64_t position = 0; // digits before the point, counted from the first non-zero one
+    bool seenNonZero = false;
+    bool afterPoint = false;
+    for (; p < end && (IsAsciiDigit(*p) || *p == '.'); ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+        } else if (!afterPoint) {
+            if (seenNonZero || *p != '0') {
+                seenNonZero = true;
+                ++position;
+            }
+        } else if (!seenNonZero) {
+            if (*p != '0')
+                seenNonZero = true;
+            else
+                --position;
+        }
+    }
+    int64_t exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        for (; p < end && IsAsciiDigit(*p); ++p)
+            if (exponent < 100000000) exponent = exponent * 10 + (*p - '0');
+        if (negative) exponent = -exponent;
+    }
+    return position + exponent > 0;
+}
+
 } // namespace
+
+double JS_ReadDecimal(const char* text, const char** end, int* range) {
+    *range = 0;
+    *end = text;
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p == '+' || *p == '-') return 0.0; // one sign only
+    const char* last = p + std::strlen(p);
+    double value = 0.0;
+    std::from_chars_result read = std::from_chars(p, last, value, std::chars_format::general);
+    if (read.ptr == p) return 0.0;
+    if (read.ec == std::errc::result_out_of_range) {
+        const bool large = DecimalIsLarge(p, read.ptr);
+        value = large ? kInfinity : 0.0;
+        *range = large ? 1 : -1;
+    } else if (read.ec != std::errc()) {
+        return 0.0;
+    }
+    *end = read.ptr;
+    return negative ? -value : value;
+}
 
 bool JS_IsNumberWhitespace(uint32_t c) {
     c &= 0xFFFF;
@@ -98,8 +163,9 @@ double JS_StringToNumber(const char* text) {
         result = kInfinity;
         p += 8;
     } else if (*p == '+' || *p == '-' || *p == '.' || (*p >= '0' && *p <= '9')) {
-        char* end;
-        result = std::strtod(reinterpret_cast<const char*>(p), &end);
+        const char* end;
+        int range;
+        result = JS_ReadDecimal(reinterpret_cast<const char*>(p), &end, &range);
         p = reinterpret_cast<const unsigned char*>(end);
     } else {
         return kNaN;

@@ -17,11 +17,20 @@ enum : int {
 // ToNumber: out (which the caller initialised, as a rule to unset) becomes a
 // real. Reals and bools give their payload, int32 and int64 their value,
 // undefined NaN, null +0; strings are read by the number grammar (leading and
-// trailing white space skipped; decimal as strtod reads it, "0x" hexadecimal
+// trailing white space skipped; decimal as JS_ReadDecimal reads it, "0x" hexadecimal
 // wrapping in 32 bits, "Infinity" with an optional sign; anything else NaN);
 // objects convert through their primitive value. Other kinds leave out as it
 // was (status 0).
 int F_JS_ToNumber(RValue& out, const RValue& in);
+
+// Reads a decimal number at `text` as the C library's strtod reads one in
+// the C locale, whatever the process locale: an optional sign, digits with
+// an optional point and fraction, an optional exponent, or the words "inf",
+// "infinity" and "nan" in any case (hexadecimal floating forms are not
+// read). `*end` becomes the first byte not read (`text` when nothing was).
+// `*range` becomes +1 when the value overflowed (the result is then an
+// infinity), -1 when it underflowed to zero (a signed zero), else 0.
+double JS_ReadDecimal(const char* text, const char** end, int* range);
 
 // Reads a text by the number grammar.
 double JS_StringToNumber(const char* text);

@@ -1,0 +1,23 @@
+// Calling function objects: what the object runtime's conversions and
+// property reads use to reach getters, setters, valueOf and toString.
+// Answered by the vm's stand-ins (src/vm/stand_ins.cpp) until script
+// function calls land: built-in functions are called, script functions are
+// not run (their result stays as the caller initialised it).
+#pragma once
+
+#include "core/values/rvalue.h"
+
+class ZQObjectBase;
+class CScriptRef;
+
+// Calls `function` with `self` (its bound this, when it has one of kind
+// object, replaces self). Returns 2 when an exception is pending after the
+// call, else 0.
+int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args);
+// The same for a value: 1, calling nothing, when it is not a callable object.
+int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
+// Calls the getter (slot 0) or setter (slot 1) of an accessor descriptor
+// with `self`. A getter slot that is unset gives undefined; nothing is
+// called for a value that is not an accessor descriptor.
+void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor);
+void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor);
