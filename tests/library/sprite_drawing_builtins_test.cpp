@@ -157,10 +157,10 @@ TEST_F(SpriteDrawing, VectorShapesByIdMaskInSurfaces) {
     const int spr = Sprite_AddRecord(std::move(vector));
     int s = Target();
     Call("draw_shape", {spr, -1, 0, 0, 0.0, 0.0, 1.0, 1.0, 0.0, 0, 0, 1.0});
-    Call("draw_shape", {spr, 1, 1, 5, 0.0, 0.0, 0.4, 1.0, 0.0, kWhite, 0, 1.0});
-    Call("draw_shape", {spr, 2, 2, 0, 0.0, 0.0, 1.0, 1.0, 0.0, kWhite, 0, 1.0});
+    Call("draw_shape", {spr, 1, 1, 5, 0.0, 0.0, 0.4, 1.0, 0.0, 0xFFFFFF, 0, 1.0});
+    Call("draw_shape", {spr, 2, 2, 0, 0.0, 0.0, 1.0, 1.0, 0.0, 0xFFFFFF, 0, 1.0});
     Call("draw_shape", {spr, -2, 0, 0, 0.0, 0.0, 1.0, 1.0, 0.0, 0, 0, 1.0});
-    Call("draw_shape_string", {spr, 2, "text", 0.0, 0.0, 1.0, 1.0, 0.0, kWhite, 0, 1.0});
+    Call("draw_shape_string", {spr, 2, "text", 0.0, 0.0, 1.0, 1.0, 0.0, 0xFFFFFF, 0, 1.0});
     Done();
     // White over red: 255 × 255 >> 8 twice, 253.
     EXPECT_EQ(Pixel(s, 4, 4), 0x0000FDu) << "inside the mask";

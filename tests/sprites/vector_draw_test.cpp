@@ -187,6 +187,30 @@ TEST_F(VectorDraw, SpriteFormsSendVectorSpritesHere) {
     EXPECT_FLOAT_EQ(d[14].x, 40) << "stretched to 40 pixels";
 }
 
+TEST_F(VectorDraw, TexturedFillsSaturateAndMapTheirTexture) {
+    // A linear gradient over the square with an identity fill matrix: local
+    // (0, 0) is the middle of the gradient square.
+    wad::VectorSprite v = vfix::Square(0xFF0000FFu);
+    wad::VectorFill g;
+    g.type = 2;
+    g.stops = {{0, 0xFF000000u}, {255, 0xFFFFFFFFu}};
+    v.items[0].groups[0].fills = {g};
+    v.frames[0].objects[0].mul = {-256, 256, 128, 256};
+    v.frames[0].objects[0].add = {0, 0, 0, -300};
+    Load(v);
+    const uint32_t before = g_States.GetSamplerState(0, eSS_AddressU);
+    sprite.DrawSWF(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<V24> d = capture.Drawn<V24>();
+    ASSERT_EQ(d.size(), 6u);
+    EXPECT_FLOAT_EQ(d[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(d[0].v, 0.5f);
+    EXPECT_FLOAT_EQ(d[1].u, 0.5f + 400.0f / 32768.0f) << "400 twips along the gradient";
+    // Red: 255 × -256 as an unsigned product saturates; green 255; blue
+    // half; alpha 255 - 300 is 0.
+    EXPECT_EQ(d[0].colour, 0x007FFFFFu);
+    EXPECT_EQ(g_States.GetSamplerState(0, eSS_AddressU), before) << "the clamp of the fill is undone";
+}
+
 // ---- shapes by id
 
 TEST_F(VectorDraw, ShapeRunsMaskAndRestore) {
