@@ -165,6 +165,26 @@ TEST_F(VectorData, RecordKeepsItsBoxUnlessPrecise) {
     }
 }
 
+TEST_F(VectorData, SampleFileOfEveryVersionBuildsItsTextures) {
+    for (int32_t version = 4; version <= 8; ++version) {
+        CSprite s;
+        ASSERT_TRUE(Build(s, wad::WriteVectorData(wad::SampleVectorSprite(version)))) << version;
+        EXPECT_EQ(s.m_numb, 2);
+        ASSERT_EQ(s.m_SWFDictionary.size(), 4u);
+        const auto& bitmap = static_cast<const SWF_Bitmap&>(*s.m_SWFDictionary[0]);
+        EXPECT_EQ(bitmap.width, version < 8 ? 2 : 0) << "inline pixels before version 8, a page entry after";
+        const auto& radial =
+            static_cast<const SWF_GradientFillStyleData&>(*ShapeAt(s, 2).styleGroups[0].fillStyles[0]);
+        EXPECT_NE(radial.texture, nullptr) << version;
+        const auto& fill =
+            static_cast<const SWF_BitmapFillStyleData&>(*ShapeAt(s, 3).styleGroups[0].fillStyles[0]);
+        EXPECT_EQ(fill.dictionaryIndex, 0);
+        ASSERT_EQ(s.m_masks.size(), 1u);
+        EXPECT_EQ(s.m_masks[0].bits[8 * 32 + 8], 1);
+        EXPECT_EQ(s.m_masks[0].bits[0], 0);
+    }
+}
+
 // Damaged data: each row breaks one rule; the build is refused and the
 // sprite keeps the data it had.
 TEST_F(VectorData, DamagedDataIsRefusedWhole) {

@@ -211,6 +211,16 @@ TEST_F(VectorDraw, TexturedFillsSaturateAndMapTheirTexture) {
     EXPECT_EQ(g_States.GetSamplerState(0, eSS_AddressU), before) << "the clamp of the fill is undone";
 }
 
+TEST_F(VectorDraw, SampleDrawsEveryKindOfFill) {
+    Load(wad::SampleVectorSprite(6));
+    g_SWF_AA = true;
+    sprite.DrawSWF(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    // Mask (triangles and line, no fringe), its redraw, the gradient square
+    // and the bitmap square, each with four fringe quads.
+    const size_t vertices = capture.Drawn<V16>().size();
+    EXPECT_EQ(vertices, (6u + 6u) * 2 + (24u + 6u) * 2);
+}
+
 // ---- shapes by id
 
 TEST_F(VectorDraw, ShapeRunsMaskAndRestore) {
