@@ -354,17 +354,28 @@ BUILTIN(F_DrawBackgroundTiledExt) {
 // load yet: every sprite it holds is a bitmap or skeleton sprite, which has
 // no shapes, so an existing sprite draws nothing and never collides. The
 // missing-sprite message is already the final behaviour.
+// The shape forms pass their arguments in order to the sprite's shape
+// operations, which do nothing for a sprite that is not a vector sprite.
 BUILTIN(F_DrawShape) {
-    if (!Sprite_Exists(I(args, 0))) Error_Show_Action(kNoSprite, false);
+    const CSprite* sprite = Sprite_Data(I(args, 0));
+    if (sprite == nullptr) return Error_Show_Action(kNoSprite, false);
+    sprite->DrawShape(I(args, 1), I(args, 2), I(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                      F(args, 8), C(args, 9), C(args, 10), F(args, 11));
 }
 
 BUILTIN(F_DrawShapeString) {
-    if (!Sprite_Exists(I(args, 0))) Error_Show_Action(kNoSprite, false);
+    const CSprite* sprite = Sprite_Data(I(args, 0));
+    if (sprite == nullptr) return Error_Show_Action(kNoSprite, false);
+    sprite->DrawShapeString(I(args, 1), ZQGetString(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                            F(args, 7), C(args, 8), C(args, 9), F(args, 10));
 }
 
 BUILTIN(F_CollisionShape) {
-    if (!Sprite_Exists(I(args, 0))) return Error_Show_Action(kNoSprite, false);
-    result.val = 0.0;
+    const CSprite* sprite = Sprite_Data(I(args, 0));
+    if (sprite == nullptr) return Error_Show_Action(kNoSprite, false);
+    const bool hit = sprite->Collision(I(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                       F(args, 7), F(args, 8));
+    result.val = hit ? 1.0 : 0.0;
     result.flags = 0;
     result.kind = VALUE_BOOL;
 }

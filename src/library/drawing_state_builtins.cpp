@@ -12,16 +12,12 @@
 #include "render/draw_primitives.h"
 #include "render/render_settings.h"
 #include "render/texture_draw.h"
+#include "sprites/vector_draw.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 
-// Vector sprites: drawn anti-aliased while set, at this level (kept in 0-1).
-bool g_SWF_AA = false;
-float g_AA_extrascale = 1.0f;
-
 void DrawingState_Reset() {
-    g_SWF_AA = false;
-    g_AA_extrascale = 1.0f;
+    VectorDraw_Reset();
 }
 
 int32_t ZQVTL_make_color_rgb(int32_t red, int32_t green, int32_t blue) {

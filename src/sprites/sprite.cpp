@@ -12,6 +12,7 @@
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"
+#include "sprites/vector_data.h"
 #include "world/assets/sprite.h"
 
 namespace {
@@ -72,9 +73,12 @@ CSprite::CSprite() {
 CSprite::~CSprite() {
     FreeLocalTPE();
     FreeTexture();
+    ClearSWFData();
 }
 
 void CSprite::Clear() {
+    ClearSWFData();
+    m_SWFFromDataFile = false;
     FreeLocalTPE();
     FreeTexture();
     m_textures.clear();
@@ -161,8 +165,8 @@ void CSprite::LoadFromChunk(ImageReader& record) {
             return;
         }
         if (kind == SPRITE_KIND_VECTOR) {
-            // The entries the vector data refers to by index; the vector
-            // data itself follows for the vector module.
+            // The entries the vector data refers to by index, then the
+            // vector data, which sets the frame count, box and flags.
             if (record.S32() >= 8) {
                 const uint32_t n = record.Count(4);
                 m_pageEntryOffsets.resize(n);
@@ -170,6 +174,8 @@ void CSprite::LoadFromChunk(ImageReader& record) {
                 m_dataFileEntries = true;
             }
             m_kind = SPRITE_KIND_VECTOR;
+            m_SWFFromDataFile = true;
+            BuildSWFData(record, m_xorigin, m_yorigin);
             return;
         }
         if (g_isNimbar) frames = record.S32();

@@ -2,8 +2,8 @@
 // lies wholly outside the visible room area (by its culling radius, a few
 // comparisons) and hands the frame's page entry, or its texture id when it
 // has no entry, to the texture drawing of the renderer, which only appends
-// vertices to the batch. Vector and skeleton sprites draw nothing here: their
-// modules do not exist yet, and a sprite without that data draws nothing.
+// vertices to the batch. Vector sprites go to vector drawing (vector_draw.cpp)
+// in the forms that take them; skeleton sprites draw nothing here.
 #include <cmath>
 
 #include "core/base/console.h"
@@ -90,11 +90,16 @@ void Failed(const CSprite& s, bool ok) {
 
 void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
-    if (m_numb <= 0 || m_kind != SPRITE_KIND_BITMAP) return;
+    if (m_numb <= 0 || (m_kind != SPRITE_KIND_BITMAP && m_kind != SPRITE_KIND_VECTOR)) return;
     if (!ms_ignoreCull && !GR_3DMode) {
         const float radius = static_cast<float>(m_cullRadius);
         const float r = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
         if (OutsideView(x, y, r)) return;
+    }
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        DrawSWF(frame, static_cast<float>(m_xorigin), static_cast<float>(m_yorigin), x, y, xscale, yscale,
+                angle, colour, alpha);
+        return;
     }
     const FrameImage image = ImageOf(*this, frame);
     const float xo = static_cast<float>(m_xorigin), yo = static_cast<float>(m_yorigin);
@@ -105,8 +110,14 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
 }
 
 void CSprite::DrawSimple(int frame, float x, float y) const {
-    if (m_numb <= 0 || m_kind != SPRITE_KIND_BITMAP) return;
+    if (m_numb <= 0 || (m_kind != SPRITE_KIND_BITMAP && m_kind != SPRITE_KIND_VECTOR)) return;
     if (!ms_ignoreCull && OutsideView(x, y, static_cast<float>(m_cullRadius))) return;
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        // Opaque white, whatever the draw alpha.
+        DrawSWF(frame, static_cast<float>(m_xorigin), static_cast<float>(m_yorigin), x, y, 1.0f, 1.0f, 0.0f,
+                0xFFFFFFFFu, 1.0f);
+        return;
+    }
     const FrameImage image = ImageOf(*this, frame);
     const float dx = x - static_cast<float>(m_xorigin), dy = y - static_cast<float>(m_yorigin);
     Failed(*this, image.entry != nullptr ? GR_Texture_Draw_Simple(image.entry, dx, dy)
@@ -115,8 +126,13 @@ void CSprite::DrawSimple(int frame, float x, float y) const {
 
 void CSprite::DrawStretched(int frame, float x, float y, float w, float h, uint32_t colour,
                             float alpha) const {
-    if (m_numb <= 0 || m_kind != SPRITE_KIND_BITMAP) return;
+    if (m_numb <= 0 || (m_kind != SPRITE_KIND_BITMAP && m_kind != SPRITE_KIND_VECTOR)) return;
     if (!(w > 0.0f && h > 0.0f) || m_width < 1 || m_height < 1) return;
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        DrawSWF(frame, 0.0f, 0.0f, x, y, w / static_cast<float>(m_width), h / static_cast<float>(m_height),
+                0.0f, colour, alpha);
+        return;
+    }
     const FrameImage image = ImageOf(*this, frame);
     const float xs = w / static_cast<float>(m_width), ys = h / static_cast<float>(m_height);
     Failed(*this, image.entry != nullptr ? GR_Texture_Draw(image.entry, 0, 0, x, y, xs, ys, 0, colour, alpha)
@@ -165,7 +181,13 @@ void CSprite::DrawGeneral(int frame, float left, float top, float width, float h
 void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                         float regionLeft, float regionTop, float regionWidth, float regionHeight,
                         uint32_t colour, float alpha) const {
-    if (m_numb <= 0 || m_kind != SPRITE_KIND_BITMAP) return;
+    if (m_numb <= 0) return;
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        DrawSWFTiled(frame, x, y, xscale, yscale, htiled, vtiled, regionLeft, regionTop, regionWidth,
+                     regionHeight, colour, alpha);
+        return;
+    }
+    if (m_kind != SPRITE_KIND_BITMAP) return;
     const FrameImage image = ImageOf(*this, frame);
     const float xo = static_cast<float>(m_xorigin), yo = static_cast<float>(m_yorigin);
     Failed(*this,

@@ -9,6 +9,7 @@
 #include "core/base/memory_manager.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
+#include "sprites/vector_data.h"
 #include "world/assets/sprite.h"
 
 namespace {
@@ -84,6 +85,11 @@ void CSprite::ComputeBoundingBox() {
     }
     if (m_bboxmode == SPRITE_BBOX_FULL || !m_transparent) {
         m_bbox = SBoundingBox{0, 0, m_width - 1, m_height - 1};
+        return;
+    }
+    if (m_kind == SPRITE_KIND_VECTOR && m_SWFTimeline != nullptr) {
+        const SWF_Timeline& t = *m_SWFTimeline;
+        m_bbox = SBoundingBox{SWF_Trunc(t.minX), SWF_Trunc(t.minY), SWF_Trunc(t.maxX), SWF_Trunc(t.maxY)};
         return;
     }
     SBoundingBox box{m_width - 1, m_height - 1, 0, 0};

@@ -8,6 +8,7 @@
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
+#include "sprites/vector_data.h"
 #include "world/assets/sprite.h"
 
 bool CSprite::ms_ignoreCull = false;
@@ -78,6 +79,12 @@ void CSprite::FreeTexture() {
 
 SBoundingBox CSprite::GetBoundingBoxImg(int frame) const {
     if (frame < 0 || frame >= m_numb) return {};
+    // A vector sprite's page entries belong to its bitmaps, not its frames.
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (m_SWFTimeline == nullptr || static_cast<size_t>(frame) >= m_SWFTimeline->frames.size()) return {};
+        const SWF_TimelineFrame& f = m_SWFTimeline->frames[static_cast<size_t>(frame)];
+        return {SWF_Trunc(f.minX), SWF_Trunc(f.minY), SWF_Trunc(f.maxX), SWF_Trunc(f.maxY)};
+    }
     if (const ZQTPageEntry* e = FrameEntry(frame))
         return {e->xOffset, e->yOffset, e->xOffset + e->width, e->yOffset + e->height};
     if (m_kind != SPRITE_KIND_BITMAP || static_cast<size_t>(frame) >= m_bitmaps.size() ||

@@ -33,6 +33,7 @@
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/sprite_table.h"
+#include "sprites/vector_fixture.h"
 #include "temp_path.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"
@@ -142,6 +143,30 @@ TEST_F(SpriteDrawing, SpritesDrawIntoSurfacesAndReadBack) {
     EXPECT_EQ(Pixel(s, 9, 6), 0u) << "blue times green";
     EXPECT_EQ(Pixel(s, 7, 15), kBlue) << "stretched to 8 × 8";
     EXPECT_EQ(Pixel(s, 9, 15), 0u);
+}
+
+TEST_F(SpriteDrawing, VectorShapesByIdMaskInSurfaces) {
+    // Shape 1 masks, shape 2 is a red 20 × 20 square; the surface's own
+    // stencil clips the square to the 8-pixel-wide mask.
+    wad::VectorSprite v = vfix::Square(0xFF0000FFu);
+    v.items = {vfix::SquareItem(1, 0xFFFFFFFFu), vfix::SquareItem(2, 0xFF0000FFu)};
+    const std::vector<uint8_t> bytes = wad::WriteVectorData(v);
+    auto vector = std::make_unique<CSprite>();
+    ASSERT_TRUE(vector->BuildSWFData(bytes.data(), bytes.size(), 0, 0));
+    vector->m_kind = SPRITE_KIND_VECTOR;
+    const int spr = Sprite_AddRecord(std::move(vector));
+    int s = Target();
+    Call("draw_shape", {spr, -1, 0, 0, 0.0, 0.0, 1.0, 1.0, 0.0, 0, 0, 1.0});
+    Call("draw_shape", {spr, 1, 1, 5, 0.0, 0.0, 0.4, 1.0, 0.0, 0xFFFFFF, 0, 1.0});
+    Call("draw_shape", {spr, 2, 2, 0, 0.0, 0.0, 1.0, 1.0, 0.0, 0xFFFFFF, 0, 1.0});
+    Call("draw_shape", {spr, -2, 0, 0, 0.0, 0.0, 1.0, 1.0, 0.0, 0, 0, 1.0});
+    Call("draw_shape_string", {spr, 2, "text", 0.0, 0.0, 1.0, 1.0, 0.0, 0xFFFFFF, 0, 1.0});
+    Done();
+    // White over red: 255 × 255 >> 8 twice, 253.
+    EXPECT_EQ(Pixel(s, 4, 4), 0x0000FDu) << "inside the mask";
+    EXPECT_EQ(Pixel(s, 12, 4), 0u) << "outside the mask";
+    EXPECT_EQ(Call("collision_shape", {spr, 2, 0.0, 0.0, 0.0, 1.0, 1.0, 5.0, 5.0}).val, 1.0);
+    EXPECT_EQ(Call("collision_shape", {spr, 2, 0.0, 0.0, 0.0, 1.0, 1.0, 25.0, 5.0}).val, 0.0);
 }
 
 TEST_F(SpriteDrawing, PartGeneralPosAndTiledForms) {

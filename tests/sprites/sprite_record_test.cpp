@@ -132,13 +132,13 @@ TEST_F(SpriteRecord, GenerationWordsAndExtendedForms) {
              s.skeletonAtlas = "atlas";
          },
          SPRITE_SKELETON_FRAMES, SPRITE_KIND_SKELETON, 30.0f, 0},
-        {"vector with its entries", false,
+        {"vector with its entries and data", false,
          [](wad::SpriteFields& s) {
              s.extended = true;
              s.kind = 1;
-             s.vectorData = {1, 2, 3};
+             s.vectorData = wad::WriteVectorData(wad::SampleVectorSprite(8));
          },
-         0, SPRITE_KIND_VECTOR, 30.0f, 0},
+         2, SPRITE_KIND_VECTOR, 30.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

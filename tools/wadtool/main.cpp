@@ -27,6 +27,7 @@
 //                             a C++ header of the game's resource ids by name
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,8 @@ int Usage() {
                          "       corvane-wad code OUT\n       corvane-wad oldcode OUT\n"
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
                          "       corvane-wad layers OUT\n       corvane-wad seeds DIR\n"
-                         "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n");
+                         "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n"
+                         "       corvane-wad zqs VERSION OUT.zqs\n");
     return 2;
 }
 
@@ -514,7 +516,7 @@ wad::GameDataWriter SpriteFile() {
     wad::SpriteFields vector = shortForm;
     vector.extended = vector.newGeneration = true;
     vector.kind = 1;
-    vector.vectorData = {1, 2, 3, 4};
+    vector.vectorData = wad::WriteVectorData(wad::SampleVectorSprite(8));
     wad::SpriteFields skeleton = shortForm;
     skeleton.extended = skeleton.newGeneration = true;
     skeleton.kind = 2;
@@ -532,6 +534,11 @@ std::string Words(std::initializer_list<uint32_t> words) {
 }
 
 // A sprite stream of the 800 form: origin, one 2 × 2 bitmap, a shared mask.
+std::string VectorBytes(int version) {
+    const std::vector<uint8_t> bytes = wad::WriteVectorData(wad::SampleVectorSprite(version));
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string SpriteStream() {
     return Words(
         {800, 1, 1, 1, 800, 2, 2, 16, 0xFF000000u, 0, 0, 0x80FFFFFFu, 0, 800, 2, 2, 0, 0, 0, 0, 1, 0, 0, 1});
@@ -633,10 +640,11 @@ bool WriteJsonSeeds(const std::string& dir) {
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const char* target : {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info",
-                               "fuzz_ini_file", "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks",
-                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp",
-                               "fuzz_sound_images", "fuzz_ds_text", "fuzz_old_streams"}) {
+    for (const char* target :
+         {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
+          "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
+          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_ds_text",
+          "fuzz_old_streams", "fuzz_vector_sprite"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -692,6 +700,9 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_utf8/cut_short.txt", "\xF0\x9F\x98\x80\xE2\x82") &&
         Write(SpriteFile(), dir + "/fuzz_sprite_chunk/sprites.ios") &&
         WriteBytes(dir + "/fuzz_sprite_chunk/stream800.bin", SpriteStream()) &&
+        WriteBytes(dir + "/fuzz_vector_sprite/version4.zqs", VectorBytes(4)) &&
+        WriteBytes(dir + "/fuzz_vector_sprite/version6.zqs", VectorBytes(6)) &&
+        WriteBytes(dir + "/fuzz_vector_sprite/version8.zqs", VectorBytes(8)) &&
         WriteBytes(dir + "/fuzz_bmp/paletted.bmp",
                    Bmp(2, 2, 8, std::string(1024, '\x07'), std::string("\x00\xC8\xFF\x01", 4))) &&
         WriteBytes(dir + "/fuzz_bmp/rgb24.bmp", Bmp(3, 3, 24, "", std::string(27, '\x5A'))) &&
@@ -718,6 +729,14 @@ int WriteSeeds(const std::string& dir) {
 }
 
 } // namespace
+
+// A ".zqs" vector sprite file: the sample vector sprite of a format version
+// (4 to 8; 7 and below keep its bitmap inline).
+int WriteVectorSprite(const char* version, const char* out) {
+    const int v = std::atoi(version);
+    if (v < 4 || v > 8) return Usage();
+    return WriteBytes(out, VectorBytes(v)) ? 0 : 1;
+}
 
 // The game's data file: its manifest and the art and sounds beside it.
 int WriteGame(const char* manifest, const char* out) {
@@ -759,6 +778,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "rooms") == 0) return WriteSample(argv[2], Extra::Rooms);
     if (argc == 3 && std::strcmp(argv[1], "layers") == 0) return WriteSample(argv[2], Extra::Layers);
     if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) return WriteSeeds(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "zqs") == 0) return WriteVectorSprite(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "game") == 0) return WriteGame(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "header") == 0) return WriteIdsHeader(argv[2], argv[3]);
     return Usage();

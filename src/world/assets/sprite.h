@@ -19,6 +19,13 @@ class CBitmap32;
 class IBitmap;
 struct ZQTPageEntry;
 class ImageReader;
+struct Texture;
+struct zqMatrix;
+struct SWF_DictionaryItem;
+struct SWF_Timeline;
+struct SWF_TimelineObject;
+struct SWF_Bitmap;
+struct SWF_GradientFillStyleData;
 
 // An inclusive integer rectangle (a bounding box).
 struct SBoundingBox {
@@ -114,6 +121,15 @@ public:
     // collision tests may do it on a const sprite.
     mutable bool m_maskCreated = false;
     mutable std::vector<CMask> m_masks;
+
+    // Vector data (kind 1; built and drawn by the sprite module): the
+    // dictionary of shapes and bitmaps in data order, the timeline, and
+    // whether the data came with a data-file record (set by the record
+    // reader before it hands the data over; kept by the file loader), which
+    // keeps the record's box and flags.
+    std::vector<std::unique_ptr<SWF_DictionaryItem>> m_SWFDictionary;
+    std::unique_ptr<SWF_Timeline> m_SWFTimeline;
+    bool m_SWFFromDataFile = false;
 
     // ---- the record (sprite.cpp)
 
@@ -235,10 +251,50 @@ public:
     bool AddFromBitmap(IBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha);
     void AddFromSprite(const CSprite* source);
     void SetAlphaFromSprite(const CSprite* source);
-    // ---- vector sprites. A vector sprite file (".zqs") from the save area,
-    // else the bundle, with the given origin; false when the file is in
-    // neither or its data does not build.
+    // ---- vector sprites (vector_data.cpp, vector_bitmaps.cpp,
+    // vector_draw.cpp, vector_shape.cpp). A vector sprite file (".zqs") from
+    // the save area, else the bundle, with the given origin; false when the
+    // file is in neither or its data does not build.
     bool LoadFromZQSFile(const char* path, int xorigin, int yorigin);
+    // Builds the vector data at the reader's cursor; damaged data throws
+    // GameDataError and leaves the sprite as it was.
+    void BuildSWFData(ImageReader& in, int xorigin, int yorigin);
+    // The same over `length` bytes; false (the sprite unchanged) for null or
+    // damaged data.
+    bool BuildSWFData(const uint8_t* data, size_t length, int xorigin, int yorigin);
+    void ClearSWFData();
+    // Replaces the masks by `count` masks of width × height decoded from
+    // runs (a byte c is (c & 0x7F) + 1 pixels of value c >> 7); runs past a
+    // mask's end are cut off.
+    void SetupSWFCollisionMasks(const uint8_t* const* runs, const int* lengths, int count);
+    // One embedded bitmap decoded into a texture (nothing when it does not
+    // decode); lengths of 0 or less go with null data.
+    void SetupBitmapTexture(SWF_Bitmap* bitmap, int kind, int width, int height, int lengthA, int lengthB,
+                            int lengthC, const uint8_t* imageData, const uint8_t* alphaData,
+                            const uint8_t* palette, const uint8_t* jpegTables, unsigned jpegTablesLength);
+    void SetupGradientTexture(SWF_GradientFillStyleData* gradient);
+    static uint32_t SampleGradient(const SWF_GradientFillStyleData* gradient, int ratio);
+    // Drawing (twips, colour transforms, stencil clip layers).
+    void DrawSWF(int frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                 float angle, uint32_t colour, float alpha) const;
+    void DrawSWFTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                      float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                      float alpha) const;
+    int DrawSWFObject(const SWF_TimelineObject* object, const zqMatrix* world, const zqMatrix* gradient,
+                      const int32_t* C1, const int32_t* C2, bool antiAlias) const;
+    // Returns the triangles emitted (two per fringe quad).
+    int DrawDictionaryItem(const SWF_DictionaryItem* item, const zqMatrix& matrix, float aaScale,
+                           bool antiAlias, bool userShader, const zqMatrix* gradient, const int32_t* C1,
+                           const int32_t* C2, const int32_t* Mul, const int32_t* Add, const int32_t* EAdd,
+                           Texture* pageTexture, float pageU, float pageV) const;
+    // Shapes by id: -1 begins a run, -2 ends it; a clip depth of 1 or more
+    // makes the shape a mask for the shapes after it in the run.
+    void DrawShape(int id, int depth, int clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour1, uint32_t colour2, float alpha) const;
+    bool Collision(int id, float x, float y, float angle, float xscale, float yscale, float px,
+                   float py) const;
+    void DrawShapeString(int id, const char* text, float x, float y, float xscale, float yscale, float angle,
+                         uint32_t colour1, uint32_t colour2, float alpha) const;
 
     // Rebuilds every frame as a bitmap read back from its texture page.
     bool GenerateBitmapData();
