@@ -13,6 +13,7 @@
 #include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "http_delivery.h"
 #include "http_test_server.h"
 #include "io/http_client.h"
 #include "io/http_requests.h"
@@ -21,34 +22,7 @@
 
 namespace {
 
-// One delivered map, its values as text or number.
-struct Delivered {
-    int subtype = 0;
-    std::map<std::string, std::string> text;
-    std::map<std::string, double> num;
-    std::map<std::string, std::string> headers; // of "response_headers", read while the event lasts
-    std::string Text(const std::string& key) const {
-        auto it = text.find(key);
-        return it != text.end() ? it->second : "<none>";
-    }
-    double Num(const std::string& key) const {
-        auto it = num.find(key);
-        return it != num.end() ? it->second : -999;
-    }
-};
-
-void ReadMap(int index, std::map<std::string, std::string>* text, std::map<std::string, double>* num) {
-    const CDS_Map* map = GetDsMap(index);
-    if (map == nullptr) return;
-    for (const DsMapEntry* e = map->First(); e != nullptr; e = e->next) {
-        if (e->key.Kind() != VALUE_STRING) continue;
-        const std::string key = e->key.pRefString->Get();
-        if (e->value.Kind() == VALUE_STRING)
-            (*text)[key] = e->value.pRefString->Get();
-        else if (num != nullptr)
-            (*num)[key] = e->value.val;
-    }
-}
+using Delivered = DeliveredMap;
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -68,62 +42,12 @@ protected:
         return result.val;
     }
 
-    // The asynchronous pass's part for HTTP entries, reading each map while
-    // its event would run: completions, and progress of entries receiving.
-    static std::vector<Delivered> Pass() {
-        std::vector<Delivered> out;
-        DS_AutoMutex lock;
-        for (HTTP_REQ_CONTEXT** link = &g_pHttpHead; *link != nullptr;) {
-            HTTP_REQ_CONTEXT* entry = *link;
-            int map = -1;
-            Delivered d;
-            if (entry->m_state == ASYNC_STATE_COMPLETE) {
-                *link = entry->m_pNext;
-                d.subtype = entry->m_pResult(entry, entry->m_pUserData, &map);
-            } else if (entry->m_state == ASYNC_STATE_PROGRESS) {
-                d.subtype = HttpCreateUpdateMap(entry, entry->m_pUserData, &map);
-                link = &entry->m_pNext;
-                entry = nullptr;
-            } else {
-                link = &entry->m_pNext;
-                continue;
-            }
-            ReadMap(map, &d.text, &d.num);
-            if (d.num.count("response_headers") != 0)
-                ReadMap(static_cast<int>(d.num["response_headers"]), &d.headers, nullptr);
-            DestroyDsMap(map);
-            out.push_back(d);
-            if (entry != nullptr) {
-                if (entry->m_pCleanup != nullptr) entry->m_pCleanup(entry);
-                delete entry;
-            }
-        }
-        return out;
-    }
-
-    // Pumps until `done` holds; every wait is bounded (about 10 s in all).
-    template <typename Done>
-    static bool PumpUntil(Done done) {
-        for (int i = 0; i < 1000; ++i) {
-            Http_Pump();
-            if (done()) return true;
-            HttpClient_Wait(10);
-        }
-        return done();
-    }
-
-    static bool Completed(int id) {
-        DS_AutoMutex lock;
-        for (HTTP_REQ_CONTEXT* e = g_pHttpHead; e != nullptr; e = e->m_pNext)
-            if (e->m_id == id) return e->m_state == ASYNC_STATE_COMPLETE;
-        return false;
-    }
-
     // The request's result, pumping until it came (results of others that
     // came in the same pass are kept for their turn).
     Delivered Result(int id) {
-        EXPECT_TRUE(PumpUntil([&] { return Completed(id) || m_results.count(id) != 0; })) << "request " << id;
-        for (const Delivered& d : Pass())
+        EXPECT_TRUE(PumpUntil([&] { return RequestCompleted(id) || m_results.count(id) != 0; }))
+            << "request " << id;
+        for (const Delivered& d : DeliverRequests())
             if (d.Num("status") != 1) m_results[static_cast<int>(d.Num("id"))] = d;
         auto it = m_results.find(id);
         if (it != m_results.end()) return it->second;
@@ -292,7 +216,7 @@ TEST_F(HttpTest, ALargeBodyRaisesRisingProgressThenOneResult) {
                 if (e->m_id == id) return e->m_receivedSize >= want || e->m_state == ASYNC_STATE_COMPLETE;
             return true;
         }));
-        for (const Delivered& d : Pass()) {
+        for (const Delivered& d : DeliverRequests()) {
             EXPECT_EQ(d.Num("id"), id);
             if (d.Num("status") == 1) {
                 EXPECT_EQ(d.Num("contentLength"), 300000);
