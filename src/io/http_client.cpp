@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr int64_t kHttpReserveLimit = 16 << 20;
+
 struct Transfer {
     int64_t handle = 0;
     CURL* easy = nullptr;
@@ -58,6 +60,12 @@ CURLM* Multi() {
     if (g_client.multi == nullptr) {
         GlobalInit();
         g_client.multi = curl_multi_init();
+        // As a browser does: a few connections to one host, the other
+        // requests wait their turn (a script starting a thousand requests
+        // must not open a thousand sockets).
+        if (g_client.multi != nullptr)
+            curl_multi_setopt(g_client.multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                              static_cast<long>(kHttpMaxHostConnections));
     }
     return g_client.multi;
 }
@@ -70,6 +78,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         t->tooLarge = true;
         return 0; // curl ends the transfer with a write error
     }
+    // Room for the announced length, within reason: a lying length costs
+    // at most kHttpReserveLimit bytes of capacity, never a larger block.
+    if (body.empty() && t->contentLength > 0)
+        body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength, kHttpReserveLimit)));
     body.insert(body.end(), data, data + n);
     return n;
 }

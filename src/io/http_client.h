@@ -40,6 +40,7 @@ using HttpDoneFunc = std::function<void(HttpClientResponse& response)>;
 // and https addresses, at most kHttpMaxRedirects; certificates are verified.
 inline constexpr int kHttpMaxRedirects = 10;
 inline constexpr int64_t kHttpMaxBody = 256 * 1024 * 1024; // larger bodies fail
+inline constexpr int kHttpMaxHostConnections = 8;          // more requests to a host queue
 struct HttpClientLimits {
     int connectTimeoutMs = 30000;
     // A transfer slower than 1 byte per second for this long fails.

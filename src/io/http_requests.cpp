@@ -83,9 +83,19 @@ void OnDone(int id, HttpClientResponse& r) {
         ForEachWithId(id, [](HTTP_REQ_CONTEXT* entry) { entry->m_failed = true; });
         return;
     }
-    static const char kEmpty[] = "";
-    const char* data = r.body.empty() ? kEmpty : reinterpret_cast<const char*>(r.body.data());
-    httpResult(data, r.status, r.headers.c_str(), id, static_cast<int>(r.body.size()), r.finalUrl.c_str());
+    // The body moves into the entry of that id (ids are never shared)
+    // rather than being copied; the rest is as httpResult does it.
+    httpResult(nullptr, r.status, r.headers.c_str(), id, 0, r.finalUrl.c_str());
+    const int64_t length = static_cast<int64_t>(r.body.size());
+    const HTTP_REQ_CONTEXT* first = nullptr;
+    ForEachWithId(id, [&](HTTP_REQ_CONTEXT* entry) {
+        if (first == nullptr)
+            entry->m_data = std::move(r.body);
+        else
+            entry->m_data = first->m_data;
+        first = entry;
+        entry->m_receivedSize = length;
+    });
 }
 
 int StartRequest(const char* url, const char* method, const char* headers, const char* body, bool form,
