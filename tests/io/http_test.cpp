@@ -238,6 +238,23 @@ TEST_F(HttpTest, ALargeBodyRaisesRisingProgressThenOneResult) {
     for (size_t i = 1; i < sizes.size(); ++i) EXPECT_GT(sizes[i], sizes[i - 1]);
 }
 
+// A server that announces far more than it sends: the announced length is
+// reported, nothing is set aside for it, and the short transfer fails.
+TEST_F(HttpTest, AnAnnouncedLengthThatNeverArrivesFailsTheTransfer) {
+    m_server.Route("/short", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.sendLength = false; // the server closes after the body
+        r.headers.emplace_back("Content-Length", "1000000000");
+        r.body = "ten bytes!";
+        return r;
+    });
+    const int id = static_cast<int>(Call(F_Http_Get, {m_server.Url("/short").c_str()}));
+    const Delivered d = Result(id);
+    EXPECT_EQ(d.Num("status"), -1);
+    EXPECT_NE(d.Text("result"), "ten bytes!");
+    EXPECT_NE(d.Text("result"), "");
+}
+
 TEST_F(HttpTest, RedirectsReportTheFinalUrlAndRefuseOtherSchemes) {
     m_server.Serve("/target", "arrived");
     const std::string target = m_server.Url("/target");
