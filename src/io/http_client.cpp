@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int64_t kHttpReserveLimit = 16 << 20;
+// The receive buffer of each transfer, as large as the curl command's: big
+// bodies move in fewer, larger reads.
+constexpr long kReceiveBufferBytes = 100 * 1024;
 
 struct Transfer {
     int64_t handle = 0;
@@ -129,6 +132,7 @@ bool SetUp(Transfer& t, const HttpClientRequest& request) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);

@@ -21,8 +21,11 @@
 
 namespace {
 
-// The data block every request starts with (the answer replaces it).
-constexpr int kRequestDataSize = 0x20000;
+// Requests start without a data block: the client keeps the body as it
+// arrives and hands it over whole at completion, so a block made (and
+// filled) ahead would only be thrown away; a thousand requests would touch
+// 128 MB for nothing.
+constexpr int kRequestDataSize = 0;
 
 template <typename Visit>
 void ForEachWithId(int id, Visit visit) {

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -124,6 +125,9 @@ void TestHttpServer::AcceptLoop() {
         if (poll(&p, 1, kPollMs) <= 0) continue;
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        // Answers go out at once, not held back for the client's ACK.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard lock(m_mutex);
         m_connections.emplace_back([this, fd] {
             Serve(fd);
@@ -207,8 +211,16 @@ void TestHttpServer::Serve(int fd) {
         if (response.sendLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
         if (!response.sendLength) head += "Connection: close\r\n";
         head += "\r\n";
-        if (!SendAll(fd, head.data(), head.size())) return;
         const bool bodyless = request.method == "HEAD";
+        // A small whole answer goes out in one write.
+        constexpr size_t kOneWrite = 64 * 1024;
+        if (!bodyless && response.pieceSize == 0 && response.body.size() <= kOneWrite) {
+            head += response.body;
+            if (!SendAll(fd, head.data(), head.size())) return;
+            if (!response.sendLength) return;
+            continue;
+        }
+        if (!SendAll(fd, head.data(), head.size())) return;
         if (!bodyless && response.pieceSize > 0) {
             int piece = 0;
             for (size_t at = 0; at < response.body.size(); at += response.pieceSize, ++piece) {

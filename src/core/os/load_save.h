@@ -122,8 +122,8 @@ public:
     static void SetUp(IniFile* ini);
 
     // HTTP requests: each links a new entry at the head of the asynchronous
-    // request list (131,072 bytes of data block, the callbacks and user data
-    // given) and starts it; the entry's id, or -1 when no request could start
+    // request list (the callbacks and user data given; its data block is the
+    // body once the answer is in) and starts it; the entry's id, or -1 when no request could start
     // (the caller keeps its user data then). The result callback runs in the
     // asynchronous pass after the answer or the failure arrived.
     static int HTTP_Get(const char* url, HttpResultFunc result, HttpCleanupFunc cleanup, void* userData);
