@@ -151,9 +151,8 @@ Mac_RunnerAppDelegate::~Mac_RunnerAppDelegate() {
     if (m_download != 0) HttpClient_Cancel(m_download);
 }
 
-// With no game file the window fetches one in the download mode; a headless
-// run has no window to show it in, so its start pass reports the missing
-// file and the run ends.
+// With no game file at all (no "-game", none beside the program) the window
+// fetches one in the download mode.
 void Mac_RunnerAppDelegate::startGame() {
     ZQ_Free(g_requestedExecutableFile);
     g_requestedExecutableFile = nullptr;
@@ -171,7 +170,11 @@ void Mac_RunnerAppDelegate::startGame() {
         enterState(kStateFirstPass);
         return;
     }
-    if (g_fHeadless || ZQGLView::Main() == nullptr) {
+    // A game file named with "-game" that is missing is reported as such
+    // (the start pass ends the run) rather than sending the window into an
+    // endless download; so is a missing game without a window to show one.
+    const bool named = g_pGameName != nullptr && g_pGameName[0] != '\0';
+    if (named || g_fHeadless || ZQGLView::Main() == nullptr) {
         enterState(kStateFirstPass);
         return;
     }

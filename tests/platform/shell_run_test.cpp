@@ -132,10 +132,12 @@ void RunShell(const std::string& game, ZQGLView::PresentObserver observer = &OnP
     Timing_SetClock(&FakeNow, &FakeSleep);
     Platform_SetTickObserver(&OnTick);
     ZQGLView::SetPresentObserver(observer);
+    // No game named: the program looks for one beside itself.
     const char* argv[] = {"corvane", "-noaudio", "-game", game.c_str()};
+    const int argc = game.empty() ? 2 : 4;
     // What the program prints on standard output, for the parent to read.
     ASSERT_NE(std::freopen((Folder() + "stdout.txt").c_str(), "w", stdout), nullptr);
-    const int status = Platform_RunApplication(4, argv);
+    const int status = Platform_RunApplication(argc, argv);
     std::fflush(stdout);
     std::ofstream out(Folder() + "trace.txt");
     out << status << " " << g_steps << "\n";
@@ -488,9 +490,10 @@ TEST(ShellRun, AfterTheSplashTheWindowShowsTheFirstRoom) {
     EXPECT_LE(otherFrames, 2);
 }
 
-// With no game file the window fetches the game's archive from the host and
-// port of the settings file, expands it and runs its game; a host that
-// refuses is tried again after the pause, and never more than once a pause.
+// With no game file (none named, none beside the program) the window fetches
+// the game's archive from the host and port of the settings file, expands it
+// and runs its game; a host that refuses is tried again after the pause, and
+// never more than once a pause.
 TEST(ShellRun, WithoutAGameTheDownloadModeFetchesAndRunsOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_EQ(std::system(("mkdir -p " + Folder()).c_str()), 0);
@@ -522,8 +525,7 @@ TEST(ShellRun, WithoutAGameTheDownloadModeFetchesAndRunsOne) {
             << "[download]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference=" << port << "\n";
     };
     settings(server.Port());
-    const std::string missing = Folder() + "no_such_game.ios";
-    EXPECT_EXIT(RunShell(missing), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunShell(""), ::testing::ExitedWithCode(0), "");
     Trace ran = ReadTrace();
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.steps, 3);
@@ -534,7 +536,7 @@ TEST(ShellRun, WithoutAGameTheDownloadModeFetchesAndRunsOne) {
     RefusingPort refusing;
     settings(refusing.Port());
     g_quitAfterFailures = 2;
-    EXPECT_EXIT(RunShell(missing), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunShell(""), ::testing::ExitedWithCode(0), "");
     Trace refused = ReadTrace();
     EXPECT_EQ(refused.steps, 0);
     EXPECT_EQ(refused.states, "1 4 0 1 4 ");
