@@ -32,18 +32,10 @@ void* LoadThreadFunc(CThread* thread) {
     return nullptr;
 }
 
-int GroupLoadedMap(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
-    *mapId = CreateDsMap(2, "type", 0.0, "audiogroup_load", "group_id", static_cast<double>(entry->m_status),
-                         nullptr);
-    return ASYNC_AUDIO_GROUP_LOAD;
-}
-
 void QueueGroupLoadedEvent(int group) {
-    auto entry = std::make_unique<HTTP_REQ_CONTEXT>();
-    entry->m_state = ASYNC_STATE_COMPLETE;
-    entry->m_status = group;
-    entry->m_pResult = GroupLoadedMap;
-    Async_QueueRequest(std::move(entry));
+    CreateAsynEventWithDSMap(
+        CreateDsMap(2, "type", 0.0, "audiogroup_load", "group_id", static_cast<double>(group), nullptr),
+        ASYNC_AUDIO_GROUP_LOAD);
 }
 
 } // namespace

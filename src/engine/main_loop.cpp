@@ -23,6 +23,7 @@
 #include "engine/startup.h"
 #include "engine/step.h"
 #include "io/debugger.h"
+#include "io/http_requests.h"
 #include "render/graphics_device.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
@@ -171,6 +172,8 @@ int64_t MainLoop_Process() {
     }
 
     Sound_Tick();
+    // Requests move on between steps: what arrived reaches the asynchronous pass of this frame's step.
+    Http_Pump();
     if (!Run_Paused) {
         if (g_DoReset >= 2) {
             Graphics_PartialReset();

@@ -50,6 +50,7 @@
 #include "io/extensions.h"
 #include "io/file_builtins.h"
 #include "io/high_scores.h"
+#include "io/http_requests.h"
 #include "io/networking.h"
 #include "io/profiler.h"
 #include "library/drawing_builtins.h"
@@ -117,6 +118,7 @@ struct Step {
 const Step kFinalisers[] = {
     {"QuitTarvoFunctions", QuitTarvoFunctions},
     {"QuitNetworkingFunctions", QuitNetworkingFunctions},
+    {"FINALIZE_Http", FINALIZE_Http},
     {"Steam_Shutdown", Steam_Shutdown},
     {"FINALIZE_Score", FINALIZE_Score},
     {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
@@ -178,6 +180,7 @@ void FreshStart() {
     // Pending operations and the collision pass's list refer to instances;
     // they go before the rooms, and the rooms before the layer pools, the
     // code and the types their instances refer to.
+    Http_Reset();
     Async_Reset();
     BufferAsync_Reset();
     Particles_Reset();
@@ -283,6 +286,7 @@ void Runtime_InstallHooks() {
     Room_InstallRoomLoadHooks();
     Frame_InstallOptionHooks();
     // What lower layers ask of the sprites, the views and the frame.
+    Io_InstallHttpHooks();
     Sprites_InstallCullHooks();
     Sprites_InstallSpriteTableHooks();
     Sprites_InstallBackgroundHooks();

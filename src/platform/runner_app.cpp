@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/base/console.h"
 #include "core/base/error.h"
@@ -24,7 +25,9 @@
 #include "engine/startup.h"
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
+#include "io/http_client.h"
 #include "platform/builtin_splash.h"
+#include "platform/download_mode.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"
 #include "platform/resources.h"
@@ -48,6 +51,10 @@ constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr const char* kDefaultName = "corvane";
 constexpr double kUnknownRefreshRate = 60.0;
+// The download mode: the pause before a failed download starts again, and
+// the longest a tick waits for the network.
+constexpr float kDownloadRetrySeconds = 3.0f;
+constexpr int kDownloadWaitMs = 5;
 
 TickObserver g_tickObserver = nullptr;
 std::string g_displayedGameName = kDefaultName;
@@ -140,8 +147,12 @@ void Mac_RunnerAppDelegate::propagateCopyright(const char* text) {
     g_displayedCopyright = text != nullptr ? text : "";
 }
 
-// Without the development download mode (not built), a missing file still
-// enters the start pass, which reports it and ends the run.
+Mac_RunnerAppDelegate::~Mac_RunnerAppDelegate() {
+    if (m_download != 0) HttpClient_Cancel(m_download);
+}
+
+// With no game file at all (no "-game", none beside the program) the window
+// fetches one in the download mode.
 void Mac_RunnerAppDelegate::startGame() {
     ZQ_Free(g_requestedExecutableFile);
     g_requestedExecutableFile = nullptr;
@@ -156,8 +167,81 @@ void Mac_RunnerAppDelegate::startGame() {
             return;
         }
         g_requestedExecutableFile = ZQStrDup(candidate.c_str());
+        enterState(kStateFirstPass);
+        return;
     }
-    enterState(kStateFirstPass);
+    // A game file named with "-game" that is missing is reported as such
+    // (the start pass ends the run) rather than sending the window into an
+    // endless download; so is a missing game without a window to show one.
+    const bool named = g_pGameName != nullptr && g_pGameName[0] != '\0';
+    if (named || g_fHeadless || ZQGLView::Main() == nullptr) {
+        enterState(kStateFirstPass);
+        return;
+    }
+    init_csol->Output("No game file: downloading the game from the development host\n");
+    ZQGLView::Main()->SetHidden(false);
+    enterState(kStateDownloadStart);
+}
+
+// ---------------------------------------------------------------------------
+// The download mode
+
+void Mac_RunnerAppDelegate::ShowPanel() {
+    ZQGLView* view = ZQGLView::Main();
+    if (view == nullptr) return;
+    if (m_panelDirty) {
+        const std::vector<uint8_t> png = Download_PanelImage(m_panelLabel, m_panelMessage, m_panelProgress);
+        view->setSplashData(png.data(), png.size());
+        m_panelDirty = false;
+    }
+    SplashFrame(true);
+}
+
+void Mac_RunnerAppDelegate::DownloadFailed(const std::string& reason) {
+    init_csol->Output("Download Error : %s\n", reason.c_str());
+    m_panelMessage = reason;
+    m_panelProgress = -1.0;
+    m_panelDirty = true;
+    enterState(kStateDownloadFailed);
+}
+
+void Mac_RunnerAppDelegate::StartDownload() {
+    std::string host, port;
+    if (!Download_ReadSettings(&host, &port)) {
+        // The defaults are stored now; the next tick tries them.
+        m_panelLabel = "Download settings";
+        m_panelMessage = Download_SettingsPath();
+        m_panelDirty = true;
+        ShowPanel();
+        return;
+    }
+    const std::string gameDir = std::string(GetSavePrePend()) + "game";
+    const std::string destination = gameDir + "/GameAssetsMac.zip";
+    HttpClientRequest request;
+    request.url = "http://" + host + ":" + port + "/GameAssetsMac.zip";
+    m_panelLabel = host + " port " + port;
+    m_panelMessage = "Connecting...";
+    m_panelProgress = -1.0;
+    m_panelDirty = true;
+    auto progress = [this](int64_t received, int64_t length) {
+        m_panelMessage = "Downloading: " + std::to_string(received / 1024) + " KB" +
+                         (length > 0 ? " of " + std::to_string(length / 1024) + " KB" : std::string());
+        m_panelProgress = length > 0 ? static_cast<double>(received) / static_cast<double>(length) : -1.0;
+        m_panelDirty = true;
+    };
+    auto done = [this, gameDir, destination](HttpClientResponse& r) {
+        m_download = 0;
+        if (r.failed) return DownloadFailed(r.error);
+        if (r.status != 200) return DownloadFailed("The host answered " + std::to_string(r.status));
+        ForceDirectories(gameDir.c_str());
+        if (!LoadSave::_WriteFile(destination.c_str(), r.body.data(), static_cast<int>(r.body.size())))
+            return DownloadFailed("Cannot write " + destination);
+        enterState(kStateDownloaded);
+    };
+    m_fromDownload = true;
+    enterState(kStateDownloading);
+    m_download = HttpClient_Start(request, progress, done);
+    ShowPanel();
 }
 
 // The development download mode that would fetch the archive again is not
@@ -166,13 +250,16 @@ void Mac_RunnerAppDelegate::startGame() {
 void Mac_RunnerAppDelegate::ExpandArchive() {
     const std::string gameDir = std::string(GetSavePrePend()) + "game";
     const std::string assetsDir = gameDir + "/assets";
-    const std::string archive = g_pGameName != nullptr && g_pGameName[0] != '\0'
+    const std::string archive = !m_fromDownload && g_pGameName != nullptr && g_pGameName[0] != '\0'
                                     ? std::string(g_pGameName)
                                     : gameDir + "/GameAssetsMac.zip";
     init_csol->Output("game name - %s\n", archive.c_str());
     init_csol->Output("game dir name - %s\n", gameDir.c_str());
     init_csol->Output("assets dir name - %s\n", assetsDir.c_str());
+    // A "-game" archive that cannot be used ends the run with its reason; a
+    // downloaded one is fetched again after a pause.
     const auto stop = [this](const char* reason, const std::string& path) {
+        if (m_fromDownload) return DownloadFailed("Error on Expand, will retry... " + path);
         std::fprintf(stderr, "%s %s\n", reason, path.c_str());
         failed = true;
         enterState(kStateQuit);
@@ -191,6 +278,8 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
     const std::string splash = assetsDir + "/splash.png";
     if (RegularFileExists(splash.c_str()) && ZQGLView::Main() != nullptr)
         ZQGLView::Main()->setSplashFile(splash.c_str());
+    else if (m_fromDownload && ZQGLView::Main() != nullptr)
+        ZQGLView::Main()->setSplashFile("splash.png"); // the panel stood in the splash's place
     enterState(kStateFirstPass);
 }
 
@@ -252,6 +341,23 @@ void Mac_RunnerAppDelegate::performGameStep() {
 void Mac_RunnerAppDelegate::StateWork() {
     ZQGLView* view = ZQGLView::Main();
     switch (m_engineState) {
+        case kStateDownloadStart: StartDownload(); break;
+        case kStateDownloading:
+            // The tick waits a little for the network rather than spin.
+            HttpClient_Pump();
+            if (m_engineState == kStateDownloading) HttpClient_Wait(kDownloadWaitMs);
+            ShowPanel();
+            break;
+        case kStateDownloaded:
+            m_panelMessage = "Downloaded: Expanding...";
+            m_panelDirty = true;
+            ShowPanel();
+            enterState(kStateExpandArchive);
+            break;
+        case kStateDownloadFailed:
+            ShowPanel();
+            if (beenInStateForSecs(kDownloadRetrySeconds)) enterState(kStateDownloadStart);
+            break;
         case kStateExpandArchive: ExpandArchive(); break;
         case kStateFirstPass:
             needsEnd = true;

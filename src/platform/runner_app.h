@@ -10,9 +10,16 @@
 #include <cstdint>
 #include <string>
 
-// Engine states.
+// Engine states. With a window and no game file, states 0 to 4 fetch the
+// game's assets from the development host (the download mode): 0 starts the
+// download, 1 waits for it, 2 has it, 3 expands it, 4 pauses after a
+// failure before 0 tries again.
 enum EEngineState : int {
+    kStateDownloadStart = 0,
+    kStateDownloading = 1,
+    kStateDownloaded = 2,
     kStateExpandArchive = 3,
+    kStateDownloadFailed = 4,
     kStateFirstPass = 5,
     kStateSplashWait = 6,
     kStateSplashShow = 7,
@@ -37,6 +44,12 @@ extern const char* const* g_argv;
 
 class Mac_RunnerAppDelegate {
 public:
+    Mac_RunnerAppDelegate() = default;
+    // Drops a download still in flight.
+    ~Mac_RunnerAppDelegate();
+    Mac_RunnerAppDelegate(const Mac_RunnerAppDelegate&) = delete;
+    Mac_RunnerAppDelegate& operator=(const Mac_RunnerAppDelegate&) = delete;
+
     int engineState() const { return m_engineState; }
     void enterState(int state);
     bool beenInStateForSecs(float seconds) const;
@@ -63,15 +76,29 @@ public:
     bool failed = false;
 
 private:
-    // State 3: expands the "-game" archive into the save area's "game" folder
-    // and takes its "assets/game.ios" (and "assets/splash.png").
+    // State 3: expands the "-game" archive (or the downloaded one) into the
+    // save area's "game" folder and takes its "assets/game.ios" (and
+    // "assets/splash.png").
     void ExpandArchive();
+    // The download mode: state 0 starts the download of the archive from the
+    // host and port of the settings file; the client's answer moves to 2 or 4.
+    void StartDownload();
+    void DownloadFailed(const std::string& reason);
+    // The panel, drawn again when its text or progress changed.
+    void ShowPanel();
 
     void StateWork();
     void SplashFrame(bool drawSplash);
     void End();
 
     int m_engineState = 0;
+    // The download mode: the transfer in flight (0 none), whether the archive
+    // to expand is the downloaded one, and what the panel shows.
+    int64_t m_download = 0;
+    bool m_fromDownload = false;
+    std::string m_panelLabel, m_panelMessage;
+    double m_panelProgress = -1.0;
+    bool m_panelDirty = false;
     int64_t m_dateStateEntered = 0; // Timing_Time() microseconds
     // When the last frame before the game ran was presented, if one was.
     bool m_splashFramed = false;

@@ -2,6 +2,7 @@
 // and the operations that add, replace, copy and delete backgrounds.
 #include "sprites/background_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -9,8 +10,10 @@
 #include "core/base/game_image.h"
 #include "core/os/load_save.h"
 #include "core/registries/resource_table.h"
+#include "data/ds_map.h"
 #include "room/background_hooks.h"
 #include "sprites/background.h"
+#include "world/step/async_events.h"
 
 namespace {
 
@@ -26,11 +29,23 @@ bool FileFound(const char* name) {
     return LoadSave::SaveFileExists(name) || LoadSave::BundleFileExists(name);
 }
 
-// Backgrounds from URLs would complete through an asynchronous HTTP request;
-// without an HTTP service the request cannot start, and saying so at once
-// beats an entry whose image never arrives.
-void ReportNoHttp(const char* url) {
-    dbg_csol->Output("Failed to load background from %s: there is no HTTP service\n", url);
+// A background whose image comes from a URL: its index and its flags,
+// packed as transparent + 2 x smooth + 4 x preload.
+struct BackgroundRequest {
+    int index;
+    int flags;
+};
+
+void BackgroundCleanup(HTTP_REQ_CONTEXT* entry) {
+    delete static_cast<BackgroundRequest*>(entry->m_pUserData);
+    entry->m_pUserData = nullptr;
+}
+
+int StartBackgroundDownload(const char* url, int index, bool transparent, bool smooth, bool preload) {
+    auto* owned = new BackgroundRequest{index, (transparent ? 1 : 0) + (smooth ? 2 : 0) + (preload ? 4 : 0)};
+    const int id = LoadSave::HTTP_Get(url, &ASYNCFunc_BackgroundAdd, &BackgroundCleanup, owned);
+    if (id < 0) delete owned;
+    return id;
 }
 
 } // namespace
@@ -144,8 +159,14 @@ int Background_AddEmpty() {
 int Background_Add(const char* name, bool transparent, bool smooth, bool preload) {
     if (name == nullptr) return -1;
     if (IsURL(name)) {
-        ReportNoHttp(name);
-        return -1;
+        // The entry stays empty until the image arrives (subtype 60).
+        if (!Http_Available()) {
+            dbg_csol->Output("Failed to load background from %s: there is no HTTP client\n", name);
+            return -1;
+        }
+        const int index = g_Backgrounds.Append(std::make_unique<CBackground>(), kNewBackgroundName);
+        StartBackgroundDownload(name, index, transparent, smooth, preload);
+        return index;
     }
     if (!FileFound(name)) return -1;
     // Loaded before it is added, so a file that does not decode leaves the
@@ -158,7 +179,10 @@ int Background_Add(const char* name, bool transparent, bool smooth, bool preload
 bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload) {
     if (index < 0 || index >= g_Backgrounds.Number() || name == nullptr) return false;
     if (IsURL(name)) {
-        ReportNoHttp(name);
+        // The image arrives later: false now, subtype 60 when it comes.
+        if (g_Backgrounds.Data(index) == nullptr)
+            g_Backgrounds.Replace(index, std::make_unique<CBackground>(), kNewBackgroundName);
+        StartBackgroundDownload(name, index, transparent, smooth, preload);
         return false;
     }
     if (!FileFound(name)) return false;
@@ -196,4 +220,28 @@ bool Background_Assign(int index, int source) {
         g_Backgrounds.Replace(index, std::make_unique<CBackground>(), kNewBackgroundName);
     g_Backgrounds.Data(index)->Assign(from);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Backgrounds from URLs
+
+// "status" is 0 only when the image arrived and decoded.
+int ASYNCFunc_BackgroundAdd(HTTP_REQ_CONTEXT* entry, void* userData, int* mapId) {
+    const auto* request = static_cast<const BackgroundRequest*>(userData);
+    const int index = request != nullptr ? request->index : -1;
+    CBackground* background = g_Backgrounds.Data(index);
+    const size_t length =
+        std::min(static_cast<size_t>(std::max<int64_t>(entry->m_receivedSize, 0)), entry->m_data.size());
+    bool loaded = false;
+    if (entry->m_status == 200 && !entry->m_failed && length > 0 && background != nullptr) {
+        const int flags = request->flags;
+        loaded = background->LoadFromFileData(entry->m_url.c_str(), entry->m_data.data(), length,
+                                              (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, false);
+        if (!loaded) dbg_csol->Output("Failed to decode data in Sprite_Add %s\n", entry->m_url.c_str());
+    }
+    const char* none = nullptr;
+    *mapId = CreateDsMap(4, "filename", 0.0, entry->m_url.c_str(), "id", static_cast<double>(index), none,
+                         "http_status", static_cast<double>(entry->m_status), none, "status",
+                         loaded ? 0.0 : -1.0, none);
+    return ASYNC_IMAGE_LOADED;
 }

@@ -40,13 +40,19 @@ void Sprites_InstallBackgroundHooks();
 
 // A new background from an image file (save area, then bundle); its index,
 // or -1 when the file is missing or does not decode (nothing is added then).
-// Backgrounds from URLs need the HTTP service, which this runtime does not
-// have: such a request fails at once (-1 / false).
+// From an http:// or https:// address the new index comes at once, empty,
+// and the image is decoded into it when it arrives (subtype 60,
+// ASYNCFunc_BackgroundAdd); a replace from an address answers false at once.
 int Background_Add(const char* name, bool transparent, bool smooth, bool preload);
 bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload);
 int Background_Add_Alpha(const char* name, bool preload);
 bool Background_Replace_Alpha(int index, const char* name, bool preload);
 bool Background_Delete(int index);
+// The download result of a background from a URL: decodes the body into the
+// entry and makes the map {"filename": url, "id": index, "http_status",
+// "status": 0 when the image arrived, else -1}; returns 60.
+struct HTTP_REQ_CONTEXT;
+int ASYNCFunc_BackgroundAdd(HTTP_REQ_CONTEXT* entry, void* userData, int* mapId);
 // A copy with a bitmap of its own (read back from the page); -1 when `index`
 // holds no background.
 int Background_Duplicate(int index);

@@ -3,7 +3,9 @@
 // sprites at run time.
 #include "sprites/sprite_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include <strings.h>
@@ -19,6 +21,7 @@
 #include "core/os/load_save.h"
 #include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
+#include "data/ds_map.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"
@@ -27,6 +30,7 @@
 #include "sprites/font_table.h"
 #include "world/assets/sprite.h"
 #include "world/instances/instance.h"
+#include "world/step/async_events.h"
 
 namespace {
 
@@ -43,11 +47,20 @@ bool FileFound(const char* path) {
     return LoadSave::SaveFileExists(path) || LoadSave::BundleFileExists(path);
 }
 
-// Sprites from URLs would complete through an asynchronous HTTP request;
-// without an HTTP service the request cannot start, and saying so at once
-// beats an index whose frames never arrive.
-void ReportNoHttp(const char* url) {
-    dbg_csol->Output("Failed to load sprite from %s: there is no HTTP service\n", url);
+// A sprite whose image comes from a URL: what the download result needs to
+// decode it into its slot.
+struct SpriteRequest {
+    int slot;
+    int frames;
+    bool precise, removeBackground, smooth;
+    int xorigin, yorigin;
+};
+
+int StartSpriteDownload(const char* url, const SpriteRequest& request) {
+    auto* owned = new SpriteRequest(request);
+    const int id = LoadSave::HTTP_Get(url, &ASYNCFunc_SpriteAdd, &ASYNCFunc_SpriteCleanup, owned);
+    if (id < 0) delete owned;
+    return id;
 }
 
 // The sprite's name field points at the table's copy of the name.
@@ -249,8 +262,14 @@ int Sprite_Add(const char* path, int frames, bool precise, bool removeBackground
                int xorigin, int yorigin) {
     if (path == nullptr) return -1;
     if (IsURL(path)) {
-        ReportNoHttp(path);
-        return -1;
+        // The sprite stays empty until the image arrives (subtype 60).
+        if (!Http_Available()) {
+            dbg_csol->Output("Failed to load sprite from %s: there is no HTTP client\n", path);
+            return -1;
+        }
+        const int index = Append(std::make_unique<CSprite>());
+        StartSpriteDownload(path, {index, frames, precise, removeBackground, smooth, xorigin, yorigin});
+        return index;
     }
     if (!FileFound(path)) return -1;
     // Loaded before it is added, so a file that does not decode leaves the
@@ -282,7 +301,11 @@ bool Sprite_Replace(int index, const char* path, int frames, bool precise, bool 
                     bool preload, int xorigin, int yorigin) {
     if (index < 0 || index >= g_Sprites.Number() || path == nullptr) return false;
     if (IsURL(path)) {
-        ReportNoHttp(path);
+        // The frames arrive later: false now, subtype 60 when they come.
+        if (g_Sprites.Data(index) == nullptr)
+            g_Sprites.Replace(index, std::make_unique<CSprite>(), kNewSpriteName);
+        Name(index);
+        StartSpriteDownload(path, {index, frames, precise, removeBackground, smooth, xorigin, yorigin});
         return false;
     }
     if (!FileFound(path)) return false;
@@ -398,4 +421,50 @@ void Sprites_InstallResourceNameHooks() {
     g_resourceNameHooks.sprite = Sprite_Find;
     g_resourceNameHooks.background = Background_Find;
     g_resourceNameHooks.font = Font_Find;
+}
+
+// ---------------------------------------------------------------------------
+// Sprites from URLs
+
+// "status" is 0 only when the image arrived and decoded, so a script that
+// sees 0 can draw the sprite.
+int ASYNCFunc_SpriteAdd(HTTP_REQ_CONTEXT* entry, void* userData, int* mapId) {
+    const auto* request = static_cast<const SpriteRequest*>(userData);
+    const int slot = request != nullptr ? request->slot : -1;
+    CSprite* sprite = g_Sprites.Data(slot);
+    const size_t length =
+        std::min(static_cast<size_t>(std::max<int64_t>(entry->m_receivedSize, 0)), entry->m_data.size());
+    bool loaded = false;
+    if (entry->m_status == 200 && !entry->m_failed && length > 0 && sprite != nullptr) {
+        const uint8_t* data = entry->m_data.data();
+        const bool keepAlpha = !request->removeBackground;
+        auto starts = [&](std::initializer_list<uint8_t> magic) {
+            return length >= magic.size() && std::equal(magic.begin(), magic.end(), data);
+        };
+        if (starts({0xFF, 0xD8, 0xFF}))
+            loaded = sprite->LoadFromJPEGData(data, length, request->frames, request->precise,
+                                              request->removeBackground, request->smooth, request->xorigin,
+                                              request->yorigin, keepAlpha);
+        else if (starts({0x47, 0x49, 0x46, 0x38}))
+            loaded = sprite->LoadFromGIFData(data, length, request->frames, request->precise,
+                                             request->removeBackground, request->smooth, request->xorigin,
+                                             request->yorigin, keepAlpha);
+        else if (starts({0x89, 0x50, 0x4E, 0x47}))
+            loaded = sprite->LoadFromPNGData(data, length, request->frames, request->precise,
+                                             request->removeBackground, request->smooth, request->xorigin,
+                                             request->yorigin, keepAlpha);
+        if (!loaded) dbg_csol->Output("Failed to decode data in Sprite_Add %s\n", entry->m_url.c_str());
+        Name(slot);
+        MarkInstancesAsDirty(slot);
+    }
+    const char* none = nullptr;
+    *mapId = CreateDsMap(4, "filename", 0.0, entry->m_url.c_str(), "id", static_cast<double>(slot), none,
+                         "http_status", static_cast<double>(entry->m_status), none, "status",
+                         loaded ? 0.0 : -1.0, none);
+    return ASYNC_IMAGE_LOADED;
+}
+
+void ASYNCFunc_SpriteCleanup(HTTP_REQ_CONTEXT* entry) {
+    delete static_cast<SpriteRequest*>(entry->m_pUserData);
+    entry->m_pUserData = nullptr;
 }

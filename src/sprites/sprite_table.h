@@ -44,8 +44,9 @@ const char* Sprite_Name(int index);
 
 // A new sprite from an image file (save area, then bundle) cut into `frames`
 // frames; its index, or -1 when the file is missing or does not decode (the
-// table is then as it was). Sprites from URLs need the HTTP service, which
-// this runtime does not have: such a request fails at once.
+// table is then as it was). From an http:// or https:// address the new
+// index comes at once, empty; the image is fetched and decoded into it later,
+// and an asynchronous event of subtype 60 reports it (ASYNCFunc_SpriteAdd).
 int Sprite_Add(const char* path, int frames, bool precise, bool removeBackground, bool smooth, bool preload,
                int xorigin, int yorigin);
 // A new sprite from decoded pixels (bytes red, green, blue, alpha), alpha kept.
@@ -54,7 +55,8 @@ int Sprite_Add_BIN(const uint8_t* rgba, int width, int height, int frames, bool 
 // As Sprite_Add, keying out the background colour and keeping the image's alpha.
 int Sprite_Add_Alpha(const char* path, int frames, bool precise, bool preload, int xorigin, int yorigin);
 // Reloads index `index` (made there when empty) from a file; false when the
-// index is out of range, the file is missing or it does not decode.
+// index is out of range, the file is missing or it does not decode. From an
+// address: false at once, the image replacing the frames when it arrives.
 bool Sprite_Replace(int index, const char* path, int frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int xorigin, int yorigin);
 bool Sprite_Replace_Alpha(int index, const char* path, int frames, bool precise, bool preload, int xorigin,
@@ -81,6 +83,14 @@ void Sprites_InstallSpriteTableHooks();
 // Makes the running room's instances (active and deactivated) that show
 // `sprite` recompute their bounding boxes.
 void MarkInstancesAsDirty(int sprite);
+
+// The download result of a sprite from a URL: decodes the body (JPEG, GIF or
+// PNG by its first bytes) into the slot and makes the map {"filename": url,
+// "id": slot, "http_status", "status": 0 when the frames arrived, else -1};
+// returns 60. The clean-up frees the request record.
+struct HTTP_REQ_CONTEXT;
+int ASYNCFunc_SpriteAdd(HTTP_REQ_CONTEXT* entry, void* userData, int* mapId);
+void ASYNCFunc_SpriteCleanup(HTTP_REQ_CONTEXT* entry);
 
 // ---- start and end
 // Makes the textures of every sprite (the graphics start).

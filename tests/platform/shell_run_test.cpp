@@ -26,6 +26,7 @@
 #include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "http_test_server.h"
 #include "object_chunk.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
@@ -55,8 +56,13 @@ struct Entry {
     int64_t at;
 };
 std::vector<Entry> g_entries; // each state as it was first seen, with the time
+int g_quitAfterFailures = 0;  // > 0: quit once the download mode failed that often
 void OnTick(int state) {
-    if (g_entries.empty() || g_entries.back().state != state) g_entries.push_back({state, g_now});
+    if (g_entries.empty() || g_entries.back().state != state) {
+        g_entries.push_back({state, g_now});
+        if (state == kStateDownloadFailed && g_quitAfterFailures > 0 && --g_quitAfterFailures == 0)
+            macRunnerDelegate->applicationShouldTerminate();
+    }
     g_now += kTickMicros;
 }
 
@@ -126,10 +132,12 @@ void RunShell(const std::string& game, ZQGLView::PresentObserver observer = &OnP
     Timing_SetClock(&FakeNow, &FakeSleep);
     Platform_SetTickObserver(&OnTick);
     ZQGLView::SetPresentObserver(observer);
+    // No game named: the program looks for one beside itself.
     const char* argv[] = {"corvane", "-noaudio", "-game", game.c_str()};
+    const int argc = game.empty() ? 2 : 4;
     // What the program prints on standard output, for the parent to read.
     ASSERT_NE(std::freopen((Folder() + "stdout.txt").c_str(), "w", stdout), nullptr);
-    const int status = Platform_RunApplication(4, argv);
+    const int status = Platform_RunApplication(argc, argv);
     std::fflush(stdout);
     std::ofstream out(Folder() + "trace.txt");
     out << status << " " << g_steps << "\n";
@@ -480,4 +488,69 @@ TEST(ShellRun, AfterTheSplashTheWindowShowsTheFirstRoom) {
     }
     EXPECT_GE(roomFrames, 2) << "the two steps before the last draw the room";
     EXPECT_LE(otherFrames, 2);
+}
+
+// With no game file (none named, none beside the program) the window fetches
+// the game's archive from the host and port of the settings file, expands it
+// and runs its game; a host that refuses is tried again after the pause, and
+// never more than once a pause.
+TEST(ShellRun, WithoutAGameTheDownloadModeFetchesAndRunsOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(std::system(("mkdir -p " + Folder()).c_str()), 0);
+    const std::string game = Folder() + "downloaded.ios";
+    ASSERT_TRUE(WriteGame(game));
+    std::ifstream in(game, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string archive = Folder() + "served.zip";
+    std::remove(archive.c_str());
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(zip, "assets/game.ios", source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    std::ifstream zipped(archive, std::ios::binary);
+    TestHttpServer server;
+    server.Serve("/GameAssetsMac.zip",
+                 std::string((std::istreambuf_iterator<char>(zipped)), std::istreambuf_iterator<char>()),
+                 "application/zip");
+
+    // The settings file of this run (the parent and the child each write
+    // their own server's port before the run).
+    const std::string config = Folder() + "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    auto settings = [&](int port) {
+        ASSERT_EQ(std::system(("mkdir -p " + config + "/corvane").c_str()), 0);
+        std::ofstream(config + "/corvane/download.ini")
+            << "[download]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference=" << port << "\n";
+    };
+    settings(server.Port());
+    EXPECT_EXIT(RunShell(""), ::testing::ExitedWithCode(0), "");
+    Trace ran = ReadTrace();
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.steps, 3);
+    EXPECT_EQ(ran.states, "1 2 3 5 6 7 8 9 11 13 ");
+
+    // A refusing host: each failure waits out its pause in state 4 before
+    // state 0 starts again (the run is ended after the second).
+    RefusingPort refusing;
+    settings(refusing.Port());
+    g_quitAfterFailures = 2;
+    EXPECT_EXIT(RunShell(""), ::testing::ExitedWithCode(0), "");
+    Trace refused = ReadTrace();
+    EXPECT_EQ(refused.steps, 0);
+    EXPECT_EQ(refused.states, "1 4 0 1 4 ");
+    std::ifstream trace(Folder() + "trace.txt");
+    std::string tag;
+    int status = 0, steps = 0;
+    trace >> status >> steps;
+    std::vector<Entry> entries;
+    while (trace >> tag) {
+        Entry e{};
+        if (tag != "E") break;
+        trace >> e.state >> e.at;
+        entries.push_back(e);
+    }
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_GE(entries[2].at - entries[1].at, 3000000) << "the pause after a failure";
 }

@@ -270,9 +270,10 @@ TEST_F(BackgroundRecords, FilesAreSniffedByTheirFirstBytes) {
 }
 
 TEST_F(BackgroundRecords, MissingFilesAndURLsAddNothing) {
+    g_httpHooks = HttpHooks{}; // no HTTP client: an address fails at once
     EXPECT_EQ(Background_Add(nullptr, false, false, false), -1);
     EXPECT_EQ(Background_Add("no_such_background.png", false, false, false), -1);
-    EXPECT_EQ(Background_Add("https://example.com/a.png", true, false, true), -1) << "no HTTP service";
+    EXPECT_EQ(Background_Add("https://example.com/a.png", true, false, true), -1) << "no HTTP client";
     EXPECT_EQ(Background_Number(), 0);
     EXPECT_EQ(Background_AddEmpty(), 0);
     EXPECT_FALSE(Background_Replace(0, "no_such_background.png", false, false, false));

@@ -503,6 +503,7 @@ TEST_F(SpriteTable, FailedLoadsLeaveNoIndexAndNoName) {
     const int first = Sprite_AddEmpty();
     const int next = first + 1;
     const std::string nextName = "__newsprite" + std::to_string(next);
+    g_httpHooks = HttpHooks{}; // no HTTP client: an address fails at once
 
     EXPECT_EQ(Sprite_Add(nullptr, 1, true, false, false, true, 0, 0), -1);
     for (const char* path : {"missing.png", "junk.png", "rig.json", "ship.zqs", "SHIP.ZQS",

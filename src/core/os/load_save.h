@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/os/file_paths.h"
+#include "core/os/http_hooks.h"
 
 class IniFile;
 
@@ -119,6 +120,19 @@ public:
                                      int maxNames);
     // Start-up hands over "options.ini"; nothing here reads it.
     static void SetUp(IniFile* ini);
+
+    // HTTP requests: each links a new entry at the head of the asynchronous
+    // request list (the callbacks and user data given; its data block is the
+    // body once the answer is in) and starts it; the entry's id, or -1 when no request could start
+    // (the caller keeps its user data then). The result callback runs in the
+    // asynchronous pass after the answer or the failure arrived.
+    static int HTTP_Get(const char* url, HttpResultFunc result, HttpCleanupFunc cleanup, void* userData);
+    // A POST of a text body as "application/x-www-form-urlencoded".
+    static int HTTP_Post(const char* url, const char* body, HttpResultFunc result, HttpCleanupFunc cleanup,
+                         void* userData);
+    // Any method; `headers` is "name: value\r\n" lines (or null), `body` text (or null).
+    static int HTTP_Request(const char* url, const char* method, const char* headers, const char* body,
+                            HttpResultFunc result, HttpCleanupFunc cleanup, void* userData);
 };
 
 // The save area first, then the bundle.

@@ -4,6 +4,9 @@
 // scripts may take it again).
 #include "world/step/async_events.h"
 
+#include <cstring>
+
+#include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
 #include "world/lifecycle/instance_variables.h"
@@ -14,10 +17,10 @@
 PlatformEventHooks g_platformEventHooks;
 
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
+int32_t g_HTTP_ID = 0;
 
 namespace {
 
-int32_t g_NextRequestId = 0;
 uint32_t g_AsyncPass = 0;
 
 // The map async_load names while its event runs. A script may destroy it and
@@ -47,11 +50,56 @@ void Destroy(HTTP_REQ_CONTEXT* entry) {
 
 } // namespace
 
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, ResultFunc result, CleanupFunc cleanup,
+                                   void* userData, bool appendAtTail)
+    : m_pUserData(userData), m_pResult(result), m_pCleanup(cleanup) {
+    DS_AutoMutex lock;
+    if (dataSize > 0) m_data.assign(static_cast<size_t>(dataSize), 0xFF);
+    if (url != nullptr) {
+        m_url = url;
+        // Only requests have response headers; posted maps and completed
+        // requests would only ever carry an empty map.
+        m_headerMap = CreateDsMap(0);
+        if (const CDS_Map* made = GetDsMap(m_headerMap)) m_headerSerial = made->Serial();
+    }
+    m_id = g_HTTP_ID++;
+    if (appendAtTail && g_pHttpHead != nullptr) {
+        HTTP_REQ_CONTEXT* last = g_pHttpHead;
+        while (last->m_pNext != nullptr) last = last->m_pNext;
+        last->m_pNext = this;
+    } else {
+        m_pNext = g_pHttpHead;
+        g_pHttpHead = this;
+    }
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+    if (m_headerMap < 0) return;
+    // A script that destroyed the map while its event ran may have made
+    // another in the same slot: that one stays.
+    DS_AutoMutex lock;
+    const CDS_Map* map = GetDsMap(m_headerMap);
+    if (map != nullptr && map->Serial() == m_headerSerial) DestroyDsMap(m_headerMap);
+}
+
+void HTTP_REQ_CONTEXT::SetResponseHeaders(char* text) {
+    if (text == nullptr) return;
+    DS_AutoMutex lock;
+    char* save = nullptr;
+    for (char* line = strtok_r(text, "\r\n", &save); line != nullptr;
+         line = strtok_r(nullptr, "\r\n", &save)) {
+        char* colon = std::strstr(line, ": ");
+        if (colon == nullptr) continue;
+        *colon = '\0';
+        AddToDsMap(m_headerMap, line, colon + 2);
+    }
+}
+
 int Async_QueueRequest(std::unique_ptr<HTTP_REQ_CONTEXT> entry) {
     if (!entry) return -1;
     DS_AutoMutex lock;
     HTTP_REQ_CONTEXT* raw = entry.release();
-    raw->m_id = g_NextRequestId++;
+    raw->m_id = g_HTTP_ID++;
     raw->m_pNext = nullptr;
     HTTP_REQ_CONTEXT** link = &g_pHttpHead;
     while (*link != nullptr) link = &(*link)->m_pNext;
@@ -140,6 +188,55 @@ void HandleWebEvent(int subtype) {
 void Async_Reset() {
     Async_ClearRequests();
     DS_AutoMutex lock;
-    g_NextRequestId = 0;
+    g_HTTP_ID = 0;
     g_AsyncPass = 0;
+}
+
+// [SECTION] posted maps
+
+int PB_DSMap(HTTP_REQ_CONTEXT*, void* userData, int* mapId) {
+    const auto* posted = static_cast<const PostedMap*>(userData);
+    if (posted == nullptr) return 0;
+    *mapId = posted->map;
+    return posted->subtype;
+}
+
+void PB_DSMapCleanup(HTTP_REQ_CONTEXT* entry) {
+    auto* posted = static_cast<PostedMap*>(entry->m_pUserData);
+    if (posted == nullptr) return;
+    // The pass has destroyed a delivered map already; a map never delivered
+    // goes here, unless its slot now holds another map.
+    const CDS_Map* map = GetDsMap(posted->map);
+    if (map != nullptr && map->Serial() == posted->mapSerial) DestroyDsMap(posted->map);
+    // The script may have deleted the buffer and made another in its slot,
+    // or a buffer sound may still play from it: only the buffer posted, and
+    // only when unused, is freed.
+    if (posted->buffer >= 0) {
+        IBuffer* buffer = GetIBuffer(posted->buffer);
+        if (buffer != nullptr && BufferTable_Serial(posted->buffer) == posted->bufferSerial &&
+            buffer->UseCount() == 0)
+            FreeIBuffer(posted->buffer);
+    }
+    delete posted;
+    entry->m_pUserData = nullptr;
+}
+
+void CreateAsynEventWithDSMapAndBuffer(int map, int buffer, int subtype) {
+    auto* posted = new PostedMap{map, subtype, buffer};
+    if (const CDS_Map* made = GetDsMap(map)) posted->mapSerial = made->Serial();
+    if (buffer >= 0) posted->bufferSerial = BufferTable_Serial(buffer);
+    DS_AutoMutex lock; // the pass must not see the entry before it is complete
+    auto* entry = new HTTP_REQ_CONTEXT(nullptr, 0, PB_DSMap, PB_DSMapCleanup, posted, true);
+    entry->m_state = ASYNC_STATE_COMPLETE;
+}
+
+void CreateAsynEventWithDSMap(int map, int subtype) {
+    CreateAsynEventWithDSMapAndBuffer(map, -1, subtype);
+}
+
+int CreateCompletedHTTPRequest(HTTP_REQ_CONTEXT::ResultFunc result, void* userData) {
+    DS_AutoMutex lock;
+    auto* entry = new HTTP_REQ_CONTEXT(nullptr, 0, result, nullptr, userData, false);
+    entry->m_state = ASYNC_STATE_COMPLETE;
+    return entry->m_id;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
 #include "step_fixture.h"
@@ -209,6 +210,121 @@ TEST_F(AsyncTest, EntriesCompletedByAnotherThreadAreDeliveredOnce) {
     HandleAsyncEvents();
     EXPECT_EQ(SeenList().size(), static_cast<size_t>(kEntries));
     EXPECT_EQ(Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The list's own rules: posted maps in order, requests at the head, the
+// buffer freed with its event, async_load outside events, response headers.
+class RequestListTest : public AsyncTest {};
+
+TEST_F(RequestListTest, PostedMapsArriveInOrderAndARequestIsLinkedAtTheHead) {
+    CreateAsynEventWithDSMap(CreateDsMap(1, "url", 0.0, "first"), ASYNC_SAVE_LOAD);
+    CreateAsynEventWithDSMap(CreateDsMap(1, "url", 0.0, "second"), ASYNC_SYSTEM_EVENT);
+    auto* request = new HTTP_REQ_CONTEXT("http://h/x", 16, &MapResult, nullptr, nullptr, false);
+    request->m_status = ASYNC_HTTP;
+    {
+        DS_AutoMutex lock;
+        EXPECT_EQ(g_pHttpHead, request);
+        EXPECT_EQ(request->m_id, 2) << "ids count every entry";
+        EXPECT_EQ(request->m_data, std::vector<uint8_t>(16, 0xFF));
+        EXPECT_EQ(request->m_totalSize, -1);
+        ASSERT_NE(GetDsMap(request->m_headerMap), nullptr);
+    }
+    const int headers = request->m_headerMap;
+    HandleAsyncEvents(); // the request stays pending
+    ASSERT_EQ(SeenList().size(), 2u);
+    EXPECT_EQ(SeenList()[0].url, "first");
+    EXPECT_EQ(SeenList()[0].subtype, ASYNC_SAVE_LOAD);
+    EXPECT_EQ(SeenList()[1].url, "second");
+    EXPECT_EQ(SeenList()[1].subtype, ASYNC_SYSTEM_EVENT);
+    EXPECT_EQ(GetDsMap(SeenList()[0].asyncLoad), nullptr);
+    EXPECT_EQ(Count(), 1);
+    request->m_state = ASYNC_STATE_COMPLETE;
+    HandleAsyncEvents();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(GetDsMap(headers), nullptr) << "the header map goes with its entry";
+}
+
+TEST_F(RequestListTest, ABufferPostedWithItsMapIsFreedAfterTheEvent) {
+    static int buffer = -1;
+    static bool aliveInEvent = false;
+    buffer = CreateBuffer(8, eBuffer_Format_Grow, 1);
+    aliveInEvent = false;
+    Action() = [](CInstance*, int, int) { aliveInEvent = GetIBuffer(buffer) != nullptr; };
+    CreateAsynEventWithDSMapAndBuffer(CreateDsMap(0), buffer, ASYNC_SAVE_LOAD);
+    HandleAsyncEvents();
+    EXPECT_TRUE(aliveInEvent);
+    EXPECT_EQ(GetIBuffer(buffer), nullptr);
+}
+
+TEST_F(RequestListTest, AnUndeliveredPostLeavesAMapTheScriptMadeInItsSlot) {
+    const int map = CreateDsMap(0);
+    CreateAsynEventWithDSMap(map, ASYNC_SAVE_LOAD);
+    DestroyDsMap(map);
+    ASSERT_EQ(CreateDsMap(0), map);
+    Async_ClearRequests();
+    EXPECT_NE(GetDsMap(map), nullptr);
+}
+
+TEST_F(RequestListTest, AsyncLoadNamesAMapOnlyWhileItsEventRuns) {
+    EXPECT_EQ(g_HTTP_AsyncLoad, -1);
+    const int map = CreateDsMap(1, "url", 0.0, "x");
+    CreateAsynEventWithDSMap(map, ASYNC_SAVE_LOAD);
+    EXPECT_EQ(g_HTTP_AsyncLoad, -1);
+    HandleAsyncEvents();
+    ASSERT_EQ(SeenList().size(), 1u);
+    EXPECT_EQ(SeenList()[0].asyncLoad, map);
+    EXPECT_EQ(g_HTTP_AsyncLoad, -1);
+}
+
+TEST_F(RequestListTest, CompletedRequestRunsItsCallbackInTheNextPass) {
+    const int id = CreateCompletedHTTPRequest(&NoMapResult, nullptr);
+    EXPECT_EQ(id, 0);
+    {
+        DS_AutoMutex lock;
+        g_pHttpHead->m_status = ASYNC_IMAGE_LOADED; // the subtype NoMapResult returns
+    }
+    HandleAsyncEvents();
+    ASSERT_EQ(SeenList().size(), 1u);
+    EXPECT_EQ(SeenList()[0].subtype, ASYNC_IMAGE_LOADED);
+}
+
+std::string HeaderValue(int map, const char* key) {
+    CDS_Map* m = GetDsMap(map);
+    RValue k = RValue_Undefined();
+    ZQCreateString(&k, key);
+    DsMapEntry* e = m != nullptr ? m->Find(k) : nullptr;
+    FREE_RValue(&k);
+    return e != nullptr && e->value.Kind() == VALUE_STRING ? e->value.pRefString->Get() : "<none>";
+}
+
+TEST_F(RequestListTest, ResponseHeadersTakeEveryNameColonSpaceLine) {
+    struct Case {
+        const char* text;
+        int size;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        // Three lines, CR LF, an empty line between: the line without a colon goes.
+        {"Content-Type: text/plain\r\n\r\nno colon here\r\nX-Token: a: b", 2, "X-Token", "a: b"},
+        {"Content-Type: one\nContent-Type: two\n", 1, "Content-Type", "one"}, // the first value stays
+        {"Name:no-space\r\nKey: v", 1, "Name", "<none>"},
+        {"Case-Kept: yes", 1, "Case-Kept", "yes"},
+        {"", 0, "x", "<none>"},
+    };
+    for (const Case& c : cases) {
+        auto* entry = new HTTP_REQ_CONTEXT("http://h/", 0, nullptr, nullptr, nullptr, true);
+        std::string text = c.text;
+        entry->SetResponseHeaders(text.data());
+        entry->SetResponseHeaders(nullptr);
+        EXPECT_EQ(GetDsMap(entry->m_headerMap)->Size(), c.size) << c.text;
+        EXPECT_EQ(HeaderValue(entry->m_headerMap, c.key), c.value) << c.text;
+        Async_ClearRequests();
+    }
 }
 
 } // namespace

@@ -1,0 +1,277 @@
+// The HTTP client over one libcurl multi handle.
+//
+// What must stay true:
+// - Only the main thread touches curl; HttpClient_Pump never blocks.
+// - A transfer's callbacks run after it left the multi handle and the
+//   transfer table, so a callback may start or cancel transfers freely.
+// - A body never grows past kHttpMaxBody, whatever "Content-Length" says;
+//   nothing is allocated ahead from the announced length.
+// - Every transfer ends: connect timeout, low-speed limit, at most
+//   kHttpMaxRedirects redirects, each to http or https only.
+#include "io/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <strings.h>
+
+namespace {
+
+constexpr int64_t kHttpReserveLimit = 16 << 20;
+// The receive buffer of each transfer, as large as the curl command's: big
+// bodies move in fewer, larger reads.
+constexpr long kReceiveBufferBytes = 100 * 1024;
+
+struct Transfer {
+    int64_t handle = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string body; // the request body (curl reads it in place)
+    HttpProgressFunc progress;
+    HttpDoneFunc done;
+    HttpClientResponse response;
+    int64_t contentLength = -1;
+    size_t reported = 0; // body bytes the progress callback has seen
+    bool tooLarge = false;
+    std::string setupError; // set when the transfer could not be set up
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+};
+
+struct ClientState {
+    CURLM* multi = nullptr;
+    std::map<int64_t, std::unique_ptr<Transfer>> transfers;
+    int64_t nextHandle = 1;
+    HttpClientLimits limits;
+};
+ClientState g_client;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURLM* Multi() {
+    if (g_client.multi == nullptr) {
+        GlobalInit();
+        g_client.multi = curl_multi_init();
+        // As a browser does: a few connections to one host, the other
+        // requests wait their turn (a script starting a thousand requests
+        // must not open a thousand sockets).
+        if (g_client.multi != nullptr)
+            curl_multi_setopt(g_client.multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                              static_cast<long>(kHttpMaxHostConnections));
+    }
+    return g_client.multi;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::vector<uint8_t>& body = t->response.body;
+    if (static_cast<int64_t>(body.size() + n) > kHttpMaxBody) {
+        t->tooLarge = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    // Room for the announced length, within reason: a lying length costs
+    // at most kHttpReserveLimit bytes of capacity, never a larger block.
+    if (body.empty() && t->contentLength > 0)
+        body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength, kHttpReserveLimit)));
+    body.insert(body.end(), data, data + n);
+    return n;
+}
+
+// Each response of a redirect chain starts with its status line: only the
+// final response's headers are kept. Lines are kept as "name: value".
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        t->response.headers.clear();
+        t->contentLength = -1;
+        return n;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return n;
+    const std::string name = line.substr(0, colon);
+    size_t start = colon + 1;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    const std::string value = line.substr(start);
+    t->response.headers += name + ": " + value + "\n";
+    if (strcasecmp(name.c_str(), "Content-Length") == 0) {
+        char* end = nullptr;
+        const long long announced = std::strtoll(value.c_str(), &end, 10);
+        if (end != value.c_str() && announced >= 0) t->contentLength = announced;
+    }
+    return n;
+}
+
+bool SetUp(Transfer& t, const HttpClientRequest& request) {
+    t.easy = curl_easy_init();
+    if (t.easy == nullptr) return false;
+    CURL* e = t.easy;
+    const HttpClientLimits& limits = g_client.limits;
+    bool ok = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kHttpMaxRedirects));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    if (request.method == "HEAD")
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    else if (request.method != "GET" || request.hasBody)
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.hasBody) {
+        t.body = request.body;
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    }
+    for (const std::string& line : request.headers) {
+        curl_slist* grown = curl_slist_append(t.headerList, line.c_str());
+        if (grown == nullptr) return false;
+        t.headerList = grown;
+    }
+    // curl announces "Expect: 100-continue" for large bodies and waits for
+    // the server's go-ahead; plain servers never send it.
+    curl_slist* grown = curl_slist_append(t.headerList, "Expect:");
+    if (grown != nullptr) t.headerList = grown;
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    return ok;
+}
+
+void Finish(Transfer& t, CURLcode code) {
+    HttpClientResponse& r = t.response;
+    long status = 0;
+    char* url = nullptr;
+    if (t.easy != nullptr) {
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+    }
+    r.status = static_cast<int>(status);
+    if (url != nullptr) r.finalUrl = url;
+    if (!t.setupError.empty()) {
+        r.failed = true;
+        r.error = t.setupError;
+    } else if (code != CURLE_OK) {
+        r.failed = true;
+        r.error = t.tooLarge               ? "response body too large"
+                  : t.errorText[0] != '\0' ? t.errorText
+                                           : curl_easy_strerror(code);
+    }
+}
+
+} // namespace
+
+void HttpClient_SetLimits(const HttpClientLimits& limits) {
+    g_client.limits = limits;
+}
+
+int64_t HttpClient_Start(const HttpClientRequest& request, HttpProgressFunc progress, HttpDoneFunc done) {
+    auto t = std::make_unique<Transfer>();
+    t->handle = g_client.nextHandle++;
+    t->progress = std::move(progress);
+    t->done = std::move(done);
+    t->response.finalUrl = request.url;
+    CURLM* multi = Multi();
+    if (multi == nullptr || !SetUp(*t, request))
+        t->setupError = "the request could not be set up";
+    else if (curl_multi_add_handle(multi, t->easy) != CURLM_OK)
+        t->setupError = "the request could not be started";
+    const int64_t handle = t->handle;
+    g_client.transfers.emplace(handle, std::move(t));
+    return handle;
+}
+
+void HttpClient_Cancel(int64_t handle) {
+    auto it = g_client.transfers.find(handle);
+    if (it == g_client.transfers.end()) return;
+    if (it->second->setupError.empty() && g_client.multi != nullptr)
+        curl_multi_remove_handle(g_client.multi, it->second->easy);
+    g_client.transfers.erase(it);
+}
+
+void HttpClient_Pump() {
+    if (g_client.transfers.empty()) return;
+    int running = 0;
+    if (g_client.multi != nullptr) curl_multi_perform(g_client.multi, &running);
+
+    // Gather the finished first: their callbacks may start new transfers.
+    std::vector<std::unique_ptr<Transfer>> finished;
+    for (auto& [handle, t] : g_client.transfers)
+        if (!t->setupError.empty()) {
+            Finish(*t, CURLE_OK);
+            finished.push_back(std::move(t));
+        }
+    int left = 0;
+    while (CURLMsg* msg = g_client.multi != nullptr ? curl_multi_info_read(g_client.multi, &left) : nullptr) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        const CURLcode code = msg->data.result;
+        curl_multi_remove_handle(g_client.multi, msg->easy_handle);
+        auto it = g_client.transfers.find(t->handle);
+        if (it == g_client.transfers.end()) continue;
+        Finish(*t, code);
+        finished.push_back(std::move(it->second));
+    }
+    std::vector<int64_t> progressed;
+    for (auto it = g_client.transfers.begin(); it != g_client.transfers.end();) {
+        if (!it->second) {
+            it = g_client.transfers.erase(it);
+            continue;
+        }
+        if (it->second->progress && it->second->response.body.size() > it->second->reported)
+            progressed.push_back(it->first);
+        ++it;
+    }
+    for (int64_t handle : progressed) {
+        auto it = g_client.transfers.find(handle); // an earlier callback may have cancelled it
+        if (it == g_client.transfers.end()) continue;
+        Transfer& t = *it->second;
+        t.reported = t.response.body.size();
+        HttpProgressFunc progress = t.progress;
+        progress(static_cast<int64_t>(t.reported), t.contentLength);
+    }
+    for (auto& t : finished)
+        if (t->done) t->done(t->response);
+}
+
+void HttpClient_Wait(int ms) {
+    if (g_client.multi == nullptr || g_client.transfers.empty()) return;
+    curl_multi_poll(g_client.multi, nullptr, 0, std::max(ms, 0), nullptr);
+}
+
+int HttpClient_Active() {
+    return static_cast<int>(g_client.transfers.size());
+}
+
+void HttpClient_Reset() {
+    for (auto& [handle, t] : g_client.transfers)
+        if (t && t->setupError.empty() && g_client.multi != nullptr)
+            curl_multi_remove_handle(g_client.multi, t->easy);
+    g_client.transfers.clear();
+    if (g_client.multi != nullptr) curl_multi_cleanup(g_client.multi);
+    g_client = ClientState{};
+}

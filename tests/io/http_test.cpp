@@ -1,0 +1,329 @@
+// HTTP requests against a loopback server: the four built-ins and their
+// result maps, progress, redirects, failures with no answer, header rules,
+// and what the list and the client hold at shut-down.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/values/arguments.h"
+#include "core/values/buffer_table.h"
+#include "core/values/zq_rvalue.h"
+#include "data/ds_map.h"
+#include "data/ds_tables.h"
+#include "http_delivery.h"
+#include "http_test_server.h"
+#include "io/http_client.h"
+#include "io/http_requests.h"
+#include "temp_save_area.h"
+#include "world/step/async_events.h"
+
+namespace {
+
+using Delivered = DeliveredMap;
+
+class HttpTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Http_Reset();
+        Async_ClearRequests();
+    }
+
+    // The built-in called as the call gate calls it.
+    static double Call(TRoutine routine, std::vector<ZQRValue> args) {
+        RFunction entry{};
+        std::strncpy(entry.f_name, "http", sizeof entry.f_name - 1);
+        ZQRValue result;
+        const int argc = static_cast<int>(args.size());
+        ZQBuiltinCall call(&entry, args.data(), argc);
+        routine(result, nullptr, nullptr, argc, args.data());
+        return result.val;
+    }
+
+    // The request's result, pumping until it came (results of others that
+    // came in the same pass are kept for their turn).
+    Delivered Result(int id) {
+        EXPECT_TRUE(PumpUntil([&] { return RequestCompleted(id) || m_results.count(id) != 0; }))
+            << "request " << id;
+        for (const Delivered& d : DeliverRequests())
+            if (d.Num("status") != 1) m_results[static_cast<int>(d.Num("id"))] = d;
+        auto it = m_results.find(id);
+        if (it != m_results.end()) return it->second;
+        ADD_FAILURE() << "no result for " << id;
+        return {};
+    }
+
+    std::map<int, Delivered> m_results;
+
+    TestHttpServer m_server;
+};
+
+TEST_F(HttpTest, GetAndPostDeliverTheBodyAndTheHeaders) {
+    m_server.Serve("/hello", "hello world");
+    m_server.Route("/echo", [](const TestHttpRequest& r) {
+        TestHttpResponse out;
+        out.body = r.method + " " + r.body + " " + r.Header("Content-Type");
+        out.headers.emplace_back("X-Echo", "yes");
+        return out;
+    });
+    const int get = static_cast<int>(Call(F_Http_Get, {m_server.Url("/hello").c_str()}));
+    const int post = static_cast<int>(Call(F_Http_Post_String, {m_server.Url("/echo").c_str(), "a=1&b=2"}));
+    EXPECT_EQ(post, get + 1) << "consecutive ids";
+
+    const Delivered g = Result(get);
+    EXPECT_EQ(g.subtype, ASYNC_HTTP);
+    EXPECT_EQ(g.Text("result"), "hello world");
+    EXPECT_EQ(g.Num("http_status"), 200);
+    EXPECT_EQ(g.Num("status"), 0);
+    EXPECT_EQ(g.Text("url"), m_server.Url("/hello"));
+    EXPECT_EQ(g.headers.at("Content-Type"), "text/plain");
+    EXPECT_EQ(g.headers.at("Content-Length"), "11");
+
+    const Delivered p = Result(post);
+    EXPECT_EQ(p.Text("result"), "POST a=1&b=2 application/x-www-form-urlencoded");
+    EXPECT_EQ(p.headers.at("X-Echo"), "yes");
+}
+
+TEST_F(HttpTest, NotFoundKeepsItsBodyAndStatus) {
+    const Delivered d = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/missing").c_str()})));
+    EXPECT_EQ(d.Text("result"), "not found");
+    EXPECT_EQ(d.Num("http_status"), 404);
+    EXPECT_EQ(d.Num("status"), 0) << "an answer arrived";
+}
+
+TEST_F(HttpTest, UrlsMustBeginWithLowerCaseHttpOrHttps) {
+    for (const char* url : {"HTTP://127.0.0.1/", "ftp://127.0.0.1/", "file:///etc/passwd", "127.0.0.1", ""})
+        EXPECT_EQ(Call(F_Http_Get, {url}), -1) << url;
+    EXPECT_EQ(g_pHttpHead, nullptr) << "no request made";
+    EXPECT_EQ(Call(F_Http_Get_File, {"Http://x/", "f.txt"}), -1);
+    EXPECT_EQ(Call(F_Http_Request, {"HTTPS://x/", "GET", -1, ""}), -1);
+}
+
+TEST_F(HttpTest, ARefusedConnectionFailsWithTheClientsTextAndLeavesTheFileAlone) {
+    TempSaveArea area;
+    area.PutSaveFile("kept.txt", "old contents");
+    RefusingPort refusing;
+    const std::string url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/x";
+    const int text = static_cast<int>(Call(F_Http_Get, {url.c_str()}));
+    const int file = static_cast<int>(Call(F_Http_Get_File, {url.c_str(), "kept.txt"}));
+    const Delivered t = Result(text);
+    EXPECT_EQ(t.Num("status"), -1);
+    EXPECT_EQ(t.Num("http_status"), 0);
+    EXPECT_NE(t.Text("result"), "");
+    const Delivered f = Result(file);
+    EXPECT_EQ(f.Num("status"), -1);
+    EXPECT_EQ(area.SavedFile("kept.txt"), "old contents");
+}
+
+TEST_F(HttpTest, GetFileWritesTheBodyIntoTheSaveArea) {
+    TempSaveArea area;
+    m_server.Serve("/data.bin", std::string("\x01\x00\x02", 3));
+    const Delivered d = Result(
+        static_cast<int>(Call(F_Http_Get_File, {m_server.Url("/data.bin").c_str(), "downloads/data.bin"})));
+    EXPECT_EQ(d.Num("status"), 0);
+    EXPECT_EQ(d.Text("result"), area.SavePath("downloads/data.bin"));
+    EXPECT_EQ(area.SavedFile("downloads/data.bin"), std::string("\x01\x00\x02", 3));
+}
+
+TEST_F(HttpTest, RequestSendsTheMapsStringHeadersAndATextBody) {
+    m_server.Serve("/put", "done");
+    const int headers = CreateDsMap(4, "X-One", 0.0, "1", "X-Colon", 0.0, "a: b", "X-Two", 0.0, "2",
+                                    "X-Number", 5.0, static_cast<const char*>(nullptr));
+    const int id =
+        static_cast<int>(Call(F_Http_Request, {m_server.Url("/put").c_str(), "PUT", headers, "body!"}));
+    EXPECT_EQ(Result(id).Text("result"), "done");
+    const std::vector<TestHttpRequest> seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "PUT");
+    EXPECT_EQ(seen[0].body, "body!");
+    EXPECT_EQ(seen[0].Header("X-One"), "1");
+    EXPECT_EQ(seen[0].Header("X-Two"), "2");
+    EXPECT_FALSE(seen[0].HasHeader("X-Colon")) << "a value holding \": \" is not sent";
+    EXPECT_FALSE(seen[0].HasHeader("X-Number")) << "only string pairs are sent";
+    DestroyDsMap(headers);
+
+    // A header argument that names no map sends none of its own.
+    const int plain =
+        static_cast<int>(Call(F_Http_Request, {m_server.Url("/put").c_str(), "POST", 9999, "x"}));
+    EXPECT_EQ(Result(plain).Num("status"), 0);
+    EXPECT_FALSE(m_server.Requests()[1].HasHeader("X-One"));
+    // A method that is no HTTP token starts nothing.
+    EXPECT_EQ(Call(F_Http_Request, {m_server.Url("/put").c_str(), "GET /x HTTP/1.1\r\nX:", -1, ""}), -1);
+}
+
+TEST_F(HttpTest, RequestWithAnEmptyBufferReceivesIntoIt) {
+    m_server.Serve("/bytes", std::string("ab\0cd", 5));
+    const int buffer = CreateBuffer(1, eBuffer_Format_Grow, 1);
+    const int id =
+        static_cast<int>(Call(F_Http_Request, {m_server.Url("/bytes").c_str(), "GET", -1, buffer}));
+    const Delivered d = Result(id);
+    EXPECT_EQ(d.Num("status"), 0);
+    EXPECT_EQ(d.Num("result"), 5) << "the cursor after the bytes";
+    EXPECT_EQ(d.Num("sizeDownloaded"), 5);
+    IBuffer* b = GetIBuffer(buffer);
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(b->Size(), 5) << "grown";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->Data()), 5), std::string("ab\0cd", 5));
+    FreeIBuffer(buffer);
+}
+
+TEST_F(HttpTest, RequestWithAWrittenBufferSendsItsTextUpToTheZero) {
+    m_server.Serve("/post", "ok");
+    const int buffer = CreateBuffer(16, eBuffer_Format_Grow, 1);
+    GetIBuffer(buffer)->Write("text body"); // zero-terminated, cursor past it
+    const int id =
+        static_cast<int>(Call(F_Http_Request, {m_server.Url("/post").c_str(), "POST", -1, buffer}));
+    EXPECT_EQ(Result(id).Text("result"), "ok") << "a text result";
+    EXPECT_EQ(m_server.Requests().at(0).body, "text body");
+    FreeIBuffer(buffer);
+}
+
+TEST_F(HttpTest, ATextResultEndsAtAZeroByte) {
+    m_server.Serve("/zero", std::string("before\0after", 12));
+    const Delivered d = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/zero").c_str()})));
+    EXPECT_EQ(d.Text("result"), "before");
+    EXPECT_EQ(d.Num("status"), 0);
+}
+
+TEST_F(HttpTest, AnEmptyBodyGivesStatusMinusOne) {
+    m_server.Serve("/empty", "");
+    const Delivered d = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/empty").c_str()})));
+    EXPECT_EQ(d.Text("result"), "");
+    EXPECT_EQ(d.Num("http_status"), 200);
+    EXPECT_EQ(d.Num("status"), -1);
+}
+
+TEST_F(HttpTest, ALargeBodyRaisesRisingProgressThenOneResult) {
+    const std::string body(300000, 'x');
+    m_server.Route("/big", [&body](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.body = body;
+        r.pieceSize = 100000;
+        return r;
+    });
+    const int id = static_cast<int>(Call(F_Http_Get, {m_server.Url("/big").c_str()}));
+    std::vector<double> sizes;
+    int results = 0;
+    std::string whole;
+    for (int piece = 1; piece <= 3; ++piece) {
+        m_server.AllowPieces(1);
+        const int64_t want = piece * 100000;
+        ASSERT_TRUE(PumpUntil([&] {
+            DS_AutoMutex lock;
+            for (HTTP_REQ_CONTEXT* e = g_pHttpHead; e != nullptr; e = e->m_pNext)
+                if (e->m_id == id) return e->m_receivedSize >= want || e->m_state == ASYNC_STATE_COMPLETE;
+            return true;
+        }));
+        for (const Delivered& d : DeliverRequests()) {
+            EXPECT_EQ(d.Num("id"), id);
+            if (d.Num("status") == 1) {
+                EXPECT_EQ(d.Num("contentLength"), 300000);
+                sizes.push_back(d.Num("sizeDownloaded"));
+            } else {
+                ++results;
+                whole = d.Text("result");
+            }
+        }
+    }
+    if (results == 0) {
+        const Delivered d = Result(id);
+        ++results;
+        whole = d.Text("result");
+    }
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(whole.size(), body.size());
+    ASSERT_GE(sizes.size(), 2u);
+    for (size_t i = 1; i < sizes.size(); ++i) EXPECT_GT(sizes[i], sizes[i - 1]);
+}
+
+// A server that announces far more than it sends: the announced length is
+// reported, nothing is set aside for it, and the short transfer fails.
+TEST_F(HttpTest, AnAnnouncedLengthThatNeverArrivesFailsTheTransfer) {
+    m_server.Route("/short", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.sendLength = false; // the server closes after the body
+        r.headers.emplace_back("Content-Length", "1000000000");
+        r.body = "ten bytes!";
+        return r;
+    });
+    const int id = static_cast<int>(Call(F_Http_Get, {m_server.Url("/short").c_str()}));
+    const Delivered d = Result(id);
+    EXPECT_EQ(d.Num("status"), -1);
+    EXPECT_NE(d.Text("result"), "ten bytes!");
+    EXPECT_NE(d.Text("result"), "");
+}
+
+TEST_F(HttpTest, RedirectsReportTheFinalUrlAndRefuseOtherSchemes) {
+    m_server.Serve("/target", "arrived");
+    const std::string target = m_server.Url("/target");
+    m_server.Route("/moved", [target](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.status = 302;
+        r.headers.emplace_back("Location", target);
+        return r;
+    });
+    m_server.Route("/to-file", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.status = 302;
+        r.headers.emplace_back("Location", "file:///etc/hostname");
+        return r;
+    });
+    m_server.Route("/loop", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.status = 302;
+        r.headers.emplace_back("Location", "/loop");
+        return r;
+    });
+    const Delivered moved = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/moved").c_str()})));
+    EXPECT_EQ(moved.Text("result"), "arrived");
+    EXPECT_EQ(moved.Text("url"), target);
+    EXPECT_EQ(moved.Num("http_status"), 200);
+
+    const Delivered file = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/to-file").c_str()})));
+    EXPECT_EQ(file.Num("status"), -1);
+    EXPECT_EQ(file.Text("result").find("hostname"), std::string::npos) << file.Text("result");
+
+    const Delivered loop = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/loop").c_str()})));
+    EXPECT_EQ(loop.Num("status"), -1);
+    size_t loops = 0;
+    for (const TestHttpRequest& r : m_server.Requests()) loops += r.path == "/loop";
+    EXPECT_EQ(loops, static_cast<size_t>(kHttpMaxRedirects) + 1);
+}
+
+TEST_F(HttpTest, AStalledTransferEndsAsAFailure) {
+    HttpClientLimits limits;
+    limits.lowSpeedSeconds = 1;
+    HttpClient_SetLimits(limits);
+    m_server.Route("/stall", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.stall = true;
+        return r;
+    });
+    const Delivered d = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/stall").c_str()})));
+    EXPECT_EQ(d.Num("status"), -1);
+}
+
+// Shut-down with requests in flight: the entries and the user data they hold
+// go undelivered, the client's handles are cleaned up (the leak check sees
+// anything left).
+TEST_F(HttpTest, ShutDownDropsPendingRequests) {
+    TempSaveArea area;
+    m_server.Route("/stall", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.stall = true;
+        return r;
+    });
+    Call(F_Http_Get, {m_server.Url("/stall").c_str()});
+    Call(F_Http_Get_File, {m_server.Url("/stall").c_str(), "never.txt"});
+    Call(F_Http_Request, {m_server.Url("/stall").c_str(), "GET", -1, -1});
+    Http_Pump();
+    EXPECT_EQ(HttpClient_Active(), 3);
+    FINALIZE_Http();
+    EXPECT_EQ(g_pHttpHead, nullptr);
+    EXPECT_EQ(HttpClient_Active(), 0);
+    EXPECT_FALSE(area.SavedFile("never.txt").has_value());
+}
+
+} // namespace
