@@ -52,11 +52,16 @@ TEST_F(Controller, FirstEnemyInTheFirstStepThenEvery241Steps) {
     EXPECT_EQ(Alarm(m_controller, 0), 0) << "the alarm that fired reads 0 in the Step of its step";
 
     // A charge on the player freezes the game, and the spawn alarm with it.
+    // A freeze that starts in a step has already seen the alarm tick, and
+    // holds it through the step that resumes: counting the step it starts in
+    // counts the tick lost at its end. A hit in the very step the second
+    // enemy comes in loses nothing before the count ends, so it is not
+    // counted.
     int steps = 0, frozen = 0;
     while (Enemies() == 1 && steps < 1000) {
         Step();
         ++steps;
-        if (Slot(m_controller, SLOT_paused) == 1) ++frozen;
+        if (Enemies() == 1 && Slot(m_controller, SLOT_paused) == 1) ++frozen;
     }
     EXPECT_EQ(steps, 241 + frozen);
     ASSERT_EQ(Enemies(), 2);
