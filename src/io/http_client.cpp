@@ -300,6 +300,14 @@ void Retire(Transfer& t) {
     t.easy = nullptr;
 }
 
+// An idle client keeps no spare handles: they serve a burst of requests,
+// not the whole run.
+void DropSparesWhenIdle() {
+    if (!g_client.transfers.empty()) return;
+    for (CURL* easy : g_client.spareEasy) curl_easy_cleanup(easy);
+    g_client.spareEasy.clear();
+}
+
 } // namespace
 
 void HttpClient_SetLimits(const HttpClientLimits& limits) {
@@ -332,6 +340,7 @@ void HttpClient_Cancel(int64_t handle) {
         Retire(*t);
         LaunchNext(t->hostKey);
     }
+    DropSparesWhenIdle();
 }
 
 void HttpClient_Pump() {
@@ -386,6 +395,7 @@ void HttpClient_Pump() {
     }
     for (auto& t : finished)
         if (t->done) t->done(t->response);
+    DropSparesWhenIdle();
 }
 
 void HttpClient_Wait(int ms) {
