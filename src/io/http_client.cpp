@@ -24,8 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,8 +31,6 @@ constexpr int64_t kHttpReserveLimit = 16 << 20;
 // The receive buffer of each transfer, as large as the curl command's: big
 // bodies move in fewer, larger reads.
 constexpr long kReceiveBufferBytes = 100 * 1024;
-// Bodies announced at least this large are mapped ahead (see Prefault).
-constexpr size_t kPrefaultMinBytes = 1 << 20;
 // Easy handles of finished transfers kept for the next ones (reset, their
 // receive buffer and state allocations reused).
 constexpr size_t kSpareEasyHandles = 2 * kHttpMaxHostConnections;
@@ -97,22 +93,6 @@ CURLM* Multi() {
     return g_client.multi;
 }
 
-// Maps a large fresh body block in one call rather than taking a page
-// fault for each 4 KB the copy touches. (Not huge pages: asking for them can
-// stall in the kernel's compaction.) Only a hint: nothing changes when the
-// system refuses.
-void Prefault(void* data, size_t size) {
-    if (size < kPrefaultMinBytes) return;
-    const auto first = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (first + pageSize - 1) & ~(pageSize - 1);
-    const uintptr_t end = (first + size) & ~(pageSize - 1);
-    if (end <= begin) return;
-#ifdef MADV_POPULATE_WRITE
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#endif
-}
-
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
@@ -126,7 +106,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (body.empty() && t->contentLength > 0) {
         // One byte more: the text result ends the body with a zero in place.
         body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength + 1, kHttpReserveLimit)));
-        Prefault(body.data(), body.capacity());
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data); // one block copy, not a byte loop
     body.insert(body.end(), bytes, bytes + n);
