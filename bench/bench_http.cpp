@@ -1,10 +1,10 @@
 // HTTP requests from a loopback server: 1,000 GETs of a 1 KB body and 10 of a
 // 10 MB body through the runtime's client (requests on the asynchronous list,
-// the client pumped as frames do, each result delivered by the asynchronous
-// pass), against the curl command of the same libcurl fetching the same URLs
-// with the same number of connections; wall time of each and their ratio.
-// Then the client's per-frame cost with 100 requests waiting on a silent
-// server, and the pass delivering 1,000 posted maps, per map.
+// the client pumped as frames do, each result made into its map by the
+// asynchronous pass), against the curl command of the same libcurl fetching
+// the same URLs with the same number of connections; wall time of each and
+// their ratio. Then the client's per-frame cost with 100 requests waiting on
+// a silent server, and the pass delivering 1,000 posted maps, per map.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,10 +55,16 @@ void Init() {
 
 int g_delivered = 0;
 int g_failed = 0;
-int CountResult(HTTP_REQ_CONTEXT* entry, void*, int*) {
+// Each result is made into the map http_get delivers (the body as its
+// "result" text), which is then dropped: no event is raised, so the bench
+// measures the transfer, the list and the result, not a game's event.
+int CountResult(HTTP_REQ_CONTEXT* entry, void* userData, int*) {
     ++g_delivered;
     if (entry->m_failed || entry->m_status != 200) ++g_failed;
-    return 0; // no event: the bench measures the transfer and the list
+    int map = -1;
+    Http_TextResult(entry, userData, &map);
+    if (map >= 0) DestroyDsMap(map);
+    return 0;
 }
 
 // Our client: every request started at once, the client pumped and the pass

@@ -39,6 +39,17 @@ std::string BodyText(const HTTP_REQ_CONTEXT* entry) {
     return received == 0 ? std::string() : std::string(bytes, strnlen(bytes, received));
 }
 
+// The same text without a copy where the body already ends with a zero
+// after its received bytes (as the client leaves it); else `copy` holds it.
+const char* BodyTextInPlace(const HTTP_REQ_CONTEXT* entry, std::string& copy) {
+    const size_t received =
+        std::min(static_cast<size_t>(std::max<int64_t>(entry->m_receivedSize, 0)), entry->m_data.size());
+    if (received > 0 && received < entry->m_data.size() && entry->m_data[received] == 0)
+        return reinterpret_cast<const char*>(entry->m_data.data());
+    copy = BodyText(entry);
+    return copy.c_str();
+}
+
 void FreePath(HTTP_REQ_CONTEXT* entry) {
     delete static_cast<std::string*>(entry->m_pUserData);
     entry->m_pUserData = nullptr;
@@ -77,11 +88,12 @@ std::string HeaderText(const RValue& arg) {
 } // namespace
 
 int Http_TextResult(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
-    const std::string text = BodyText(entry);
+    std::string copy;
+    const char* text = BodyTextInPlace(entry, copy);
     *mapId = CreateDsMap(6, "id", static_cast<double>(entry->m_id), kNoText, "url", 0.0, entry->m_url.c_str(),
-                         "result", 0.0, text.c_str(), "http_status", static_cast<double>(entry->m_status),
-                         kNoText, "response_headers", static_cast<double>(entry->m_headerMap), kNoText,
-                         "status", StatusOf(entry), kNoText);
+                         "result", 0.0, text, "http_status", static_cast<double>(entry->m_status), kNoText,
+                         "response_headers", static_cast<double>(entry->m_headerMap), kNoText, "status",
+                         StatusOf(entry), kNoText);
     return ASYNC_HTTP;
 }
 

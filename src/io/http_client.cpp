@@ -8,12 +8,18 @@
 //   nothing is allocated ahead from the announced length.
 // - Every transfer ends: connect timeout, low-speed limit, at most
 //   kHttpMaxRedirects redirects, each to http or https only.
+// - At most kHttpMaxHostConnections transfers to one host are in the multi
+//   handle; the others wait here, in start order, without an easy handle or
+//   a receive buffer (a thousand requests started at once cost a thousand
+//   small records, not a thousand 100 KB buffers).
 #include "io/http_client.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,10 +31,17 @@ constexpr int64_t kHttpReserveLimit = 16 << 20;
 // The receive buffer of each transfer, as large as the curl command's: big
 // bodies move in fewer, larger reads.
 constexpr long kReceiveBufferBytes = 100 * 1024;
+// Easy handles of finished transfers kept for the next ones (reset, their
+// receive buffer and state allocations reused).
+constexpr size_t kSpareEasyHandles = 2 * kHttpMaxHostConnections;
 
 struct Transfer {
     int64_t handle = 0;
     CURL* easy = nullptr;
+    HttpClientRequest request; // kept until the transfer is launched
+    HttpClientLimits limits;   // as they were when it started
+    std::string hostKey;       // "host:port" of the first URL, lower case
+    bool launched = false;     // in the multi handle (or failed to get there)
     curl_slist* headerList = nullptr;
     std::string body; // the request body (curl reads it in place)
     HttpProgressFunc progress;
@@ -46,9 +59,16 @@ struct Transfer {
     }
 };
 
+struct HostQueue {
+    int running = 0;             // launched transfers to this host not yet finished
+    std::deque<int64_t> waiting; // handles, in start order (cancelled ones skipped)
+};
+
 struct ClientState {
     CURLM* multi = nullptr;
     std::map<int64_t, std::unique_ptr<Transfer>> transfers;
+    std::map<std::string, HostQueue> hosts;
+    std::vector<CURL*> spareEasy;
     int64_t nextHandle = 1;
     HttpClientLimits limits;
 };
@@ -83,9 +103,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     // Room for the announced length, within reason: a lying length costs
     // at most kHttpReserveLimit bytes of capacity, never a larger block.
-    if (body.empty() && t->contentLength > 0)
-        body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength, kHttpReserveLimit)));
-    body.insert(body.end(), data, data + n);
+    if (body.empty() && t->contentLength > 0) {
+        // One byte more: the text result ends the body with a zero in place.
+        body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength + 1, kHttpReserveLimit)));
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data); // one block copy, not a byte loop
+    body.insert(body.end(), bytes, bytes + n);
     return n;
 }
 
@@ -116,11 +139,17 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-bool SetUp(Transfer& t, const HttpClientRequest& request) {
-    t.easy = curl_easy_init();
+bool SetUp(Transfer& t) {
+    HttpClientRequest& request = t.request;
+    if (!g_client.spareEasy.empty()) {
+        t.easy = g_client.spareEasy.back();
+        g_client.spareEasy.pop_back();
+    } else {
+        t.easy = curl_easy_init();
+    }
     if (t.easy == nullptr) return false;
     CURL* e = t.easy;
-    const HttpClientLimits& limits = g_client.limits;
+    const HttpClientLimits& limits = t.limits;
     bool ok = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -144,7 +173,7 @@ bool SetUp(Transfer& t, const HttpClientRequest& request) {
     else if (request.method != "GET" || request.hasBody)
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.hasBody) {
-        t.body = request.body;
+        t.body = std::move(request.body);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
     }
@@ -182,6 +211,82 @@ void Finish(Transfer& t, CURLcode code) {
     }
 }
 
+// "host:port" of an http or https URL, lower case: the key transfers queue
+// under. Anything unexpected yields the whole URL (a queue of its own).
+std::string HostKey(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return url;
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    const size_t at = url.rfind('@', end);
+    if (at != std::string::npos && at >= start) start = at + 1;
+    std::string key = url.substr(start, end - start);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key.empty()) return url;
+    if (key.find(':') == std::string::npos || key.back() == ']')
+        key += url.compare(0, 5, "https") == 0 ? ":443" : ":80";
+    return key;
+}
+
+// Sets a transfer up and hands it to the multi handle. One that cannot get
+// there is finished as a failure by the next pump.
+void Launch(Transfer& t) {
+    t.launched = true;
+    CURLM* multi = Multi();
+    if (multi == nullptr || !SetUp(t))
+        t.setupError = "the request could not be set up";
+    else if (curl_multi_add_handle(multi, t.easy) != CURLM_OK)
+        t.setupError = "the request could not be started";
+    t.request = HttpClientRequest{};
+    if (t.setupError.empty()) ++g_client.hosts[t.hostKey].running;
+}
+
+// Launches the transfers waiting for a host while it has places free.
+void FillHost(const std::string& hostKey) {
+    auto host = g_client.hosts.find(hostKey);
+    if (host == g_client.hosts.end()) return;
+    HostQueue& q = host->second;
+    while (q.running < kHttpMaxHostConnections && !q.waiting.empty()) {
+        const int64_t next = q.waiting.front();
+        q.waiting.pop_front();
+        auto it = g_client.transfers.find(next);
+        if (it == g_client.transfers.end() || !it->second || it->second->launched) continue;
+        Launch(*it->second); // may fail: then it does not hold a place
+    }
+    if (q.running == 0 && q.waiting.empty()) g_client.hosts.erase(host);
+}
+
+// A launched transfer of this host left the multi handle: the next one
+// waiting for that host (if any) takes its place.
+void LaunchNext(const std::string& hostKey) {
+    auto host = g_client.hosts.find(hostKey);
+    if (host != g_client.hosts.end() && host->second.running > 0) --host->second.running;
+    FillHost(hostKey);
+}
+
+// Takes a transfer's easy handle out of the multi handle and keeps it for
+// the next transfer, or cleans it up.
+void Retire(Transfer& t) {
+    if (t.easy == nullptr) return;
+    if (g_client.multi != nullptr) curl_multi_remove_handle(g_client.multi, t.easy);
+    if (g_client.spareEasy.size() < kSpareEasyHandles) {
+        curl_easy_reset(t.easy);
+        g_client.spareEasy.push_back(t.easy);
+    } else {
+        curl_easy_cleanup(t.easy);
+    }
+    t.easy = nullptr;
+}
+
+// An idle client keeps no spare handles: they serve a burst of requests,
+// not the whole run.
+void DropSparesWhenIdle() {
+    if (!g_client.transfers.empty()) return;
+    for (CURL* easy : g_client.spareEasy) curl_easy_cleanup(easy);
+    g_client.spareEasy.clear();
+}
+
 } // namespace
 
 void HttpClient_SetLimits(const HttpClientLimits& limits) {
@@ -194,22 +299,27 @@ int64_t HttpClient_Start(const HttpClientRequest& request, HttpProgressFunc prog
     t->progress = std::move(progress);
     t->done = std::move(done);
     t->response.finalUrl = request.url;
-    CURLM* multi = Multi();
-    if (multi == nullptr || !SetUp(*t, request))
-        t->setupError = "the request could not be set up";
-    else if (curl_multi_add_handle(multi, t->easy) != CURLM_OK)
-        t->setupError = "the request could not be started";
+    t->request = request;
+    t->limits = g_client.limits;
+    t->hostKey = HostKey(request.url);
+    const std::string hostKey = t->hostKey;
     const int64_t handle = t->handle;
     g_client.transfers.emplace(handle, std::move(t));
+    g_client.hosts[hostKey].waiting.push_back(handle);
+    FillHost(hostKey);
     return handle;
 }
 
 void HttpClient_Cancel(int64_t handle) {
     auto it = g_client.transfers.find(handle);
-    if (it == g_client.transfers.end()) return;
-    if (it->second->setupError.empty() && g_client.multi != nullptr)
-        curl_multi_remove_handle(g_client.multi, it->second->easy);
+    if (it == g_client.transfers.end() || !it->second) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
     g_client.transfers.erase(it);
+    if (t->launched && t->setupError.empty()) {
+        Retire(*t);
+        LaunchNext(t->hostKey);
+    }
+    DropSparesWhenIdle();
 }
 
 void HttpClient_Pump() {
@@ -220,22 +330,30 @@ void HttpClient_Pump() {
     // Gather the finished first: their callbacks may start new transfers.
     std::vector<std::unique_ptr<Transfer>> finished;
     for (auto& [handle, t] : g_client.transfers)
-        if (!t->setupError.empty()) {
+        if (t && !t->setupError.empty()) {
             Finish(*t, CURLE_OK);
             finished.push_back(std::move(t));
         }
     int left = 0;
+    bool launchedMore = false;
     while (CURLMsg* msg = g_client.multi != nullptr ? curl_multi_info_read(g_client.multi, &left) : nullptr) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
         const CURLcode code = msg->data.result;
-        curl_multi_remove_handle(g_client.multi, msg->easy_handle);
-        auto it = g_client.transfers.find(t->handle);
-        if (it == g_client.transfers.end()) continue;
+        auto it = t != nullptr ? g_client.transfers.find(t->handle) : g_client.transfers.end();
+        if (it == g_client.transfers.end() || !it->second) {
+            curl_multi_remove_handle(g_client.multi, msg->easy_handle);
+            continue;
+        }
         Finish(*t, code);
+        Retire(*t);
+        LaunchNext(t->hostKey);
+        launchedMore = true;
         finished.push_back(std::move(it->second));
     }
+    // Transfers that took a finished one's place start moving this frame.
+    if (launchedMore && g_client.multi != nullptr) curl_multi_perform(g_client.multi, &running);
     std::vector<int64_t> progressed;
     for (auto it = g_client.transfers.begin(); it != g_client.transfers.end();) {
         if (!it->second) {
@@ -256,6 +374,7 @@ void HttpClient_Pump() {
     }
     for (auto& t : finished)
         if (t->done) t->done(t->response);
+    DropSparesWhenIdle();
 }
 
 void HttpClient_Wait(int ms) {
@@ -269,9 +388,10 @@ int HttpClient_Active() {
 
 void HttpClient_Reset() {
     for (auto& [handle, t] : g_client.transfers)
-        if (t && t->setupError.empty() && g_client.multi != nullptr)
+        if (t && t->easy != nullptr && g_client.multi != nullptr)
             curl_multi_remove_handle(g_client.multi, t->easy);
     g_client.transfers.clear();
+    for (CURL* easy : g_client.spareEasy) curl_easy_cleanup(easy);
     if (g_client.multi != nullptr) curl_multi_cleanup(g_client.multi);
     g_client = ClientState{};
 }

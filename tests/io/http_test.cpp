@@ -305,6 +305,71 @@ TEST_F(HttpTest, AStalledTransferEndsAsAFailure) {
     EXPECT_EQ(d.Num("status"), -1);
 }
 
+// More requests to one host than it gets connections: the rest wait their
+// turn and all complete; easy handles passed on from finished transfers
+// carry none of their old method, body or headers.
+TEST_F(HttpTest, RequestsBeyondTheHostCapWaitTheirTurnOnCleanHandles) {
+    m_server.Route("/echo", [](const TestHttpRequest& request) {
+        TestHttpResponse r;
+        r.body = request.method + ":" + request.body + ":" + request.Header("X-N");
+        return r;
+    });
+    const int count = 3 * kHttpMaxHostConnections;
+    std::vector<std::string> bodies(count);
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        HttpClientRequest request;
+        request.url = m_server.Url("/echo");
+        if (i % 2 == 1) {
+            request.method = "POST";
+            request.hasBody = true;
+            request.body = "b" + std::to_string(i);
+            request.headers.push_back("X-N: " + std::to_string(i));
+        }
+        HttpClient_Start(request, nullptr, [&bodies, &done, i](HttpClientResponse& r) {
+            bodies[i] = r.failed ? "failed" : std::string(r.body.begin(), r.body.end());
+            ++done;
+        });
+    }
+    EXPECT_EQ(HttpClient_Active(), count);
+    ASSERT_TRUE(PumpUntil([&] { return done == count; }));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(bodies[i], i % 2 == 1 ? "POST:b" + std::to_string(i) + ":" + std::to_string(i) : "GET::")
+            << i;
+}
+
+// A request waiting for a place starts when a running one is cancelled.
+TEST_F(HttpTest, ACancelledTransferHandsItsPlaceToOneWaiting) {
+    m_server.Route("/stall", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.stall = true;
+        return r;
+    });
+    m_server.Serve("/ok", "fine");
+    std::vector<int64_t> stalled;
+    for (int i = 0; i < kHttpMaxHostConnections; ++i) {
+        HttpClientRequest request;
+        request.url = m_server.Url("/stall");
+        stalled.push_back(HttpClient_Start(request, nullptr, nullptr));
+    }
+    HttpClientRequest request;
+    request.url = m_server.Url("/ok");
+    std::string body;
+    bool done = false;
+    HttpClient_Start(request, nullptr, [&](HttpClientResponse& r) {
+        body.assign(r.body.begin(), r.body.end());
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return m_server.Requests().size() == stalled.size(); }));
+    for (int i = 0; i < 5; ++i) Http_Pump();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(m_server.Requests().size(), stalled.size()); // "/ok" still waits
+    HttpClient_Cancel(stalled.front());
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_EQ(body, "fine");
+    EXPECT_EQ(HttpClient_Active(), kHttpMaxHostConnections - 1);
+}
+
 // Shut-down with requests in flight: the entries and the user data they hold
 // go undelivered, the client's handles are cleaned up (the leak check sees
 // anything left).

@@ -94,7 +94,7 @@ std::string TestHttpServer::Url(const std::string& path) const {
 
 void TestHttpServer::Route(const std::string& path, Handler handler) {
     std::lock_guard lock(m_mutex);
-    m_routes[path] = std::move(handler);
+    m_routes[path] = std::make_shared<const Handler>(std::move(handler));
 }
 
 void TestHttpServer::Serve(const std::string& path, std::string body, std::string contentType) {
@@ -186,7 +186,7 @@ void TestHttpServer::Serve(int fd) {
         request.body = in.substr(headEnd + 4, need);
         in.erase(0, headEnd + 4 + need);
 
-        Handler handler;
+        std::shared_ptr<const Handler> handler;
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
@@ -195,7 +195,7 @@ void TestHttpServer::Serve(int fd) {
         }
         TestHttpResponse response;
         if (handler) {
-            response = handler(request);
+            response = (*handler)(request);
         } else {
             response.status = 404;
             response.body = "not found";

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,7 +72,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_pieceCv;
     int m_piecesAllowed = 0;
-    std::map<std::string, Handler> m_routes;
+    // Shared, so that a request runs its handler without copying it (and a
+    // large body it holds) out of the table.
+    std::map<std::string, std::shared_ptr<const Handler>> m_routes;
     std::vector<TestHttpRequest> m_requests;
     std::vector<std::thread> m_connections;
 };
