@@ -358,6 +358,20 @@ int CSprite::DrawDictionaryItem(const SWF_DictionaryItem* item, const zqMatrix& 
                                 const int32_t* EAdd, Texture* pageTexture, float pageU, float pageV) const {
     if (item == nullptr || item->type != SWF_ITEM_SHAPE) return 0;
     const auto* shape = static_cast<const SWF_Shape*>(item);
+    // Fills and lines of one colour: under a user shader they still sample
+    // the sprite's page, which the shader may expect bound.
+    const auto solidPaint = [&](uint32_t c) {
+        Paint paint;
+        paint.main = SolidColour(c, C1, Mul, Add);
+        paint.edge = SolidColour(c, C2, Mul, EAdd);
+        if (userShader) {
+            paint.textured = true;
+            paint.texture = pageTexture;
+            paint.u = pageU;
+            paint.v = pageV;
+        }
+        return paint;
+    };
     int triangles = 0;
     for (const SWF_StyleGroup& group : shape->styleGroups) {
         for (const SWF_SubShape& sub : group.subshapes) {
@@ -381,16 +395,7 @@ int CSprite::DrawDictionaryItem(const SWF_DictionaryItem* item, const zqMatrix& 
                                 sub.edgeOffsets.data(), aaScale};
                 const SWF_FillStyleData* style = group.fillStyles[static_cast<size_t>(sub.FillStyle())].get();
                 if (style != nullptr && style->type == SWF_FILL_SOLID) {
-                    const uint32_t c = static_cast<const SWF_SolidFillStyleData*>(style)->colour;
-                    Paint paint;
-                    paint.main = SolidColour(c, C1, Mul, Add);
-                    paint.edge = SolidColour(c, C2, Mul, EAdd);
-                    if (userShader) {
-                        paint.textured = true;
-                        paint.texture = pageTexture;
-                        paint.u = pageU;
-                        paint.v = pageV;
-                    }
+                    const Paint paint = solidPaint(static_cast<const SWF_SolidFillStyleData*>(style)->colour);
                     if (fringe) triangles += EmitFringe(sub.edges, part, paint);
                     triangles += EmitTriangles(sub.triangles, part, paint);
                 } else if (style != nullptr &&
@@ -417,16 +422,7 @@ int CSprite::DrawDictionaryItem(const SWF_DictionaryItem* item, const zqMatrix& 
                           g_SWFlineaavertbuff);
                 const Part part{sub.lineVertices.data(), g_SWFlinevertbuff,
                                 fringe ? g_SWFlineaavertbuff : nullptr, sub.lineEdgeOffsets.data(), aaScale};
-                const uint32_t c = group.lineColours[static_cast<size_t>(sub.LineStyle())];
-                Paint paint;
-                paint.main = SolidColour(c, C1, Mul, Add);
-                paint.edge = SolidColour(c, C2, Mul, EAdd);
-                if (userShader) {
-                    paint.textured = true;
-                    paint.texture = pageTexture;
-                    paint.u = pageU;
-                    paint.v = pageV;
-                }
+                const Paint paint = solidPaint(group.lineColours[static_cast<size_t>(sub.LineStyle())]);
                 if (fringe) triangles += EmitFringe(sub.lineEdges, part, paint);
                 triangles += EmitTriangles(sub.lineTriangles, part, paint);
             }
