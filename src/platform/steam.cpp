@@ -178,16 +178,19 @@ constexpr SteamOffValue kHandle = SteamOffValue::MinusOneHandle;
 constexpr SteamOffValue kText = SteamOffValue::EmptyText;
 constexpr SteamOffValue kUnchanged = SteamOffValue::Unchanged;
 
-#define ZQ_STEAM_ROW(name, argc, off)                                                                        \
-    {                                                                                                        \
-        name,                                                                                                \
-            off == kMinusOne ? F_Steam_OffMinusOne                                                           \
-            : off == kZero   ? F_Steam_OffZero                                                               \
-            : off == kHandle ? F_Steam_OffHandle                                                             \
-            : off == kText   ? F_Steam_OffText                                                               \
-                             : F_Steam_OffUnchanged,                                                           \
-            argc, off                                                                                        \
+constexpr TRoutine OffRoutine(SteamOffValue off) {
+    switch (off) {
+        case SteamOffValue::MinusOne: return F_Steam_OffMinusOne;
+        case SteamOffValue::Zero: return F_Steam_OffZero;
+        case SteamOffValue::MinusOneHandle: return F_Steam_OffHandle;
+        case SteamOffValue::EmptyText: return F_Steam_OffText;
+        case SteamOffValue::Unchanged: return F_Steam_OffUnchanged;
     }
+    return F_Steam_OffUnchanged;
+}
+
+#define ZQ_STEAM_ROW(name, argc, off)                                                                        \
+    { name, OffRoutine(off), argc, off }
 
 // In registration order: overlay, user and apps; statistics, achievements
 // and leaderboards; cloud files and screenshots; workshop items.
