@@ -39,9 +39,7 @@
 #include "platform/platform_builtins.h"
 #include "world/step/async_events.h"
 
-SAchivementCache* g_pAchievementCache_First = nullptr;
-SAchivementCache* g_pAchievementCache_Last = nullptr;
-int g_CacheCount = 0;
+LinkedList<SAchivementCache> g_AchievementCache{nullptr, nullptr, 0, eDelete_Free};
 
 namespace {
 
@@ -64,7 +62,7 @@ std::string CacheFileName() {
 
 // Appends a record unless the list is full; false when dropped.
 bool AppendRecord(int type, const char* name, int32_t value) {
-    if (g_CacheCount > kAchievementCacheLimit) return false;
+    if (g_AchievementCache.m_Count > kAchievementCacheLimit) return false;
     const size_t length = std::strlen(name);
     auto* record = static_cast<SAchivementCache*>(ZQ_Alloc(sizeof(SAchivementCache) + length + 1));
     record->type = type;
@@ -82,7 +80,7 @@ int32_t ValueAt(const void* value) {
 
 std::vector<uint8_t> FileImage() {
     std::vector<uint8_t> image;
-    for (SAchivementCache* r = g_pAchievementCache_First; r != nullptr; r = r->next) {
+    for (SAchivementCache* r = g_AchievementCache.m_pFirst; r != nullptr; r = r->m_pNext) {
         WriteInt32(r->type, image);
         WriteString(r->Name(), image);
         WriteInt32(r->value, image);
@@ -95,7 +93,7 @@ std::vector<uint8_t> FileImage() {
 void WriteCacheFile() {
     const std::string name = CacheFileName();
     if (name.empty()) return;
-    if (g_pAchievementCache_First == nullptr) {
+    if (g_AchievementCache.m_pFirst == nullptr) {
         LoadSave::RemoveSaveFile(name.c_str());
         return;
     }
@@ -136,27 +134,11 @@ const char* Cache_ReadString(ImageReader& reader) {
 }
 
 void UnLinkCacheAchievement(SAchivementCache* record) {
-    if (record->previous != nullptr)
-        record->previous->next = record->next;
-    else
-        g_pAchievementCache_First = record->next;
-    if (record->next != nullptr)
-        record->next->previous = record->previous;
-    else
-        g_pAchievementCache_Last = record->previous;
-    record->next = record->previous = nullptr;
-    --g_CacheCount;
+    g_AchievementCache.Unlink(record);
 }
 
 void LinkCacheAchievementToEnd(SAchivementCache* record) {
-    record->next = nullptr;
-    record->previous = g_pAchievementCache_Last;
-    if (g_pAchievementCache_Last != nullptr)
-        g_pAchievementCache_Last->next = record;
-    else
-        g_pAchievementCache_First = record;
-    g_pAchievementCache_Last = record;
-    ++g_CacheCount;
+    g_AchievementCache.PushBack(record);
 }
 
 void DeleteCachedAchievement(SAchivementCache* record) {
@@ -166,7 +148,7 @@ void DeleteCachedAchievement(SAchivementCache* record) {
 }
 
 int UpdateCache() {
-    if (g_pAchievementCache_First != nullptr) return 0;
+    if (g_AchievementCache.m_pFirst != nullptr) return 0;
     const std::string name = CacheFileName();
     if (name.empty() || !LoadSave::SaveFileExists(name.c_str())) return 0;
     int length = 0;
@@ -199,7 +181,7 @@ void AddAchievementCacheBlock(int type, const char* name, const void* value) {
 
 void FlushAchievementCache() {
     const std::string name = CacheFileName();
-    if (name.empty() || g_pAchievementCache_First == nullptr) return;
+    if (name.empty() || g_AchievementCache.m_pFirst == nullptr) return;
     const std::vector<uint8_t> image = FileImage();
     LoadSave::WriteFile(name.c_str(), image.data(), static_cast<int>(image.size()));
 }
@@ -208,11 +190,11 @@ void FlushAchievementCache() {
 // [SECTION] the sending machine
 
 void UpdateAchievementCache() {
-    if (!g_OnlineSystemAvailable || g_CacheCount < 1) return;
+    if (!g_OnlineSystemAvailable || g_AchievementCache.m_Count < 1) return;
     MutexLock lock(*g_pAchievementCacheMutex);
     switch (g_ComsState) {
         case eComsState_Idle: {
-            SAchivementCache* record = g_pAchievementCache_First;
+            SAchivementCache* record = g_AchievementCache.m_pFirst;
             if (record == nullptr) break;
             g_pComsAchievement = record;
             g_ComsState = eComsState_Sending;
@@ -271,13 +253,7 @@ int Get_ComsState() {
 }
 
 void AchievementCache_Reset() {
-    for (SAchivementCache* r = g_pAchievementCache_First; r != nullptr;) {
-        SAchivementCache* next = r->next;
-        ZQ_Free(r);
-        r = next;
-    }
-    g_pAchievementCache_First = g_pAchievementCache_Last = nullptr;
-    g_CacheCount = 0;
+    g_AchievementCache.Clear();
     g_pComsAchievement = nullptr;
     g_ComsState = eComsState_Idle;
     g_SleepCount = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "room/linked_list.h"
+
 class ImageReader;
 class Mutex;
 struct HTTP_REQ_CONTEXT;
@@ -21,8 +23,8 @@ enum eCacheType : int32_t {
 // One unsent post, a memory-manager block with its name right after it. The
 // value is the score as an integer (type 1) or the bits of a float.
 struct SAchivementCache {
-    SAchivementCache* next;
-    SAchivementCache* previous;
+    SAchivementCache* m_pNext;
+    SAchivementCache* m_pPrev;
     int32_t type;
     int32_t value;
     char* Name() { return reinterpret_cast<char*>(this + 1); }
@@ -41,9 +43,8 @@ inline constexpr int kAchievementCacheLimit = 2048;
 // Steps to wait after a refused post before the next attempt.
 inline constexpr int kAchievementRetrySteps = 600;
 
-extern SAchivementCache* g_pAchievementCache_First;
-extern SAchivementCache* g_pAchievementCache_Last;
-extern int g_CacheCount;
+// The unsent posts, sent from the front (its records are manager blocks).
+extern LinkedList<SAchivementCache> g_AchievementCache;
 // Guards the sending state; made by Platform_InitTarvoFunctions, never freed.
 extern Mutex* g_pAchievementCacheMutex;
 

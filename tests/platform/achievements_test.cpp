@@ -41,7 +41,7 @@ std::string Records(int count) {
 // The names in the list, front to back.
 std::string ListNames() {
     std::string names;
-    for (SAchivementCache* r = g_pAchievementCache_First; r != nullptr; r = r->next)
+    for (SAchivementCache* r = g_AchievementCache.m_pFirst; r != nullptr; r = r->m_pNext)
         names += (names.empty() ? "" : ",") + std::string(r->Name());
     return names;
 }
@@ -70,22 +70,22 @@ TEST_F(AchievementCache, ARecordIsTypeNameAndValueInElevenBytesForLb) {
     AchievementCache_Reset();
     UpdateCache();
     EXPECT_EQ(ListNames(), "lb,half");
-    EXPECT_EQ(g_pAchievementCache_Last->value, bits);
+    EXPECT_EQ(g_AchievementCache.m_pLast->value, bits);
 }
 
 TEST_F(AchievementCache, LoadingKeepsTheFirst2049RecordsAndLeavesTheFileAlone) {
     const std::string file = Records(2100);
     area.PutSaveFile(kCacheFile, file);
     InitTarvoFunctions();
-    EXPECT_EQ(g_CacheCount, 2049);
-    EXPECT_STREQ(g_pAchievementCache_First->Name(), "lb0");
-    EXPECT_STREQ(g_pAchievementCache_Last->Name(), "lb2048");
+    EXPECT_EQ(g_AchievementCache.m_Count, 2049);
+    EXPECT_STREQ(g_AchievementCache.m_pFirst->Name(), "lb0");
+    EXPECT_STREQ(g_AchievementCache.m_pLast->Name(), "lb2048");
     EXPECT_EQ(area.SavedFile(kCacheFile), file) << "loading writes nothing";
 
     // A full list drops further posts without writing.
     const int32_t score = 1;
     AddAchievementCacheBlock(eCacheType_Score, "late", &score);
-    EXPECT_EQ(g_CacheCount, 2049);
+    EXPECT_EQ(g_AchievementCache.m_Count, 2049);
     EXPECT_EQ(area.SavedFile(kCacheFile), file);
 }
 
@@ -117,17 +117,17 @@ TEST_F(AchievementCache, AnEmptyListWritesNothing) {
     AchievementCache_Reset();
     area.PutSaveFile(kCacheFile, "");
     UpdateCache();
-    EXPECT_EQ(g_CacheCount, 0);
+    EXPECT_EQ(g_AchievementCache.m_Count, 0);
 }
 
 TEST_F(AchievementCache, WithoutAServiceAStepTouchesNothing) {
     area.PutSaveFile(kCacheFile, Records(3));
     InitTarvoFunctions();
-    ASSERT_EQ(g_CacheCount, 3);
+    ASSERT_EQ(g_AchievementCache.m_Count, 3);
     ASSERT_TRUE(LoadSave::RemoveSaveFile(kCacheFile));
     for (int i = 0; i < 10; ++i) UpdateTarvoFunctions();
     EXPECT_EQ(area.SavedFile(kCacheFile), std::nullopt) << "no file written";
-    EXPECT_EQ(g_CacheCount, 3);
+    EXPECT_EQ(g_AchievementCache.m_Count, 3);
     EXPECT_EQ(Get_ComsState(), eComsState_Idle);
 }
 
@@ -163,12 +163,12 @@ TEST_F(AchievementCache, TheSendingMachineSendsFromTheFrontAndRetriesAtTheBack) 
     UpdateAchievementCache();
     Threaded_UpdateComsState(eComsState_Sent);
     UpdateAchievementCache();
-    EXPECT_EQ(g_CacheCount, 0);
+    EXPECT_EQ(g_AchievementCache.m_Count, 0);
     EXPECT_EQ(area.SavedFile(kCacheFile), std::nullopt) << "every post sent: nothing to load again";
 
     CacheAchievement(7, "odd", &score);
     UpdateAchievementCache();
-    EXPECT_EQ(g_CacheCount, 0);
+    EXPECT_EQ(g_AchievementCache.m_Count, 0);
     EXPECT_EQ(Get_ComsState(), eComsState_Waiting);
 }
 
@@ -194,7 +194,7 @@ TEST_F(AchievementBuiltins, PostingChecksItsArgumentsAndSendsNothing) {
         EXPECT_EQ(Num(Call(name, {"lb"})), 0) << name;
         EXPECT_EQ(LastError(), "Illegal argument count") << name;
     }
-    EXPECT_EQ(g_CacheCount, 0);
+    EXPECT_EQ(g_AchievementCache.m_Count, 0);
     EXPECT_EQ(area.SavedFile(kCacheFile), std::nullopt);
     EXPECT_EQ(errors.Count(), 0) << "none of them fatal";
 
