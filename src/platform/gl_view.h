@@ -27,6 +27,8 @@ public:
     void Destroy();
 
     SDL_Window* Window() const { return m_window; }
+    // The OpenGL context (an SDL_GLContext), null before one exists.
+    void* Context() const { return m_contextCreated ? m_context : nullptr; }
     bool ContextCreated() const { return m_contextCreated; }
     bool Minimised() const;
     void SetTitle(const char* title);

@@ -50,28 +50,6 @@ std::span<const PlatformBuiltinRow> MetroBuiltinRows();
     X(F_IO_DeleteVirtualKey)                                                                                 \
     X(F_IO_ShowVirtualKey)                                                                                   \
     X(F_IO_HideVirtualKey)                                                                                   \
-    X(F_Tarvo_LoginAchievements)                                                                             \
-    X(F_Tarvo_LogoutAchievements)                                                                            \
-    X(F_Tarvo_PostAchievement)                                                                               \
-    X(F_Tarvo_PostScore)                                                                                     \
-    X(F_Tarvo_AchievementsAvailable)                                                                         \
-    X(F_Tarvo_IncrementAchievement)                                                                          \
-    X(F_Tarvo_AchievementEvent)                                                                              \
-    X(F_Tarvo_AchievementReset)                                                                              \
-    X(F_Tarvo_AchievementsShowAchievements)                                                                  \
-    X(F_Tarvo_AchievementsShow)                                                                              \
-    X(F_Tarvo_AchievementsShowLeaderboards)                                                                  \
-    X(F_Tarvo_AchievementsLoadFriends)                                                                       \
-    X(F_Tarvo_AchievementLoadLeaderboard)                                                                    \
-    X(F_Tarvo_Achievement_GetPic)                                                                            \
-    X(F_Tarvo_Achievement_GetInfo)                                                                           \
-    X(F_Tarvo_AchievementLoadProgress)                                                                       \
-    X(F_Tarvo_AchievementSendChallenge)                                                                      \
-    X(F_Tarvo_AchievementGetChallenges)                                                                      \
-    X(F_Tarvo_AchievementShowChallengeNotifications)                                                         \
-    X(F_Tarvo_CloudFileSave)                                                                                 \
-    X(F_Tarvo_CloudStringSave)                                                                               \
-    X(F_Tarvo_CloudSynchronise)                                                                              \
     X(F_Tarvo_OpenURL)                                                                                       \
     X(F_Tarvo_OpenURL_ext)                                                                                   \
     X(F_Tarvo_OpenURL_full)                                                                                  \
@@ -87,16 +65,6 @@ std::span<const PlatformBuiltinRow> MetroBuiltinRows();
     X(F_Tarvo_GetGUIWidth)                                                                                   \
     X(F_Tarvo_GetGUIHeight)                                                                                  \
     X(F_Tarvo_SetGUIMaximise)                                                                                \
-    X(F_Tarvo_OF_StartDashboard)                                                                             \
-    X(F_Tarvo_OF_AddAchievement)                                                                             \
-    X(F_Tarvo_OF_AddLeaderboard)                                                                             \
-    X(F_Tarvo_OF_SendChallenge)                                                                              \
-    X(F_Tarvo_OF_SendInvite)                                                                                 \
-    X(F_Tarvo_OF_SendSocial)                                                                                 \
-    X(F_Tarvo_OF_SetURL)                                                                                     \
-    X(F_Tarvo_OF_AcceptChallenge)                                                                            \
-    X(F_Tarvo_Achievement_IsOnline)                                                                          \
-    X(F_Tarvo_OF_SendChallengeResult)                                                                        \
     X(F_Tarvo_MouseCheckButton)                                                                              \
     X(F_Tarvo_MouseCheckButtonPressed)                                                                       \
     X(F_Tarvo_MouseCheckButtonReleased)                                                                      \
@@ -122,6 +90,41 @@ std::span<const PlatformBuiltinRow> MetroBuiltinRows();
     X(F_PlayerRun)                                                                                           \
     X(F_PlayerRestarted)                                                                                     \
     X(F_PlayerGetLaunchArgs)
+
+// The achievement, cloud and social-network routines (achievements.cpp).
+#define ZQ_PLATFORM_ACHIEVEMENT_ROUTINES(X)                                                                  \
+    X(F_Tarvo_LoginAchievements)                                                                             \
+    X(F_Tarvo_LogoutAchievements)                                                                            \
+    X(F_Tarvo_PostAchievement)                                                                               \
+    X(F_Tarvo_PostScore)                                                                                     \
+    X(F_Tarvo_AchievementsAvailable)                                                                         \
+    X(F_Tarvo_IncrementAchievement)                                                                          \
+    X(F_Tarvo_AchievementEvent)                                                                              \
+    X(F_Tarvo_AchievementReset)                                                                              \
+    X(F_Tarvo_AchievementsShowAchievements)                                                                  \
+    X(F_Tarvo_AchievementsShow)                                                                              \
+    X(F_Tarvo_AchievementsShowLeaderboards)                                                                  \
+    X(F_Tarvo_AchievementsLoadFriends)                                                                       \
+    X(F_Tarvo_AchievementLoadLeaderboard)                                                                    \
+    X(F_Tarvo_Achievement_GetPic)                                                                            \
+    X(F_Tarvo_Achievement_GetInfo)                                                                           \
+    X(F_Tarvo_AchievementLoadProgress)                                                                       \
+    X(F_Tarvo_AchievementSendChallenge)                                                                      \
+    X(F_Tarvo_AchievementGetChallenges)                                                                      \
+    X(F_Tarvo_AchievementShowChallengeNotifications)                                                         \
+    X(F_Tarvo_CloudFileSave)                                                                                 \
+    X(F_Tarvo_CloudStringSave)                                                                               \
+    X(F_Tarvo_CloudSynchronise)                                                                              \
+    X(F_Tarvo_OF_StartDashboard)                                                                             \
+    X(F_Tarvo_OF_AddAchievement)                                                                             \
+    X(F_Tarvo_OF_AddLeaderboard)                                                                             \
+    X(F_Tarvo_OF_SendChallenge)                                                                              \
+    X(F_Tarvo_OF_SendInvite)                                                                                 \
+    X(F_Tarvo_OF_SendSocial)                                                                                 \
+    X(F_Tarvo_OF_SetURL)                                                                                     \
+    X(F_Tarvo_OF_AcceptChallenge)                                                                            \
+    X(F_Tarvo_Achievement_IsOnline)                                                                          \
+    X(F_Tarvo_OF_SendChallengeResult)
 
 // Routines with fixed results on this platform, and the few facts it knows.
 #define ZQ_PLATFORM_FIXED_ROUTINES(X)                                                                        \
@@ -206,14 +209,10 @@ std::span<const PlatformBuiltinRow> MetroBuiltinRows();
 #define ZQ_PLATFORM_DECLARE(name) BUILTIN(name);
 ZQ_PLATFORM_SERVICE_ROUTINES(ZQ_PLATFORM_DECLARE)
 ZQ_PLATFORM_FIXED_ROUTINES(ZQ_PLATFORM_DECLARE)
+ZQ_PLATFORM_ACHIEVEMENT_ROUTINES(ZQ_PLATFORM_DECLARE)
 #undef ZQ_PLATFORM_DECLARE
 // Built (app_surface_builtins.cpp).
 BUILTIN(F_VTLApplicationSurfaceDrawEnable);
 
-// The hooks of later platform services that the registrar and the step's
-// hooks run (stand-ins until those services are built): the achievement
-// cache's load, its sending machine and its flush, and the OS pause latch.
-void UpdateCache();
-void UpdateAchievementCache();
-void FlushAchievementCache();
+// The OS pause latch the step's hook runs (a stand-in until it is built).
 void UpdateOSEvents();

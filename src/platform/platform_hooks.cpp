@@ -4,28 +4,39 @@
 
 #include "engine/platform_hooks.h"
 #include "engine/runtime.h"
+#include "platform/achievements.h"
 #include "platform/dialogs.h"
 #include "platform/display_builtins.h"
 #include "platform/input_capture.h"
 #include "platform/platform_builtins.h"
+#include "platform/push_queue.h"
 #include "platform/runner_app.h"
+#include "platform/steam.h"
 #include "platform/vblank.h"
 #include "platform/window.h"
 #include "world/input/device_hooks.h"
+#include "world/step/platform_event_hooks.h"
 
 namespace {
 
 void ResetPlatform() {
     InputCapture_Reset();
     Window_Reset();
+    AchievementCache_Reset();
+    Push_Reset();
+    Steam_Reset();
 }
 
 } // namespace
 
-// Gamepads, virtual keys, Steam and the ROM disk are not built on this
-// platform: their hooks stay unset.
+// Gamepads, virtual keys and the ROM disk are not built on this platform:
+// their hooks stay unset.
 void Platform_InstallEngineHooks() {
     PlatformHooks hooks;
+    hooks.initSteamFunctions = Platform_InitSteamFunctions;
+    hooks.steamProcess = Platform_SteamProcess;
+    hooks.steamShutdown = Platform_SteamShutdown;
+    hooks.restrictOrientation = RestrictOrientation;
     hooks.initPushFunctions = Platform_InitPushFunctions;
     hooks.initTarvoFunctions = Platform_InitTarvoFunctions;
     hooks.initMetroFunctions = Platform_InitMetroFunctions;
@@ -45,10 +56,18 @@ void Platform_InstallInputHooks() {
     g_inputDeviceHooks = hooks;
 }
 
+// The script-callback queue is not built: its hook stays unset.
+void Platform_InstallEventHooks() {
+    PlatformEventHooks hooks;
+    hooks.pushDispatchEvents = Platform_PushDispatchEvents;
+    g_platformEventHooks = hooks;
+}
+
 void Platform_InstallHooks() {
     Runtime_InstallHooks();
     Platform_InstallEngineHooks();
     Platform_InstallInputHooks();
+    Platform_InstallEventHooks();
     Platform_InstallBuiltinFamilyHooks();
     Platform_InstallWindowHooks();
     Platform_InstallDisplayHooks();

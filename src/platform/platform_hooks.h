@@ -6,8 +6,11 @@
 
 void Platform_InstallEngineHooks();
 void Platform_InstallInputHooks();
+// What the asynchronous pass asks of the platform
+// (world/step/platform_event_hooks.h).
+void Platform_InstallEventHooks();
 // The window, priority, title and clipboard built-ins that the library
-// registers (library/builtin_family_hooks.h; stand-ins until they are built).
+// registers (library/builtin_family_hooks.h).
 void Platform_InstallBuiltinFamilyHooks();
 // Every hook of the runtime: the runtime's own (Runtime_InstallHooks), then
 // the platform's. The program calls it before the game starts, the tests'

@@ -14,6 +14,7 @@
 
 #include "core/base/console.h"
 #include "core/os/mutex.h"
+#include "platform/achievements.h"
 #include "vm/runtime_hooks.h"
 
 namespace {
@@ -430,8 +431,6 @@ void Register(std::span<const PlatformBuiltinRow> rows) {
 
 // Made once and never destroyed: other threads may take them at any time,
 // up to the process's end.
-Mutex* g_pAchievementCacheMutex = nullptr;
-
 Mutex* LastingMutex(const char* name) {
     return new (std::malloc(sizeof(Mutex))) Mutex(name);
 }
@@ -439,6 +438,7 @@ Mutex* LastingMutex(const char* name) {
 } // namespace
 
 Mutex* g_pVTPCallbackMutex = nullptr;
+Mutex* g_pAchievementCacheMutex = nullptr;
 
 std::span<const PlatformBuiltinRow> TarvoBuiltinRows() {
     return kTarvoRows;
@@ -456,6 +456,7 @@ void Platform_InitTarvoFunctions() {
     UpdateCache();
     // The online achievement service: this platform has none, so every
     // online-achievement path stays idle.
+    Set_AchievementSystem(AreOnlineAchievementsAvailable() != 0);
     Register(kTarvoRows);
     InitJavaScriptFunctions();
 }

@@ -85,6 +85,27 @@ TEST_F(WindowBuiltins, CaptionBecomesTheWindowTitle) {
     EXPECT_STREQ(SDL_GetWindowTitle(Window()), "Forlan");
 }
 
+// The window and its context as pointer values: never numbers a script could
+// make up, and null once no window exists.
+TEST_F(WindowBuiltins, WindowHandleAndDeviceHoldTheWindowAndItsContext) {
+    InitMiscFunctions();
+    const ZQRValue handle = Call("window_handle");
+    const ZQRValue device = Call("window_device");
+    EXPECT_EQ(handle.Kind(), VALUE_PTR);
+    EXPECT_EQ(handle.ptr, static_cast<void*>(Window()));
+    EXPECT_EQ(device.Kind(), VALUE_PTR);
+    EXPECT_NE(device.ptr, nullptr);
+    EXPECT_EQ(device.ptr, SDL_GL_GetCurrentContext());
+    // The priority, title and clipboard built-ins leave their result alone.
+    for (const char* name : {"set_program_priority", "clipboard_has_text", "clipboard_get_text"})
+        EXPECT_EQ(Call(name).Kind(), VALUE_UNDEFINED) << name;
+
+    view_.Destroy();
+    EXPECT_EQ(Call("window_handle").Kind(), VALUE_PTR);
+    EXPECT_EQ(Call("window_handle").ptr, nullptr);
+    EXPECT_EQ(Call("window_device").ptr, nullptr);
+}
+
 TEST_F(WindowBuiltins, FullScreenSwitchesAtTheDisplayReset) {
     Call("window_set_fullscreen", {ZQRValue::FromBool(true)});
     EXPECT_EQ(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN, 0u) << "only recorded so far";

@@ -1,6 +1,6 @@
 // What the asynchronous pass asks of the platform: its pending push
-// notifications and its queued script callbacks. This platform has neither
-// service yet, so nothing fills these; unset, each dispatches nothing.
+// notifications and its queued script callbacks, filled by the platform
+// (Platform_InstallEventHooks); unset, each dispatches nothing.
 #pragma once
 
 struct PlatformEventHooks {

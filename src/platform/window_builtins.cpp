@@ -1,0 +1,53 @@
+// The window built-ins the library registers among its own (library/
+// builtin_family_hooks.h): the window and its OpenGL context handed to
+// scripts as pointer values, and the program priority, application title and
+// clipboard built-ins, which this platform leaves alone.
+//
+// A handle is a value of pointer kind, never a number: scripts can pass it
+// on to native code but cannot make one up from arithmetic.
+#include "core/values/rvalue.h"
+#include "library/builtin_family_hooks.h"
+#include "platform/gl_view.h"
+#include "platform/platform_hooks.h"
+
+namespace {
+
+void SetPointer(RValue& result, void* pointer) {
+    result.ptr = pointer;
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+}
+
+// Null while no window exists (headless runs, before the view is made).
+BUILTIN(F_WindowHandle) {
+    ZQGLView* view = ZQGLView::Main();
+    SetPointer(result, view != nullptr ? static_cast<void*>(view->Window()) : nullptr);
+}
+BUILTIN(F_WindowD3DDevice) {
+    ZQGLView* view = ZQGLView::Main();
+    SetPointer(result, view != nullptr ? view->Context() : nullptr);
+}
+// Nothing to do here: the desktop shell keeps its own priority, its title
+// comes from the game's settings, and scripts get no clipboard. Each
+// leaves its result as the call gate prepared it.
+BUILTIN(F_SetProgramPriority) {}
+BUILTIN(F_SetApplicationTitle) {}
+BUILTIN(F_ClipboardHasText) {}
+BUILTIN(F_ClipboardSetText) {}
+BUILTIN(F_ClipboardGetText) {}
+
+const LibraryBuiltinRow kPlatform[] = {
+    {"window_handle", F_WindowHandle},
+    {"window_device", F_WindowD3DDevice},
+    {"set_program_priority", F_SetProgramPriority},
+    {"set_application_title", F_SetApplicationTitle},
+    {"clipboard_has_text", F_ClipboardHasText},
+    {"clipboard_set_text", F_ClipboardSetText},
+    {"clipboard_get_text", F_ClipboardGetText},
+};
+
+} // namespace
+
+void Platform_InstallBuiltinFamilyHooks() {
+    g_builtinFamilyHooks.platform = [] { return std::span<const LibraryBuiltinRow>(kPlatform); };
+}
