@@ -32,6 +32,8 @@ GraphicsRecorder* g_pRecorder = nullptr;
 
 namespace {
 
+ZQTPageEntry s_primEntry{};
+
 // Buffer limits by kind 0-7.
 constexpr int32_t sg_nMaxVertsOfKind[8] = {0, 1000, 1000, 1000, 999, 1000, 1000, 0};
 
@@ -119,8 +121,11 @@ void GR_3D_Primitive_Begin(int kind, int64_t texture) {
     prim_kind = kind;
     const Texture3D resolved = Primitive3D_ResolveTexture(texture);
     prim_tex = resolved.index;
-    g_pPrimTPE = resolved.entry;
+    g_pPrimTPE = nullptr;
     if (resolved.entry != nullptr) {
+        // A copy: the entry may go (its sprite freed) before the primitive ends.
+        s_primEntry = *resolved.entry;
+        g_pPrimTPE = &s_primEntry;
         g_PrimTexturewidth = static_cast<float>(resolved.texture->width);
         g_PrimTextureheight = static_cast<float>(resolved.texture->height);
     }

@@ -44,8 +44,8 @@ extern SVertexNormal_Float g_prim_v[kPrim3DBufferSize];
 extern int32_t prim_numb;
 extern int32_t prim_kind;
 // The texture-table index drawn with (-1 none), and the page entry whose
-// region the texture coordinates address (null when the texture is an index
-// or none) with its page's size in texels.
+// region the texture coordinates address (a copy taken at Begin; null when
+// the texture is an index or none) with its page's size in texels.
 extern int32_t prim_tex;
 extern const ZQTPageEntry* g_pPrimTPE;
 extern float g_PrimTexturewidth, g_PrimTextureheight;
