@@ -17,6 +17,7 @@
 #include "gl_device_fixture.h"
 #include "render/draw_primitives.h"
 #include "render/gpu_builtins.h"
+#include "render/graphics_recorder.h"
 #include "render/legacy_3d.h"
 #include "render/model_3d.h"
 #include "render/render_settings.h"
@@ -192,6 +193,25 @@ TEST_F(D3DPixels, ATexturedCylinderAndAnUntexturedModel) {
     EXPECT_EQ(Pixel(24, 24), green) << "the model at (20, 20)";
     EXPECT_EQ(Pixel(24, 6), green) << "an unknown texture draws untextured";
     EXPECT_EQ(Pixel(24, 15), black);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The triangles go to GPU buffers of at most 999,999 vertices each, once.
+TEST_F(D3DPixels, ARecordersTrianglesAreUploadedInChunksOnce) {
+    // Fed in the builder's pieces, as a replayed model feeds it.
+    const std::vector<SVertexNormal_Float> piece(999, SVertexNormal_Float{});
+    GraphicsRecorder r(0, -1, nullptr);
+    for (int left = 2000001; left > 0; left -= 999)
+        r.AddPrims(ePrim_TriangleList, left < 999 ? left : 999, piece.data());
+    ASSERT_EQ(r.Triangles().count, 2000001);
+    GR_D3D_Start_Frame();
+    r.Draw(0, 0, 0);
+    EXPECT_EQ(r.ChunkCounts(), (std::vector<int>{999999, 999999, 3}));
+    r.ChangeColour(0xFF00FF00u);
+    EXPECT_FALSE(r.HasHWBuffers()) << "a recolouring drops the buffers";
+    r.Draw(0, 0, 0);
+    EXPECT_EQ(r.ChunkCounts().size(), 3u);
+    GR_D3D_Finish_Frame(false);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

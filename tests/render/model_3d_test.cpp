@@ -18,6 +18,7 @@
 #include "render/render_state.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
+#include "render/view.h"
 #include "temp_save_area.h"
 #include "world/datafile/options.h"
 
@@ -90,6 +91,26 @@ TEST(GraphicsRecorderTest, RecolouringTouchesOnlyVerticesThatTookTheDrawColour) 
     own.ChangeColour(0xFF00FF00u);
     EXPECT_EQ(own.Points().verts[0].colour, 1u) << "the marker: nothing recoloured";
     EXPECT_EQ(own.Colour(), GraphicsRecorder::kOwnColoursOnly);
+}
+
+TEST(GraphicsRecorderTest, DrawingSendsWholeLinesAndPutsTheWorldBack) {
+    FakeGLLayer layer{FakeGLLayer::kCapture};
+    g_States.Reset();
+    g_States.Flush();
+    GraphicsRecorder r(0, -1, nullptr);
+    r.AddPrims(ePrim_LineList, 3, Numbered(3).data());
+    r.AddPrims(ePrim_PointList, 2, Numbered(2).data());
+    float before[16];
+    Graphics::GetMatrix(eMatrix_World, before);
+    r.Draw(10, 20, 30);
+    ASSERT_EQ(layer.batches.size(), 2u);
+    EXPECT_EQ(layer.batches[0].kind, ePrim_LineList);
+    EXPECT_EQ(layer.batches[0].count, 2) << "the unpaired last vertex is not drawn";
+    EXPECT_EQ(layer.batches[1].kind, ePrim_PointList);
+    EXPECT_EQ(layer.batches[1].count, 2);
+    float after[16];
+    Graphics::GetMatrix(eMatrix_World, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
 }
 
 // ---------------------------------------------------------------------------
