@@ -62,6 +62,8 @@
 #include "render/image_decode.h"
 #include "render/legacy_3d.h"
 #include "render/lights.h"
+#include "render/model_3d.h"
+#include "render/primitive_3d.h"
 #include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/surface.h"
@@ -233,6 +235,8 @@ void FreshStart() {
     if (g_platformHooks.reset != nullptr) g_platformHooks.reset();
     Legacy3D_Reset();
     VertexBuffers_Reset();
+    Models3D_Reset();
+    Primitive3D_Reset();
     Lights_Reset();
     MatrixBuiltins_Reset();
     Draw_Reset();

@@ -452,10 +452,6 @@ void F_Tarvo_DrawFlush(RValue& r, CInstance*, CInstance*, int, Args) {
     Real(r, 0);
 }
 
-// The family whose handlers are not built yet (the legacy d3d_* built-ins
-// other than the lights): the call is accepted and the result stays undefined.
-void F_GPUNotBuilt(RValue&, CInstance*, CInstance*, int, Args) {}
-
 // ---------------------------------------------------------------------------
 // [SECTION] handler lookup and registration
 
@@ -521,14 +517,17 @@ const GpuHandlerRow kHandlers[] = {
 TRoutine Find(const char* handler) {
     for (const GpuHandlerRow& row : kHandlers)
         if (std::strcmp(row.handler, handler) == 0) return row.routine;
-    for (auto table : {GpuStateBuiltins(), GpuLightBuiltins(), GpuMatrixBuiltins()})
+    for (auto table : {GpuStateBuiltins(), GpuLightBuiltins(), GpuMatrixBuiltins(), GpuD3DBuiltins()})
         for (const GpuHandlerRow& row : table)
             if (std::strcmp(row.handler, handler) == 0) return row.routine;
-    return F_GPUNotBuilt;
+    return nullptr;
 }
 
+// Every row names a built handler (a test walks all three orders), so no
+// row is ever registered without one.
 void Register(std::span<const GpuRow> rows) {
-    for (const GpuRow& row : rows) Function_Add(row.name, Find(row.handler), row.argc, row.flag);
+    for (const GpuRow& row : rows)
+        if (TRoutine routine = Find(row.handler)) Function_Add(row.name, routine, row.argc, row.flag);
 }
 
 } // namespace
@@ -544,7 +543,7 @@ std::span<const GpuRow> Graphics3D_NewGenOrder() {
 }
 
 bool GpuBuiltin_Built(const char* handler) {
-    return Find(handler) != F_GPUNotBuilt;
+    return Find(handler) != nullptr;
 }
 
 void Init3DFunctions() {

@@ -32,6 +32,8 @@ std::span<const GpuHandlerRow> GpuStateBuiltins();
 // stack and frustum built-ins (render/matrix_builtins.cpp).
 std::span<const GpuHandlerRow> GpuLightBuiltins();
 std::span<const GpuHandlerRow> GpuMatrixBuiltins();
+// The legacy d3d_* built-ins other than the lights (render/d3d_builtins.cpp).
+std::span<const GpuHandlerRow> GpuD3DBuiltins();
 
 // Shared by their handlers. The first row of an array argument and its
 // length, or null when the value is no array or has no rows; and a new
@@ -39,7 +41,7 @@ std::span<const GpuHandlerRow> GpuMatrixBuiltins();
 const RValue* GpuArgs_FirstRow(const RValue& v, int* length);
 void GpuResult_Array(RValue& r, const double* values, int count);
 
-// Whether the named handler is a real one (else the rows answer undefined).
+// Whether a handler of that name exists.
 bool GpuBuiltin_Built(const char* handler);
 
 // Registers the 3D, matrix, GPU-state and light built-ins.

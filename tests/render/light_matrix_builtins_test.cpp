@@ -145,7 +145,6 @@ TEST_F(LightMatrixBuiltins, LegacyLightNamesShareTheHandlers) {
     Init3DFunctions();
     Call("d3d_light_define_point", {0, 1, 2, 3, 4, 0xFF});
     EXPECT_EQ(g_Light_Type[0], 1);
-    EXPECT_FALSE(GpuBuiltin_Built("F_D3DStart")) << "the d3d_* family waits";
     for (const char* handler :
          {"F_D3DLightDefineAmbient", "F_D3DSetLighting", "F_MatrixStackPush", "F_FrustumBuild"})
         EXPECT_TRUE(GpuBuiltin_Built(handler)) << handler;

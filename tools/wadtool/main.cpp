@@ -651,7 +651,8 @@ int WriteSeeds(const std::string& dir) {
             return 1;
         }
     }
-    for (const char* target : {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map"})
+    for (const char* target :
+         {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map", "fuzz_model_text"})
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_json_reader", "fuzz_json_decode"})
         fs::create_directories(fs::path(dir) / target, error);
@@ -714,6 +715,19 @@ int WriteSeeds(const std::string& dir) {
         WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) &&
         WriteBytes(dir + "/fuzz_csv/quotes.csv", "a, \"b,c\"\r\n\"x,y\"\"z\",,\"\"\n\n1,2,3,4") &&
         WriteBytes(dir + "/fuzz_csv/line_ends.csv", "\nh,e\n\rr\r\n12.5") &&
+        // A legacy 3D model as a file writes it, and as a buffer does (zero bytes
+        // after each line).
+        WriteBytes(
+            dir + "/fuzz_model_text/cylinder_and_vertex.txt",
+            "100\n3\n0     4.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000"
+            "     0.0000     0.0000     0.0000\n11     0.0000     0.0000     0.0000    10.0000    20.0000"
+            "    30.0000     1.0000     1.0000     1.0000    24.0000\n3 1 2 3 255 0.5 0 0 0 0 0\n") &&
+        WriteBytes(dir + "/fuzz_model_text/buffer.txt",
+                   std::string("100\n\0"
+                               "1\n\0"
+                               "9 1.0000 2.0000 3.0000 0.0000 0.0000 1.0000 0.5000 0.5000 "
+                               "65280.0000 0.7500\n\0",
+                               85)) &&
         // A first byte of 1 puts the device's tag before the Base64 body.
         WriteBytes(dir + "/fuzz_secure_map/object.rec",
                    "\x01"

@@ -1,0 +1,503 @@
+// The legacy d3d_* built-ins (other than the lights): the 3D mode and its
+// fixed render settings, immediate-mode primitives, the solid shapes, the
+// projections, the world matrix and its stack, and the models. They are
+// registered only for legacy data. Almost every one reads its arguments in
+// order and hands them to one function of the legacy 3D layer, the render
+// settings, the primitive builder or the model table.
+//
+// [SECTION] mode and render settings
+// [SECTION] primitives and shapes
+// [SECTION] projections and the world matrix
+// [SECTION] models
+// [SECTION] handler table
+#include <cmath>
+#include <span>
+
+#include "core/base/console.h"
+#include "core/base/real_to_int.h"
+#include "core/os/file_paths.h"
+#include "core/os/load_save.h"
+#include "core/values/arguments.h"
+#include "render/gpu_builtins.h"
+#include "render/legacy_3d.h"
+#include "render/model_3d.h"
+#include "render/primitive_3d.h"
+#include "render/render_settings.h"
+
+namespace {
+
+using Args = RValue*;
+
+float F(Args a, int i) {
+    return ZQGetFloat(a, i);
+}
+int32_t I(Args a, int i) {
+    return ZQGetInt32(a, i);
+}
+uint32_t C(Args a, int i) {
+    return static_cast<uint32_t>(ZQGetInt32(a, i));
+}
+bool B(Args a, int i) {
+    return ZQGetBool(a, i);
+}
+int64_t T(Args a, int i) {
+    return static_cast<int64_t>(ZQGetPtrOrInt(a, i));
+}
+
+void Truth(RValue& r, bool value) {
+    ZQSetResultReal(r, value ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] mode and render settings
+
+void F_D3DStart(RValue& r, CInstance*, CInstance*, int, Args) {
+    ZQSetResultReal(r, GR_3D_Set_Mode(true) ? 1 : 0);
+}
+
+void F_D3DEnd(RValue& r, CInstance*, CInstance*, int, Args) {
+    ZQSetResultReal(r, GR_3D_Set_Mode(false) ? 1 : 0);
+}
+
+void F_D3DSetPerspective(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_D3D_Set_Perspective(B(a, 0));
+}
+
+void F_D3DSetHidden(RValue&, CInstance*, CInstance*, int, Args a) {
+    SetZBuffer(B(a, 0));
+}
+
+void F_D3DSetDepth(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Set_Depth(F(a, 0));
+}
+
+void F_D3DSetShading(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_D3D_Set_Shading(B(a, 0));
+}
+
+// The legacy fog takes its colour as a real rounded to the nearest integer
+// (halves to even) and its distances as 16-bit integers: 40000 arrives as
+// -25536, as the older interface always passed them.
+void F_D3DSetFog(RValue&, CInstance*, CInstance*, int, Args a) {
+    const bool on = B(a, 0);
+    const auto colour = static_cast<uint32_t>(RealRoundToInt64(ZQGetReal(a, 1)));
+    const auto start = static_cast<int16_t>(static_cast<uint16_t>(I(a, 2)));
+    const auto end = static_cast<int16_t>(static_cast<uint16_t>(I(a, 3)));
+    GR_D3D_Set_Fog(on, colour, start, end);
+}
+
+void F_D3DSetCulling(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_D3D_Set_Culling(B(a, 0));
+}
+
+void F_D3DSetZWriteEnable(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_D3D_Set_Z_Write_Enable(B(a, 0));
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] primitives and shapes
+
+void F_D3DPrimitiveBegin(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Primitive_Begin(I(a, 0), -1);
+}
+
+void F_D3DPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t kind = I(a, 0);
+    GR_3D_Primitive_Begin(kind, T(a, 1));
+}
+
+void F_D3DPrimitiveEnd(RValue&, CInstance*, CInstance*, int, Args) {
+    GR_3D_Primitive_End();
+}
+
+void F_D3DVertex(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex(F(a, 0), F(a, 1), F(a, 2));
+}
+
+void F_D3DVertexColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_Color(F(a, 0), F(a, 1), F(a, 2), C(a, 3), F(a, 4));
+}
+
+void F_D3DVertexTexture(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_Texture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+
+void F_D3DVertexTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_Texture_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+}
+
+void F_D3DVertexNormal(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_N(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+}
+
+void F_D3DVertexNormalColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_N_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+}
+
+void F_D3DVertexNormalTexture(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_N_Texture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+
+void F_D3DVertexNormalTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3D_Vertex_N_Texture_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                                 C(a, 8), F(a, 9));
+}
+
+// The corners and the texture with its repeats, as every shape takes them.
+struct ShapeArgs {
+    float x1, y1, z1, x2, y2, z2;
+    int64_t texture;
+    float h, v;
+    explicit ShapeArgs(Args a)
+        : x1(F(a, 0)), y1(F(a, 1)), z1(F(a, 2)), x2(F(a, 3)), y2(F(a, 4)), z2(F(a, 5)), texture(T(a, 6)),
+          h(F(a, 7)), v(F(a, 8)) {}
+};
+
+void F_D3DDrawBlock(RValue&, CInstance*, CInstance*, int, Args a) {
+    const ShapeArgs s(a);
+    GR_3D_Draw_Block(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
+}
+
+void F_D3DDrawCylinder(RValue&, CInstance*, CInstance*, int, Args a) {
+    const ShapeArgs s(a);
+    const bool closed = B(a, 9);
+    GR_3D_Draw_Cylinder(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, I(a, 10));
+}
+
+void F_D3DDrawCone(RValue&, CInstance*, CInstance*, int, Args a) {
+    const ShapeArgs s(a);
+    const bool closed = B(a, 9);
+    GR_3D_Draw_Cone(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, I(a, 10));
+}
+
+void F_D3DDrawEllipsoid(RValue&, CInstance*, CInstance*, int, Args a) {
+    const ShapeArgs s(a);
+    GR_3D_Draw_Ellipsoid(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, I(a, 9));
+}
+
+void F_D3DDrawWall(RValue&, CInstance*, CInstance*, int, Args a) {
+    const ShapeArgs s(a);
+    GR_3D_Draw_Wall(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
+}
+
+void F_D3DDrawFloor(RValue&, CInstance*, CInstance*, int, Args a) {
+    const ShapeArgs s(a);
+    GR_3D_Draw_Floor(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] projections and the world matrix
+
+void F_D3DSetProjection(RValue&, CInstance*, CInstance*, int, Args a) {
+    float v[9];
+    for (int i = 0; i < 9; ++i) v[i] = F(a, i);
+    GR_3D_Projection_LookAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+}
+
+void F_D3DSetProjectionExt(RValue&, CInstance*, CInstance*, int, Args a) {
+    float v[13];
+    for (int i = 0; i < 13; ++i) v[i] = F(a, i);
+    GR_3D_Projection_LookAt_Ext(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                                v[12]);
+}
+
+void F_D3DSetProjectionOrtho(RValue&, CInstance*, CInstance*, int, Args a) {
+    float v[5];
+    for (int i = 0; i < 5; ++i) v[i] = F(a, i);
+    GR_3D_Projection_Ortho(v[0], v[1], v[2], v[3], v[4]);
+}
+
+void F_D3DSetProjectionPerspective(RValue&, CInstance*, CInstance*, int, Args a) {
+    float v[5];
+    for (int i = 0; i < 5; ++i) v[i] = F(a, i);
+    GR_3D_Projection_Perspective(v[0], v[1], v[2], v[3], v[4]);
+}
+
+void F_D3DTransformSetIdentity(RValue&, CInstance*, CInstance*, int, Args) {
+    GR_3D_Transform_Set_Identity();
+}
+
+// The forms of three floats and of one angle, and the axis forms.
+template <void (*Op)(float, float, float)>
+void Xyz(RValue&, CInstance*, CInstance*, int, Args a) {
+    const float x = F(a, 0), y = F(a, 1), z = F(a, 2);
+    Op(x, y, z);
+}
+template <void (*Op)(float)>
+void Angle(RValue&, CInstance*, CInstance*, int, Args a) {
+    Op(F(a, 0));
+}
+template <void (*Op)(float, float, float, float)>
+void Axis(RValue&, CInstance*, CInstance*, int, Args a) {
+    const float x = F(a, 0), y = F(a, 1), z = F(a, 2), angle = F(a, 3);
+    Op(x, y, z, angle);
+}
+
+void F_D3DTransformStackClear(RValue&, CInstance*, CInstance*, int, Args) {
+    GR_3D_Transform_Stack_Clear();
+}
+
+template <bool (*Op)()>
+void StackOp(RValue& r, CInstance*, CInstance*, int, Args) {
+    Truth(r, Op());
+}
+
+void F_D3DTransformVertex(RValue& r, CInstance*, CInstance*, int, Args a) {
+    float x = F(a, 0), y = F(a, 1), z = F(a, 2);
+    GR_3D_TransformVertex(x, y, z);
+    const double values[3] = {x, y, z};
+    GpuResult_Array(r, values, 3);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] models
+
+void F_D3DModelCreate(RValue& r, CInstance*, CInstance*, int, Args) {
+    ZQSetResultReal(r, GR_3DM_Create());
+}
+
+void F_D3DModelDestroy(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3DM_Destroy(I(a, 0));
+}
+
+void F_D3DModelClear(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3DM_Clear(I(a, 0));
+}
+
+constexpr int kPathSize = 1024;
+
+// 1 when the model was read from the save area (first) or the bundle; 0 when
+// no such file exists, and also when the file is no model: the model is
+// then left as it was.
+void F_D3DModelLoad(RValue& r, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const char* name = ZQGetString(a, 1);
+    ZQSetResultReal(r, 0);
+    if (name == nullptr) name = "";
+    char path[kPathSize];
+    bool found = false;
+    if (LoadSave::SaveFileExists(name))
+        found = LoadSave::_GetSaveFileName(path, kPathSize, name);
+    else if (LoadSave::BundleFileExists(name))
+        found = LoadSave::_GetBundleFileName(path, kPathSize, name);
+    if (!found) {
+        dbg_csol->Output("d3d_model_load - unable to find file %s\n", name);
+        return;
+    }
+    if (!GR_3DM_LoadFromFile(id, path)) {
+        dbg_csol->Output("d3d_model_load - %s is not a model\n", name);
+        return;
+    }
+    ZQSetResultReal(r, 1);
+}
+
+// Only inside the save area (or a whitelisted place), replacing the file
+// whole.
+void F_D3DModelSave(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const char* name = ZQGetString(a, 1);
+    if (name == nullptr) name = "";
+    char path[kPathSize];
+    if (!LoadSave::_GetSaveFileName(path, kPathSize, name)) {
+        dbg_csol->Output("d3d_model_save - unable to save file %s\n", name);
+        return;
+    }
+    EnsureDirectoryIsCreated(path);
+    GR_3DM_SaveToFile(id, path);
+}
+
+void F_D3DModelLoadBuffer(RValue&, CInstance*, CInstance*, int, Args a) {
+    dbg_csol->Output("Calling d3d_model_load_buffer");
+    const int32_t id = I(a, 0);
+    GR_3DM_LoadFromBuffer(id, I(a, 1));
+}
+
+void F_D3DModelSaveBuffer(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    GR_3DM_SaveToBuffer(id, I(a, 1));
+}
+
+void F_D3DModelDraw(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const float x = F(a, 1), y = F(a, 2), z = F(a, 3);
+    GR_3DM_Draw(id, x, y, z, T(a, 4));
+}
+
+void F_D3DModelPrimitiveBegin(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    GR_3DM_Primitive_Begin(id, I(a, 1));
+}
+
+void F_D3DModelPrimitiveEnd(RValue&, CInstance*, CInstance*, int, Args a) {
+    GR_3DM_Primitive_End(I(a, 0));
+}
+
+// Arguments 1 … n as floats, after the model id.
+template <int N>
+struct Floats {
+    float v[N];
+    Floats(Args a, int first) {
+        for (int i = 0; i < N; ++i) v[i] = F(a, first + i);
+    }
+};
+
+void F_D3DModelVertex(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<3> p(a, 1);
+    GR_3DM_Vertex(id, p.v[0], p.v[1], p.v[2]);
+}
+
+void F_D3DModelVertexColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<3> p(a, 1);
+    const int32_t colour = I(a, 4);
+    GR_3DM_Vertex_Color(id, p.v[0], p.v[1], p.v[2], colour, F(a, 5));
+}
+
+void F_D3DModelVertexTexture(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<5> p(a, 1);
+    GR_3DM_Vertex_Texture(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4]);
+}
+
+void F_D3DModelVertexTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<5> p(a, 1);
+    const int32_t colour = I(a, 6);
+    GR_3DM_Vertex_Texture_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], colour, F(a, 7));
+}
+
+void F_D3DModelVertexNormal(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<6> p(a, 1);
+    GR_3DM_Vertex_N(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5]);
+}
+
+void F_D3DModelVertexNormalColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<6> p(a, 1);
+    const int32_t colour = I(a, 7);
+    GR_3DM_Vertex_N_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], colour, F(a, 8));
+}
+
+void F_D3DModelVertexNormalTexture(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<8> p(a, 1);
+    GR_3DM_Vertex_N_Texture(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7]);
+}
+
+void F_D3DModelVertexNormalTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<8> p(a, 1);
+    const int32_t colour = I(a, 9);
+    GR_3DM_Vertex_N_Texture_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], colour,
+                                  F(a, 10));
+}
+
+// The model shapes take no texture: it is given when the model is drawn.
+template <void (*Op)(int, float, float, float, float, float, float, float, float)>
+void ModelShape(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<8> p(a, 1);
+    Op(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7]);
+}
+
+template <void (*Op)(int, float, float, float, float, float, float, float, float, bool, int)>
+void ModelRound(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<8> p(a, 1);
+    const bool closed = B(a, 9);
+    Op(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], closed, I(a, 10));
+}
+
+void F_D3DModelEllipsoid(RValue&, CInstance*, CInstance*, int, Args a) {
+    const int32_t id = I(a, 0);
+    const Floats<8> p(a, 1);
+    GR_3DM_Ellipsoid(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], I(a, 9));
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] handler table
+
+const GpuHandlerRow kD3DHandlers[] = {
+    {"F_D3DStart", F_D3DStart},
+    {"F_D3DEnd", F_D3DEnd},
+    {"F_D3DSetPerspective", F_D3DSetPerspective},
+    {"F_D3DSetHidden", F_D3DSetHidden},
+    {"F_D3DSetDepth", F_D3DSetDepth},
+    {"F_D3DSetShading", F_D3DSetShading},
+    {"F_D3DSetFog", F_D3DSetFog},
+    {"F_D3DSetCulling", F_D3DSetCulling},
+    {"F_D3DSetZWriteEnable", F_D3DSetZWriteEnable},
+    {"F_D3DPrimitiveBegin", F_D3DPrimitiveBegin},
+    {"F_D3DPrimitiveBeginTexture", F_D3DPrimitiveBeginTexture},
+    {"F_D3DPrimitiveEnd", F_D3DPrimitiveEnd},
+    {"F_D3DVertex", F_D3DVertex},
+    {"F_D3DVertexColor", F_D3DVertexColor},
+    {"F_D3DVertexTexture", F_D3DVertexTexture},
+    {"F_D3DVertexTextureColor", F_D3DVertexTextureColor},
+    {"F_D3DVertexNormal", F_D3DVertexNormal},
+    {"F_D3DVertexNormalColor", F_D3DVertexNormalColor},
+    {"F_D3DVertexNormalTexture", F_D3DVertexNormalTexture},
+    {"F_D3DVertexNormalTextureColor", F_D3DVertexNormalTextureColor},
+    {"F_D3DDrawBlock", F_D3DDrawBlock},
+    {"F_D3DDrawCylinder", F_D3DDrawCylinder},
+    {"F_D3DDrawCone", F_D3DDrawCone},
+    {"F_D3DDrawEllipsoid", F_D3DDrawEllipsoid},
+    {"F_D3DDrawWall", F_D3DDrawWall},
+    {"F_D3DDrawFloor", F_D3DDrawFloor},
+    {"F_D3DSetProjection", F_D3DSetProjection},
+    {"F_D3DSetProjectionExt", F_D3DSetProjectionExt},
+    {"F_D3DSetProjectionOrtho", F_D3DSetProjectionOrtho},
+    {"F_D3DSetProjectionPerspective", F_D3DSetProjectionPerspective},
+    {"F_D3DTransformSetIdentity", F_D3DTransformSetIdentity},
+    {"F_D3DTransformSetTranslation", Xyz<GR_3D_Transform_Set_Translation>},
+    {"F_D3DTransformSetScaling", Xyz<GR_3D_Transform_Set_Scaling>},
+    {"F_D3DTransformSetRotationX", Angle<GR_3D_Transform_Set_Rotation_X>},
+    {"F_D3DTransformSetRotationY", Angle<GR_3D_Transform_Set_Rotation_Y>},
+    {"F_D3DTransformSetRotationZ", Angle<GR_3D_Transform_Set_Rotation_Z>},
+    {"F_D3DTransformSetRotationAxis", Axis<GR_3D_Transform_Set_Rotation_Axis>},
+    {"F_D3DTransformAddTranslation", Xyz<GR_3D_Transform_Add_Translation>},
+    {"F_D3DTransformAddScaling", Xyz<GR_3D_Transform_Add_Scaling>},
+    {"F_D3DTransformAddRotationX", Angle<GR_3D_Transform_Add_Rotation_X>},
+    {"F_D3DTransformAddRotationY", Angle<GR_3D_Transform_Add_Rotation_Y>},
+    {"F_D3DTransformAddRotationZ", Angle<GR_3D_Transform_Add_Rotation_Z>},
+    {"F_D3DTransformAddRotationAxis", Axis<GR_3D_Transform_Add_Rotation_Axis>},
+    {"F_D3DTransformStackClear", F_D3DTransformStackClear},
+    {"F_D3DTransformStackEmpty", StackOp<GR_3D_Transform_Stack_Empty>},
+    {"F_D3DTransformStackPush", StackOp<GR_3D_Transform_Stack_Push>},
+    {"F_D3DTransformStackPop", StackOp<GR_3D_Transform_Stack_Pop>},
+    {"F_D3DTransformStackTop", StackOp<GR_3D_Transform_Stack_Top>},
+    {"F_D3DTransformStackDiscard", StackOp<GR_3D_Transform_Stack_Discard>},
+    {"F_D3DTransformVertex", F_D3DTransformVertex},
+    {"F_D3DModelCreate", F_D3DModelCreate},
+    {"F_D3DModelDestroy", F_D3DModelDestroy},
+    {"F_D3DModelClear", F_D3DModelClear},
+    {"F_D3DModelLoad", F_D3DModelLoad},
+    {"F_D3DModelSave", F_D3DModelSave},
+    {"F_D3DModelLoadBuffer", F_D3DModelLoadBuffer},
+    {"F_D3DModelSaveBuffer", F_D3DModelSaveBuffer},
+    {"F_D3DModelDraw", F_D3DModelDraw},
+    {"F_D3DModelPrimitiveBegin", F_D3DModelPrimitiveBegin},
+    {"F_D3DModelPrimitiveEnd", F_D3DModelPrimitiveEnd},
+    {"F_D3DModelVertex", F_D3DModelVertex},
+    {"F_D3DModelVertexColor", F_D3DModelVertexColor},
+    {"F_D3DModelVertexTexture", F_D3DModelVertexTexture},
+    {"F_D3DModelVertexTextureColor", F_D3DModelVertexTextureColor},
+    {"F_D3DModelVertexNormal", F_D3DModelVertexNormal},
+    {"F_D3DModelVertexNormalColor", F_D3DModelVertexNormalColor},
+    {"F_D3DModelVertexNormalTexture", F_D3DModelVertexNormalTexture},
+    {"F_D3DModelVertexNormalTextureColor", F_D3DModelVertexNormalTextureColor},
+    {"F_D3DModelBlock", ModelShape<GR_3DM_Block>},
+    {"F_D3DModelCylinder", ModelRound<GR_3DM_Cylinder>},
+    {"F_D3DModelCone", ModelRound<GR_3DM_Cone>},
+    {"F_D3DModelEllipsoid", F_D3DModelEllipsoid},
+    {"F_D3DModelWall", ModelShape<GR_3DM_Wall>},
+    {"F_D3DModelFloor", ModelShape<GR_3DM_Floor>},
+};
+
+} // namespace
+
+std::span<const GpuHandlerRow> GpuD3DBuiltins() {
+    return kD3DHandlers;
+}
