@@ -10,6 +10,7 @@
 #include "platform/platform_builtins.h"
 #include "platform/runner_app.h"
 #include "platform/vblank.h"
+#include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "world/input/device_hooks.h"
 
@@ -17,13 +18,14 @@ namespace {
 
 void ResetPlatform() {
     InputCapture_Reset();
+    VirtualKeys_Reset();
     Window_Reset();
 }
 
 } // namespace
 
-// Gamepads, virtual keys, Steam and the ROM disk are not built on this
-// platform: their hooks stay unset.
+// Gamepads, Steam and the ROM disk are not built on this platform: their
+// hooks stay unset.
 void Platform_InstallEngineHooks() {
     PlatformHooks hooks;
     hooks.initPushFunctions = Platform_InitPushFunctions;
@@ -31,7 +33,10 @@ void Platform_InstallEngineHooks() {
     hooks.initMetroFunctions = Platform_InitMetroFunctions;
     hooks.propagateGameName = Platform_PropagateGameName;
     hooks.propagateCopyright = Platform_PropagateCopyright;
+    hooks.setup = VirtualKeys_Setup;
     hooks.setCursor = Window_SetCursor;
+    hooks.deleteAllVirtualKeys = VirtualKeys_DeleteAll;
+    hooks.renderVirtualKeys = VirtualKeys_Render;
     hooks.canWaitVBlanks = VBlank_CanWaitBlanks;
     hooks.updateTarvoFunctions = Platform_UpdateTarvoFunctions;
     hooks.quitTarvoFunctions = Platform_QuitTarvoFunctions;
@@ -42,6 +47,11 @@ void Platform_InstallEngineHooks() {
 void Platform_InstallInputHooks() {
     InputDeviceHooks hooks;
     hooks.inputEventsClear = InputCapture_ClearEvents;
+    hooks.processVirtualKeys = VirtualKeys_Process;
+    hooks.virtualKeysEnsureTable = VirtualKeys_CreateTable;
+    hooks.virtualKeysFreeTable = VirtualKeys_DestroyTable;
+    hooks.virtualKeysSerialise = VirtualKeys_WritePiece;
+    hooks.virtualKeysDeSerialise = VirtualKeys_ReadPiece;
     g_inputDeviceHooks = hooks;
 }
 
