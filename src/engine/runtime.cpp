@@ -54,6 +54,7 @@
 #include "io/networking.h"
 #include "io/profiler.h"
 #include "library/drawing_builtins.h"
+#include "library/gestures.h"
 #include "library/interaction_builtins.h"
 #include "library/motion_grid.h"
 #include "render/draw_primitives.h"
@@ -216,6 +217,7 @@ void FreshStart() {
     Step_Reset();
     InputPasses_Reset();
     Interaction_Reset();
+    Gestures_Reset();
     DrawingState_Reset();
     MainLoop_Reset();
     RunGlobals_Reset();
@@ -271,7 +273,7 @@ void Engine_InstallGameFileHooks() {
 }
 
 // The tables whose owners are not built yet stay unset (core/base/debugger_hooks.h,
-// world/step/gesture_hooks.h, world/step/platform_event_hooks.h); the
+// world/step/platform_event_hooks.h); the
 // platform's are filled by Platform_InstallHooks.
 void Runtime_InstallHooks() {
     Engine_InstallGameFileHooks();
@@ -307,6 +309,7 @@ void Runtime_InstallHooks() {
     Objects_InstallResourceNameHooks();
     Motion_InstallResourceNameHooks();
     Library_InstallMotionPlanningHooks();
+    Library_InstallGestureHooks();
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
     VM_InstallBuiltinFamilyHooks();

@@ -118,7 +118,8 @@ TEST_F(Interaction, RegisteredInOrderWithCountsAndFlags) {
             ++id;
             ++index;
         }
-        EXPECT_EQ(the_numb - first, newData ? 94 : 108);
+        // New data adds the 22 gesture built-ins last (gestures_test.cpp).
+        EXPECT_EQ(the_numb - first, newData ? 94 + 22 : 108);
     }
 }
 
