@@ -184,6 +184,8 @@ void FreshStart() {
     Http_Reset();
     Async_Reset();
     BufferAsync_Reset();
+    // Pending gesture events own data-structure maps.
+    Gestures_Reset();
     Particles_Reset();
     Sound_Reset();
     BufferTable_Reset();
@@ -217,7 +219,6 @@ void FreshStart() {
     Step_Reset();
     InputPasses_Reset();
     Interaction_Reset();
-    Gestures_Reset();
     DrawingState_Reset();
     MainLoop_Reset();
     RunGlobals_Reset();

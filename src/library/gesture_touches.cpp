@@ -121,10 +121,8 @@ CTouchAction* GetTouchActionFromUID(int uid) {
 
 // A touch stays in the list, marked released, for the step of its release.
 void UpdateTouchActions(int64_t time) {
-    std::vector<std::unique_ptr<CTouchAction>> kept;
-    kept.reserve(g_TouchActions.size());
+    std::erase_if(g_TouchActions, [](const std::unique_ptr<CTouchAction>& t) { return t->m_released; });
     for (auto& touch : g_TouchActions) {
-        if (touch->m_released) continue; // deleted with `g_TouchActions` below
         if (ButtonHeld(touch->m_device)) {
             const SGesturePoint p = RawPosition(touch->m_device);
             touch->AddRecord(time, p.x, p.y);
@@ -132,9 +130,7 @@ void UpdateTouchActions(int64_t time) {
             touch->m_released = true;
             touch->m_releaseTime = time;
         }
-        kept.push_back(std::move(touch));
     }
-    g_TouchActions = std::move(kept);
     for (int device = 0; device < kIOMouseDevices; ++device) {
         if (!ButtonHeld(device) || GetTouchAction(device, -1) != nullptr) continue;
         auto touch = std::make_unique<CTouchAction>(device, g_TouchUID++);

@@ -178,6 +178,7 @@ void VirtualKeys_Render() {
     if (visible == 0) return;
     const float guiW = static_cast<float>(g_GUI_Width == -1 ? g_DeviceWidth : g_GUI_Width);
     const float guiH = static_cast<float>(g_GUI_Height == -1 ? g_DeviceHeight : g_GUI_Height);
+    if (!(guiW > 0 && guiH > 0)) return; // no GUI area to scale from
     int ox = 0, oy = 0, right = 0, bottom = 0;
     Get_FullScreenOffset(ox, oy, right, bottom);
     const float spanW = static_cast<float>(g_DeviceWidth - 2 * ox);
