@@ -77,8 +77,9 @@ void GetInstanceListWithEventType(int type, int subtype, float rawX, float rawY,
     });
 }
 
-// An instance created by an event's code is not in that event's dispatch;
-// one destroyed since the gesture began is skipped.
+// An instance created by an event's code is not in the rest of that event's
+// dispatch, global handlers included: one reading of the creation counter
+// serves the whole event. One destroyed since the gesture began is skipped.
 void ProcessGestureEvents() {
     for (size_t e = 0; e < g_Gesture_Events.size(); ++e) {
         const CGestureEvent& event = g_Gesture_Events[e];
@@ -96,8 +97,8 @@ void ProcessGestureEvents() {
                 Perform_Event(instance, instance, EVENT_GESTURE, kind);
         }
         const int global = ConvertGestureEventToVTEvent(kind, true);
-        Event_ForEachListed(EVENT_GESTURE, global,
-                            [global](CInstance* i) { Perform_Event(i, i, EVENT_GESTURE, global); });
+        Event_ForEachListedUpTo(EVENT_GESTURE, global, limit,
+                                [global](CInstance* i) { Perform_Event(i, i, EVENT_GESTURE, global); });
         g_Generic_EventData = -1;
     }
 }

@@ -334,7 +334,8 @@ TEST_F(Gestures, TouchesHeldStillNeverRotate) {
 
 // Object 0 and object 1 have the local Tap event, object 1 also the global
 // one: the tap goes to both instances under it in object order, then the
-// global event to every instance of object 1, wherever it is.
+// global event to every instance of object 1, wherever it is, but not to one
+// the event's own code made.
 TEST_F(Gestures, EventsGoToTheInstancesUnderTheGestureThenToEveryGlobalHandler) {
     MakeObjects(3);
     GiveEvent(0, EVENT_GESTURE, kGestureTap);
@@ -349,7 +350,12 @@ TEST_F(Gestures, EventsGoToTheInstancesUnderTheGestureThenToEveryGlobalHandler) 
     const int b = sprited(100, 100, 1), a = sprited(100, 100, 0), far = sprited(300, 300, 1);
     sprited(100, 100, 2); // no gesture event at all
     std::vector<int> seenData;
-    Action() = [&](CInstance*, int, int) { seenData.push_back(g_Generic_EventData); };
+    // The first handler makes an instance of object 1 under the tap: it is in
+    // none of this event's raisings, local or global.
+    Action() = [&](CInstance*, int, int) {
+        if (seenData.empty()) sprited(100, 100, 1);
+        seenData.push_back(g_Generic_EventData);
+    };
 
     Step(0, {{0, 100, 100}});
     const std::vector<Raised> r = Step(30, {});
