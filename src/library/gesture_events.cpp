@@ -11,6 +11,7 @@
 // dispatch.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
@@ -108,6 +109,36 @@ void ProcessGestureEvents() {
 
 namespace {
 
+// One row per threshold: its setter and getter as scripts name them, and
+// where it lives. Times are set in seconds and kept in whole microseconds.
+struct Threshold {
+    const char* set;
+    const char* get;
+    int64_t* micros;
+    float* real;
+    bool* flag;
+};
+
+const Threshold kThresholds[] = {
+    {"gesture_drag_time", "gesture_get_drag_time", &g_GestureDragTriggerTime, nullptr, nullptr},
+    {"gesture_drag_distance", "gesture_get_drag_distance", nullptr, &g_GestureDragTriggerDistance, nullptr},
+    {"gesture_flick_speed", "gesture_get_flick_speed", nullptr, &g_GestureFlickTriggerSpeed, nullptr},
+    {"gesture_double_tap_time", "gesture_get_double_tap_time", &g_GestureDoubleTapTriggerTime, nullptr,
+     nullptr},
+    {"gesture_double_tap_distance", "gesture_get_double_tap_distance", nullptr,
+     &g_GestureDoubleTapTriggerDistance, nullptr},
+    {"gesture_pinch_distance", "gesture_get_pinch_distance", nullptr, &g_GesturePinchTriggerDistance,
+     nullptr},
+    {"gesture_pinch_angle_towards", "gesture_get_pinch_angle_towards", nullptr,
+     &g_GesturePinchPointAngleTowardsThreshold, nullptr},
+    {"gesture_pinch_angle_away", "gesture_get_pinch_angle_away", nullptr,
+     &g_GesturePinchPointAngleAwayThreshold, nullptr},
+    {"gesture_rotate_time", "gesture_get_rotate_time", &g_GestureRotateTriggerTime, nullptr, nullptr},
+    {"gesture_rotate_angle", "gesture_get_rotate_angle", nullptr, &g_GestureRotateTriggerAngle, nullptr},
+    {"gesture_tap_count", "gesture_get_tap_count", nullptr, nullptr, &g_GestureUseTapCount},
+};
+constexpr size_t kThresholdCount = sizeof kThresholds / sizeof kThresholds[0];
+
 // Seconds to whole microseconds. Not a number leaves the threshold as it
 // was; beyond the 64-bit range it is held at the range's ends.
 void SetMicros(int64_t& target, double seconds) {
@@ -121,117 +152,39 @@ void SetMicros(int64_t& target, double seconds) {
         target = static_cast<int64_t>(micros);
 }
 
-double Seconds(int64_t micros) {
-    return static_cast<double>(micros) * 0.000001;
+template <size_t N>
+BUILTIN(F_GestureSet) {
+    const Threshold& t = kThresholds[N];
+    if (t.micros != nullptr)
+        SetMicros(*t.micros, ZQGetReal(args, 0));
+    else if (t.real != nullptr)
+        *t.real = static_cast<float>(ZQGetReal(args, 0));
+    else
+        *t.flag = ZQGetBool(args, 0);
 }
 
-float Arg(RValue* args) {
-    return static_cast<float>(ZQGetReal(args, 0));
+template <size_t N>
+BUILTIN(F_GestureGet) {
+    const Threshold& t = kThresholds[N];
+    if (t.micros != nullptr)
+        ZQSetResultReal(result, static_cast<double>(*t.micros) * 0.000001);
+    else if (t.real != nullptr)
+        ZQSetResultReal(result, *t.real);
+    else
+        ZQSetResultReal(result, *t.flag ? 1 : 0);
 }
 
-BUILTIN(F_GestureDragTime) {
-    SetMicros(g_GestureDragTriggerTime, ZQGetReal(args, 0));
+// Every setter in the table's order, then every getter.
+template <size_t... N>
+void AddAll(std::index_sequence<N...>) {
+    (Function_Add(kThresholds[N].set, F_GestureSet<N>, 1, false), ...);
+    (Function_Add(kThresholds[N].get, F_GestureGet<N>, 0, false), ...);
 }
-BUILTIN(F_GestureDragDistance) {
-    g_GestureDragTriggerDistance = Arg(args);
-}
-BUILTIN(F_GestureFlickSpeed) {
-    g_GestureFlickTriggerSpeed = Arg(args);
-}
-BUILTIN(F_GestureDoubleTapTime) {
-    SetMicros(g_GestureDoubleTapTriggerTime, ZQGetReal(args, 0));
-}
-BUILTIN(F_GestureDoubleTapDistance) {
-    g_GestureDoubleTapTriggerDistance = Arg(args);
-}
-BUILTIN(F_GesturePinchDistance) {
-    g_GesturePinchTriggerDistance = Arg(args);
-}
-BUILTIN(F_GesturePinchAngleTowards) {
-    g_GesturePinchPointAngleTowardsThreshold = Arg(args);
-}
-BUILTIN(F_GesturePinchAngleAway) {
-    g_GesturePinchPointAngleAwayThreshold = Arg(args);
-}
-BUILTIN(F_GestureRotateTime) {
-    SetMicros(g_GestureRotateTriggerTime, ZQGetReal(args, 0));
-}
-BUILTIN(F_GestureRotateAngle) {
-    g_GestureRotateTriggerAngle = Arg(args);
-}
-BUILTIN(F_GestureTapCount) {
-    g_GestureUseTapCount = ZQGetBool(args, 0);
-}
-BUILTIN(F_GestureGetDragTime) {
-    ZQSetResultReal(result, Seconds(g_GestureDragTriggerTime));
-}
-BUILTIN(F_GestureGetDragDistance) {
-    ZQSetResultReal(result, g_GestureDragTriggerDistance);
-}
-BUILTIN(F_GestureGetFlickSpeed) {
-    ZQSetResultReal(result, g_GestureFlickTriggerSpeed);
-}
-BUILTIN(F_GestureGetDoubleTapTime) {
-    ZQSetResultReal(result, Seconds(g_GestureDoubleTapTriggerTime));
-}
-BUILTIN(F_GestureGetDoubleTapDistance) {
-    ZQSetResultReal(result, g_GestureDoubleTapTriggerDistance);
-}
-BUILTIN(F_GestureGetPinchDistance) {
-    ZQSetResultReal(result, g_GesturePinchTriggerDistance);
-}
-BUILTIN(F_GestureGetPinchAngleTowards) {
-    ZQSetResultReal(result, g_GesturePinchPointAngleTowardsThreshold);
-}
-BUILTIN(F_GestureGetPinchAngleAway) {
-    ZQSetResultReal(result, g_GesturePinchPointAngleAwayThreshold);
-}
-BUILTIN(F_GestureGetRotateTime) {
-    ZQSetResultReal(result, Seconds(g_GestureRotateTriggerTime));
-}
-BUILTIN(F_GestureGetRotateAngle) {
-    ZQSetResultReal(result, g_GestureRotateTriggerAngle);
-}
-BUILTIN(F_GestureGetTapCount) {
-    ZQSetResultReal(result, g_GestureUseTapCount ? 1 : 0);
-}
-
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
-// Registration order is this table's order.
-const Row kGestureBuiltins[] = {
-    {"gesture_drag_time", F_GestureDragTime, 1},
-    {"gesture_drag_distance", F_GestureDragDistance, 1},
-    {"gesture_flick_speed", F_GestureFlickSpeed, 1},
-    {"gesture_double_tap_time", F_GestureDoubleTapTime, 1},
-    {"gesture_double_tap_distance", F_GestureDoubleTapDistance, 1},
-    {"gesture_pinch_distance", F_GesturePinchDistance, 1},
-    {"gesture_pinch_angle_towards", F_GesturePinchAngleTowards, 1},
-    {"gesture_pinch_angle_away", F_GesturePinchAngleAway, 1},
-    {"gesture_rotate_time", F_GestureRotateTime, 1},
-    {"gesture_rotate_angle", F_GestureRotateAngle, 1},
-    {"gesture_tap_count", F_GestureTapCount, 1},
-    {"gesture_get_drag_time", F_GestureGetDragTime, 0},
-    {"gesture_get_drag_distance", F_GestureGetDragDistance, 0},
-    {"gesture_get_flick_speed", F_GestureGetFlickSpeed, 0},
-    {"gesture_get_double_tap_time", F_GestureGetDoubleTapTime, 0},
-    {"gesture_get_double_tap_distance", F_GestureGetDoubleTapDistance, 0},
-    {"gesture_get_pinch_distance", F_GestureGetPinchDistance, 0},
-    {"gesture_get_pinch_angle_towards", F_GestureGetPinchAngleTowards, 0},
-    {"gesture_get_pinch_angle_away", F_GestureGetPinchAngleAway, 0},
-    {"gesture_get_rotate_time", F_GestureGetRotateTime, 0},
-    {"gesture_get_rotate_angle", F_GestureGetRotateAngle, 0},
-    {"gesture_get_tap_count", F_GestureGetTapCount, 0},
-};
 
 } // namespace
 
 void AddGestureFunctions() {
-    for (const Row& row : kGestureBuiltins) Function_Add(row.name, row.routine, row.argc, false);
+    AddAll(std::make_index_sequence<kThresholdCount>());
 }
 
 // ---------------------------------------------------------------------------
