@@ -54,6 +54,7 @@
 #include "io/networking.h"
 #include "io/profiler.h"
 #include "library/drawing_builtins.h"
+#include "library/gestures.h"
 #include "library/interaction_builtins.h"
 #include "library/motion_grid.h"
 #include "render/draw_primitives.h"
@@ -185,6 +186,8 @@ void FreshStart() {
     Http_Reset();
     Async_Reset();
     BufferAsync_Reset();
+    // Pending gesture events own data-structure maps.
+    Gestures_Reset();
     Particles_Reset();
     Sound_Reset();
     BufferTable_Reset();
@@ -275,7 +278,7 @@ void Engine_InstallGameFileHooks() {
 }
 
 // The tables whose owners are not built yet stay unset (core/base/debugger_hooks.h,
-// world/step/gesture_hooks.h, world/step/platform_event_hooks.h); the
+// world/step/platform_event_hooks.h); the
 // platform's are filled by Platform_InstallHooks.
 void Runtime_InstallHooks() {
     Engine_InstallGameFileHooks();
@@ -311,6 +314,7 @@ void Runtime_InstallHooks() {
     Objects_InstallResourceNameHooks();
     Motion_InstallResourceNameHooks();
     Library_InstallMotionPlanningHooks();
+    Library_InstallGestureHooks();
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
     VM_InstallBuiltinFamilyHooks();

@@ -19,6 +19,7 @@
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
+#include "library/gestures.h"
 #include "library/interaction_hooks.h"
 #include "sprites/text.h"
 #include "world/input/input_state.h"
@@ -42,7 +43,6 @@ bool g_fDoubleClickAsMbRight = true;
 
 DialogHooks g_dialogHooks;
 HighScoreHooks g_highScoreHooks;
-GestureBuiltinHooks g_gestureBuiltinHooks;
 
 void Interaction_Reset() {
     ZQ_Free(g_pWindowCaption);

@@ -8,8 +8,6 @@
 //  - HighScoreHooks: the highscore table, ten entries numbered 1 to 10 (the
 //    file module, not built yet). Unset, every entry is empty and changes are
 //    dropped.
-//  - GestureBuiltinHooks: the gesture built-ins, registered last for new-generation
-//    data (not built yet). Unset, none are registered.
 #pragma once
 
 #include "core/values/ref_string.h" // ZQStrDup
@@ -48,11 +46,6 @@ struct HighScoreHooks {
     void (*setStrings)(const char* caption, const char* nobody, const char* escape) = nullptr;
 };
 extern HighScoreHooks g_highScoreHooks; // library/interaction_builtins.cpp
-
-struct GestureBuiltinHooks {
-    void (*addFunctions)() = nullptr;
-};
-extern GestureBuiltinHooks g_gestureBuiltinHooks; // library/interaction_builtins.cpp
 
 // ---- the platform's dialogs. Modal ones block until closed.
 
@@ -145,10 +138,4 @@ inline void HighScore_SetFont(const char* name, int size) {
 }
 inline void HighScore_SetStrings(const char* caption, const char* nobody, const char* escape) {
     if (g_highScoreHooks.setStrings) g_highScoreHooks.setStrings(caption, nobody, escape);
-}
-
-// ---- gestures
-
-inline void AddGestureFunctions() {
-    if (g_gestureBuiltinHooks.addFunctions) g_gestureBuiltinHooks.addFunctions();
 }

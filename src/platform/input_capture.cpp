@@ -9,12 +9,18 @@
 // Backspace types no text in SDL: it types the delete character 127 itself.
 // Modifiers arrive as ordinary keys: a sided key (160 to 165) also holds its
 // generic key (16 to 18) until neither side is held.
+//
+// Fingers on a touch screen (FINGERDOWN/MOTION/UP, positions as fractions of
+// the window) take devices 1 to 9 in the order they touch, each keeping its
+// device until it lifts; a tenth finger is not followed. The mouse stays
+// device 0.
 #include "platform/input_capture.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstring>
 
+#include "core/base/real_to_int.h"
 #include "platform/gl_view.h"
 #include "platform/key_map.h"
 #include "platform/window.h"
@@ -177,6 +183,50 @@ void MouseButton(const SDL_MouseButtonEvent& e) {
     }
 }
 
+// The finger each device 1 to 9 follows.
+struct FingerSlot {
+    bool used = false;
+    SDL_TouchID touch = 0;
+    SDL_FingerID finger = 0;
+};
+FingerSlot g_fingers[kIOMouseDevices];
+
+int FingerDevice(const SDL_TouchFingerEvent& e) {
+    for (int d = 1; d < kIOMouseDevices; ++d)
+        if (g_fingers[d].used && g_fingers[d].touch == e.touchId && g_fingers[d].finger == e.fingerId)
+            return d;
+    return -1;
+}
+
+// Fractions a little outside 0 to 1 (a finger dragged off the window) still
+// give a position; wild ones are held to 4 window sizes, and one that is not
+// a number gives 0.
+int32_t FingerPixel(float fraction, int32_t size) {
+    float f = 0.0f;
+    if (fraction >= 4.0f)
+        f = 4.0f;
+    else if (fraction <= -4.0f)
+        f = -4.0f;
+    else if (fraction == fraction)
+        f = fraction;
+    return RealToInt32(static_cast<double>(f) * size);
+}
+
+void Finger(const SDL_TouchFingerEvent& e, Uint32 type) {
+    int device = FingerDevice(e);
+    if (device < 0 && type == SDL_FINGERDOWN) {
+        for (int d = 1; d < kIOMouseDevices && device < 0; ++d)
+            if (!g_fingers[d].used) device = d;
+        if (device < 0) return;
+        g_fingers[device] = {true, e.touchId, e.fingerId};
+    }
+    if (device < 0) return;
+    g_FingerX[device] = FingerPixel(e.x, g_DeviceWidth);
+    g_FingerY[device] = FingerPixel(e.y, g_DeviceHeight);
+    g_FingerDown[device] = type == SDL_FINGERUP ? 0 : 1;
+    if (type == SDL_FINGERUP) g_fingers[device] = {};
+}
+
 void MouseWheel(const SDL_MouseWheelEvent& e) {
     const int dy = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
     if (dy > 0) g_MouseWheelUp = 1;
@@ -196,6 +246,9 @@ bool Input_HandleEvent(const SDL_Event& event) {
             UpdateMousePos(event.motion.windowID, event.motion.x, event.motion.y);
             return true;
         case SDL_MOUSEWHEEL: MouseWheel(event.wheel); return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: Finger(event.tfinger, event.type); return true;
         default: return false;
     }
 }
@@ -290,4 +343,9 @@ void InputCapture_Reset() {
     g_textSuppressed = false;
     std::memset(g_sideHeld, 0, sizeof g_sideHeld);
     g_leftButtonBit = 1;
+    for (FingerSlot& slot : g_fingers) slot = {};
+    std::memset(g_FingerDown, 0, sizeof g_FingerDown);
+    std::memset(g_FingerDown_Last, 0, sizeof g_FingerDown_Last);
+    std::memset(g_FingerX, 0, sizeof g_FingerX);
+    std::memset(g_FingerY, 0, sizeof g_FingerY);
 }

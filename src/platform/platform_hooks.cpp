@@ -13,6 +13,7 @@
 #include "platform/runner_app.h"
 #include "platform/steam.h"
 #include "platform/vblank.h"
+#include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "world/input/device_hooks.h"
 #include "world/step/platform_event_hooks.h"
@@ -21,6 +22,7 @@ namespace {
 
 void ResetPlatform() {
     InputCapture_Reset();
+    VirtualKeys_Reset();
     Window_Reset();
     AchievementCache_Reset();
     Push_Reset();
@@ -29,8 +31,8 @@ void ResetPlatform() {
 
 } // namespace
 
-// Gamepads, virtual keys and the ROM disk are not built on this platform:
-// their hooks stay unset.
+// Gamepads and the ROM disk are not built on this platform: their hooks
+// stay unset.
 void Platform_InstallEngineHooks() {
     PlatformHooks hooks;
     hooks.initSteamFunctions = Platform_InitSteamFunctions;
@@ -42,7 +44,10 @@ void Platform_InstallEngineHooks() {
     hooks.initMetroFunctions = Platform_InitMetroFunctions;
     hooks.propagateGameName = Platform_PropagateGameName;
     hooks.propagateCopyright = Platform_PropagateCopyright;
+    hooks.setup = VirtualKeys_Setup;
     hooks.setCursor = Window_SetCursor;
+    hooks.deleteAllVirtualKeys = VirtualKeys_DeleteAll;
+    hooks.renderVirtualKeys = VirtualKeys_Render;
     hooks.canWaitVBlanks = VBlank_CanWaitBlanks;
     hooks.updateTarvoFunctions = Platform_UpdateTarvoFunctions;
     hooks.quitTarvoFunctions = Platform_QuitTarvoFunctions;
@@ -53,6 +58,11 @@ void Platform_InstallEngineHooks() {
 void Platform_InstallInputHooks() {
     InputDeviceHooks hooks;
     hooks.inputEventsClear = InputCapture_ClearEvents;
+    hooks.processVirtualKeys = VirtualKeys_Process;
+    hooks.virtualKeysEnsureTable = VirtualKeys_CreateTable;
+    hooks.virtualKeysFreeTable = VirtualKeys_DestroyTable;
+    hooks.virtualKeysSerialise = VirtualKeys_WritePiece;
+    hooks.virtualKeysDeSerialise = VirtualKeys_ReadPiece;
     g_inputDeviceHooks = hooks;
 }
 

@@ -87,6 +87,21 @@ void DisplaySize(int* width, int* height) {
     *height = g_InitialScreenSizeY;
 }
 
+// SDL's answer for the first display, or 0 without one.
+float DisplayDPI(bool vertical) {
+    float h = 0.0f, v = 0.0f;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayDPI(0, nullptr, &h, &v) != 0) return 0.0f;
+    return vertical ? v : h;
+}
+
+float DpiX() {
+    return DisplayDPI(false);
+}
+
+float DpiY() {
+    return DisplayDPI(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -451,6 +466,8 @@ void Platform_InstallWindowHooks() {
     g_windowHooks.displayHeight = DisplayHeight;
     g_windowHooks.orientation = Orientation;
     g_windowHooks.displayVisibleRects = DisplayVisibleRects;
+    g_windowHooks.dpiX = DpiX;
+    g_windowHooks.dpiY = DpiY;
 }
 
 int GR_Window_Get_Region_Width() {

@@ -38,6 +38,9 @@ struct WindowHooks {
     int (*displayHeight)() = nullptr;
     int (*orientation)() = nullptr;
     int (*displayVisibleRects)(double left, double top, double right, double bottom, double** out) = nullptr;
+    // The main display's dots per inch (0 or less when unknown).
+    float (*dpiX)() = nullptr;
+    float (*dpiY)() = nullptr;
 };
 extern WindowHooks g_windowHooks; // render/window_hooks.cpp
 
@@ -135,4 +138,19 @@ inline int GR_Display_Get_Visible_Rects(double left, double top, double right, d
         return g_windowHooks.displayVisibleRects(left, top, right, bottom, out);
     *out = nullptr;
     return 0;
+}
+
+// The main display's dots per inch, horizontally and vertically: 96 when
+// the platform knows none (no window, no display, or an answer that is not a
+// positive number), so a distance can always be divided by it.
+inline constexpr float kDefaultDotsPerInch = 96.0f;
+inline float Window_DotsPerInch(float (*query)()) {
+    const float dpi = query != nullptr ? query() : 0.0f;
+    return dpi > 0.0f && dpi < 1.0e9f ? dpi : kDefaultDotsPerInch;
+}
+inline float Window_GetDPIX() {
+    return Window_DotsPerInch(g_windowHooks.dpiX);
+}
+inline float Window_GetDPIY() {
+    return Window_DotsPerInch(g_windowHooks.dpiY);
 }

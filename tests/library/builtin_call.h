@@ -29,6 +29,20 @@ inline ZQRValue CallBuiltin(const char* name, std::vector<ZQRValue> args = {}, C
     return result;
 }
 
+// The same for a built-in found in the function table, as registration
+// left it (its own entry, so the call scope names it).
+inline ZQRValue CallRegistered(const char* name, std::vector<ZQRValue> args = {}) {
+    ZQRValue result;
+    const int id = Function_Find(name);
+    EXPECT_GE(id, 0) << name;
+    if (id < 0) return result;
+    RFunction& entry = the_functions[id];
+    const int argc = static_cast<int>(args.size());
+    ZQBuiltinCall call(&entry, args.data(), argc);
+    entry.f_routine(result, nullptr, nullptr, argc, args.data());
+    return result;
+}
+
 // The value makers and the text reader live in a namespace of their own:
 // tests/support/test_values.h declares helpers of the same names with other
 // return types, and both kinds of test link into one program.

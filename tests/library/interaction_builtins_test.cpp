@@ -27,15 +27,7 @@ protected:
         g_isNimbar = false;
     }
     static ZQRValue Call(const char* name, std::vector<ZQRValue> args = {}) {
-        ZQRValue result;
-        const int id = Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        if (id < 0) return result;
-        RFunction& entry = the_functions[id];
-        const int argc = static_cast<int>(args.size());
-        ZQBuiltinCall call(&entry, args.data(), argc);
-        entry.f_routine(result, nullptr, nullptr, argc, args.data());
-        return result;
+        return CallRegistered(name, std::move(args));
     }
     static double Num(const char* name, std::vector<ZQRValue> args = {}) {
         const ZQRValue r = Call(name, std::move(args));
@@ -118,7 +110,8 @@ TEST_F(Interaction, RegisteredInOrderWithCountsAndFlags) {
             ++id;
             ++index;
         }
-        EXPECT_EQ(the_numb - first, newData ? 94 : 108);
+        // New data adds the 22 gesture built-ins last (gestures_test.cpp).
+        EXPECT_EQ(the_numb - first, newData ? 94 + 22 : 108);
     }
 }
 

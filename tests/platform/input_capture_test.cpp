@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/input_capture.h"
@@ -256,3 +257,48 @@ TEST_F(InputCapture, AControlClickIsTheRightButtonUntilItsRelease) {
 }
 
 } // namespace
+
+namespace {
+
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID finger, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 7;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+} // namespace
+
+// Fingers take devices 1 to 9 in the order they touch and keep them until
+// they lift; each is its device's left button and pointer at the latch. The
+// mouse stays device 0.
+TEST_F(InputCapture, FingersFeedDevicesOneToNine) {
+    Deliver({FingerEvent(SDL_FINGERDOWN, 100, 0.5f, 0.25f), FingerEvent(SDL_FINGERDOWN, 200, 0.25f, 0.5f)});
+    IO_Start_Step();
+    EXPECT_TRUE(IO_Button_Pressed(1, 1));
+    EXPECT_TRUE(IO_Button_Down(1, 2));
+    EXPECT_FALSE(IO_Button_Down(1, 0));
+    EXPECT_EQ(g_MousePosX[1], 200) << "half of the 400-pixel drawable";
+    EXPECT_EQ(g_MousePosY[1], 50);
+    EXPECT_EQ(g_MousePosX[2], 100);
+
+    Deliver({FingerEvent(SDL_FINGERUP, 100, 0.5f, 0.25f), FingerEvent(SDL_FINGERMOTION, 200, 0.75f, 0.5f)});
+    IO_Start_Step();
+    EXPECT_TRUE(IO_Button_Released(1, 1));
+    EXPECT_FALSE(IO_Button_Down(1, 1));
+    EXPECT_FALSE(IO_Button_Pressed(1, 2)) << "still held";
+    EXPECT_EQ(g_MousePosX[2], 300);
+
+    // The freed device goes to the next finger; a tenth finger is not followed.
+    Deliver({FingerEvent(SDL_FINGERDOWN, 300, 0.0f, 0.0f)});
+    IO_Start_Step();
+    EXPECT_TRUE(IO_Button_Pressed(1, 1));
+    for (int f = 0; f < 8; ++f) Deliver({FingerEvent(SDL_FINGERDOWN, 400 + f, 0.1f, 0.1f)});
+    IO_Start_Step();
+    for (int d = 1; d <= 9; ++d) EXPECT_TRUE(IO_Button_Down(1, d)) << d;
+    EXPECT_EQ(g_MousePosX[2], 300) << "the tenth finger took no device";
+    Deliver({FingerEvent(SDL_FINGERMOTION, 999, std::numeric_limits<float>::quiet_NaN(), 1e30f)});
+}

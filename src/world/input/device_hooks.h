@@ -1,8 +1,11 @@
 // What the input latch asks of the platform's input devices: the gamepads,
-// the on-screen virtual keys and the pointer-event records. The platform
-// fills these before the game starts (Platform_InstallInputHooks); unset,
-// each answers as a platform without that device: nothing polled, no keys.
+// the on-screen virtual keys and the pointer-event records; and what saved
+// games ask of the virtual keys. The platform fills these before the game
+// starts (Platform_InstallInputHooks); unset, each answers as a platform
+// without that device: nothing polled, no keys, no saved-game piece.
 #pragma once
+
+class IBuffer;
 
 struct InputDeviceHooks {
     // Polls the gamepads (live latch, after the platform input is copied).
@@ -18,6 +21,11 @@ struct InputDeviceHooks {
     void (*virtualKeysFreeTable)() = nullptr;
     // Zeroes the pointer-event records that the virtual keys are hit-tested with.
     void (*inputEventsClear)() = nullptr;
+    // The virtual keys' piece of a saved game (its last piece): written at the
+    // buffer's position; read back, false for a refused piece, which changes
+    // nothing.
+    void (*virtualKeysSerialise)(IBuffer* buffer) = nullptr;
+    bool (*virtualKeysDeSerialise)(IBuffer* buffer) = nullptr;
 };
 extern InputDeviceHooks g_inputDeviceHooks;
 
@@ -38,4 +46,12 @@ inline void VirtualKeys_FreeTable() {
 }
 inline void InputEvents_Clear() {
     if (g_inputDeviceHooks.inputEventsClear) g_inputDeviceHooks.inputEventsClear();
+}
+// Without virtual keys there is no piece: nothing is written or read.
+inline void VirtualKeys_Serialise(IBuffer* buffer) {
+    if (g_inputDeviceHooks.virtualKeysSerialise) g_inputDeviceHooks.virtualKeysSerialise(buffer);
+}
+inline bool VirtualKeys_DeSerialise(IBuffer* buffer) {
+    return g_inputDeviceHooks.virtualKeysDeSerialise ? g_inputDeviceHooks.virtualKeysDeSerialise(buffer)
+                                                     : true;
 }

@@ -31,6 +31,7 @@ uint8_t _IO_WheelDown[kIOMouseDevices];
 int32_t g_MousePosX[kIOMouseDevices];
 int32_t g_MousePosY[kIOMouseDevices];
 uint32_t g_DoMouseButton_Last = 0;
+uint8_t g_FingerDown_Last[kIOMouseDevices];
 uint32_t g_IOFrameCount = 0;
 uint8_t g_IO_MousePos[8];
 
@@ -47,6 +48,9 @@ int32_t g_MouseX = 0;
 int32_t g_MouseY = 0;
 uint8_t g_MouseWheelUp = 0;
 uint8_t g_MouseWheelDown = 0;
+uint8_t g_FingerDown[kIOMouseDevices];
+int32_t g_FingerX[kIOMouseDevices];
+int32_t g_FingerY[kIOMouseDevices];
 
 namespace {
 
@@ -111,7 +115,8 @@ void IO_Update() {
 
 // Buttons 1 and 2 of device 0 follow bits 0 and 1 of the platform's button
 // word; an edge against the word of the previous latch is a press or a
-// release. Wheel up wins over wheel down when both happened since then. Key
+// release. A finger is the left button of its device, with the same edges
+// against the previous latch. Wheel up wins over wheel down when both happened since then. Key
 // edges are taken and reset, so a key that went down and up between two
 // latches is pressed and released in one step without being held.
 void IO_UpdateM() {
@@ -129,6 +134,23 @@ void IO_UpdateM() {
                 _IO_ButtonPressed[index] = 1;
             else
                 _IO_ButtonReleased[index] = 1;
+        }
+    }
+
+    for (int device = 1; device < kIOMouseDevices; ++device) {
+        const int index = device * kIOMouseButtons; // the left button
+        const bool down = g_FingerDown[device] != 0;
+        if (down != (g_FingerDown_Last[device] != 0)) {
+            if (down)
+                _IO_ButtonPressed[index] = 1;
+            else
+                _IO_ButtonReleased[index] = 1;
+        }
+        _IO_ButtonDown[index] = down ? 1 : 0;
+        g_FingerDown_Last[device] = down ? 1 : 0;
+        if (down) {
+            g_MousePosX[device] = g_FingerX[device];
+            g_MousePosY[device] = g_FingerY[device];
         }
     }
 

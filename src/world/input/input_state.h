@@ -33,6 +33,7 @@ extern uint8_t _IO_WheelDown[kIOMouseDevices];
 extern int32_t g_MousePosX[kIOMouseDevices];
 extern int32_t g_MousePosY[kIOMouseDevices];
 extern uint32_t g_DoMouseButton_Last;
+extern uint8_t g_FingerDown_Last[kIOMouseDevices]; // fingers held at the previous latch
 extern uint32_t g_IOFrameCount;
 // Reserved bytes carried in every input record.
 extern uint8_t g_IO_MousePos[8];
@@ -53,6 +54,12 @@ extern int32_t g_MouseX;
 extern int32_t g_MouseY;
 extern uint8_t g_MouseWheelUp;
 extern uint8_t g_MouseWheelDown;
+// Fingers on a touch screen are devices 1 to 9 (entry 0 is unused): held, and
+// the position in drawable pixels. Each is latched as its device's left
+// button and pointer.
+extern uint8_t g_FingerDown[kIOMouseDevices];
+extern int32_t g_FingerX[kIOMouseDevices];
+extern int32_t g_FingerY[kIOMouseDevices];
 
 // ---------------------------------------------------------------------------
 // Life cycle.

@@ -1,5 +1,6 @@
-// What the mouse pass asks of the library's touch gestures, which are not
-// built yet: nothing fills this, and unset the gesture pass raises nothing.
+// What the mouse pass asks of the library's touch gestures, which fill this
+// at start-up (Library_InstallGestureHooks); unset, the gesture pass raises
+// nothing.
 #pragma once
 
 struct GestureHooks {
