@@ -1,8 +1,8 @@
 // Stand-ins for the platform shell's built-ins and services, until they are
 // built: each accepts its call and does nothing, or answers "none" (or
 // succeeds where the caller would otherwise stop). What the layers below ask
-// of the platform's missing services (gamepads, virtual keys, Steam, push
-// notifications) is a hook left unset instead (engine/platform_hooks.h,
+// of the platform's missing services (gamepads) is a hook left unset
+// instead (engine/platform_hooks.h,
 // world/input/device_hooks.h, world/step/platform_event_hooks.h). The
 // module deletes each stand-in as it defines the real function; the build
 // refuses a function defined both here and in the module
