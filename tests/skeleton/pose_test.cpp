@@ -181,6 +181,29 @@ TEST(SkeletonPose, UpdateCacheOrdersConstraintsAfterTheirBones) {
     EXPECT_EQ(CacheOrder(posed.skeleton), expected);
 }
 
+TEST(SkeletonPose, AChainAsLongAsTheBoneListSortsWithoutRecursion) {
+    constexpr int kBones = 200000;
+    spSkeletonData* data = spSkeletonData_create();
+    data->bones = SP_MALLOC(spBoneData*, kBones);
+    for (int i = 0; i < kBones; ++i)
+        data->bones[i] = spBoneData_create(i, "b", i > 0 ? data->bones[i - 1] : nullptr);
+    data->bonesCount = kBones;
+    data->ikConstraints = SP_MALLOC(spIkConstraintData*, 1);
+    data->ikConstraints[0] = spIkConstraintData_create("ik");
+    data->ikConstraints[0]->bones =
+        SkeletonBuilder::Array({data->bones[kBones - 2], data->bones[kBones - 1]});
+    data->ikConstraints[0]->bonesCount = 2;
+    data->ikConstraints[0]->target = data->bones[0];
+    data->ikConstraintsCount = 1;
+    spSkeleton* skeleton = spSkeleton_create(data);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->updateCacheCount, kBones); // the last bone is posed by the constraint
+    spSkeleton_updateCache(skeleton);
+    EXPECT_EQ(skeleton->updateCacheCount, kBones);
+    spSkeleton_dispose(skeleton);
+    spSkeletonData_dispose(data);
+}
+
 TEST(SkeletonPose, SetupPoseSkinsAndAttachments) {
     SkeletonBuilder builder;
     spBoneData* root = builder.Bone("root", nullptr, {.x = 5});

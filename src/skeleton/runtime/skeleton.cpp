@@ -160,19 +160,38 @@ void AddToCache(spSkeleton* self, spUpdateType type, void* object) {
     ++self->updateCacheCount;
 }
 
+// The bone after its unsorted ancestors, parents first. Without recursion, so
+// that a chain as long as the bone list cannot run out of stack.
 void SortBone(spSkeleton* self, spBone* bone) {
     if (bone->sorted) return;
-    if (bone->parent != nullptr) SortBone(self, bone->parent);
-    bone->sorted = 1;
-    AddToCache(self, SP_UPDATE_BONE, bone);
+    int depth = 0;
+    for (const spBone* b = bone; b != nullptr && !b->sorted; b = b->parent) ++depth;
+    spBone** chain = SP_MALLOC(spBone*, depth);
+    int n = 0;
+    for (spBone* b = bone; b != nullptr && !b->sorted; b = b->parent) chain[n++] = b;
+    while (n > 0) {
+        spBone* next = chain[--n];
+        next->sorted = 1;
+        AddToCache(self, SP_UPDATE_BONE, next);
+    }
+    SP_FREE(chain);
 }
 
+// Unmarks the bones and, below each that was marked, its descendants, with a
+// stack of its own: each bone has one parent, so none is pushed twice.
 void SortReset(spBone** bones, int count) {
-    for (int i = 0; i < count; ++i) {
-        spBone* bone = bones[i];
-        if (bone->sorted) SortReset(bone->children, bone->childrenCount);
+    if (count == 0) return;
+    const spSkeleton* skeleton = bones[0]->skeleton;
+    spBone** stack = SP_MALLOC(spBone*, count + skeleton->bonesCount);
+    int n = 0;
+    for (int i = 0; i < count; ++i) stack[n++] = bones[i];
+    while (n > 0) {
+        spBone* bone = stack[--n];
+        if (bone->sorted)
+            for (int i = 0; i < bone->childrenCount; ++i) stack[n++] = bone->children[i];
         bone->sorted = 0;
     }
+    SP_FREE(stack);
 }
 
 // The bones a path attachment's vertices follow: its bone table's, or the
