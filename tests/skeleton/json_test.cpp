@@ -85,6 +85,7 @@ TEST(SkeletonJson, StringsAndEscapes) {
         {R"("x\ud83dy")", "xy"},                   // a high surrogate without a second escape
         {R"("x\ud83d\u0041y")", "xy"},             // a second code that is no low surrogate
         {R"("\u4x")", "\x04"},                     // digits as far as they go, four characters skipped
+        {R"("a\u00e")", "a\x0E"},                  // the closing quote cuts the escape short
         {"\"open to the end", "open to the end"},
         {"\"ends in a backslash\\", "ends in a backslash"},
         {"\"cut \\u00", "cut "},
@@ -96,6 +97,15 @@ TEST(SkeletonJson, StringsAndEscapes) {
         EXPECT_EQ(tree.root->type, Json_String);
         EXPECT_EQ(std::string(tree.root->valueString), c.value) << c.text;
     }
+}
+
+TEST(SkeletonJson, AnEscapeCutShortEndsAtTheClosingQuote) {
+    JsonTree tree(R"({"0": "\u0", "1": "x\ud83d", "2": "y"})");
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_EQ(tree.root->size, 3);
+    EXPECT_STREQ(Json_getString(tree.root, "0", nullptr), "");
+    EXPECT_STREQ(Json_getString(tree.root, "1", nullptr), "x");
+    EXPECT_STREQ(Json_getString(tree.root, "2", nullptr), "y");
 }
 
 TEST(SkeletonJson, MembersMatchWithoutCase) {

@@ -38,12 +38,12 @@ int HexValue(char c) {
 }
 
 // Up to four hexadecimal digits as far as they go; `*in` moves past four
-// characters, or to the terminating zero when the text ends sooner.
-unsigned ReadHex4(const char** in) {
+// characters, or to `end` when the string ends sooner.
+unsigned ReadHex4(const char** in, const char* end) {
     unsigned code = 0;
     bool digits = true;
     const char* p = *in;
-    for (int i = 0; i < 4 && *p != 0; ++i, ++p) {
+    for (int i = 0; i < 4 && p < end; ++i, ++p) {
         const int value = digits ? HexValue(*p) : -1;
         if (value < 0)
             digits = false;
@@ -73,26 +73,30 @@ char* WriteUtf8(char* out, unsigned code) {
     return out;
 }
 
-// `in` is at the opening quote. The counted length bounds what is written:
-// an escape counts two characters for at most two written bytes, a \u escape
-// six for at most three, a surrogate pair twelve for four.
+// `in` is at the opening quote. The first pass finds where the string ends
+// (its closing quote, or the end of the text) and counts its length; the copy
+// never passes that end, also when an escape would run over it (a \u escape
+// cut short by the closing quote ends there). What is written stays within
+// the count: an escape with its character counts one for one written byte,
+// a \u escape with its digits up to five for at most three, a surrogate pair
+// ten for four.
 const char* ParseString(Json* item, const char* in) {
     const char* start = in + 1;
+    const char* end = start;
     size_t length = 0;
-    for (const char* p = start; *p != 0 && *p != '"'; ++p, ++length)
-        if (*p == '\\' && p[1] != 0) ++p;
+    for (; *end != 0 && *end != '"'; ++end, ++length)
+        if (*end == '\\' && end[1] != 0) ++end;
     char* out = SP_MALLOC(char, length + 1);
     if (out == nullptr) return nullptr;
     item->valueString = out;
     item->type = Json_String;
     const char* p = start;
-    while (*p != 0 && *p != '"') {
+    while (p < end) {
         if (*p != '\\') {
             *out++ = *p++;
             continue;
         }
-        ++p;
-        if (*p == 0) break;
+        if (++p >= end) break;
         const char escaped = *p++;
         switch (escaped) {
             case 'b': *out++ = '\b'; break;
@@ -101,12 +105,12 @@ const char* ParseString(Json* item, const char* in) {
             case 'r': *out++ = '\r'; break;
             case 't': *out++ = '\t'; break;
             case 'u': {
-                unsigned code = ReadHex4(&p);
+                unsigned code = ReadHex4(&p, end);
                 if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF)) break;
                 if (code >= 0xD800 && code <= 0xDBFF) {
-                    if (p[0] != '\\' || p[1] != 'u') break;
+                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') break;
                     p += 2;
-                    const unsigned second = ReadHex4(&p);
+                    const unsigned second = ReadHex4(&p, end);
                     if (second < 0xDC00 || second > 0xDFFF) break;
                     code = 0x10000 + (((code & 0x3FF) << 10) | (second & 0x3FF));
                 }
@@ -117,7 +121,7 @@ const char* ParseString(Json* item, const char* in) {
         }
     }
     *out = 0;
-    return *p == '"' ? p + 1 : p;
+    return *end == '"' ? end + 1 : end;
 }
 
 const char* ParseNumber(Json* item, const char* in) {
