@@ -78,6 +78,59 @@ TEST(SkeletonData, LinkedMeshSharesItsParentsArrays) {
     spAttachment_dispose(&parent->super.super);
 }
 
+// A loader that makes regions, refuses other kinds with the unknown-type
+// error, and counts its disposals.
+int g_loaderDisposals = 0;
+
+spAttachment* CreateRegionOnly(spAttachmentLoader* self, spSkin*, spAttachmentType type, const char* name,
+                               const char*) {
+    if (type == SP_ATTACHMENT_REGION) return &spRegionAttachment_create(name)->super;
+    _spAttachmentLoader_setUnknownTypeError(self, type);
+    return nullptr;
+}
+
+void DisposeLoader(spAttachmentLoader* self) {
+    ++g_loaderDisposals;
+    _spAttachmentLoader_deinit(self);
+}
+
+TEST(SkeletonData, AttachmentLoaderErrors) {
+    static const _spAttachmentLoaderVtable kVtable = {CreateRegionOnly, nullptr, DisposeLoader};
+    g_loaderDisposals = 0;
+    spAttachmentLoader* loader = SP_NEW(spAttachmentLoader);
+    _spAttachmentLoader_init(loader, &kVtable);
+    EXPECT_EQ(spAttachmentLoader_createAttachment(loader, nullptr, SP_ATTACHMENT_PATH, "p", "p"), nullptr);
+    EXPECT_STREQ(loader->error1, "Unknown attachment type: ");
+    EXPECT_STREQ(loader->error2, "4");
+    spAttachment* region =
+        spAttachmentLoader_createAttachment(loader, nullptr, SP_ATTACHMENT_REGION, "r", "r");
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(loader->error1, nullptr);                     // each request starts without an error
+    spAttachmentLoader_configureAttachment(loader, region); // no configure operation: nothing
+    spAttachment_dispose(region);
+    _spAttachmentLoader_setError(loader, "a", "b");
+    spAttachmentLoader_dispose(loader);
+    EXPECT_EQ(g_loaderDisposals, 1);
+}
+
+int g_timelineDisposals = 0;
+
+TEST(SkeletonData, AnimationDisposesItsTimelines) {
+    g_timelineDisposals = 0;
+    spAnimation* animation = spAnimation_create("walk", 2);
+    EXPECT_EQ(animation->timelinesCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        spTimeline* timeline = SP_NEW(spTimeline);
+        timeline->dispose = [](spTimeline* self) {
+            ++g_timelineDisposals;
+            SP_FREE(self);
+        };
+        animation->timelines[i] = timeline;
+    }
+    spAnimation_dispose(animation);
+    EXPECT_EQ(g_timelineDisposals, 2);
+}
+
 int g_mallocs = 0;
 void* CountingMalloc(size_t size) {
     ++g_mallocs;
