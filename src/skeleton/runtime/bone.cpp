@@ -191,8 +191,12 @@ float spBone_worldToLocalRotationY(const spBone* self) {
 }
 
 void spBone_rotateWorld(spBone* self, float degrees) {
+    _spBone_rotateWorldRadians(self, degrees * SP_DEG_RAD);
+}
+
+void _spBone_rotateWorldRadians(spBone* self, float radians) {
     const float a = self->a, b = self->b, c = self->c, d = self->d;
-    const float cosine = std::cos(degrees * SP_DEG_RAD), sine = std::sin(degrees * SP_DEG_RAD);
+    const float cosine = std::cos(radians), sine = std::sin(radians);
     self->a = cosine * a - sine * c;
     self->b = cosine * b - sine * d;
     self->c = sine * a + cosine * c;

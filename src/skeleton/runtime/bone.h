@@ -41,6 +41,8 @@ float spBone_getWorldScaleY(const spBone* self);
 float spBone_worldToLocalRotationX(const spBone* self);
 float spBone_worldToLocalRotationY(const spBone* self);
 void spBone_rotateWorld(spBone* self, float degrees);
+// The same turn in radians, for the constraints.
+void _spBone_rotateWorldRadians(spBone* self, float radians);
 void spBone_updateLocalTransform(spBone* self);
 
 void spBone_worldToLocal(const spBone* self, float worldX, float worldY, float* localX, float* localY);

@@ -254,14 +254,9 @@ void spTransformConstraint_apply(spTransformConstraint* self) {
     for (int i = 0; i < self->bonesCount; ++i) {
         spBone* bone = self->bones[i];
         if (rotateMix > 0) {
-            const float a = bone->a, b = bone->b, c = bone->c, d = bone->d;
-            float r = std::atan2(tc, ta) - std::atan2(c, a) + data->offsetRotation * SP_DEG_RAD;
-            r = spWrapRadians(r) * rotateMix;
-            const float cosine = std::cos(r), sine = std::sin(r);
-            bone->a = cosine * a - sine * c;
-            bone->b = cosine * b - sine * d;
-            bone->c = sine * a + cosine * c;
-            bone->d = sine * b + cosine * d;
+            const float r =
+                std::atan2(tc, ta) - std::atan2(bone->c, bone->a) + data->offsetRotation * SP_DEG_RAD;
+            _spBone_rotateWorldRadians(bone, spWrapRadians(r) * rotateMix);
         }
         if (translateMix > 0) {
             float x, y;

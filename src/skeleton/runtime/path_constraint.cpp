@@ -19,6 +19,12 @@ namespace {
 
 constexpr int kNone = -1, kBefore = -2, kAfter = -3;
 
+// A closed path's position taken around into [0, pathLength).
+float AroundClosed(float p, float pathLength) {
+    p = std::fmod(p, pathLength);
+    return p < 0 ? p + pathLength : p;
+}
+
 // A buffer of exactly `count` floats, reallocated only when the size differs.
 float* Ensure(float** buffer, int* size, int count) {
     if (*size != count) {
@@ -158,7 +164,7 @@ void spPathConstraint_apply(spPathConstraint* self) {
         boneX = x;
         boneY = y;
         if (rotateMix > 0) {
-            const float a = bone->a, b = bone->b, c = bone->c, d = bone->d;
+            const float a = bone->a, c = bone->c;
             float r;
             if (tangents)
                 r = positions[p - 1];
@@ -173,12 +179,7 @@ void spPathConstraint_apply(spPathConstraint* self) {
                 boneX += (length * (cosine * a - sine * c) - dx) * rotateMix;
                 boneY += (length * (sine * a + cosine * c) - dy) * rotateMix;
             }
-            r = spWrapRadians(r) * rotateMix;
-            const float cosine = std::cos(r), sine = std::sin(r);
-            bone->a = cosine * a - sine * c;
-            bone->b = cosine * b - sine * d;
-            bone->c = sine * a + cosine * c;
-            bone->d = sine * b + cosine * d;
+            _spBone_rotateWorldRadians(bone, spWrapRadians(r) * rotateMix);
         }
     }
 }
@@ -208,8 +209,7 @@ float* spPathConstraint_computeWorldPositions(spPathConstraint* self, spPathAtta
             position += space;
             float p = position;
             if (closed) {
-                p = std::fmod(p, pathLength);
-                if (p < 0) p += pathLength;
+                p = AroundClosed(p, pathLength);
                 curve = 0;
             } else if (p < 0) {
                 if (prevCurve != kBefore) {
@@ -298,8 +298,7 @@ float* spPathConstraint_computeWorldPositions(spPathConstraint* self, spPathAtta
         position += space;
         float p = position;
         if (closed) {
-            p = std::fmod(p, pathLength);
-            if (p < 0) p += pathLength;
+            p = AroundClosed(p, pathLength);
             curve = 0;
         } else if (p < 0) {
             AddBeforePosition(p, world, 0, out, o);
