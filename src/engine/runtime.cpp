@@ -76,6 +76,7 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room_table.h"
+#include "skeleton/runtime/extension.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_system.h"
@@ -258,6 +259,7 @@ void FreshStart() {
     TextureTable_Reset();
     g_TextureScale = 1;
     TextureDraw_Reset();
+    SkeletonRuntime_Reset();
 }
 
 } // namespace

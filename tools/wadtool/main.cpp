@@ -631,10 +631,15 @@ bool WriteJsonSeeds(const std::string& dir) {
         {"bad_escape.json", "[\"\\x\", \"\\u00g0\"]"},
         {"bad_comment.json", "1/x"},
     };
-    for (const char* target : {"/fuzz_json_reader/", "/fuzz_json_decode/"})
+    for (const char* target : {"/fuzz_json_reader/", "/fuzz_json_decode/", "/fuzz_skeleton_json/"})
         for (const auto& [name, text] : texts)
             if (!WriteBytes(dir + target + name, text)) return false;
-    return true;
+    // The skeletal runtime's reader: a skeleton's shape, and nesting past its cap.
+    return WriteBytes(
+               dir + "/fuzz_skeleton_json/skeleton.json",
+               "{\"skeleton\":{\"hash\":\"h\",\"width\":10.5},\"bones\":[{\"name\":\"root\",\"x\":-1e3}],"
+               "\"Slots\":[],\"s\":\"\\ud83d\\ude00\\u00e9\\\"\"} trailing") &&
+           WriteBytes(dir + "/fuzz_skeleton_json/too_deep.json", std::string(200, '[') + "1");
 }
 
 int WriteSeeds(const std::string& dir) {
@@ -654,7 +659,7 @@ int WriteSeeds(const std::string& dir) {
     for (const char* target :
          {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map", "fuzz_model_text"})
         fs::create_directories(fs::path(dir) / target, error);
-    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode"})
+    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a

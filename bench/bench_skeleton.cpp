@@ -1,0 +1,294 @@
+// The skeletal runtime's pose update and weighted mesh vertices, side by side
+// with their floors and a peer. Skeletons of 64 and 256 bones are built in
+// code as chains of 8 off one root, every bone turned, scaled and sheared;
+// the 256-bone one also carries two two-bone IK constraints.
+//
+//   floor, composing only:  world = parent world x local, the local 2x3
+//                           matrices computed beforehand (no trigonometry);
+//   floor, from values:     the local matrix made from rotation, scales and
+//                           shears each time (what a pose must do when
+//                           animations change the local values), then composed;
+//   Cal3D 0.11:             CalSkeleton::calculateState on a core skeleton of
+//                           the same tree (quaternions and 3D translations;
+//                           no scale or shear), when built with it.
+//
+// Weighted vertices: 1,000 vertices of 2 weights each through
+// spMeshAttachment_computeWorldVertices against a plain loop over the same
+// bone table and vertex list. After the runs the program prints ns per bone
+// and per vertex and the ratios.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "skeleton/runtime/skeleton.h"
+#include "skeleton_builder.h"
+
+#if defined(ZQ_BENCH_CAL3D)
+#include <cal3d/cal3d.h>
+#endif
+
+namespace {
+
+constexpr int kChain = 8;
+constexpr int kVertices = 1000;
+
+struct Local {
+    float x, y, rotation, scaleX, scaleY, shearX, shearY;
+};
+
+Local LocalOf(int i) {
+    return {i == 0 ? 0.0f : 10.0f, 1.0f, 5.0f + static_cast<float>(i % 7), 1.01f, 0.99f, 1.0f, 2.0f};
+}
+
+int ParentOf(int i) {
+    if (i == 0) return -1;
+    return i % kChain == 1 ? 0 : i - 1;
+}
+
+struct SkeletonFixture {
+    explicit SkeletonFixture(int bones, bool ik) {
+        SkeletonBuilder builder;
+        for (int i = 0; i < bones; ++i) {
+            const Local l = LocalOf(i);
+            const std::string name = "b" + std::to_string(i);
+            const int parent = ParentOf(i);
+            builder.Bone(name.c_str(), parent < 0 ? nullptr : builder.Data()->bones[parent],
+                         {.x = l.x,
+                          .y = l.y,
+                          .rotation = l.rotation,
+                          .scaleX = l.scaleX,
+                          .scaleY = l.scaleY,
+                          .shearX = l.shearX,
+                          .shearY = l.shearY,
+                          .length = 10});
+        }
+        if (ik) {
+            spBoneData** b = builder.Data()->bones;
+            builder.Ik("ik1", {b[10], b[11]}, b[40]);
+            builder.Ik("ik2", {b[19], b[20]}, b[100]);
+        }
+        data = builder.Take();
+        skeleton = spSkeleton_create(data);
+    }
+    ~SkeletonFixture() {
+        spSkeleton_dispose(skeleton);
+        spSkeletonData_dispose(data);
+    }
+    spSkeletonData* data;
+    spSkeleton* skeleton;
+};
+
+void BM_SkeletonPose(benchmark::State& state) {
+    const int bones = static_cast<int>(state.range(0));
+    SkeletonFixture fixture(bones, state.range(1) != 0);
+    for (auto _ : state) {
+        spSkeleton_updateWorldTransform(fixture.skeleton);
+        benchmark::DoNotOptimize(fixture.skeleton->bones[bones - 1]->worldX);
+    }
+    state.SetItemsProcessed(state.iterations() * bones);
+}
+BENCHMARK(BM_SkeletonPose)->Args({64, 0})->Args({256, 0})->Args({256, 1});
+
+struct Affine {
+    float a, b, x, c, d, y;
+};
+
+Affine LocalMatrix(const Local& l) {
+    const float rx = (l.rotation + l.shearX) * 0.017453292f, ry = (l.rotation + 90 + l.shearY) * 0.017453292f;
+    return {std::cos(rx) * l.scaleX, std::cos(ry) * l.scaleY, l.x,
+            std::sin(rx) * l.scaleX, std::sin(ry) * l.scaleY, l.y};
+}
+
+Affine Compose(const Affine& p, const Affine& l) {
+    return {p.a * l.a + p.b * l.c, p.a * l.b + p.b * l.d, p.a * l.x + p.b * l.y + p.x,
+            p.c * l.a + p.d * l.c, p.c * l.b + p.d * l.d, p.c * l.x + p.d * l.y + p.y};
+}
+
+void BM_FloorComposeOnly(benchmark::State& state) {
+    const int bones = static_cast<int>(state.range(0));
+    std::vector<int> parents(bones);
+    std::vector<Affine> locals(bones), world(bones);
+    for (int i = 0; i < bones; ++i) {
+        parents[i] = ParentOf(i);
+        locals[i] = LocalMatrix(LocalOf(i));
+    }
+    for (auto _ : state) {
+        world[0] = locals[0];
+        for (int i = 1; i < bones; ++i) world[i] = Compose(world[parents[i]], locals[i]);
+        benchmark::DoNotOptimize(world.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * bones);
+}
+BENCHMARK(BM_FloorComposeOnly)->Arg(64)->Arg(256);
+
+void BM_FloorFromValues(benchmark::State& state) {
+    const int bones = static_cast<int>(state.range(0));
+    std::vector<int> parents(bones);
+    std::vector<Local> locals(bones);
+    std::vector<Affine> world(bones);
+    for (int i = 0; i < bones; ++i) {
+        parents[i] = ParentOf(i);
+        locals[i] = LocalOf(i);
+    }
+    for (auto _ : state) {
+        world[0] = LocalMatrix(locals[0]);
+        for (int i = 1; i < bones; ++i) world[i] = Compose(world[parents[i]], LocalMatrix(locals[i]));
+        benchmark::DoNotOptimize(world.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * bones);
+}
+BENCHMARK(BM_FloorFromValues)->Arg(64)->Arg(256);
+
+#if defined(ZQ_BENCH_CAL3D)
+void BM_Cal3D(benchmark::State& state) {
+    const int bones = static_cast<int>(state.range(0));
+    CalCoreSkeletonPtr core(new CalCoreSkeleton());
+    for (int i = 0; i < bones; ++i) {
+        const Local l = LocalOf(i);
+        CalCoreBone* bone = new CalCoreBone("b" + std::to_string(i));
+        bone->setParentId(ParentOf(i));
+        bone->setCoreSkeleton(core.get());
+        bone->setTranslation(CalVector(l.x, l.y, 0));
+        const float half = l.rotation * 0.017453292f / 2;
+        bone->setRotation(CalQuaternion(0, 0, std::sin(half), std::cos(half)));
+        const int id = core->addCoreBone(bone);
+        if (ParentOf(i) >= 0) core->getCoreBone(ParentOf(i))->addChildId(id);
+    }
+    core->calculateState();
+    CalSkeleton skeleton(core.get());
+    for (auto _ : state) {
+        skeleton.calculateState();
+        benchmark::DoNotOptimize(skeleton.getBone(bones - 1)->getTranslationAbsolute().x);
+    }
+    state.SetItemsProcessed(state.iterations() * bones);
+}
+BENCHMARK(BM_Cal3D)->Arg(64)->Arg(256);
+#endif
+
+// Bones for the vertices: 16 chained bones; vertex i hangs on bones i % 16
+// and (i + 5) % 16 with weights 0.25 and 0.75.
+struct MeshFixture {
+    MeshFixture() : skeleton(16, false) {
+        spSkeleton_updateWorldTransform(skeleton.skeleton);
+        mesh = spMeshAttachment_create("mesh");
+        std::vector<int> bones;
+        std::vector<float> vertices;
+        for (int i = 0; i < kVertices; ++i) {
+            bones.insert(bones.end(), {2, i % 16, (i + 5) % 16});
+            vertices.insert(vertices.end(), {static_cast<float>(i % 13), 1.5f, 0.25f, -2.0f,
+                                             static_cast<float>(i % 7), 0.75f});
+        }
+        mesh->super.bones = SP_MALLOC(int, bones.size());
+        std::copy(bones.begin(), bones.end(), mesh->super.bones);
+        mesh->super.bonesCount = static_cast<int>(bones.size());
+        mesh->super.vertices = SP_MALLOC(float, vertices.size());
+        std::copy(vertices.begin(), vertices.end(), mesh->super.vertices);
+        mesh->super.verticesCount = static_cast<int>(vertices.size());
+        mesh->super.worldVerticesLength = kVertices * 2;
+        slot.bone = skeleton.skeleton->root;
+    }
+    ~MeshFixture() { spAttachment_dispose(&mesh->super.super); }
+    SkeletonFixture skeleton;
+    spMeshAttachment* mesh;
+    spSlot slot{};
+};
+
+void BM_MeshVertices(benchmark::State& state) {
+    MeshFixture fixture;
+    std::vector<float> out(kVertices * 2);
+    for (auto _ : state) {
+        spMeshAttachment_computeWorldVertices(fixture.mesh, &fixture.slot, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK(BM_MeshVertices);
+
+void BM_FloorWeightedSum(benchmark::State& state) {
+    MeshFixture fixture;
+    const int* table = fixture.mesh->super.bones;
+    const float* vertices = fixture.mesh->super.vertices;
+    spBone* const* bones = fixture.skeleton.skeleton->bones;
+    std::vector<float> out(kVertices * 2);
+    for (auto _ : state) {
+        for (int v = 0, t = 0, b = 0; v < kVertices; ++v) {
+            float wx = 0, wy = 0;
+            const int n = table[t++];
+            for (int k = 0; k < n; ++k, ++t, b += 3) {
+                const spBone* bone = bones[table[t]];
+                wx += (vertices[b] * bone->a + vertices[b + 1] * bone->b + bone->worldX) * vertices[b + 2];
+                wy += (vertices[b] * bone->c + vertices[b + 1] * bone->d + bone->worldY) * vertices[b + 2];
+            }
+            out[v * 2] = wx;
+            out[v * 2 + 1] = wy;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK(BM_FloorWeightedSum);
+
+// Keeps each run's time per item (bone or vertex) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end() && items->second.value > 0)
+                m_nsPerItem[run.benchmark_name()] = 1e9 / items->second.value;
+        }
+    }
+
+    void PrintRatios() const {
+        std::printf("\nns per bone or vertex, and ratios:\n");
+        Ratio("pose, 64 bones", "BM_SkeletonPose/64/0", "BM_FloorComposeOnly/64", "BM_FloorFromValues/64",
+              "BM_Cal3D/64");
+        Ratio("pose, 256 bones", "BM_SkeletonPose/256/0", "BM_FloorComposeOnly/256", "BM_FloorFromValues/256",
+              "BM_Cal3D/256");
+        Ratio("pose, 256 bones + 2 IK", "BM_SkeletonPose/256/1", "BM_FloorComposeOnly/256",
+              "BM_FloorFromValues/256", "BM_Cal3D/256");
+        const double mesh = Get("BM_MeshVertices"), floor = Get("BM_FloorWeightedSum");
+        if (mesh > 0 && floor > 0)
+            std::printf("  weighted vertices: %.2f ns per vertex; plain loop %.2f ns (ratio %.2f)\n", mesh,
+                        floor, mesh / floor);
+    }
+
+private:
+    double Get(const std::string& name) const {
+        const auto found = m_nsPerItem.find(name);
+        return found == m_nsPerItem.end() ? 0 : found->second;
+    }
+
+    void Ratio(const char* what, const char* ours, const char* compose, const char* values,
+               const char* cal3d) const {
+        const double o = Get(ours), c = Get(compose), v = Get(values), p = Get(cal3d);
+        if (o <= 0) return;
+        std::printf("  %s: %.2f ns per bone; composing only %.2f (ratio %.2f); from values %.2f (ratio %.2f)",
+                    what, o, c, c > 0 ? o / c : 0, v, v > 0 ? o / v : 0);
+        if (p > 0) std::printf("; Cal3D %.2f (ratio %.2f)", p, o / p);
+        std::printf("\n");
+    }
+
+    std::map<std::string, double> m_nsPerItem;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
