@@ -272,6 +272,15 @@ bool IsFilenameInWhiteList(const SaveWhitelistEntry* list, const char* path) {
     return false;
 }
 
+bool IsDirectoryInWhitelist(const SaveWhitelistEntry* list, const char* path) {
+    if (path == nullptr) return false;
+    for (const SaveWhitelistEntry* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->text == nullptr || !entry->directory) continue;
+        if (std::strncmp(path, entry->text, std::strlen(entry->text)) == 0) return true;
+    }
+    return false;
+}
+
 void SaveWhitelist_Add(const char* text, bool directory) {
     if (text == nullptr) return;
     auto* entry = static_cast<SaveWhitelistEntry*>(ZQ_Alloc(sizeof(SaveWhitelistEntry)));
