@@ -11,6 +11,7 @@
 #include "platform/runner_app.h"
 #include "platform/vblank.h"
 #include "platform/window.h"
+#include "render/rom_disk.h"
 #include "world/input/device_hooks.h"
 
 namespace {
@@ -22,10 +23,11 @@ void ResetPlatform() {
 
 } // namespace
 
-// Gamepads, virtual keys, Steam and the ROM disk are not built on this
-// platform: their hooks stay unset.
+// Gamepads, virtual keys and Steam are not built on this platform: their
+// hooks stay unset.
 void Platform_InstallEngineHooks() {
     PlatformHooks hooks;
+    hooks.romDiskInit = [] { RomDisk::Init(g_RomDisk, g_RomDiskLength); };
     hooks.initPushFunctions = Platform_InitPushFunctions;
     hooks.initTarvoFunctions = Platform_InitTarvoFunctions;
     hooks.initMetroFunctions = Platform_InitMetroFunctions;
