@@ -274,7 +274,7 @@ BUILTIN(F_FileTextReadString) {
     _ZQFILE* file = record->file;
     std::string text;
     while (file->cursor < file->size) {
-        const unsigned char* bytes = file->bytes.data();
+        const unsigned char* bytes = file->bytes;
         const unsigned char c = bytes[file->cursor];
         if (c == '\n' || c == '\r') break;
         // Copy the run up to the next special byte at once.
@@ -301,7 +301,7 @@ BUILTIN(F_FileTextReadln) {
     const TextFile* record = Reading(args);
     if (record == nullptr || record->file->cursor >= record->file->size) return SetText(result, "", 0);
     _ZQFILE* file = record->file;
-    const unsigned char* start = file->bytes.data() + file->cursor;
+    const unsigned char* start = file->bytes + file->cursor;
     const size_t left = static_cast<size_t>(file->size - file->cursor);
     const void* feed = std::memchr(start, '\n', left);
     const size_t length =

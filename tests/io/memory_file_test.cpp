@@ -12,7 +12,7 @@
 namespace {
 
 std::string Contents(_ZQFILE* file) {
-    return std::string(reinterpret_cast<const char*>(file->bytes.data()), static_cast<size_t>(file->size));
+    return std::string(reinterpret_cast<const char*>(file->bytes), static_cast<size_t>(file->size));
 }
 
 TEST(MemoryFile, ByteOrderMarkIsSteppedOverInTextModeOnly) {

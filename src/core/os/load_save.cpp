@@ -345,7 +345,9 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
         return nullptr;
     }
     const auto size = static_cast<size_t>(info.st_size);
-    auto* block = static_cast<char*>(ZQ_Alloc(size + 1));
+    // Not cleared up front: the bytes read fill it, and the rest (a file that
+    // shrank while read) is zeroed below.
+    auto* block = static_cast<char*>(ZQ_AllocNoClear(size + 1));
     if (block == nullptr) {
         close(fd);
         errno = ENOMEM;
@@ -363,6 +365,7 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
         done += static_cast<size_t>(got);
     }
     close(fd);
+    std::memset(block + done, 0, size + 1 - done);
     if (length != nullptr) *length = static_cast<int>(size);
     return block;
 }

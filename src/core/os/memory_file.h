@@ -6,15 +6,21 @@
 
 #include <locale.h>
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
 // An open in-memory file. `bytes` always holds the file's `size` bytes and
-// one zero after them, so a parse that stops at a zero can never run past the
-// contents. The cursor may stand past the end after reads at the end (each
-// such read moves it one further); a write there fills the gap with zeros.
+// one zero after them (a file read from disk keeps the reader's block), so a parse that stops at a zero can
+// never run past the contents. The cursor may stand past the end after reads at the end (each such read moves
+// it one further); a write there fills the gap with zeros.
 struct _ZQFILE {
-    std::vector<unsigned char> bytes{0};
+    _ZQFILE() = default;
+    ~_ZQFILE();
+    _ZQFILE(const _ZQFILE&) = delete;
+    _ZQFILE& operator=(const _ZQFILE&) = delete;
+
+    unsigned char* bytes = nullptr; // memory-manager block of `capacity` bytes
+    size_t capacity = 0;
     int size = 0;   // the file's length
     int used = 0;   // the written extent: what closing writes back
     int cursor = 0; // the position of the next read or write
