@@ -19,6 +19,7 @@
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "io/file_builtins.h"
+#include "io/file_names.h"
 
 namespace {
 
@@ -50,29 +51,6 @@ struct LegacyFile {
 BinFile g_binFiles[kFileSlots];
 TextFile g_textFiles[kFileSlots];
 LegacyFile g_legacy;
-
-// ---- names
-
-std::string SavePathOf(const char* name) {
-    char path[kPathSize];
-    if (name == nullptr || !LoadSave::_GetSaveFileName(path, sizeof path, name)) return {};
-    return path;
-}
-
-std::string BundlePathOf(const char* name) {
-    char path[kPathSize];
-    if (name == nullptr || !LoadSave::_GetBundleFileName(path, sizeof path, name)) return {};
-    return path;
-}
-
-// Where a file to be read is: the save area first, then the bundle; empty
-// when it is in neither.
-std::string ReadPathOf(const char* name) {
-    if (name == nullptr) return {};
-    if (LoadSave::SaveFileExists(name)) return SavePathOf(name);
-    if (LoadSave::BundleFileExists(name)) return BundlePathOf(name);
-    return {};
-}
 
 // ---- handles
 
@@ -181,7 +159,7 @@ int OpenText(const std::string& path, const char* mode, int status) {
 // The save path of a file to be written, its folders made; empty (and
 // reported) when the name has no place in the save area.
 std::string WritePathOf(const char* name) {
-    std::string path = SavePathOf(name);
+    std::string path = File_SavePath(name);
     if (path.empty()) {
         dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
         return {};
@@ -198,7 +176,7 @@ std::string WritePathOf(const char* name) {
 BUILTIN(F_FileTextOpenRead) {
     ZQSetResultReal(result, -1);
     const char* name = ZQGetString(args, 0);
-    const std::string path = ReadPathOf(name);
+    const std::string path = File_ReadPath(name);
     if (path.empty()) {
         dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
         return;
@@ -237,7 +215,7 @@ BUILTIN(F_FileTextOpenAppend) {
     // A file of the bundle is carried into the save area, where it grows.
     if (!LoadSave::SaveFileExists(name) && LoadSave::BundleFileExists(name)) {
         int length = 0;
-        char* bytes = LoadSave::_ReadFile(BundlePathOf(name).c_str(), &length);
+        char* bytes = LoadSave::_ReadFile(File_BundlePath(name).c_str(), &length);
         if (bytes != nullptr) {
             LoadSave::_WriteFile(path.c_str(), bytes, length);
             ZQ_Free(bytes);
@@ -342,8 +320,8 @@ BUILTIN(F_FileBinOpen) {
     const char* name = ZQGetString(args, 0);
     const std::string nameText = name != nullptr ? name : "";
     const int mode = ZQGetInt32(args, 1);
-    std::string path = ReadPathOf(name);
-    if (path.empty()) path = SavePathOf(name);
+    std::string path = File_ReadPath(name);
+    if (path.empty()) path = File_SavePath(name);
     if (path.empty()) {
         dbg_csol->Output("Error opening binary file %s\n", nameText.c_str());
         return;
@@ -422,7 +400,7 @@ BUILTIN(F_FileBinWriteByte) {
 
 BUILTIN(F_FileOpenRead) {
     CloseLegacy();
-    const std::string path = ReadPathOf(ZQGetString(args, 0));
+    const std::string path = File_ReadPath(ZQGetString(args, 0));
     if (path.empty()) return;
     g_legacy.stream = std::fopen(path.c_str(), "rt");
     if (g_legacy.stream == nullptr) return;
@@ -438,7 +416,7 @@ void OpenLegacyForWriting(const char* name, const char* mode, const char* messag
         return;
     }
     CloseLegacy();
-    const std::string path = SavePathOf(name);
+    const std::string path = File_SavePath(name);
     if (path.empty()) {
         Error_Show_Action(message, false);
         return;
@@ -532,6 +510,25 @@ BUILTIN(F_FileWriteln) {
 }
 
 // ---------------------------------------------------------------------------
+
+std::string File_SavePath(const char* name) {
+    char path[kPathSize];
+    if (name == nullptr || !LoadSave::_GetSaveFileName(path, sizeof path, name)) return {};
+    return path;
+}
+
+std::string File_BundlePath(const char* name) {
+    char path[kPathSize];
+    if (name == nullptr || !LoadSave::_GetBundleFileName(path, sizeof path, name)) return {};
+    return path;
+}
+
+std::string File_ReadPath(const char* name) {
+    if (name == nullptr) return {};
+    if (LoadSave::SaveFileExists(name)) return File_SavePath(name);
+    if (LoadSave::BundleFileExists(name)) return File_BundlePath(name);
+    return {};
+}
 
 void FileHandles_Close(bool writeBack) {
     for (BinFile& record : g_binFiles) CloseBin(record, writeBack);

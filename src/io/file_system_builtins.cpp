@@ -23,11 +23,10 @@
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "io/file_builtins.h"
+#include "io/file_names.h"
 #include "world/run/command_line.h"
 
 namespace {
-
-constexpr int kPathSize = 1024;
 
 // The result list of a file search.
 struct zqFindData {
@@ -36,18 +35,6 @@ struct zqFindData {
 };
 zqFindData g_zqFindData;
 bool filesrused = false;
-
-std::string SavePathOf(const char* name) {
-    char path[kPathSize];
-    if (name == nullptr || !LoadSave::_GetSaveFileName(path, sizeof path, name)) return {};
-    return path;
-}
-
-std::string BundlePathOf(const char* name) {
-    char path[kPathSize];
-    if (name == nullptr || !LoadSave::_GetBundleFileName(path, sizeof path, name)) return {};
-    return path;
-}
 
 void SetResultText(RValue& result, const std::string& text) {
     ZQSetStringBytes(&result, text.data(), text.size());
@@ -105,9 +92,9 @@ bool FolderOf(RValue* args, const char* builtin, std::string* folder) {
     if (folder->empty()) {
         std::string path;
         if (LoadSave::SaveFileExists(name))
-            path = SavePathOf(name);
+            path = File_SavePath(name);
         else if (LoadSave::BundleFileExists(name))
-            path = BundlePathOf(name);
+            path = File_BundlePath(name);
         *folder = Taken(ExtractFilePath(path.c_str()));
     }
     return true;
@@ -127,8 +114,8 @@ BUILTIN(F_FileFindFirst) {
     FileSearch_Reset();
     const char* mask = ZQGetString(args, 0);
     if (mask != nullptr) {
-        AddMatches(SavePathOf(mask));
-        AddMatches(BundlePathOf(mask));
+        AddMatches(File_SavePath(mask));
+        AddMatches(File_BundlePath(mask));
     }
     if (g_zqFindData.names.empty()) return SetResultText(result, "");
     filesrused = true;
@@ -174,8 +161,8 @@ BUILTIN(F_FileRename) {
     const std::string from = ArgText(args, 0);
     const std::string to = ArgText(args, 1);
     if (!LoadSave::SaveFileExists(from.c_str())) return;
-    const std::string source = SavePathOf(from.c_str());
-    const std::string target = SavePathOf(to.c_str());
+    const std::string source = File_SavePath(from.c_str());
+    const std::string target = File_SavePath(to.c_str());
     ZQSetResultReal(result, !target.empty() && std::rename(source.c_str(), target.c_str()) == 0 ? 1 : 0);
 }
 
@@ -184,11 +171,7 @@ BUILTIN(F_FileRename) {
 BUILTIN(F_FileCopy) {
     const std::string from = ArgText(args, 0);
     const std::string to = ArgText(args, 1);
-    std::string source;
-    if (LoadSave::SaveFileExists(from.c_str()))
-        source = SavePathOf(from.c_str());
-    else if (LoadSave::BundleFileExists(from.c_str()))
-        source = BundlePathOf(from.c_str());
+    std::string source = File_ReadPath(from.c_str());
     // A name found in neither place may still name a readable file itself.
     if (source.empty() && RegularFileExists(from.c_str())) source = from;
     int length = 0;
@@ -197,7 +180,7 @@ BUILTIN(F_FileCopy) {
         dbg_csol->Output("Unable to open source file %s\n", from.c_str());
         return ZQSetResultReal(result, -1);
     }
-    const std::string target = SavePathOf(to.c_str());
+    const std::string target = File_SavePath(to.c_str());
     bool written = false;
     if (!target.empty()) {
         ForceDirectories(Taken(ExtractFilePath(target.c_str())).c_str());
@@ -213,8 +196,8 @@ BUILTIN(F_FileCopy) {
 
 BUILTIN(F_DirectoryExists) {
     const char* name = ZQGetString(args, 0);
-    const std::string save = SavePathOf(name);
-    const std::string bundle = BundlePathOf(name);
+    const std::string save = File_SavePath(name);
+    const std::string bundle = File_BundlePath(name);
     ZQSetResultReal(result, (!save.empty() && DirectoryExists(save.c_str())) ||
                                     (!bundle.empty() && DirectoryExists(bundle.c_str()))
                                 ? 1
@@ -222,7 +205,7 @@ BUILTIN(F_DirectoryExists) {
 }
 
 BUILTIN(F_DirectoryCreate) {
-    const std::string path = SavePathOf(ZQGetString(args, 0));
+    const std::string path = File_SavePath(ZQGetString(args, 0));
     ZQSetResultReal(result, !path.empty() && ForceDirectories(path.c_str()) ? 1 : 0);
 }
 
@@ -231,7 +214,7 @@ BUILTIN(F_DirectoryCreate) {
 // removed, never followed.
 BUILTIN(F_DirectoryDestroy) {
     const char* name = ZQGetString(args, 0);
-    const std::string path = SavePathOf(name);
+    const std::string path = File_SavePath(name);
     const std::string folder = path.empty() ? path : FilePath_Standardise(path);
     const std::string root = FilePath_Standardise(sysGetSavePrePend());
     if (folder.empty() || folder == root || root.compare(0, folder.size() + 1, folder + "/") == 0) {
@@ -320,14 +303,9 @@ BUILTIN(F_ZipUnzip) {
     ZQSetResultReal(result, 0);
     const std::string archiveName = ArgText(args, 0);
     const std::string folderName = ArgText(args, 1);
-    std::string archive;
-    if (LoadSave::SaveFileExists(archiveName.c_str()))
-        archive = SavePathOf(archiveName.c_str());
-    else if (LoadSave::BundleFileExists(archiveName.c_str()))
-        archive = BundlePathOf(archiveName.c_str());
-    else
-        archive = SavePathOf(archiveName.c_str());
-    const std::string target = SavePathOf(folderName.c_str());
+    std::string archive = File_ReadPath(archiveName.c_str());
+    if (archive.empty()) archive = File_SavePath(archiveName.c_str());
+    const std::string target = File_SavePath(folderName.c_str());
     if (archive.empty() || target.empty()) return;
     ZQSetResultReal(result, Command_Unzip(archive.c_str(), target.c_str(), 0, 0, nullptr));
 }
