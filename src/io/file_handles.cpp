@@ -195,8 +195,9 @@ BUILTIN(F_FileTextOpenFromString) {
     const char* text = ZQGetString(args, 0);
     if (text == nullptr) text = "";
     TextFile& record = g_textFiles[handle];
-    record.path = "FileFromString";
     record.file = LoadSave::OpenFromBytes(text, static_cast<int>(std::strlen(text)));
+    if (record.file == nullptr) return; // out of memory: the handle stays free
+    record.path = "FileFromString";
     record.status = kReading;
     ZQSetResultReal(result, handle);
 }
