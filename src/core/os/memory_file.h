@@ -10,9 +10,10 @@
 #include <string>
 
 // An open in-memory file. `bytes` always holds the file's `size` bytes and
-// one zero after them (a file read from disk keeps the reader's block), so a parse that stops at a zero can
-// never run past the contents. The cursor may stand past the end after reads at the end (each such read moves
-// it one further); a write there fills the gap with zeros.
+// one zero after them (a file read from disk keeps the reader's block), so
+// a parse that stops at a zero can never run past the contents. The cursor
+// may stand past the end after reads at the end (each such read moves it one
+// further); a write there fills the gap with zeros.
 struct _ZQFILE {
     _ZQFILE() = default;
     ~_ZQFILE();
