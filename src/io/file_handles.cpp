@@ -217,9 +217,12 @@ BUILTIN(F_FileTextOpenAppend) {
     if (!LoadSave::SaveFileExists(name) && LoadSave::BundleFileExists(name)) {
         int length = 0;
         char* bytes = LoadSave::_ReadFile(File_BundlePath(name).c_str(), &length);
-        if (bytes != nullptr) {
-            LoadSave::_WriteFile(path.c_str(), bytes, length);
-            ZQ_Free(bytes);
+        const bool copied = bytes != nullptr && LoadSave::_WriteFile(path.c_str(), bytes, length);
+        ZQ_Free(bytes);
+        // Appending to an empty file in its place would drop the bundle's text.
+        if (!copied) {
+            dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+            return;
         }
     }
     ZQSetResultReal(result, OpenText(path, "a+", kWriting));
