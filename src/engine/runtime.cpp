@@ -226,6 +226,7 @@ void FreshStart() {
     MainLoop_Reset();
     RunGlobals_Reset();
     Collector_Reset();
+    FileBuiltins_Reset();
     LoadSave_Reset();
     GraphicsPerf_Reset();
     DebugOverlay_Reset();

@@ -8,22 +8,18 @@
 #include "core/registries/function_table.h"
 #include "io/debugger.h"
 #include "io/extensions.h"
-#include "io/file_builtins.h"
 #include "io/high_scores.h"
 #include "io/networking.h"
 #include "io/profiler.h"
 #include "io/saved_games.h"
 #include "library/builtin_family_hooks.h"
 
-// ---- asked for by the engine (io/high_scores.h, io/file_builtins.h,
-// io/networking.h, io/debugger.h, io/extensions.h, io/saved_games.h,
-// io/profiler.h)
+// ---- asked for by the engine (io/high_scores.h, io/networking.h, io/debugger.h, io/extensions.h,
+// io/saved_games.h, io/profiler.h)
 
 void INITIALIZE_Score() {}
 
 void HighScore_InitLoad() {}
-
-void InitFileFunctions() {}
 
 void InitNetworkingFunctions() {}
 
@@ -56,8 +52,6 @@ void Profiler_Clean() {}
 void QuitNetworkingFunctions() {}
 
 void FINALIZE_Score() {}
-
-void FINALIZE_Function_File() {}
 
 void Check_LoadGameState() {}
 

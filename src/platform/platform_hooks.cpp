@@ -15,6 +15,7 @@
 #include "platform/vblank.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "render/rom_disk.h"
 #include "world/input/device_hooks.h"
 #include "world/step/platform_event_hooks.h"
 
@@ -31,10 +32,10 @@ void ResetPlatform() {
 
 } // namespace
 
-// Gamepads and the ROM disk are not built on this platform: their hooks
-// stay unset.
+// Gamepads are not built on this platform: their hooks stay unset.
 void Platform_InstallEngineHooks() {
     PlatformHooks hooks;
+    hooks.romDiskInit = [] { RomDisk::Init(g_RomDisk, g_RomDiskLength); };
     hooks.initSteamFunctions = Platform_InitSteamFunctions;
     hooks.steamProcess = Platform_SteamProcess;
     hooks.steamShutdown = Platform_SteamShutdown;

@@ -26,7 +26,6 @@
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
 #include "io/http_client.h"
-#include "platform/builtin_splash.h"
 #include "platform/download_mode.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"
@@ -35,6 +34,7 @@
 #include "platform/vblank.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
+#include "render/rom_disk.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
@@ -317,9 +317,8 @@ void Mac_RunnerAppDelegate::ApplyHeaderScreenFlags() {
     ZQGLView* view = ZQGLView::Main();
     if (view == nullptr) return;
     if ((g_InitialScreenFlags & kScreenBuiltInSplash) != 0) {
-        int size = 0;
-        const uint8_t* data = LoadHobbySplash(&size);
-        view->setSplashData(data, static_cast<size_t>(size));
+        const uint8_t* data = RomDisk::Load(kRomDiskSplash);
+        view->setSplashData(data, static_cast<size_t>(RomDisk::Size(kRomDiskSplash)));
     }
     if ((g_InitialScreenFlags & kScreenStartFullScreen) != 0) {
         toggleFullScreen();

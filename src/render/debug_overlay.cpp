@@ -32,6 +32,7 @@
 #include "render/overlay_font_data.h"
 #include "render/overlay_hooks.h"
 #include "render/render_state.h"
+#include "render/rom_disk.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
@@ -121,8 +122,9 @@ void GraphicsPerf::Init() {
     s_timing.sp = s_timing.refusedOpen = 0;
     if (g_pDebugFont == nullptr) {
         ImageInfo info;
-        g_pDebugFont = Graphics::CreateTextureFromFile(kOverlayFontImage, kOverlayFontImageLength, &info,
-                                                       eTextureFormat_A8R8G8B8, false);
+        g_pDebugFont = Graphics::CreateTextureFromFile(
+            RomDisk::Load(kRomDiskOverlayFont), static_cast<uint32_t>(RomDisk::Size(kRomDiskOverlayFont)),
+            &info, eTextureFormat_A8R8G8B8, false);
     }
     s_timing.begun = false;
     ms_heightFont = static_cast<float>(Glyph('@')[3] + 2);

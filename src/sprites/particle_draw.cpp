@@ -10,10 +10,10 @@
 #include "core/base/colour.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
+#include "render/rom_disk.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
-#include "sprites/particle_shapes_data.h"
 #include "sprites/particle_system.h"
 #include "world/assets/sprite.h"
 
@@ -152,7 +152,8 @@ void Part_CreateTextures() {
     Part_FreeTextures();
     for (int i = 0; i < kParticleShapeCount; ++i)
         g_ParticleTextures[i] =
-            GR_Texture_Create(kParticleShapePNG[i], kParticleShapePNGLength[i], false, false);
+            GR_Texture_Create(RomDisk::Load(kRomDiskParticleShapeFirst + i),
+                              RomDisk::Size(kRomDiskParticleShapeFirst + i), false, false);
     static uint32_t white[kShapeSize * kShapeSize];
     std::memset(white, 0xFF, sizeof white);
     g_ParticleTextures[kParticleShapeCount] = GR_Texture_Create_And_Fill(

@@ -164,8 +164,8 @@ TEST(FullScreenOnX, Inner) {
         app.ApplyHeaderScreenFlags();
         EXPECT_TRUE(Window_IsFullScreen());
         EXPECT_TRUE(wind_fullscreen);
-        EXPECT_EQ(view.splash().width, 160);
-        EXPECT_EQ(view.splash().height, 90);
+        EXPECT_EQ(view.splash().width, 1920);
+        EXPECT_EQ(view.splash().height, 1080);
         view.Destroy();
     }
     SDL_Quit();

@@ -272,6 +272,15 @@ bool IsFilenameInWhiteList(const SaveWhitelistEntry* list, const char* path) {
     return false;
 }
 
+bool IsDirectoryInWhitelist(const SaveWhitelistEntry* list, const char* path) {
+    if (path == nullptr) return false;
+    for (const SaveWhitelistEntry* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->text == nullptr || !entry->directory) continue;
+        if (std::strncmp(path, entry->text, std::strlen(entry->text)) == 0) return true;
+    }
+    return false;
+}
+
 void SaveWhitelist_Add(const char* text, bool directory) {
     if (text == nullptr) return;
     auto* entry = static_cast<SaveWhitelistEntry*>(ZQ_Alloc(sizeof(SaveWhitelistEntry)));
@@ -336,7 +345,9 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
         return nullptr;
     }
     const auto size = static_cast<size_t>(info.st_size);
-    auto* block = static_cast<char*>(ZQ_Alloc(size + 1));
+    // Not cleared up front: the bytes read fill it, and the rest (a file that
+    // shrank while read) is zeroed below.
+    auto* block = static_cast<char*>(ZQ_AllocNoClear(size + 1));
     if (block == nullptr) {
         close(fd);
         errno = ENOMEM;
@@ -354,6 +365,7 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
         done += static_cast<size_t>(got);
     }
     close(fd);
+    std::memset(block + done, 0, size + 1 - done);
     if (length != nullptr) *length = static_cast<int>(size);
     return block;
 }

@@ -10,6 +10,7 @@
 #include "core/os/http_hooks.h"
 
 class IniFile;
+struct _ZQFILE;
 
 // ---------------------------------------------------------------------------
 // Where the two places are.
@@ -72,6 +73,8 @@ struct SaveWhitelistEntry {
 };
 extern SaveWhitelistEntry* g_pSaveWhitelist;
 bool IsFilenameInWhiteList(const SaveWhitelistEntry* list, const char* path);
+// The same with directory entries only.
+bool IsDirectoryInWhitelist(const SaveWhitelistEntry* list, const char* path);
 void SaveWhitelist_Add(const char* text, bool directory);
 void SaveWhitelist_Clear();
 
@@ -108,6 +111,43 @@ public:
     // crash or a full disk leaves either the old file or the new one whole.
     // False (with the system's error printed) when any step fails.
     static bool _WriteFile(const char* path, const void* data, int length);
+
+    // In-memory files (core/os/memory_file.h). The mode's letters count
+    // wherever they stand: "r" or "a" read the file first (ReadBundleFile,
+    // else ReadSaveFile; with "t" a UTF-8 byte-order mark is stepped over, not
+    // removed); "w", "a" or "+" make the file one that closing writes back
+    // (an empty one when nothing was read; "a" puts the cursor at the end).
+    // Null only for a reading mode whose file is found nowhere.
+    static _ZQFILE* fopen(const char* path, const char* mode);
+    // Writes a file opened for writing back through WriteFile, then frees the
+    // handle (null is ignored). 0, or -1 when the write-back failed (which is
+    // reported on the debug console).
+    static int fclose(_ZQFILE* file);
+    static int ftell(_ZQFILE* file);
+    // whence 0 from the start, 1 from the cursor, 2 back from the end; the
+    // cursor stays within 0 to the size; another whence leaves it. The cursor.
+    static int fseek(_ZQFILE* file, long offset, int whence);
+    // 1 at or past the end.
+    static int zqfeof(_ZQFILE* file);
+    // 1 at the end or on a carriage return or line feed (not consumed).
+    static int zqfeoln(_ZQFILE* file);
+    // The next byte as a signed 8-bit value (so 0xFF reads as -1); at the end
+    // -1, the cursor moving one further each time.
+    static int fgetc(_ZQFILE* file);
+    // Skips white space, then reads the longest number strtod accepts (with
+    // "." as the decimal point); stores it (0 when none) and returns the
+    // characters it consumed.
+    static int freadreal(_ZQFILE* file, double* out);
+    // Copies up to itemSize * count bytes from the cursor; the bytes copied.
+    static int fread(void* dst, unsigned long itemSize, unsigned long count, _ZQFILE* file);
+    // Writes at the cursor, growing the file as needed; the bytes written
+    // (0 when the file would pass the int range).
+    static int fwrite(const void* src, unsigned long itemSize, unsigned long count, _ZQFILE* file);
+    // Writes the text with each line feed not preceded by a carriage return
+    // written as carriage return and line feed; the bytes written.
+    static int fputs(_ZQFILE* file, const char* text);
+    // An in-memory file holding a copy of the bytes, never written back.
+    static _ZQFILE* OpenFromBytes(const void* bytes, int length);
 
     // True when the mapped path is an existing regular file.
     static bool SaveFileExists(const char* name);

@@ -1,0 +1,208 @@
+// Scripts' text, binary and legacy files through their built-ins, under a
+// save area and bundle of the test's own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "comma_locale.h"
+#include "console_capture.h"
+#include "core/registries/function_table.h"
+#include "error_capture.h"
+#include "function_call.h"
+#include "io/file_builtins.h"
+#include "temp_save_area.h"
+#include "test_values.h"
+
+namespace {
+
+class FileBuiltins : public QuietTest {
+protected:
+    void SetUp() override { InitFileFunctions(); }
+    void TearDown() override { FileBuiltins_Reset(); }
+
+    TempSaveArea area;
+    ErrorCapture errors;
+};
+
+TEST_F(FileBuiltins, RegistersTheSeventyThreeRowsInOrder) {
+    const auto rows = File_Builtins();
+    ASSERT_EQ(rows.size(), 73u);
+    const int first = Function_Find("file_bin_open");
+    ASSERT_GE(first, 0);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(Function_Find(rows[i].name), first + static_cast<int>(i));
+    const char* const spots[][2] = {{"file_bin_open", "file_bin_rewrite"},
+                                    {"environment_get_variable", "ini_open_from_string"},
+                                    {"ini_section_delete", "http_post_string"},
+                                    {"http_request", "json_encode"},
+                                    {"zip_unzip", "load_csv"}};
+    for (const auto& pair : spots) EXPECT_EQ(Function_Find(pair[0]) + 1, Function_Find(pair[1])) << pair[0];
+    EXPECT_EQ(the_functions[Function_Find("load_csv")].f_flag, 1u);
+    EXPECT_EQ(the_functions[Function_Find("zip_unzip")].f_flag, 0u);
+    EXPECT_EQ(the_functions[Function_Find("http_request")].f_argnumb, 4);
+}
+
+TEST_F(FileBuiltins, ReadStringEolnReadlnEof) {
+    area.PutSaveFile("lines.txt", "ab\r\nc");
+    const double f = Num(Call("file_text_open_read", {"lines.txt"}));
+    ASSERT_EQ(f, 1);
+    EXPECT_EQ(Text(Call("file_text_read_string", {f})), "ab");
+    EXPECT_EQ(Num(Call("file_text_eoln", {f})), 1);
+    EXPECT_EQ(Text(Call("file_text_readln", {f})), "\r\n");
+    EXPECT_EQ(Text(Call("file_text_read_string", {f})), "c");
+    EXPECT_EQ(Num(Call("file_text_eof", {f})), 1);
+    EXPECT_EQ(Text(Call("file_text_readln", {f})), "");
+    EXPECT_EQ(Text(Call("file_text_read_string", {f})), "");
+    Call("file_text_close", {f});
+    EXPECT_EQ(Num(Call("file_text_eof", {f})), 0);
+    EXPECT_TRUE(errors.ShownContains("File is not opened for reading."));
+}
+
+TEST_F(FileBuiltins, ReadsFromStringsAndNumbers) {
+    const double f = Num(Call("file_text_open_from_string", {"\xEF\xBB\xBF 2.5\n7 x\xFFy"}));
+    EXPECT_EQ(Text(Call("file_text_read_string", {f})), "\xEF\xBB\xBF 2.5")
+        << "no mark skipped from a string";
+    Call("file_text_close", {f});
+    const double g = Num(Call("file_text_open_from_string", {" 2.5\n7 x\xFFy"}));
+    EXPECT_EQ(Num(Call("file_text_read_real", {g})), 2.5);
+    EXPECT_EQ(Num(Call("file_text_read_real", {g})), 7);
+    EXPECT_EQ(Text(Call("file_text_read_string", {g})), " xy") << "0xFF bytes are left out";
+    EXPECT_EQ(Num(Call("file_text_open_from_string", {1.0})), -1);
+    EXPECT_TRUE(std::string(console.Text()).find("ERROR!!! :: wrong type for filename") != std::string::npos);
+}
+
+TEST_F(FileBuiltins, WrittenTextReachesDiskOnlyAtClose) {
+    CommaDecimalLocale comma;
+    const double f = Num(Call("file_text_open_write", {"sub/out.txt"}));
+    ASSERT_GE(f, 1);
+    Call("file_text_write_string", {f, "a\nb"});
+    Call("file_text_writeln", {f});
+    Call("file_text_write_real", {f, 3.5});
+    EXPECT_FALSE(area.SavedFile("sub/out.txt").has_value());
+    Call("file_text_close", {f});
+    EXPECT_EQ(area.SavedFile("sub/out.txt"), "a\r\nb\r\n3.5 ");
+
+    const double g = Num(Call("file_text_open_append", {"sub/out.txt"}));
+    Call("file_text_write_string", {g, "!"});
+    Call("file_text_close", {g});
+    EXPECT_EQ(area.SavedFile("sub/out.txt"), "a\r\nb\r\n3.5 !");
+
+    Call("file_text_write_string", {g, "late"});
+    EXPECT_TRUE(errors.ShownContains("File not opened for writing."));
+}
+
+TEST_F(FileBuiltins, AppendCarriesABundleFileIntoTheSaveArea) {
+    area.PutBundleFile("log.txt", "old");
+    const double f = Num(Call("file_text_open_append", {"log.txt"}));
+    Call("file_text_write_string", {f, "+new"});
+    Call("file_text_close", {f});
+    EXPECT_EQ(area.SavedFile("log.txt"), "old+new");
+}
+
+TEST_F(FileBuiltins, FilesStillOpenAreWrittenAtShutDown) {
+    const double text = Num(Call("file_text_open_write", {"kept.txt"}));
+    Call("file_text_write_string", {text, "kept"});
+    const double bin = Num(Call("file_bin_open", {"kept.bin", 1.0}));
+    Call("file_bin_write_byte", {bin, 65.0});
+    FINALIZE_Function_File();
+    EXPECT_EQ(area.SavedFile("kept.txt"), "kept");
+    EXPECT_EQ(area.SavedFile("kept.bin"), "A");
+}
+
+TEST_F(FileBuiltins, AThirtySecondOpenIsRefused) {
+    area.PutSaveFile("x.txt", "x");
+    for (int i = 1; i <= 31; ++i) EXPECT_EQ(Num(Call("file_text_open_read", {"x.txt"})), i);
+    EXPECT_EQ(Num(Call("file_text_open_read", {"x.txt"})), -1);
+    EXPECT_TRUE(errors.ShownContains("Cannot open another file (maximum exceeded)."));
+    errors.Clear();
+    for (int i = 1; i <= 31; ++i) EXPECT_EQ(Num(Call("file_bin_open", {"x.txt", 0.0})), i);
+    EXPECT_EQ(Num(Call("file_bin_open", {"x.txt", 0.0})), -1);
+    EXPECT_TRUE(errors.ShownContains("Cannot open another file (maximum exceeded)."));
+    Call("file_text_close", {7.0});
+    EXPECT_EQ(Num(Call("file_text_open_from_string", {"s"})), 7) << "the lowest free handle";
+}
+
+TEST_F(FileBuiltins, MissingFilesFailToOpen) {
+    EXPECT_EQ(Num(Call("file_text_open_read", {"nowhere.txt"})), -1);
+    EXPECT_EQ(Num(Call("file_bin_open", {"nowhere.bin", 0.0})), -1);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("ERROR!!! :: Failed to open file: nowhere.txt"), std::string::npos);
+    EXPECT_NE(text.find("Error opening binary file nowhere.bin"), std::string::npos);
+    Call("file_text_close", {0.0});
+    EXPECT_TRUE(errors.ShownContains("Trying to close text file that has not been opened."));
+}
+
+TEST_F(FileBuiltins, BinaryFiles) {
+    const double w = Num(Call("file_bin_open", {"d/b.bin", 1.0}));
+    for (double v : {1.0, 258.0, 255.0}) Call("file_bin_write_byte", {w, v});
+    EXPECT_EQ(Num(Call("file_bin_size", {w})), 3);
+    Call("file_bin_seek", {w, -4.0});
+    EXPECT_EQ(Num(Call("file_bin_position", {w})), 0);
+    EXPECT_EQ(Num(Call("file_bin_read_byte", {w})), 0) << "mode 1 does not read";
+    EXPECT_TRUE(errors.ShownContains("Error reading byte."));
+    Call("file_bin_close", {w});
+    EXPECT_EQ(area.SavedFile("d/b.bin"), std::string("\x01\x02\xFF"));
+
+    const double rw = Num(Call("file_bin_open", {"d/b.bin", 2.0}));
+    EXPECT_EQ(Num(Call("file_bin_read_byte", {rw})), 1);
+    Call("file_bin_seek", {rw, 2.0});
+    EXPECT_EQ(Num(Call("file_bin_read_byte", {rw})), 255);
+    errors.Clear();
+    EXPECT_EQ(Num(Call("file_bin_read_byte", {rw})), 0);
+    EXPECT_TRUE(errors.ShownContains("Error reading byte."));
+    Call("file_bin_write_byte", {rw, 9.0});
+    Call("file_bin_close", {rw});
+    EXPECT_EQ(area.SavedFile("d/b.bin"), std::string("\x01\x02\xFF\x09"));
+
+    const double r = Num(Call("file_bin_open", {"d/b.bin", 0.0}));
+    Call("file_bin_write_byte", {r, 7.0});
+    Call("file_bin_rewrite", {r});
+    Call("file_bin_write_byte", {r, 7.0});
+    Call("file_bin_close", {r});
+    EXPECT_EQ(area.SavedFile("d/b.bin"), std::string("\x07"));
+    Call("file_bin_close", {r});
+    EXPECT_TRUE(errors.ShownContains("Trying to close unopened file."));
+}
+
+TEST_F(FileBuiltins, LegacyFileStaysInTheSaveArea) {
+    CommaDecimalLocale comma;
+    Call("file_open_write", {"legacy.txt"});
+    Call("file_write_string", {"one"});
+    Call("file_write_real", {2.5});
+    Call("file_writeln", {});
+    Call("file_close", {});
+    EXPECT_EQ(area.SavedFile("legacy.txt"), "one    2.5000\n");
+
+    Call("file_open_read", {"legacy.txt"});
+    EXPECT_EQ(Text(Call("file_read_string", {})), "one    2.5000");
+    EXPECT_EQ(Text(Call("file_readln", {})), "");
+    Call("file_close", {});
+    Call("file_open_read", {"legacy.txt"});
+    EXPECT_EQ(Text(Call("file_readln", {})), "one    2.5000\n");
+    Call("file_close", {});
+    area.PutSaveFile("n.txt", " 4.25 x");
+    Call("file_open_read", {"n.txt"});
+    EXPECT_EQ(Num(Call("file_read_real", {})), 4.25);
+    Call("file_close", {});
+
+    // An absolute name outside the save area (and not whitelisted) is refused.
+    const std::string outside = "/tmp/zq_legacy_outside_" + std::to_string(getpid()) + ".txt";
+    Call("file_open_write", {outside.c_str()});
+    EXPECT_TRUE(errors.ShownContains("Error opening file for writing."));
+    Call("file_write_string", {"x"});
+    EXPECT_TRUE(errors.ShownContains("File not opened for writing."));
+    Call("file_close", {});
+    struct stat info {};
+    EXPECT_NE(stat(outside.c_str(), &info), 0);
+
+    // A failed read open leaves nothing open.
+    Call("file_open_read", {"nowhere.txt"});
+    errors.Clear();
+    Call("file_eof", {});
+    EXPECT_TRUE(errors.ShownContains("File is not opened for reading."));
+}
+
+} // namespace
