@@ -5,7 +5,8 @@
 // - A transfer's callbacks run after it left the multi handle and the
 //   transfer table, so a callback may start or cancel transfers freely.
 // - A body never grows past kHttpMaxBody, whatever "Content-Length" says;
-//   nothing is allocated ahead from the announced length.
+//   at most kHttpReserveLimit bytes are allocated ahead from the announced
+//   length.
 // - Every transfer ends: connect timeout, low-speed limit, at most
 //   kHttpMaxRedirects redirects, each to http or https only.
 // - At most kHttpMaxHostConnections transfers to one host are in the multi
@@ -50,6 +51,7 @@ struct Transfer {
     int64_t contentLength = -1;
     size_t reported = 0; // body bytes the progress callback has seen
     bool tooLarge = false;
+    bool outOfMemory = false;
     std::string setupError; // set when the transfer could not be set up
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -96,19 +98,20 @@ CURLM* Multi() {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    std::vector<uint8_t>& body = t->response.body;
+    ByteBlock& body = t->response.body;
     if (static_cast<int64_t>(body.size() + n) > kHttpMaxBody) {
         t->tooLarge = true;
         return 0; // curl ends the transfer with a write error
     }
     // Room for the announced length, within reason: a lying length costs
     // at most kHttpReserveLimit bytes of capacity, never a larger block.
-    if (body.empty() && t->contentLength > 0) {
-        // One byte more: the text result ends the body with a zero in place.
-        body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength + 1, kHttpReserveLimit)));
+    // One byte more: a text result ends the body with a zero in place.
+    if (body.empty() && t->contentLength > 0)
+        body.Reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength + 1, kHttpReserveLimit)));
+    if (!body.Append(data, n)) {
+        t->outOfMemory = true;
+        return 0;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data); // one block copy, not a byte loop
-    body.insert(body.end(), bytes, bytes + n);
     return n;
 }
 
@@ -206,6 +209,7 @@ void Finish(Transfer& t, CURLcode code) {
     } else if (code != CURLE_OK) {
         r.failed = true;
         r.error = t.tooLarge               ? "response body too large"
+                  : t.outOfMemory          ? "out of memory for the response body"
                   : t.errorText[0] != '\0' ? t.errorText
                                            : curl_easy_strerror(code);
     }
