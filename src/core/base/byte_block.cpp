@@ -1,8 +1,6 @@
 // Growable memory-manager byte blocks (see byte_block.h).
 #include "core/base/byte_block.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -14,28 +12,9 @@ namespace {
 // The smallest block made for appended bytes (a body of a few bytes still
 // gets a block it can grow in without a copy per read).
 constexpr size_t kMinimumGrowth = 4096;
-// Blocks from this size on ask for huge pages: a large block is filled once,
-// front to back, straight after it is made, and taking its fresh memory in
-// 4 KB faults costs more than the bytes' copy itself.
-constexpr size_t kHugePageAdvice = size_t{4} << 20;
-constexpr uintptr_t kPageMask = 4095;
 // A text this much shorter than its block is copied out rather than handed
 // over with the block.
 constexpr size_t kShortTextSlack = 64 * 1024;
-
-void AdviseHugePages(uint8_t* block, size_t size) {
-#ifdef MADV_HUGEPAGE
-    if (size < kHugePageAdvice) return;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPageMask) & ~kPageMask;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~kPageMask;
-    // Only advice: a system without transparent huge pages fills the block
-    // page by page as before.
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
 
 } // namespace
 
@@ -78,7 +57,6 @@ bool ByteBlock::Reserve(size_t capacity) {
     if (capacity <= m_capacity) return true;
     auto* grown = static_cast<uint8_t*>(ZQ_AllocNoClear(capacity));
     if (grown == nullptr) return false;
-    AdviseHugePages(grown, capacity);
     if (m_size != 0) std::memcpy(grown, m_block, m_size);
     ZQ_Free(m_block);
     m_block = grown;
