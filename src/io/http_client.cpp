@@ -35,6 +35,9 @@ constexpr long kReceiveBufferBytes = 100 * 1024;
 // Easy handles of finished transfers kept for the next ones (reset, their
 // receive buffer and state allocations reused).
 constexpr size_t kSpareEasyHandles = 2 * kHttpMaxHostConnections;
+// The most rounds of reading completions and starting the transfers that
+// take their places in one pump.
+constexpr int kPumpRounds = 16;
 
 struct Transfer {
     int64_t handle = 0;
@@ -73,6 +76,8 @@ struct ClientState {
     std::vector<CURL*> spareEasy;
     int64_t nextHandle = 1;
     HttpClientLimits limits;
+    // The last pump stopped with completions perhaps still unread.
+    bool completionsUnread = false;
 };
 ClientState g_client;
 
@@ -338,26 +343,40 @@ void HttpClient_Pump() {
             Finish(*t, CURLE_OK);
             finished.push_back(std::move(t));
         }
-    int left = 0;
-    bool launchedMore = false;
-    while (CURLMsg* msg = g_client.multi != nullptr ? curl_multi_info_read(g_client.multi, &left) : nullptr) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        Transfer* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-        const CURLcode code = msg->data.result;
-        auto it = t != nullptr ? g_client.transfers.find(t->handle) : g_client.transfers.end();
-        if (it == g_client.transfers.end() || !it->second) {
-            curl_multi_remove_handle(g_client.multi, msg->easy_handle);
-            continue;
+    // Completions are read until a perform finishes nothing more: a
+    // transfer that took a finished one's place may itself finish in the
+    // perform that starts it (a fast server), and a completion left unread
+    // would keep its place, and the transfer waiting for it, idle until
+    // the next pump. Every further round needs a completion, so the loop
+    // ends; the cap only bounds one pump's work.
+    for (int round = 0; g_client.multi != nullptr; ++round) {
+        int left = 0;
+        bool completed = false;
+        while (CURLMsg* msg = curl_multi_info_read(g_client.multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            const CURLcode code = msg->data.result;
+            auto it = t != nullptr ? g_client.transfers.find(t->handle) : g_client.transfers.end();
+            if (it == g_client.transfers.end() || !it->second) {
+                curl_multi_remove_handle(g_client.multi, msg->easy_handle);
+                continue;
+            }
+            Finish(*t, code);
+            Retire(*t);
+            LaunchNext(t->hostKey);
+            completed = true;
+            finished.push_back(std::move(it->second));
         }
-        Finish(*t, code);
-        Retire(*t);
-        LaunchNext(t->hostKey);
-        launchedMore = true;
-        finished.push_back(std::move(it->second));
+        g_client.completionsUnread = false;
+        if (!completed) break;
+        // Transfers that took a finished one's place start moving this frame.
+        curl_multi_perform(g_client.multi, &running);
+        if (round + 1 == kPumpRounds) {
+            g_client.completionsUnread = true; // HttpClient_Wait must not sleep on them
+            break;
+        }
     }
-    // Transfers that took a finished one's place start moving this frame.
-    if (launchedMore && g_client.multi != nullptr) curl_multi_perform(g_client.multi, &running);
     std::vector<int64_t> progressed;
     for (auto it = g_client.transfers.begin(); it != g_client.transfers.end();) {
         if (!it->second) {
@@ -382,7 +401,7 @@ void HttpClient_Pump() {
 }
 
 void HttpClient_Wait(int ms) {
-    if (g_client.multi == nullptr || g_client.transfers.empty()) return;
+    if (g_client.multi == nullptr || g_client.transfers.empty() || g_client.completionsUnread) return;
     curl_multi_poll(g_client.multi, nullptr, 0, std::max(ms, 0), nullptr);
 }
 
