@@ -88,12 +88,18 @@ bool ByteBlock::Append(const void* bytes, size_t n) {
 }
 
 bool ByteBlock::Assign(const void* bytes, size_t n) {
-    Clear();
-    if (n == 0) return true;
-    if (!Reserve(n)) return false;
-    std::memcpy(m_block, bytes, n);
-    m_size = n;
-    NoteText(0);
+    // Made apart first: the bytes may lie in this very block.
+    ByteBlock made;
+    if (n != 0) {
+        if (!made.Reserve(n)) {
+            Clear();
+            return false;
+        }
+        std::memcpy(made.m_block, bytes, n);
+        made.m_size = n;
+        made.NoteText(0);
+    }
+    *this = std::move(made);
     return true;
 }
 

@@ -93,6 +93,11 @@ TEST(ByteBlock, AssignFillCopyAndMove) {
     EXPECT_EQ(Bytes(block), std::string("a\0b", 3));
     EXPECT_EQ(block.TextLength(), 1u);
 
+    ASSERT_TRUE(block.Assign(block.data() + 1, 2)) << "from its own bytes";
+    EXPECT_EQ(Bytes(block), std::string("\0b", 2));
+    EXPECT_EQ(block.TextLength(), 0u);
+    ASSERT_TRUE(block.Assign("a\0b", 3));
+
     ByteBlock copy = block;
     EXPECT_EQ(Bytes(copy), Bytes(block));
     EXPECT_EQ(copy.TextLength(), 1u);
