@@ -57,7 +57,7 @@ namespace {
 // System-heap policy (see MemoryManager::Init): blocks up to this size come
 // from the heap, and up to this much free memory at its top is kept.
 constexpr int kHeapBlockLimit = 32 << 20;
-constexpr int kHeapKeptLimit = 256 << 20;
+constexpr int kHeapKeptLimit = 128 << 20;
 
 class CBucketBase;
 
