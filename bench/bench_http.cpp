@@ -3,7 +3,9 @@
 // the client pumped as frames do, each result made into its map by the
 // asynchronous pass), against the curl command of the same libcurl fetching
 // the same URLs with the same number of connections; wall time of each and
-// their ratio. Then the client's per-frame cost with 100 requests waiting on
+// their ratio, and the processor time of each side (the main thread that
+// runs our client; the curl process), which a busy machine disturbs less
+// than wall time. Then the client's per-frame cost with 100 requests waiting on
 // a silent server, and the pass delivering 1,000 posted maps, per map.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/base/console.h"
@@ -27,6 +31,30 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Seconds of processor time the calling thread used so far.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Seconds of processor time (user and system) of the finished child
+// processes so far.
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and processor seconds of one side's fetches.
+struct Timing {
+    double wall = -1;
+    double cpu = 0;
+};
 
 TestHttpServer& Server() {
     static TestHttpServer* server = [] {
@@ -69,8 +97,9 @@ int CountResult(HTTP_REQ_CONTEXT* entry, void* userData, int*) {
 
 // Our client: every request started at once, the client pumped and the pass
 // run as frames would, until every result was delivered.
-double OurFetch(const std::string& url, int count) {
+Timing OurFetch(const std::string& url, int count) {
     g_delivered = g_failed = 0;
+    const double cpu = ThreadCpuSeconds();
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) LoadSave::HTTP_Get(url.c_str(), &CountResult, nullptr, nullptr);
     while (g_delivered < count) {
@@ -78,11 +107,11 @@ double OurFetch(const std::string& url, int count) {
         HandleAsyncEvents();
         if (g_delivered < count) HttpClient_Wait(1);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ThreadCpuSeconds() - cpu};
 }
 
 // The curl command: one process, the same URLs, the same connection cap.
-double CurlFetch(const std::string& url, int count) {
+Timing CurlFetch(const std::string& url, int count) {
     const std::string config = "/tmp/bench_http_" + std::to_string(getpid()) + ".curl";
     {
         std::ofstream out(config);
@@ -90,28 +119,34 @@ double CurlFetch(const std::string& url, int count) {
     }
     const std::string command = "curl -s -f -Z --parallel-max " + std::to_string(kHttpMaxHostConnections) +
                                 " -K " + config + " 2>/dev/null";
+    const double cpu = ChildrenCpuSeconds();
     const auto start = Clock::now();
     const int status = std::system(command.c_str());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::remove(config.c_str());
-    return status == 0 ? seconds : -1.0;
+    return {status == 0 ? seconds : -1.0, ChildrenCpuSeconds() - cpu};
 }
 
 void SideBySide(benchmark::State& state, const char* path, int count) {
     Init();
     const std::string url = Server().Url(path);
-    double ours = 0, curl = 0;
+    double ours = 0, curl = 0, oursCpu = 0, curlCpu = 0;
     for (auto _ : state) {
-        ours += OurFetch(url, count);
-        const double c = CurlFetch(url, count);
-        if (c < 0) state.SkipWithError("the curl command failed (package curl)");
-        curl += c;
+        const Timing o = OurFetch(url, count);
+        ours += o.wall;
+        oursCpu += o.cpu;
+        const Timing c = CurlFetch(url, count);
+        if (c.wall < 0) state.SkipWithError("the curl command failed (package curl)");
+        curl += c.wall;
+        curlCpu += c.cpu;
         if (g_failed != 0) state.SkipWithError("a request failed");
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["curl_ms"] = curl / n * 1e3;
     state.counters["ratio"] = curl > 0 ? ours / curl : 0;
+    state.counters["ours_cpu_ms"] = oursCpu / n * 1e3;
+    state.counters["curl_cpu_ms"] = curlCpu / n * 1e3;
 }
 
 void BM_Http_1000Gets1KB(benchmark::State& state) {

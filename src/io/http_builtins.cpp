@@ -1,6 +1,7 @@
 // The HTTP built-ins and the result maps their events carry (see
 // http_requests.h). Every request's user data is freed by its clean-up
 // callback, so a request still pending at shut-down leaks nothing.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "core/os/load_save.h"
 #include "core/values/arguments.h"
 #include "core/values/buffer_table.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
 #include "io/http_requests.h"
@@ -31,23 +34,34 @@ double StatusOf(const HTTP_REQ_CONTEXT* entry, bool ok = true) {
     return !entry->m_failed && ok && entry->m_receivedSize > 0 ? 0.0 : -1.0;
 }
 
-// The received bytes as text: a zero byte ends it.
-std::string BodyText(const HTTP_REQ_CONTEXT* entry) {
-    const size_t received =
-        std::min(static_cast<size_t>(std::max<int64_t>(entry->m_receivedSize, 0)), entry->m_data.size());
-    const char* bytes = reinterpret_cast<const char*>(entry->m_data.data());
-    return received == 0 ? std::string() : std::string(bytes, strnlen(bytes, received));
+size_t ReceivedBytes(const HTTP_REQ_CONTEXT* entry) {
+    return std::min(static_cast<size_t>(std::max<int64_t>(entry->m_receivedSize, 0)), entry->m_data.size());
 }
 
-// The same text without a copy where the body already ends with a zero
-// after its received bytes (as the client leaves it); else `copy` holds it.
-const char* BodyTextInPlace(const HTTP_REQ_CONTEXT* entry, std::string& copy) {
-    const size_t received =
-        std::min(static_cast<size_t>(std::max<int64_t>(entry->m_receivedSize, 0)), entry->m_data.size());
-    if (received > 0 && received < entry->m_data.size() && entry->m_data[received] == 0)
-        return reinterpret_cast<const char*>(entry->m_data.data());
-    copy = BodyText(entry);
-    return copy.c_str();
+// The received bytes as text: a zero byte ends it.
+std::string BodyText(const HTTP_REQ_CONTEXT* entry) {
+    const size_t length = std::min(ReceivedBytes(entry), entry->m_data.TextLength());
+    return length == 0 ? std::string()
+                       : std::string(reinterpret_cast<const char*>(entry->m_data.data()), length);
+}
+
+// The same text as a string value (released by the caller). When the whole
+// body was received, the value takes the body's block over instead of a
+// copy (a large download is not held twice); the entry's data is empty
+// afterwards.
+RValue BodyTextValue(HTTP_REQ_CONTEXT* entry) {
+    RValue value{};
+    if (!entry->m_data.empty() && ReceivedBytes(entry) == entry->m_data.size()) {
+        size_t length = 0;
+        if (char* block = entry->m_data.ReleaseText(&length)) {
+            value.pRefString = RefString::Adopt(block, length);
+            value.flags = 0;
+            value.kind = VALUE_STRING;
+            return value;
+        }
+    }
+    ZQSetString(&value, BodyText(entry).c_str());
+    return value;
 }
 
 void FreePath(HTTP_REQ_CONTEXT* entry) {
@@ -88,12 +102,17 @@ std::string HeaderText(const RValue& arg) {
 } // namespace
 
 int Http_TextResult(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
-    std::string copy;
-    const char* text = BodyTextInPlace(entry, copy);
-    *mapId = CreateDsMap(6, "id", static_cast<double>(entry->m_id), kNoText, "url", 0.0, entry->m_url.c_str(),
-                         "result", 0.0, text, "http_status", static_cast<double>(entry->m_status), kNoText,
-                         "response_headers", static_cast<double>(entry->m_headerMap), kNoText, "status",
-                         StatusOf(entry), kNoText);
+    // Made in the map's order: id, url, result, http_status,
+    // response_headers, status.
+    *mapId =
+        CreateDsMap(2, "id", static_cast<double>(entry->m_id), kNoText, "url", 0.0, entry->m_url.c_str());
+    if (*mapId < 0) return ASYNC_HTTP;
+    RValue text = BodyTextValue(entry);
+    dsMapAddRValue(*mapId, "result", &text);
+    FREE_RValue(&text);
+    AddToDsMap(*mapId, "http_status", static_cast<double>(entry->m_status));
+    AddToDsMap(*mapId, "response_headers", static_cast<double>(entry->m_headerMap));
+    AddToDsMap(*mapId, "status", StatusOf(entry));
     return ASYNC_HTTP;
 }
 
@@ -107,8 +126,9 @@ int Http_BufferResult(HTTP_REQ_CONTEXT* entry, void* userData, int* mapId) {
     double cursor = 0;
     if (buffer != nullptr && !entry->m_failed) {
         if (received > 0) {
-            const int end = IBuffer::CopyMemoryToBuffer(buffer, entry->m_data.data(), received, 0, received,
-                                                        buffer->Tell(), true, false, false);
+            const int end =
+                IBuffer::CopyMemoryToBuffer(buffer, const_cast<uint8_t*>(entry->m_data.data()), received, 0,
+                                            received, buffer->Tell(), true, false, false);
             buffer->Seek(eBuffer_Start, end >= 0 ? end : buffer->Tell());
         } else {
             buffer->Seek(eBuffer_Start, 0);

@@ -5,7 +5,8 @@
 // - A transfer's callbacks run after it left the multi handle and the
 //   transfer table, so a callback may start or cancel transfers freely.
 // - A body never grows past kHttpMaxBody, whatever "Content-Length" says;
-//   nothing is allocated ahead from the announced length.
+//   at most kHttpReserveLimit bytes are allocated ahead from the announced
+//   length.
 // - Every transfer ends: connect timeout, low-speed limit, at most
 //   kHttpMaxRedirects redirects, each to http or https only.
 // - At most kHttpMaxHostConnections transfers to one host are in the multi
@@ -34,6 +35,9 @@ constexpr long kReceiveBufferBytes = 100 * 1024;
 // Easy handles of finished transfers kept for the next ones (reset, their
 // receive buffer and state allocations reused).
 constexpr size_t kSpareEasyHandles = 2 * kHttpMaxHostConnections;
+// The most rounds of reading completions and starting the transfers that
+// take their places in one pump.
+constexpr int kPumpRounds = 16;
 
 struct Transfer {
     int64_t handle = 0;
@@ -50,6 +54,7 @@ struct Transfer {
     int64_t contentLength = -1;
     size_t reported = 0; // body bytes the progress callback has seen
     bool tooLarge = false;
+    bool outOfMemory = false;
     std::string setupError; // set when the transfer could not be set up
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -71,6 +76,8 @@ struct ClientState {
     std::vector<CURL*> spareEasy;
     int64_t nextHandle = 1;
     HttpClientLimits limits;
+    // The last pump stopped with completions perhaps still unread.
+    bool completionsUnread = false;
 };
 ClientState g_client;
 
@@ -96,19 +103,20 @@ CURLM* Multi() {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    std::vector<uint8_t>& body = t->response.body;
+    ByteBlock& body = t->response.body;
     if (static_cast<int64_t>(body.size() + n) > kHttpMaxBody) {
         t->tooLarge = true;
         return 0; // curl ends the transfer with a write error
     }
     // Room for the announced length, within reason: a lying length costs
     // at most kHttpReserveLimit bytes of capacity, never a larger block.
-    if (body.empty() && t->contentLength > 0) {
-        // One byte more: the text result ends the body with a zero in place.
-        body.reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength + 1, kHttpReserveLimit)));
+    // One byte more: a text result ends the body with a zero in place.
+    if (body.empty() && t->contentLength > 0)
+        body.Reserve(static_cast<size_t>(std::min<int64_t>(t->contentLength + 1, kHttpReserveLimit)));
+    if (!body.Append(data, n)) {
+        t->outOfMemory = true;
+        return 0;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data); // one block copy, not a byte loop
-    body.insert(body.end(), bytes, bytes + n);
     return n;
 }
 
@@ -206,6 +214,7 @@ void Finish(Transfer& t, CURLcode code) {
     } else if (code != CURLE_OK) {
         r.failed = true;
         r.error = t.tooLarge               ? "response body too large"
+                  : t.outOfMemory          ? "out of memory for the response body"
                   : t.errorText[0] != '\0' ? t.errorText
                                            : curl_easy_strerror(code);
     }
@@ -334,26 +343,40 @@ void HttpClient_Pump() {
             Finish(*t, CURLE_OK);
             finished.push_back(std::move(t));
         }
-    int left = 0;
-    bool launchedMore = false;
-    while (CURLMsg* msg = g_client.multi != nullptr ? curl_multi_info_read(g_client.multi, &left) : nullptr) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        Transfer* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-        const CURLcode code = msg->data.result;
-        auto it = t != nullptr ? g_client.transfers.find(t->handle) : g_client.transfers.end();
-        if (it == g_client.transfers.end() || !it->second) {
-            curl_multi_remove_handle(g_client.multi, msg->easy_handle);
-            continue;
+    // Completions are read until a perform finishes nothing more: a
+    // transfer that took a finished one's place may itself finish in the
+    // perform that starts it (a fast server), and a completion left unread
+    // would keep its place, and the transfer waiting for it, idle until
+    // the next pump. Every further round needs a completion, so the loop
+    // ends; the cap only bounds one pump's work.
+    for (int round = 0; g_client.multi != nullptr; ++round) {
+        int left = 0;
+        bool completed = false;
+        while (CURLMsg* msg = curl_multi_info_read(g_client.multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            const CURLcode code = msg->data.result;
+            auto it = t != nullptr ? g_client.transfers.find(t->handle) : g_client.transfers.end();
+            if (it == g_client.transfers.end() || !it->second) {
+                curl_multi_remove_handle(g_client.multi, msg->easy_handle);
+                continue;
+            }
+            Finish(*t, code);
+            Retire(*t);
+            LaunchNext(t->hostKey);
+            completed = true;
+            finished.push_back(std::move(it->second));
         }
-        Finish(*t, code);
-        Retire(*t);
-        LaunchNext(t->hostKey);
-        launchedMore = true;
-        finished.push_back(std::move(it->second));
+        g_client.completionsUnread = false;
+        if (!completed) break;
+        // Transfers that took a finished one's place start moving this frame.
+        curl_multi_perform(g_client.multi, &running);
+        if (round + 1 == kPumpRounds) {
+            g_client.completionsUnread = true; // HttpClient_Wait must not sleep on them
+            break;
+        }
     }
-    // Transfers that took a finished one's place start moving this frame.
-    if (launchedMore && g_client.multi != nullptr) curl_multi_perform(g_client.multi, &running);
     std::vector<int64_t> progressed;
     for (auto it = g_client.transfers.begin(); it != g_client.transfers.end();) {
         if (!it->second) {
@@ -378,7 +401,7 @@ void HttpClient_Pump() {
 }
 
 void HttpClient_Wait(int ms) {
-    if (g_client.multi == nullptr || g_client.transfers.empty()) return;
+    if (g_client.multi == nullptr || g_client.transfers.empty() || g_client.completionsUnread) return;
     curl_multi_poll(g_client.multi, nullptr, 0, std::max(ms, 0), nullptr);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/byte_block.h"
+
 struct HttpClientRequest {
     std::string url;
     std::string method = "GET";
@@ -25,7 +27,8 @@ struct HttpClientResponse {
     bool failed = false;
     std::string error;
     int status = 0; // the last HTTP status line's code; 0 when none arrived
-    std::vector<uint8_t> body;
+    // A memory-manager block, so that a text result can take it over whole.
+    ByteBlock body;
     // The final response's headers, one "name: value\n" line each.
     std::string headers;
     std::string finalUrl;

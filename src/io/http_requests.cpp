@@ -90,10 +90,6 @@ void OnDone(int id, HttpClientResponse& r) {
     // rather than being copied; the rest is as httpResult does it.
     httpResult(nullptr, r.status, r.headers.c_str(), id, 0, r.finalUrl.c_str());
     const int64_t length = static_cast<int64_t>(r.body.size());
-    // A zero after the received bytes, where there is room for it, lets the
-    // text result read the body in place; every reader goes by
-    // m_receivedSize, so the extra byte is never taken for data.
-    if (r.body.capacity() > r.body.size()) r.body.push_back(0);
     const HTTP_REQ_CONTEXT* first = nullptr;
     ForEachWithId(id, [&](HTTP_REQ_CONTEXT* entry) {
         if (first == nullptr)
@@ -142,7 +138,7 @@ void httpResult(const char* data, int httpStatus, const char* headerText, int id
         }
         if (finalUrl != nullptr) entry->m_url = finalUrl;
         if (data != nullptr) {
-            entry->m_data.assign(data, data + length);
+            entry->m_data.Assign(data, static_cast<size_t>(length));
             entry->m_receivedSize = length;
         }
     });

@@ -24,6 +24,11 @@ namespace {
 
 using Delivered = DeliveredMap;
 
+std::string BodyOf(const HttpClientResponse& r) {
+    return r.body.empty() ? std::string()
+                          : std::string(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+}
+
 class HttpTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -187,6 +192,39 @@ TEST_F(HttpTest, ATextResultEndsAtAZeroByte) {
     EXPECT_EQ(d.Num("status"), 0);
 }
 
+// Large bodies: the text is the whole body up to its first zero, whether
+// the length was announced or the body ended with the connection, and
+// whichever read brought the zero.
+TEST_F(HttpTest, ALargeTextResultIsTheBodyUpToItsFirstZero) {
+    std::string lateZero(300000, 'z');
+    lateZero[250000] = '\0';
+    struct Case {
+        const char* path;
+        std::string body;
+        bool sendLength;
+        size_t textLength;
+    };
+    const Case cases[] = {
+        {"/announced", std::string(300000, 'a'), true, 300000},
+        {"/unannounced", std::string(300000, 'u'), false, 300000},
+        {"/late-zero", lateZero, true, 250000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_server.Route(c.path, [&c](const TestHttpRequest&) {
+            TestHttpResponse r;
+            r.body = c.body;
+            r.sendLength = c.sendLength;
+            return r;
+        });
+        const Delivered d = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url(c.path).c_str()})));
+        EXPECT_EQ(d.Num("status"), 0);
+        const std::string text = d.Text("result");
+        EXPECT_EQ(text.size(), c.textLength);
+        EXPECT_TRUE(text == c.body.substr(0, c.textLength));
+    }
+}
+
 TEST_F(HttpTest, AnEmptyBodyGivesStatusMinusOne) {
     m_server.Serve("/empty", "");
     const Delivered d = Result(static_cast<int>(Call(F_Http_Get, {m_server.Url("/empty").c_str()})));
@@ -327,7 +365,7 @@ TEST_F(HttpTest, RequestsBeyondTheHostCapWaitTheirTurnOnCleanHandles) {
             request.headers.push_back("X-N: " + std::to_string(i));
         }
         HttpClient_Start(request, nullptr, [&bodies, &done, i](HttpClientResponse& r) {
-            bodies[i] = r.failed ? "failed" : std::string(r.body.begin(), r.body.end());
+            bodies[i] = r.failed ? "failed" : BodyOf(r);
             ++done;
         });
     }
@@ -357,7 +395,7 @@ TEST_F(HttpTest, ACancelledTransferHandsItsPlaceToOneWaiting) {
     std::string body;
     bool done = false;
     HttpClient_Start(request, nullptr, [&](HttpClientResponse& r) {
-        body.assign(r.body.begin(), r.body.end());
+        body = BodyOf(r);
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return m_server.Requests().size() == stalled.size(); }));

@@ -24,6 +24,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/base/console.h"
 #include "core/os/mutex.h"
 
@@ -49,6 +53,11 @@ int64_t g_FrameCounter = 0;
 RValue* g_pRValueFreeList = nullptr;
 
 namespace {
+
+// System-heap policy (see MemoryManager::Init): blocks up to this size come
+// from the heap, and up to this much free memory at its top is kept.
+constexpr int kHeapBlockLimit = 32 << 20;
+constexpr int kHeapKeptLimit = 128 << 20;
 
 class CBucketBase;
 
@@ -387,6 +396,20 @@ size_t MemoryManager_PageTableCapacity() {
 void MemoryManager::Init() {
     MemoryMutex();
     bucketsShouldInit.store(true);
+#if defined(__GLIBC__)
+    // Large blocks come and go in bursts (downloaded bodies and their
+    // texts, loaded files, buffers): taken from the heap and kept there when
+    // freed, the next ones reuse memory already mapped. Fresh pages from the
+    // system cost a fault and a zero fill every 4 KB, more than the bytes'
+    // own copy. Blocks above the threshold still get mappings of their own,
+    // and free memory beyond the trim limit still goes back to the system.
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+        mallopt(M_TRIM_THRESHOLD, kHeapKeptLimit);
+        return true;
+    }();
+    (void)tuned;
+#endif
 }
 
 void MemoryManager::SetPoolsEnabled(bool enabled) {

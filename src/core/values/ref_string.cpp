@@ -41,6 +41,14 @@ RefString* RefString::Adopt(char* block) {
     return record;
 }
 
+RefString* RefString::Adopt(char* block, size_t length) {
+    auto* record = new RefString;
+    record->m_thing = block;
+    record->m_refCount = 1;
+    record->m_size = block != nullptr ? ClampLength(length) : 0;
+    return record;
+}
+
 void RefString::Dec() {
     if (--m_refCount > 0) return;
     ZQ_Free(const_cast<char*>(m_thing));

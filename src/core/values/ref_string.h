@@ -26,6 +26,9 @@ struct _RefThing<const char*> {
     static _RefThing* Create(const char* bytes, size_t length);
     // A record with count 1 that takes ownership of a memory-manager text block.
     static _RefThing* Adopt(char* block);
+    // The same for a block whose text is known to be `length` bytes long
+    // (block[length] is its zero), so a large text is not scanned again.
+    static _RefThing* Adopt(char* block, size_t length);
 
     const char* Get() const { return m_thing; }
     int32_t Size() const { return m_size; }

@@ -54,7 +54,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, ResultFunc res
                                    void* userData, bool appendAtTail)
     : m_pUserData(userData), m_pResult(result), m_pCleanup(cleanup) {
     DS_AutoMutex lock;
-    if (dataSize > 0) m_data.assign(static_cast<size_t>(dataSize), 0xFF);
+    if (dataSize > 0) m_data.Fill(static_cast<size_t>(dataSize), 0xFF);
     if (url != nullptr) {
         m_url = url;
         // Only requests have response headers; posted maps and completed

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/byte_block.h"
+
 // Pending-operation states.
 inline constexpr int32_t ASYNC_STATE_PENDING = 1;
 inline constexpr int32_t ASYNC_STATE_PROGRESS = 3; // data arriving: progress events
@@ -65,8 +67,9 @@ struct HTTP_REQ_CONTEXT {
     int32_t m_mark = 0;          // dialog entries set 1
     int64_t m_totalSize = -1;    // the announced "Content-Length"; -1 while none
     int64_t m_receivedSize = 0;  // bytes received so far, then the body's length
-    // The response body (its size is the data size).
-    std::vector<uint8_t> m_data;
+    // The response body (its size is the data size); a text result may take
+    // the block over, leaving it empty.
+    ByteBlock m_data;
     // The request got no HTTP response, or its transfer broke off: "result"
     // holds the client's error text and "status" is -1.
     bool m_failed = false;

@@ -229,7 +229,9 @@ TEST_F(RequestListTest, PostedMapsArriveInOrderAndARequestIsLinkedAtTheHead) {
         DS_AutoMutex lock;
         EXPECT_EQ(g_pHttpHead, request);
         EXPECT_EQ(request->m_id, 2) << "ids count every entry";
-        EXPECT_EQ(request->m_data, std::vector<uint8_t>(16, 0xFF));
+        EXPECT_EQ(
+            std::vector<uint8_t>(request->m_data.data(), request->m_data.data() + request->m_data.size()),
+            std::vector<uint8_t>(16, 0xFF));
         EXPECT_EQ(request->m_totalSize, -1);
         ASSERT_NE(GetDsMap(request->m_headerMap), nullptr);
     }
