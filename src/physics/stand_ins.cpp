@@ -5,12 +5,7 @@
 // (tools/check_duplicates.sh).
 #include "physics/physics_world.h"
 
-// ---- asked for by the engine (physics/physics_world.h)
+// ---- asked for by the engine (physics/physics_world.h): the physics
+// built-ins' registrar
 
 void InitPhysicsFunctions() {}
-
-void Instance_RebuildPhysicsBody(CInstance*, CRoom*) {}
-
-bool Physics_UpdateRoomWorld(CRoom*, int, bool) {
-    return false;
-}
