@@ -9,6 +9,8 @@
 #include "physics_scene.h"
 #include "room/room.h"
 #include "world/instances/physics_hooks.h"
+#include "world/motion/path.h"
+#include "world/motion/path_resources.h"
 
 namespace {
 
@@ -93,6 +95,30 @@ TEST_F(PhysicsWorldTest, PausedWorldKeepsPosesPreviousPositionsAndEvents) {
     EXPECT_EQ(Body(box)->GetPosition().y, at.y);
     EXPECT_EQ(box->m_pPhysicsObject->m_previousY, previous);
     EXPECT_TRUE(EventsOf(EVENT_COLLISION).empty());
+}
+
+// Paths still advance in a paused world: a static body on a path is dragged
+// along, a dynamic one keeps its pose.
+TEST_F(PhysicsWorldTest, PathsMoveStaticBodiesEvenWhenPaused) {
+    Path_Init();
+    const int path = Path_Add();
+    Path_Data(path)->SetKind(0);
+    Path_Data(path)->SetClosed(false);
+    Path_Data(path)->AddPoint(0, 0, 100);
+    Path_Data(path)->AddPoint(100, 0, 100);
+    SetBox(0, 8.0f, 0.0f);
+    SetBox(1, 8.0f, 1.0f);
+    MakeWorld();
+    World()->SetPaused(true);
+    CInstance* still = Add(0.0f, 0.0f, 0);
+    CInstance* falling = Add(0.0f, 50.0f, 1);
+    still->Assign_Path(path, 10, 1, 0, false, 0);
+    falling->Assign_Path(path, 10, 1, 0, true, 0);
+    World()->Update(60, true);
+    EXPECT_NEAR(still->i_x, 10.0f, 1e-3f);
+    EXPECT_NEAR(Body(still)->GetPosition().x, 1.0f, 1e-4f);
+    EXPECT_EQ(Body(falling)->GetPosition().x, 0.0f);
+    Path_Quit();
 }
 
 // The instance is at the body position plus the bind offset turned with the
