@@ -8,7 +8,8 @@
 // one on a third copy of the scene.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's own processor time: the machine is shared, and wall time
+// counts whatever else runs meanwhile.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
 constexpr int kBodies = 500;
 constexpr int kSteps = 600;
@@ -140,12 +150,12 @@ struct OurScene {
     CPhysicsWorld* world = nullptr;
 };
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+double Seconds(double since) {
+    return Clock::now() - since;
 }
 
 void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
-    double ours = 0, peer = 0, dispatch = 0, pieces = 0;
+    double ours = 0, peer = 0, dispatch = 0, pieces = 0, step = 0, transfer = 0;
     for (auto _ : state) {
         {
             OurScene scene;
@@ -165,11 +175,15 @@ void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
             CPhysicsWorld* w = scene.world;
             const auto start = Clock::now();
             for (int i = 0; i < kSteps; ++i) {
+                const auto stepping = Clock::now();
                 w->StorePreviousPositions();
                 w->World()->Step(1.0f / 60.0f, w->Iterations(), w->Iterations());
                 w->World()->ClearForces();
+                const auto transferring = Clock::now();
+                step += transferring - stepping;
                 w->TransferPhysicalPositions();
                 const auto events = Clock::now();
+                transfer += events - transferring;
                 w->DispatchContactEvents();
                 dispatch += Seconds(events);
             }
@@ -182,8 +196,12 @@ void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
     state.counters["dispatch_ms_per_step"] = dispatch / n * 1e3;
     state.counters["dispatch_share"] = pieces > 0 ? dispatch / pieces : 0;
+    // The same pieces apart: the library step with contact recording, and
+    // the pose transfer.
+    state.counters["step_ms_per_step"] = step / n * 1e3;
+    state.counters["transfer_ms_per_step"] = transfer / n * 1e3;
 }
 
-BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

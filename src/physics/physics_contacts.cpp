@@ -24,8 +24,9 @@ CInstance* BodyInstance(b2Body* body) {
     return body != nullptr ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
 }
 
-std::pair<b2Fixture*, b2Fixture*> PairKey(b2Fixture* a, b2Fixture* b) {
-    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+size_t PairHash(const b2Fixture* a, const b2Fixture* b) {
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return static_cast<size_t>(((x >> 4) * 0x9E3779B97F4A7C15ull) ^ ((y >> 4) * 0xC2B2AE3D27D4EB4Full));
 }
 
 // The number of pair entries the object takes part in.
@@ -41,25 +42,54 @@ int PairCount(int objectIndex) {
 // ---------------------------------------------------------------------------
 // The record stack
 
-ContactsStack::ContactsStack() : m_records(new SContactRecord[10]), m_capacity(10) {}
+ContactsStack::ContactsStack() : m_records(new SContactRecord[10]), m_capacity(10), m_slots(64) {}
 
 ContactsStack::~ContactsStack() {
     delete[] m_records;
+}
+
+ContactsStack::Slot* ContactsStack::FindSlot(b2Fixture* a, b2Fixture* b) {
+    if (static_cast<size_t>(m_count + 1) * 2 > m_slots.size()) Rehash(m_slots.size() * 2);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = PairHash(a, b) & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.stamp != m_stamp || (slot.a == a && slot.b == b)) return &slot;
+    }
+}
+
+// Only the records still naming both fixtures are found again.
+void ContactsStack::Rehash(size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (int32_t r = 0; r < m_count; ++r) {
+        const SContactRecord& record = m_records[r];
+        if (record.fixtureA == nullptr || record.fixtureB == nullptr) continue;
+        b2Fixture* a = record.fixtureA < record.fixtureB ? record.fixtureA : record.fixtureB;
+        b2Fixture* b = record.fixtureA < record.fixtureB ? record.fixtureB : record.fixtureA;
+        size_t i = PairHash(a, b) & mask;
+        while (m_slots[i].stamp == m_stamp) i = (i + 1) & mask;
+        m_slots[i] = Slot{a, b, r, m_stamp};
+    }
 }
 
 // A lasting contact is solved in every sub-step: its manifolds gather in the
 // pair's one record, up to eight; the rest are dropped with a warning and the
 // event still happens once.
 void ContactsStack::Push(b2Contact* contact) {
-    b2WorldManifold world;
-    contact->GetWorldManifold(&world);
-    b2Fixture* a = contact->GetFixtureA();
-    b2Fixture* b = contact->GetFixtureB();
-    const auto key = PairKey(a, b);
-    auto found = m_index.find(key);
+    b2Fixture* fixtureA = contact->GetFixtureA();
+    b2Fixture* fixtureB = contact->GetFixtureB();
+    b2Fixture* a = fixtureA < fixtureB ? fixtureA : fixtureB;
+    b2Fixture* b = fixtureA < fixtureB ? fixtureB : fixtureA;
+    Slot* slot = FindSlot(a, b);
     SContactRecord* record = nullptr;
-    if (found != m_index.end()) {
-        record = &m_records[found->second];
+    // A slot whose record lost a fixture since is taken over by a new one.
+    if (slot->stamp == m_stamp) {
+        SContactRecord* found = &m_records[slot->record];
+        if ((found->fixtureA == a && found->fixtureB == b) || (found->fixtureA == b && found->fixtureB == a))
+            record = found;
+    }
+    if (record != nullptr) {
         if (record->manifoldCount >= kMaxManifoldsPerContact) {
             dbg_csol->Output("WARNING: Too many manifolds in collision\n");
             return;
@@ -75,35 +105,40 @@ void ContactsStack::Push(b2Contact* contact) {
             m_records = records;
             m_capacity = capacity;
         }
-        m_index.emplace(key, m_count);
+        *slot = Slot{a, b, m_count, m_stamp};
         record = &m_records[m_count++];
         record->manifoldCount = 0;
-        record->fixtureA = a;
-        record->fixtureB = b;
+        record->fixtureA = fixtureA;
+        record->fixtureB = fixtureB;
     }
     const int n = record->manifoldCount++;
     record->manifolds[n] = *contact->GetManifold();
-    record->world[n].normal = world.normal;
-    for (int p = 0; p < b2_maxManifoldPoints; ++p) record->world[n].points[p] = world.points[p];
+    record->poses[n] =
+        SContactRecord::Pose{fixtureA->GetBody()->GetTransform(), fixtureB->GetBody()->GetTransform(),
+                             fixtureA->GetShape()->m_radius, fixtureB->GetShape()->m_radius};
 }
 
+b2WorldManifold SContactRecord::World(int i) const {
+    b2WorldManifold world;
+    const Pose& pose = poses[i];
+    world.Initialize(&manifolds[i], pose.a, pose.radiusA, pose.b, pose.radiusB);
+    return world;
+}
+
+// The step's slots are forgotten with its last record.
 SContactRecord* ContactsStack::Pop() {
     if (m_count == 0) return nullptr;
     SContactRecord* record = &m_records[--m_count];
-    // A fixture may have been cleared since the record was made: the key is
-    // found by position instead.
-    if (m_count == 0)
-        m_index.clear();
-    else if (record->fixtureA != nullptr && record->fixtureB != nullptr)
-        m_index.erase(PairKey(record->fixtureA, record->fixtureB));
+    if (m_count == 0 && ++m_stamp == 0) {
+        for (Slot& slot : m_slots) slot.stamp = 0;
+        m_stamp = 1;
+    }
     return record;
 }
 
 void ContactsStack::InvalidateFixture(b2Fixture* fixture) {
     for (int32_t i = 0; i < m_count; ++i) {
         SContactRecord& r = m_records[i];
-        if (r.fixtureA != fixture && r.fixtureB != fixture) continue;
-        if (r.fixtureA != nullptr && r.fixtureB != nullptr) m_index.erase(PairKey(r.fixtureA, r.fixtureB));
         if (r.fixtureA == fixture) r.fixtureA = nullptr;
         if (r.fixtureB == fixture) r.fixtureB = nullptr;
     }
@@ -190,8 +225,9 @@ bool CPhysicsWorld::GetCurrentContactPosition(CInstance* instance, int n, float&
     int m = 0, p = 0;
     if (!FindContactPoint(r, n, &m, &p)) return false;
     const float inverse = 1.0f / m_scale;
-    x = r->world[m].points[p].x * inverse;
-    y = r->world[m].points[p].y * inverse;
+    const b2WorldManifold world = r->World(m);
+    x = world.points[p].x * inverse;
+    y = world.points[p].y * inverse;
     return true;
 }
 
@@ -199,8 +235,9 @@ bool CPhysicsWorld::GetCurrentContactNormal(CInstance* instance, int n, float& x
     const SContactRecord* r = GetValidCollisionData(instance);
     int m = 0, p = 0;
     if (!FindContactPoint(r, n, &m, &p)) return false;
-    x = r->world[m].normal.x;
-    y = r->world[m].normal.y;
+    const b2WorldManifold world = r->World(m);
+    x = world.normal.x;
+    y = world.normal.y;
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 class CInstance;
 class CRoom;
@@ -33,15 +33,21 @@ struct SContactRecord {
     b2Fixture* fixtureA = nullptr; // null once the fixture was removed
     b2Fixture* fixtureB = nullptr;
     b2Manifold manifolds[kMaxManifoldsPerContact];
-    struct World {
-        b2Vec2 normal;
-        b2Vec2 points[b2_maxManifoldPoints];
-    } world[kMaxManifoldsPerContact];
+    // Where the two shapes stood when each manifold was recorded. The world
+    // manifold (normal and points in metres) is made from these when a
+    // script asks: most contacts are never asked about.
+    struct Pose {
+        b2Transform a, b;
+        float radiusA, radiusB;
+    } poses[kMaxManifoldsPerContact];
+    // Manifold i in world terms.
+    b2WorldManifold World(int i) const;
 };
 
-// The records of one game step. A fixture pair keeps one record (found by
-// hash, in either order); the array keeps its room between steps, so a step
-// like the last allocates nothing.
+// The records of one game step. A fixture pair keeps one record, found by an
+// open-addressed hash of the pair (in either order); both arrays keep their
+// room between steps, and a step's slots are told from older ones by a
+// stamp, so a step like the last allocates and clears nothing.
 class ContactsStack {
 public:
     ContactsStack();
@@ -57,18 +63,21 @@ public:
     int32_t Capacity() const { return m_capacity; }
 
 private:
-    struct PairHash {
-        size_t operator()(const std::pair<b2Fixture*, b2Fixture*>& p) const {
-            const auto a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
-            return static_cast<size_t>((a >> 4) * 0x9E3779B97F4A7C15ull ^ (b >> 4));
-        }
+    struct Slot {
+        b2Fixture* a = nullptr; // the pair, lower address first
+        b2Fixture* b = nullptr;
+        int32_t record = -1;
+        uint32_t stamp = 0; // a slot of another stamp is empty
     };
+    // The slot of the pair, or the empty slot where it would go.
+    Slot* FindSlot(b2Fixture* a, b2Fixture* b);
+    void Rehash(size_t size);
+
     SContactRecord* m_records = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
-    // Fixture pair (lower address first) -> record index, for the records
-    // still on the stack.
-    std::unordered_map<std::pair<b2Fixture*, b2Fixture*>, int32_t, PairHash> m_index;
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    uint32_t m_stamp = 1;
 };
 
 // Records touching contacts as the library solves them, and sensor contacts
