@@ -160,6 +160,27 @@ TEST_F(PhysicsContactsTest, PointsAreNumberedAcrossManifolds) {
     EXPECT_FALSE(World()->GetCurrentContactNormal(floor, 0, x, y));
 }
 
+// Ten sub-steps in one game step: the pair's record keeps eight manifolds,
+// warns of the rest, and the event still happens once on each.
+TEST_F(PhysicsContactsTest, AtMostEightManifoldsPerPairPerStep) {
+    SetShape(0, 0, {{0.0f, 0.0f}, {8.0f, 0.0f}});
+    SetBox(1, 8.0f, 0.0f);
+    Pair(0, 1);
+    Create_Object_Lists();
+    MakeWorld(0.1f, 600);
+    CInstance* ball = Add(100.0f, 84.0f, 0);
+    Add(100.0f, 100.0f, 1);
+    for (int i = 0; i < 3; ++i) World()->Update(60, false);
+    int points = -1;
+    Action() = [&](CInstance* self, int type, int) {
+        if (type == EVENT_COLLISION && self == ball) points = World()->GetCurrentContactPointCount(ball);
+    };
+    Log().clear();
+    World()->Update(60, false);
+    EXPECT_EQ(points, 8);
+    EXPECT_EQ(Collisions().size(), 2u);
+}
+
 // The first event removes what later records name: they are skipped, and
 // nothing reads the freed fixtures (the address sanitizer would say).
 TEST_F(PhysicsContactsTest, FixtureOrBodyRemovedDuringDispatchSkipsItsRecords) {
