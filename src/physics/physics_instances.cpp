@@ -65,9 +65,9 @@ bool ShapeFromObject(CPhysicsFixture& fixture, const CObjectVT& type, CInstance*
             if (fixture.m_points.size() <= static_cast<size_t>(b2_maxPolygonVertices) &&
                 !fixture.CheckPolygonIntegrity())
                 return false;
-            Report("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 "
-                   "points (%s)",
-                   ObjectName(instance), true);
+            Error_Show_Action("The fixture must be a polygon shape, convex, ordered clockwise and have no "
+                              "more than 8 points",
+                              true);
             return false;
         }
         return true;

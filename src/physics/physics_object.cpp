@@ -244,30 +244,29 @@ bool CPhysicsFixture::Finalise(CInstance* instance) {
 // ---------------------------------------------------------------------------
 // The fixture table
 
-std::unordered_map<unsigned, CPhysicsFixture*> CPhysicsFixtureFactory::ms_Fixtures;
+std::unordered_map<unsigned, std::unique_ptr<CPhysicsFixture>> CPhysicsFixtureFactory::ms_Fixtures;
 int CPhysicsFixtureFactory::ms_LastFixtureID = 0;
 
 CPhysicsFixture* CPhysicsFixtureFactory::CreateFixture() {
-    auto* fixture = new CPhysicsFixture(++ms_LastFixtureID);
-    ms_Fixtures.emplace(static_cast<unsigned>(fixture->m_id), fixture);
-    return fixture;
+    auto fixture = std::make_unique<CPhysicsFixture>(++ms_LastFixtureID);
+    CPhysicsFixture* made = fixture.get();
+    ms_Fixtures.emplace(static_cast<unsigned>(made->m_id), std::move(fixture));
+    return made;
 }
 
 CPhysicsFixture* CPhysicsFixtureFactory::FindFixture(unsigned id) {
     const auto found = ms_Fixtures.find(id);
-    return found != ms_Fixtures.end() ? found->second : nullptr;
+    return found != ms_Fixtures.end() ? found->second.get() : nullptr;
 }
 
 bool CPhysicsFixtureFactory::DestroyFixture(unsigned id) {
     const auto found = ms_Fixtures.find(id);
     if (found == ms_Fixtures.end()) return false;
-    delete found->second;
     ms_Fixtures.erase(found);
     return true;
 }
 
 void CPhysicsFixtureFactory::Reset() {
-    for (auto& entry : ms_Fixtures) delete entry.second;
     ms_Fixtures.clear();
     ms_LastFixtureID = 0;
 }

@@ -8,6 +8,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -78,7 +79,7 @@ public:
     static int LastFixtureID() { return ms_LastFixtureID; }
 
 private:
-    static std::unordered_map<unsigned, CPhysicsFixture*> ms_Fixtures;
+    static std::unordered_map<unsigned, std::unique_ptr<CPhysicsFixture>> ms_Fixtures;
     static int ms_LastFixtureID;
 };
 

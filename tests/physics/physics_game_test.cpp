@@ -83,7 +83,7 @@ std::vector<std::pair<float, float>> Box(float half) {
     return {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
 }
 
-wad::GameDataWriter PhysicsGame() {
+wad::GameDataWriter PhysicsGame(float pixToMeters = 0.1f) {
     wad::GameDataWriter w;
     wad::HeaderFields header;
     header.roomOrder = {0};
@@ -121,7 +121,7 @@ wad::GameDataWriter PhysicsGame() {
     room.name = "rm_physics";
     room.physics = 1;
     room.gravityY = 10.0f;
-    room.pixToMeters = 0.1f;
+    room.pixToMeters = pixToMeters;
     room.instances = std::vector<wad::RoomInstanceFields>{{320, 400, kObjFloor, 100001},
                                                           {300, 300, kObjCrate, 100002},
                                                           {340, 250, kObjCrate, 100003},
@@ -143,6 +143,22 @@ TEST(PhysicsGame, CratesFallOntoTheFloorAndStay) {
     const std::string path = TestTempPath("physics_game.ios");
     ASSERT_TRUE(PhysicsGame().WriteFile(path));
     EXPECT_EXIT(RunGame(path), ::testing::ExitedWithCode(0), "world:1 landed:1 stayed:1 hits:1");
+}
+
+} // namespace
+
+namespace {
+
+// A room asking for a world with no usable scale fails the load, before the
+// library could see it.
+TEST(PhysicsGame, RoomWithoutAUsableScaleIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (float scale : {0.0f, -1.0f, std::nanf("")}) {
+        const std::string path = TestTempPath("physics_bad_scale.ios");
+        ASSERT_TRUE(PhysicsGame(scale).WriteFile(path));
+        EXPECT_EXIT(RunGame(path), ::testing::ExitedWithCode(1),
+                    "room physics scale is not a positive number");
+    }
 }
 
 } // namespace
