@@ -37,19 +37,6 @@ SFixtureData* Physics_FixtureData(b2Fixture* fixture) {
     return fixture != nullptr ? reinterpret_cast<SFixtureData*>(fixture->GetUserData().pointer) : nullptr;
 }
 
-void Physics_SetFixtureBits(b2Fixture* fixture, uint32_t category, uint32_t mask) {
-    for (b2Fixture* f = fixture; f != nullptr;) {
-        SFixtureData* data = Physics_FixtureData(f);
-        if (data == nullptr) break;
-        if (data->category != category || data->mask != mask) {
-            data->category = category;
-            data->mask = mask;
-            f->Refilter();
-        }
-        f = data->twin;
-    }
-}
-
 void Physics_DestroyFixture(b2Body* body, b2Fixture* fixture) {
     while (fixture != nullptr) {
         SFixtureData* data = Physics_FixtureData(fixture);

@@ -111,9 +111,6 @@ struct SFixtureData {
     b2Fixture* twin = nullptr;
 };
 SFixtureData* Physics_FixtureData(b2Fixture* fixture);
-// Sets a library fixture's category and mask (and its twin's), refiltering
-// its contacts.
-void Physics_SetFixtureBits(b2Fixture* fixture, uint32_t category, uint32_t mask);
 // Destroys a library fixture and its twin, with their data.
 void Physics_DestroyFixture(b2Body* body, b2Fixture* fixture);
 
