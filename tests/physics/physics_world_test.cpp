@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/settings/run_settings.h"
 #include "physics_scene.h"
 #include "room/room.h"
 #include "world/instances/physics_hooks.h"
@@ -18,7 +20,7 @@ class PhysicsWorldTest : public PhysicsScene {
 protected:
     void SetUp() override {
         PhysicsScene::SetUp();
-        MakeObjects(3);
+        MakeObjects(3); // 0 and 1 take physics in the tests that need it; 2 never does
     }
 };
 
@@ -177,6 +179,37 @@ TEST_F(PhysicsWorldTest, WorldFreedOutsideItsRoomFreesItsBodies) {
     EXPECT_EQ(a->m_pPhysicsObject, nullptr);
     EXPECT_EQ(b->m_pPhysicsObject, nullptr);
     // The instances go with the room afterwards, touching no freed body.
+}
+
+// A new type's settings make the next body; a type without physics leaves
+// the instance without one.
+TEST_F(PhysicsWorldTest, ChangingObjectRemakesTheBody) {
+    SetBox(0, 8.0f);
+    SetBox(1, 8.0f, 0.0f);
+    MakeWorld();
+    CInstance* i = Add(10.0f, 10.0f, 0);
+    ASSERT_EQ(Body(i)->GetType(), b2_dynamicBody);
+    i->ChangeObjectIndex(1);
+    ASSERT_NE(Body(i), nullptr);
+    EXPECT_EQ(Body(i)->GetType(), b2_staticBody);
+    i->ChangeObjectIndex(2);
+    EXPECT_EQ(i->m_pPhysicsObject, nullptr);
+    EXPECT_EQ(World()->World()->GetBodyCount(), 0);
+}
+
+// Box2D has no assertion handler to install: the debug mode and its trace
+// text keep their interface, the text only kept while the mode is on.
+TEST_F(PhysicsWorldTest, DebugModeFollowsTheRunsSwitch) {
+    CPhysicsWorld::SetTraceMsg("ignored");
+    EXPECT_FALSE(CPhysicsWorld::DebugMode());
+    EXPECT_STREQ(CPhysicsWorld::TraceMsg(), "");
+    g_PhysicsDebugMode = true;
+    MakeWorld();
+    g_PhysicsDebugMode = false;
+    EXPECT_TRUE(CPhysicsWorld::DebugMode());
+    const std::string longText(600, 'x');
+    CPhysicsWorld::SetTraceMsg(longText.c_str());
+    EXPECT_EQ(std::string(CPhysicsWorld::TraceMsg()), longText.substr(0, 511));
 }
 
 // A room copy gets a world of its own with the same settings; its stored
