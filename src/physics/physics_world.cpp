@@ -145,7 +145,9 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
 // ---------------------------------------------------------------------------
 // Settings
 
+// A gravity that is not a number would carry into every body's pose.
 void CPhysicsWorld::SetGravity(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     m_pWorld->SetGravity(b2Vec2(x, y));
     if (x == 0.0f && y == 0.0f) return;
     for (b2Body* b = m_pWorld->GetBodyList(); b != nullptr; b = b->GetNext())
