@@ -21,14 +21,14 @@
 
 namespace {
 
-bool s_debugMode = false;
-char s_debugTraceMsg[512] = {};
-
 CInstance* BodyInstance(b2Body* body) {
     return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
 }
 
 } // namespace
+
+bool CPhysicsWorld::ms_debugMode = false;
+char CPhysicsWorld::ms_debugTraceMsg[512] = {};
 
 // ---------------------------------------------------------------------------
 // Fixture data
@@ -158,27 +158,27 @@ void CPhysicsWorld::SetGravity(float x, float y) {
 // text keep their interface, and every value is checked before it reaches
 // the library instead.
 void CPhysicsWorld::SetDebugMode() {
-    s_debugMode = true;
-    s_debugTraceMsg[0] = '\0';
+    ms_debugMode = true;
+    ms_debugTraceMsg[0] = '\0';
 }
 
 void CPhysicsWorld::SetTraceMsg(const char* text) {
-    if (!s_debugMode || text == nullptr) return;
-    std::strncpy(s_debugTraceMsg, text, sizeof s_debugTraceMsg - 1);
-    s_debugTraceMsg[sizeof s_debugTraceMsg - 1] = '\0';
+    if (!ms_debugMode || text == nullptr) return;
+    std::strncpy(ms_debugTraceMsg, text, sizeof ms_debugTraceMsg - 1);
+    ms_debugTraceMsg[sizeof ms_debugTraceMsg - 1] = '\0';
 }
 
 bool CPhysicsWorld::DebugMode() {
-    return s_debugMode;
+    return ms_debugMode;
 }
 
 const char* CPhysicsWorld::TraceMsg() {
-    return s_debugTraceMsg;
+    return ms_debugTraceMsg;
 }
 
 void Physics_ResetDebugMode() {
-    s_debugMode = false;
-    s_debugTraceMsg[0] = '\0';
+    CPhysicsWorld::ms_debugMode = false;
+    CPhysicsWorld::ms_debugTraceMsg[0] = '\0';
 }
 
 // ---------------------------------------------------------------------------

@@ -150,6 +150,11 @@ public:
     static bool DebugMode();
     static const char* TraceMsg();
 
+    // The debug mode, on for the rest of the run once set, and the text the
+    // library's assertion reports would carry (at most 511 characters).
+    static bool ms_debugMode;
+    static char ms_debugTraceMsg[512];
+
     // Bodies (physics_object.cpp).
     int CreateBody(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
 
