@@ -28,7 +28,6 @@
 #include "io/debugger.h"
 #include "io/extensions.h"
 #include "io/saved_games.h"
-#include "physics/physics_world.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
 #include "render/render_state.h"
@@ -139,7 +138,7 @@ void BringCarriedInstances() {
             target = new CInstance(carried->i_x, carried->i_y, carried->i_id, carried->i_objindex, false);
             if (g_isNimbar) target->i_depth = carried->i_depth;
             target->Assign(carried, true);
-            Instance_RebuildPhysicsBody(target, room);
+            target->RebuildPhysicsBody(room);
             target->m_onLayer = false;
             target->m_layerID = -1;
             room->AddInstance(target); // by depth, id table, a layer
@@ -150,7 +149,7 @@ void BringCarriedInstances() {
                     CLayerManager::RemoveInstanceFromLayer(room, target);
             }
             target->Assign(carried, true);
-            Instance_RebuildPhysicsBody(target, room);
+            target->RebuildPhysicsBody(room);
             target->m_onLayer = false;
             target->m_layerID = -1;
             CLayerManager::AddInstance(room, target);

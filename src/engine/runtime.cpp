@@ -8,6 +8,7 @@
 #include "frame/frame.h"
 #include "library/buffer_async.h"
 #include "library/library_builtins.h"
+#include "physics/physics_world.h"
 #include "render/debug_overlay.h"
 #include "render/render_data_file.h"
 #include "render/user_shader.h"
@@ -195,6 +196,7 @@ void FreshStart() {
     SND_ResetLegacy();
     CollisionPass_Reset();
     Room_Free();
+    Physics_Reset();
     CLayerManager::Reset();
     CameraManager_Reset();
     Code_UnbindGameData();
@@ -309,6 +311,8 @@ void Runtime_InstallHooks() {
     // path following.
     Lifecycle_InstallInstanceLifeHooks();
     Motion_InstallPathHooks();
+    // Bodies for instances, worlds for rooms, the phy_* variables.
+    Physics_InstallHooks();
     // Named constants find resources in their owners' tables.
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();

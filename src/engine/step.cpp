@@ -303,9 +303,10 @@ void Instance_Animate(CInstance* instance) {
 bool HandleInstanceMovement(bool anyPaths) {
     CRoom* room = Run_Room;
     if (room == nullptr) return false;
-    if (room->m_physicsWorld) {
+    if (room->m_physicsWorld != nullptr) {
         const int rate = g_isNimbar ? RealToInt32(g_GameTimer.GetFPS()) : room->m_speed;
-        if (Physics_UpdateRoomWorld(room, rate, anyPaths)) return true;
+        room->m_physicsWorld->Update(rate, anyPaths);
+        return true;
     }
     const int64_t limit = CInstance::ms_CurrentCreateCounter++;
     for (CInstance* i = room->m_pFirstActive; i != nullptr;) {

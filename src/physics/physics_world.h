@@ -1,14 +1,201 @@
-// The physics world as the engine uses it: the built-ins' registrar, an
-// instance's body rebuilt when it enters a room, and one step of the room's
-// world. Answered by the physics stand-ins (src/physics/stand_ins.cpp) until
-// the module lands.
+// A room's physics world over Box2D: its step (fixed sub-steps, pose transfer
+// into the instances, collision events from the recorded contacts), the 32
+// collision categories decided by our own contact filter, and the contact
+// records the phy_collision_* variables read while a collision event runs.
 #pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <vector>
 
 class CInstance;
 class CRoom;
+class CPhysicsObject;
+class CPhysicsFixture;
+class CPhysicsWorld;
 
 void InitPhysicsFunctions();
-void Instance_RebuildPhysicsBody(CInstance* instance, CRoom* room);
-// One step of the room's physics world at `stepsPerSecond`; false when the
-// room has no physics world (the instances then move themselves).
-bool Physics_UpdateRoomWorld(CRoom* room, int stepsPerSecond, bool anyPaths);
+// Fills the physics hooks of instances, rooms and the phy_* variables.
+void Physics_InstallHooks();
+// Frees every fixture description and forgets the debug mode.
+void Physics_Reset();
+void Physics_ResetDebugMode();
+
+// ---------------------------------------------------------------------------
+// Contact records
+
+inline constexpr int kMaxManifoldsPerContact = 8;
+
+// Everything recorded for one fixture pair during one game step.
+struct SContactRecord {
+    int32_t manifoldCount = 0;
+    b2Fixture* fixtureA = nullptr; // null once the fixture was removed
+    b2Fixture* fixtureB = nullptr;
+    b2Manifold manifolds[kMaxManifoldsPerContact];
+    // Where the two shapes stood when each manifold was recorded. The world
+    // manifold (normal and points in metres) is made from these when a
+    // script asks: most contacts are never asked about.
+    struct Pose {
+        b2Transform a, b;
+        float radiusA, radiusB;
+    } poses[kMaxManifoldsPerContact];
+    // Manifold i in world terms.
+    b2WorldManifold World(int i) const;
+};
+
+// The records of one game step. A fixture pair keeps one record, found by an
+// open-addressed hash of the pair (in either order); both arrays keep their
+// room between steps, and a step's slots are told from older ones by a
+// stamp, so a step like the last allocates and clears nothing.
+class ContactsStack {
+public:
+    ContactsStack();
+    ~ContactsStack();
+    ContactsStack(const ContactsStack&) = delete;
+    ContactsStack& operator=(const ContactsStack&) = delete;
+
+    void Push(b2Contact* contact);
+    // The last record, or null when empty; valid until the next Push.
+    SContactRecord* Pop();
+    void InvalidateFixture(b2Fixture* fixture);
+    int32_t Count() const { return m_count; }
+    int32_t Capacity() const { return m_capacity; }
+
+private:
+    struct Slot {
+        b2Fixture* a = nullptr; // the pair, lower address first
+        b2Fixture* b = nullptr;
+        int32_t record = -1;
+        uint32_t stamp = 0; // a slot of another stamp is empty
+    };
+    // The slot of the pair, or the empty slot where it would go.
+    Slot* FindSlot(b2Fixture* a, b2Fixture* b);
+    void Rehash(size_t size);
+
+    SContactRecord* m_records = nullptr;
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    uint32_t m_stamp = 1;
+};
+
+// Records touching contacts as the library solves them, and sensor contacts
+// when they begin.
+class CRunnerContactListener : public b2ContactListener {
+public:
+    explicit CRunnerContactListener(CPhysicsWorld* world) : m_pWorld(world) {}
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact*) override {}
+    void PreSolve(b2Contact*, const b2Manifold*) override {}
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+private:
+    CPhysicsWorld* m_pWorld;
+};
+
+// The library's filter bits are 16 wide: the 32 categories and masks live in
+// each fixture's own data and are decided here. A shared non-zero group
+// keeps its library meaning (positive: always, negative: never).
+class CRunnerContactFilter : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+};
+
+// What a library fixture carries in its user data: its 32-bit category and
+// mask, and the next library fixture of the same bound fixture (a chain is
+// built as two one-sided chains facing both ways).
+struct SFixtureData {
+    uint32_t category = 0;
+    uint32_t mask = 0;
+    b2Fixture* twin = nullptr;
+};
+SFixtureData* Physics_FixtureData(b2Fixture* fixture);
+// Destroys a library fixture and its twin, with their data.
+void Physics_DestroyFixture(b2Body* body, b2Fixture* fixture);
+
+// ---------------------------------------------------------------------------
+// The world
+
+struct SCollisionCategory {
+    int32_t objectIndex = -1; // -1: free
+    uint32_t categoryBits = 0;
+    uint32_t maskBits = 0;
+};
+
+class CPhysicsWorld {
+public:
+    // A game step runs at most this many library steps, however large the
+    // update speed against the frame rate.
+    static constexpr int kMaxSubSteps = 1000;
+
+    CPhysicsWorld(float scale, int updateSpeed);
+    explicit CPhysicsWorld(CPhysicsWorld* other);
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    void Init();
+    void SetGravity(float x, float y);
+    void Update(int fps, bool updatePaths);
+    void UpdatePaths();
+    void StorePreviousPositions();
+    void TransferPhysicalPositions();
+    static void ApplyVisualOffset(float angle, const b2Vec2& offset, b2Vec2& out);
+    void DestroyBody(CPhysicsObject* object);
+    void DestroyBodies();
+    void DestroyJoints();
+    static void SetDebugMode();
+    static void SetTraceMsg(const char* text);
+    static bool DebugMode();
+    static const char* TraceMsg();
+
+    // The debug mode, on for the rest of the run once set, and the text the
+    // library's assertion reports would carry (at most 511 characters).
+    static bool ms_debugMode;
+    static char ms_debugTraceMsg[512];
+
+    // Bodies (physics_object.cpp).
+    int CreateBody(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
+
+    // Categories and contacts (physics_contacts.cpp).
+    int BuildCollisionBits(int objectIndex);
+    int FindBaseObjectForCollisions(int objectIndex, int pairCount);
+    int GetCollisionCategory(int objectIndex) const;
+    int AssignCollisionCategory(int objectIndex);
+    void UpdateInstantiatedShapesCollisionBits();
+    void RegisterContactResult(b2Contact* contact) { m_contacts.Push(contact); }
+    void DispatchContactEvents();
+    void InvalidateFixture(b2Fixture* fixture);
+    const SContactRecord* GetValidCollisionData(CInstance* instance) const;
+    int GetCurrentContactPointCount(CInstance* instance) const;
+    bool GetCurrentContactPosition(CInstance* instance, int n, float& x, float& y) const;
+    bool GetCurrentContactNormal(CInstance* instance, int n, float& x, float& y) const;
+    bool TestOverlap(CInstance* a, CInstance* b, float x, float y, float angle) const;
+
+    b2World* World() const { return m_pWorld; }
+    float Scale() const { return m_scale; }
+    int UpdateSpeed() const { return m_updateSpeed; }
+    void SetScale(float scale) { m_scale = scale; }
+    void SetUpdateSpeed(int speed) { m_updateSpeed = speed; }
+    bool Paused() const { return m_paused; }
+    void SetPaused(bool paused) { m_paused = paused; }
+    int Iterations() const { return m_iterations; }
+    const SCollisionCategory& Category(int slot) const { return m_categories[slot]; }
+    const ContactsStack& Contacts() const { return m_contacts; }
+
+private:
+    // A point of the current record: manifold and point within it.
+    bool FindContactPoint(const SContactRecord* record, int n, int* manifold, int* point) const;
+
+    ContactsStack m_contacts;
+    SContactRecord* m_pCurrentContact = nullptr;
+    b2World* m_pWorld = nullptr;
+    CRunnerContactListener* m_pListener = nullptr;
+    CRunnerContactFilter m_filter;
+    int m_updateSpeed = 0;
+    int m_iterations = 10;
+    float m_scale = 0.1f;
+    bool m_paused = false;
+    SCollisionCategory m_categories[32];
+};

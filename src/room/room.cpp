@@ -25,6 +25,7 @@
 #include "world/datafile/game_header.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
+#include "world/instances/physics_hooks.h"
 #include "world/objects/event.h"
 
 InstanceLifeHooks g_instanceLifeHooks;
@@ -158,7 +159,10 @@ void CRoom::Clear() {
     m_persistent = false;
     m_colour = 0xC0C0C0;
     m_showColour = true;
-    m_physicsWorld = false;
+    // The world first: it frees its bodies at once, so the instances below
+    // have none left to free one by one.
+    Room_DeletePhysicsWorld(m_physicsWorld);
+    m_physicsWorld = nullptr;
     for (CBackVT& back : m_backgrounds) back = CBackVT{};
     m_enableViews = false;
     m_clearViewBackground = false;
@@ -203,6 +207,12 @@ void CRoom::LoadFromChunk(ImageReader record, size_t* copyBudget) {
             gravityX = record.F32();
             gravityY = record.F32();
             pixToMeters = record.F32();
+            // The library takes neither a NaN nor a scale that is not a
+            // positive length; a room asking for a world must give sound ones.
+            if (physics && !(std::isfinite(pixToMeters) && pixToMeters > 0.0f))
+                record.Fail("room physics scale is not a positive number");
+            if (physics && !(std::isfinite(gravityX) && std::isfinite(gravityY)))
+                record.Fail("room physics gravity is not a finite number");
         }
 
         // Read and check every list before anything is created or patched.
@@ -230,10 +240,15 @@ void CRoom::LoadFromChunk(ImageReader record, size_t* copyBudget) {
         m_clearViewBackground = (flags & 2) != 0;
         m_clearDisplay = (flags & 4) == 0;
         if (g_wadVersion > 5) {
-            m_physicsWorld = physics;
             m_physicsGravityX = RealToInt32(gravityX);
             m_physicsGravityY = RealToInt32(gravityY);
             m_physicsPixToMeters = pixToMeters;
+            // Steps per second: the game speed with new-generation data,
+            // else the room speed.
+            if (physics)
+                m_physicsWorld = Room_CreatePhysicsWorld(
+                    pixToMeters, g_isNimbar ? RealToInt32(g_WadGameSpeed) : m_speed,
+                    static_cast<float>(m_physicsGravityX), static_cast<float>(m_physicsGravityY));
         }
 
         for (size_t i = 0; i < backs.size() && i < 8; ++i) {
@@ -477,7 +492,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     m_showColour = source->m_showColour;
     m_pCreationCodeText = CopyText(source->m_pCreationCodeText);
     m_pCreationCode = source->m_pCreationCode;
-    m_physicsWorld = source->m_physicsWorld;
+    m_physicsWorld = Room_CopyPhysicsWorld(source->m_physicsWorld);
     m_physicsGravityX = source->m_physicsGravityX;
     m_physicsGravityY = source->m_physicsGravityY;
     m_physicsPixToMeters = source->m_physicsPixToMeters;
@@ -524,6 +539,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
                 instance->i_imageblend = s.colour & 0xFFFFFF;
                 instance->i_imagealpha = StoredAlpha(s.colour);
                 instance->i_imageangle = s.angle;
+                instance->CreatePhysicsBody(this);
                 // The layer that lists its id, if any; else the run-time
                 // build of the room's layers places it.
                 CLayerManager::AddInstanceToLayer(
@@ -630,6 +646,7 @@ void CRoom::ClearStorageInstances() {
 CInstance* CRoom::AddInstance(float x, float y, int object) {
     ++room_maxid;
     auto* instance = new CInstance(x, y, room_maxid, object, true);
+    instance->CreatePhysicsBody(this);
     AddInstance(instance);
     return instance;
 }
@@ -638,6 +655,7 @@ CInstance* CRoom::AddInstance(float x, float y, int depth, int object) {
     ++room_maxid;
     auto* instance = new CInstance(x, y, room_maxid, object, true);
     instance->i_depth = static_cast<float>(depth);
+    instance->CreatePhysicsBody(this);
     AddInstance(instance);
     return instance;
 }
@@ -647,6 +665,7 @@ CInstance* CRoom::AddInstance(float x, float y, CLayer* layer, int object) {
     ++room_maxid;
     auto* instance = new CInstance(x, y, room_maxid, object, true);
     instance->i_depth = static_cast<float>(layer->m_depth);
+    instance->CreatePhysicsBody(this);
     CLayerManager::AddInstanceToLayer(this, layer, instance);
     Link(instance);
     return instance;

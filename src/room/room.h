@@ -12,6 +12,7 @@
 #include "room/linked_list.h"
 
 class CInstance;
+class CPhysicsWorld;
 class CCode;
 class CStream;
 class ImageReader;
@@ -236,7 +237,9 @@ public:
     CViewVT m_views[8];
     char* m_pCreationCodeText = nullptr; // owned
     CCode* m_pCreationCode = nullptr;    // shared, owned by neither template nor copy
-    bool m_physicsWorld = false;
+    // The room's own physics world (owned; null without one): made at load
+    // when the record asks for one, copied with the room, deleted with it.
+    CPhysicsWorld* m_physicsWorld = nullptr;
     int32_t m_physicsGravityX = 0;
     int32_t m_physicsGravityY = 0;
     float m_physicsPixToMeters = 0.1f;

@@ -9,9 +9,11 @@
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
 #include "world/instances/instance_tree.h"
+#include "world/instances/physics_hooks.h"
 #include "world/objects/object_defaults.h"
 #include "world/objects/object_type.h"
 
+PhysicsHooks g_physicsHooks;
 CInstanceArray g_InstanceChangeArray;
 CInstanceArray g_InstanceActivateDeactive;
 CInstanceArray g_InstanceChangeDepth;
@@ -40,6 +42,7 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToLists)
 }
 
 CInstance::~CInstance() {
+    if (m_pPhysicsObject != nullptr && g_physicsHooks.destroyBody) g_physicsHooks.destroyBody(this);
     CollisionRemove(this);
     LeaveLists();
     // Its own entry, wherever it stands: a room copy enters its instances
@@ -98,16 +101,30 @@ void CInstance::SetObjectIndex(int objectIndex, bool addToLists) {
 // The instance stays in the old type's lists until RelinkObjectTypes, so a
 // pass walking those lists is not disturbed by the change; m_listedIndex
 // keeps naming that old type (the pending object) until then.
+// The body goes with the old type: the new type's settings (or none) make
+// the next one, in the running room's world.
 void CInstance::ChangeObjectIndex(int objectIndex) {
     g_InstanceChangeArray.Append(this);
     i_objindex = objectIndex;
     m_pObject = Object_Data(objectIndex);
     if (m_pObject == nullptr) {
+        RebuildPhysicsBody(nullptr);
         CollisionMarkDirty();
         return;
     }
     TakeTypeDefaults(!g_isNimbar);
     if (!g_isNimbar) g_InstanceChangeDepth.AppendOnce(this);
+    RebuildPhysicsBody(nullptr);
+}
+
+// A null room is the running room (the physics module knows it).
+void CInstance::CreatePhysicsBody(CRoom* room) {
+    if (g_physicsHooks.createBody) g_physicsHooks.createBody(this, room);
+}
+
+void CInstance::RebuildPhysicsBody(CRoom* room) {
+    if (m_pPhysicsObject != nullptr && g_physicsHooks.destroyBody) g_physicsHooks.destroyBody(this);
+    CreatePhysicsBody(room);
 }
 
 void CInstance::SetSpriteIndex(int sprite) {

@@ -13,6 +13,7 @@
 
 class CObjectVT;
 class CCode;
+class CPhysicsObject;
 class CRoom;
 class IBuffer;
 
@@ -72,6 +73,12 @@ public:
     void SetID(int id, bool updateTable);
     // Copies another instance's state into this one (see the .cpp).
     void Assign(CInstance* source, bool addToLists);
+    // The body in the room's physics world when the type uses physics, the
+    // sprite exists and the room has a world (physics/physics_instances.cpp);
+    // a null room is the running room.
+    void CreatePhysicsBody(CRoom* room);
+    // Frees the body the instance has, then makes one as CreatePhysicsBody.
+    void RebuildPhysicsBody(CRoom* room);
 
     // ---- saved games (instance_serialise.cpp)
     void Serialise(IBuffer* buffer);
@@ -129,8 +136,8 @@ public:
     // The index of the type whose lists hold the instance (-1 none). Lists are
     // left through the table, so a type table emptied first is never touched.
     int32_t m_listedIndex = -1;
-    void* m_pPhysicsObject = nullptr;    // physics body (none until physics exists)
-    void* m_pSkeletonInstance = nullptr; // skeleton state (none until skeletons exist)
+    CPhysicsObject* m_pPhysicsObject = nullptr; // physics body (owned; in its own world)
+    void* m_pSkeletonInstance = nullptr;        // skeleton state (none until skeletons exist)
     int32_t i_spriteindex = -1;
     float i_imageindex = 0.0f;
     float i_imagespeed = 1.0f;

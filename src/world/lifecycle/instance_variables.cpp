@@ -20,8 +20,10 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
+#include "world/lifecycle/physics_variable_hooks.h"
 #include "world/objects/object_type.h"
 
+PhysicsVariableHooks g_physicsVariableHooks;
 int32_t g_HTTP_AsyncLoad = -1;
 int32_t g_Generic_EventData = -1;
 int64_t g_VTL_DeltaTime = 0;
@@ -295,23 +297,17 @@ bool SV_layer(CInstance* self, int, RValue* in) {
 
 // [SECTION] physics
 
-// No room has a physics world yet and no instance a body: every getter fails
-// (leaving undefined) and every setter raises its error, the world check
-// before the body check where the setter needs the world.
-bool GV_phy(CInstance*, int, RValue* out) {
-    return Fail(out);
+// The physics module reads and writes the bodies; without it every getter
+// fails (leaving undefined) and every setter refuses.
+template <PhyVar which>
+bool GV_phy(CInstance* self, int index, RValue* out) {
+    if (self == nullptr || g_physicsVariableHooks.get == nullptr) return Fail(out);
+    return g_physicsVariableHooks.get(which, self, index, out);
 }
-bool SV_phy_world(CInstance* self, int, RValue*) {
-    if (self == nullptr) return false;
-    ZQError("Can not set any physics properties as physics has not been in this room.");
-    return false;
-}
-bool SV_phy_body(CInstance* self, int, RValue*) {
-    if (self == nullptr) return false;
-    ZQError("Can not set the physics property for object \"%s\", as physics have not been enabled for this "
-            "object.",
-            GameData_Printable(Object_Name(self->i_objindex)).c_str());
-    return false;
+template <PhyVar which>
+bool SV_phy(CInstance* self, int index, RValue* in) {
+    if (self == nullptr || g_physicsVariableHooks.set == nullptr) return false;
+    return g_physicsVariableHooks.set(which, self, index, in);
 }
 
 // [SECTION] registration table
@@ -370,34 +366,34 @@ const SBuiltInVariableRow kInstanceBuiltIns[INSTANCE_BUILTIN_COUNT] = {
     ZQ_VAR_RW(timeline_loop),
     ZQ_VAR_RO(async_load),
     ZQ_VAR_RO(event_data),
-    {"phy_rotation", GV_phy, SV_phy_body},
-    {"phy_position_x", GV_phy, SV_phy_world},
-    {"phy_position_y", GV_phy, SV_phy_world},
-    {"phy_angular_velocity", GV_phy, SV_phy_body},
-    {"phy_linear_velocity_x", GV_phy, SV_phy_world},
-    {"phy_linear_velocity_y", GV_phy, SV_phy_world},
-    {"phy_speed_x", GV_phy, SV_phy_world},
-    {"phy_speed_y", GV_phy, SV_phy_world},
-    {"phy_angular_damping", GV_phy, SV_phy_body},
-    {"phy_linear_damping", GV_phy, SV_phy_body},
-    {"phy_bullet", GV_phy, SV_phy_body},
-    {"phy_fixed_rotation", GV_phy, SV_phy_body},
-    {"phy_active", GV_phy, SV_phy_body},
-    {"phy_mass", GV_phy, nullptr},
-    {"phy_inertia", GV_phy, nullptr},
-    {"phy_com_x", GV_phy, nullptr},
-    {"phy_com_y", GV_phy, nullptr},
-    {"phy_speed", GV_phy, nullptr},
-    {"phy_dynamic", GV_phy, nullptr},
-    {"phy_kinematic", GV_phy, nullptr},
-    {"phy_sleeping", GV_phy, nullptr},
-    {"phy_position_xprevious", GV_phy, nullptr},
-    {"phy_position_yprevious", GV_phy, nullptr},
-    {"phy_collision_points", GV_phy, nullptr},
-    {"phy_collision_x", GV_phy, nullptr},
-    {"phy_collision_y", GV_phy, nullptr},
-    {"phy_col_normal_x", GV_phy, nullptr},
-    {"phy_col_normal_y", GV_phy, nullptr},
+    {"phy_rotation", GV_phy<PhyVar::Rotation>, SV_phy<PhyVar::Rotation>},
+    {"phy_position_x", GV_phy<PhyVar::PositionX>, SV_phy<PhyVar::PositionX>},
+    {"phy_position_y", GV_phy<PhyVar::PositionY>, SV_phy<PhyVar::PositionY>},
+    {"phy_angular_velocity", GV_phy<PhyVar::AngularVelocity>, SV_phy<PhyVar::AngularVelocity>},
+    {"phy_linear_velocity_x", GV_phy<PhyVar::LinearVelocityX>, SV_phy<PhyVar::LinearVelocityX>},
+    {"phy_linear_velocity_y", GV_phy<PhyVar::LinearVelocityY>, SV_phy<PhyVar::LinearVelocityY>},
+    {"phy_speed_x", GV_phy<PhyVar::SpeedX>, SV_phy<PhyVar::SpeedX>},
+    {"phy_speed_y", GV_phy<PhyVar::SpeedY>, SV_phy<PhyVar::SpeedY>},
+    {"phy_angular_damping", GV_phy<PhyVar::AngularDamping>, SV_phy<PhyVar::AngularDamping>},
+    {"phy_linear_damping", GV_phy<PhyVar::LinearDamping>, SV_phy<PhyVar::LinearDamping>},
+    {"phy_bullet", GV_phy<PhyVar::Bullet>, SV_phy<PhyVar::Bullet>},
+    {"phy_fixed_rotation", GV_phy<PhyVar::FixedRotation>, SV_phy<PhyVar::FixedRotation>},
+    {"phy_active", GV_phy<PhyVar::Active>, SV_phy<PhyVar::Active>},
+    {"phy_mass", GV_phy<PhyVar::Mass>, nullptr},
+    {"phy_inertia", GV_phy<PhyVar::Inertia>, nullptr},
+    {"phy_com_x", GV_phy<PhyVar::ComX>, nullptr},
+    {"phy_com_y", GV_phy<PhyVar::ComY>, nullptr},
+    {"phy_speed", GV_phy<PhyVar::Speed>, nullptr},
+    {"phy_dynamic", GV_phy<PhyVar::Dynamic>, nullptr},
+    {"phy_kinematic", GV_phy<PhyVar::Kinematic>, nullptr},
+    {"phy_sleeping", GV_phy<PhyVar::Sleeping>, nullptr},
+    {"phy_position_xprevious", GV_phy<PhyVar::PositionXPrevious>, nullptr},
+    {"phy_position_yprevious", GV_phy<PhyVar::PositionYPrevious>, nullptr},
+    {"phy_collision_points", GV_phy<PhyVar::CollisionPoints>, nullptr},
+    {"phy_collision_x", GV_phy<PhyVar::CollisionX>, nullptr},
+    {"phy_collision_y", GV_phy<PhyVar::CollisionY>, nullptr},
+    {"phy_col_normal_x", GV_phy<PhyVar::ColNormalX>, nullptr},
+    {"phy_col_normal_y", GV_phy<PhyVar::ColNormalY>, nullptr},
     ZQ_VAR_RO(display_aa),
     ZQ_VAR_RO(delta_time),
     ZQ_VAR_RO(webgl_enabled),

@@ -1,0 +1,207 @@
+// 500 boxes and circles falling into a pile for 600 steps, side by side in
+// one run: through CPhysicsWorld::Update (pose transfer into 500 instances,
+// contact recording, collision events to empty handlers) and the same scene
+// built directly on Box2D, stepped by bare b2World::Step with the same
+// iterations plus a loop copying each body's position into an array.
+// Counters: ms per step of each, their ratio (goal at most 1.10), and the
+// event dispatch's share of ours, timed by running the step's pieces one by
+// one on a third copy of the scene.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/base/memory_manager.h"
+#include "core/settings/run_state.h"
+#include "core/values/code.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
+#include "room/room.h"
+#include "world/instances/instance.h"
+#include "world/objects/event.h"
+#include "world/objects/object_type.h"
+
+namespace {
+
+// The thread's own processor time: the machine is shared, and wall time
+// counts whatever else runs meanwhile.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
+
+constexpr int kBodies = 500;
+constexpr int kSteps = 600;
+constexpr float kScale = 0.1f; // metres per pixel
+constexpr int kColumns = 25;
+
+void EmptyEvent(CInstance*, CInstance*) {}
+const SCompiledFunction kEmptyEvent = {"empty_event", nullptr, EmptyEvent};
+
+// Body n: a box (even) or a circle (odd) of half size 0.4 m, in a grid above
+// a floor between two walls.
+b2Vec2 StartOf(int n) {
+    return b2Vec2(5.0f + 1.0f * static_cast<float>(n % kColumns) +
+                      0.1f * static_cast<float>((n / kColumns) % 3),
+                  -2.0f - 1.0f * static_cast<float>(n / kColumns));
+}
+
+struct Wall {
+    b2Vec2 centre;
+    float halfWidth, halfHeight;
+};
+const Wall kWalls[] = {
+    {{17.5f, 2.0f}, 16.0f, 0.5f}, {{1.0f, -20.0f}, 0.5f, 22.0f}, {{34.0f, -20.0f}, 0.5f, 22.0f}};
+
+// ---- the peer: Box2D alone
+
+struct PeerScene {
+    PeerScene() : world(b2Vec2(0.0f, 10.0f)), positions(kBodies) {
+        for (const Wall& w : kWalls) {
+            b2BodyDef def;
+            def.position = w.centre;
+            b2PolygonShape box;
+            box.SetAsBox(w.halfWidth, w.halfHeight);
+            world.CreateBody(&def)->CreateFixture(&box, 0.0f);
+        }
+        for (int n = 0; n < kBodies; ++n) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position = StartOf(n);
+            b2Body* body = world.CreateBody(&def);
+            b2FixtureDef fixture;
+            fixture.density = 1.0f;
+            fixture.friction = 0.2f;
+            b2PolygonShape box;
+            box.SetAsBox(0.4f, 0.4f);
+            b2CircleShape circle;
+            circle.m_radius = 0.4f;
+            fixture.shape = n % 2 == 0 ? static_cast<b2Shape*>(&box) : &circle;
+            body->CreateFixture(&fixture);
+            bodies.push_back(body);
+        }
+    }
+    void Step() {
+        world.Step(1.0f / 60.0f, 10, 10);
+        for (size_t i = 0; i < bodies.size(); ++i) positions[i] = bodies[i]->GetPosition();
+    }
+    b2World world;
+    std::vector<b2Body*> bodies;
+    std::vector<b2Vec2> positions;
+};
+
+// ---- ours: a room with a world, instances bound to fixtures
+
+struct OurScene {
+    OurScene() {
+        MemoryManager::Init();
+        New_Room = ROOM_NONE;
+        Physics_InstallHooks();
+        // Boxes, circles and walls, each with a collision event for every
+        // object (itself too), so that everything collides and every contact
+        // raises events.
+        for (int i = 0; i < 3; ++i) Object_Data(Object_Add())->m_flags = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int other = 0; other < 3; ++other) {
+                CEvent* event = Object_Data(i)->ZQCreateEvent(EVENT_COLLISION, other);
+                event->m_pCode = new CCode(-1, false);
+                event->m_pCode->m_pFunc = &kEmptyEvent;
+                event->m_defined = true;
+            }
+        }
+        Create_Object_Lists();
+        room = std::make_unique<CRoom>();
+        Run_Room = room.get();
+        room->m_physicsWorld = new CPhysicsWorld(kScale, 60);
+        world = room->m_physicsWorld;
+        CPhysicsFixture* box = CPhysicsFixtureFactory::CreateFixture();
+        box->SetBoxShape(0.4f, 0.4f);
+        box->SetDensity(1.0f);
+        CPhysicsFixture* circle = CPhysicsFixtureFactory::CreateFixture();
+        circle->SetCircleShape(0.4f);
+        circle->SetDensity(1.0f);
+        for (const Wall& w : kWalls) {
+            CPhysicsFixture* wall = CPhysicsFixtureFactory::CreateFixture();
+            wall->SetBoxShape(w.halfWidth, w.halfHeight);
+            world->CreateBody(wall, room->AddInstance(w.centre.x / kScale, w.centre.y / kScale, 2), 0.0f,
+                              0.0f);
+        }
+        for (int n = 0; n < kBodies; ++n) {
+            const b2Vec2 at = StartOf(n);
+            CInstance* instance = room->AddInstance(at.x / kScale, at.y / kScale, n % 2);
+            world->CreateBody(n % 2 == 0 ? box : circle, instance, 0.0f, 0.0f);
+        }
+    }
+    ~OurScene() {
+        Run_Room = nullptr;
+        room.reset();
+        CPhysicsFixtureFactory::Reset();
+        FINALIZE_Instance_Class();
+        FINALIZE_Object_Lists();
+        Object_Init();
+    }
+    std::unique_ptr<CRoom> room;
+    CPhysicsWorld* world = nullptr;
+};
+
+double Seconds(double since) {
+    return Clock::now() - since;
+}
+
+void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
+    double ours = 0, peer = 0, dispatch = 0, pieces = 0, step = 0, transfer = 0;
+    for (auto _ : state) {
+        {
+            OurScene scene;
+            const auto start = Clock::now();
+            for (int i = 0; i < kSteps; ++i) scene.world->Update(60, false);
+            ours += Seconds(start);
+        }
+        {
+            PeerScene scene;
+            const auto start = Clock::now();
+            for (int i = 0; i < kSteps; ++i) scene.Step();
+            peer += Seconds(start);
+        }
+        {
+            // Update's pieces in its order, the dispatch timed apart.
+            OurScene scene;
+            CPhysicsWorld* w = scene.world;
+            const auto start = Clock::now();
+            for (int i = 0; i < kSteps; ++i) {
+                const auto stepping = Clock::now();
+                w->StorePreviousPositions();
+                w->World()->Step(1.0f / 60.0f, w->Iterations(), w->Iterations());
+                w->World()->ClearForces();
+                const auto transferring = Clock::now();
+                step += transferring - stepping;
+                w->TransferPhysicalPositions();
+                const auto events = Clock::now();
+                transfer += events - transferring;
+                w->DispatchContactEvents();
+                dispatch += Seconds(events);
+            }
+            pieces += Seconds(start);
+        }
+    }
+    const double n = static_cast<double>(state.iterations()) * kSteps;
+    state.counters["ours_ms_per_step"] = ours / n * 1e3;
+    state.counters["box2d_ms_per_step"] = peer / n * 1e3;
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["dispatch_ms_per_step"] = dispatch / n * 1e3;
+    state.counters["dispatch_share"] = pieces > 0 ? dispatch / pieces : 0;
+    // The same pieces apart: the library step with contact recording, and
+    // the pose transfer.
+    state.counters["step_ms_per_step"] = step / n * 1e3;
+    state.counters["transfer_ms_per_step"] = transfer / n * 1e3;
+}
+
+BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
