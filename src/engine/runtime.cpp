@@ -219,6 +219,7 @@ void FreshStart() {
     DrawingState_Reset();
     MainLoop_Reset();
     RunGlobals_Reset();
+    VM_Reset();
     Collector_Reset();
     LoadSave_Reset();
     GraphicsPerf_Reset();
@@ -310,6 +311,7 @@ void Runtime_InstallHooks() {
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
     VM_InstallBuiltinFamilyHooks();
+    VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
 }
