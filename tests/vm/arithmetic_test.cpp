@@ -213,7 +213,7 @@ TEST_F(ArithmeticTest, ConversionMatrix) {
         EXPECT_EQ(RunText(text), c.expected);
     }
     EXPECT_EQ(ErrorOf("push.v global.100007\nconv.v.i\n"),
-              "Variable <unknown_object>.<unknown variable>(100007, -2147483648) not set before reading it.");
+              "Variable <unknown_object>.v7(100007, -2147483648) not set before reading it.");
 }
 
 TEST_F(ArithmeticTest, StringRepetitionIsCapped) {

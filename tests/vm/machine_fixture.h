@@ -1,5 +1,6 @@
 // Running assembled programs on the bytecode machine: a fixture with eight
-// global and eight instance variable names (g0..g7, v0..v7), a global
+// global and eight instance variable names (g0..g7, v0..v7; ids name v0..v7
+// in messages and as property names), a global
 // object, and two fake instances (plain objects with eight slots) as self
 // and other. Run assembles the text, runs it as one code block and returns
 // the value the block leaves.
@@ -32,6 +33,8 @@ protected:
             Code_Variable_Find_Set(("g" + std::to_string(i)).c_str(), VARIABLE_SCOPE_GLOBAL, i);
             Code_Variable_Find_Set(("v" + std::to_string(i)).c_str(), VARIABLE_SCOPE_INSTANCE, i);
         }
+        // The flat name list, by which messages and properties name ids.
+        for (int i = 0; i < 8; ++i) Code_Variable_Find(("v" + std::to_string(i)).c_str());
         g_pGlobal = ZQObjectBase::Alloc(8, VALUE_UNSET, true);
         m_self = ZQObjectBase::Alloc(8, VALUE_UNSET, true);
         m_other = ZQObjectBase::Alloc(8, VALUE_UNSET, true);
