@@ -149,7 +149,8 @@ void VM_DropMarked(VMExec* exec, uint8_t* p, int bytes) {
             mark = MARK_NONE;
             FREE_RValue(&v);
         } else if (mark == MARK_STRING) {
-            VM_ReleaseString(exec, p + off);
+            mark = MARK_NONE;
+            VMString_Release(static_cast<uint32_t>(VM_ReadI32(p + off)));
         }
     }
 }
@@ -270,7 +271,8 @@ void ReleaseStack(VMExec* exec, uint8_t* sp) {
             FREE_RValue(&v);
             p += 12;
         } else if (mark == MARK_STRING) {
-            VM_ReleaseString(exec, p);
+            VM_Mark(exec, p) = MARK_NONE;
+            VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
         }
     }
 }

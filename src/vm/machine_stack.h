@@ -155,17 +155,30 @@ inline bool VM_PeekValue(VMExec* exec, const uint8_t* p, RValue* out, const char
     if (VM_Mark(exec, p) == MARK_VALUE || VM_PlainKind(out->kind)) return true;
     return VM_BadValue(exec, what);
 }
-// The same, taking the value (its references move to `out`).
+// Consuming 16 bytes at p as a value: a value the machine wrote there has
+// no other mark among its cells, so clearing its own is enough; any other
+// bytes may overlap what the machine wrote, which is released first.
+inline void VM_ConsumeValueCells(VMExec* exec, uint8_t* p) {
+    uint8_t& mark = VM_Mark(exec, p);
+    if (mark == MARK_VALUE)
+        mark = MARK_NONE;
+    else
+        VM_Drop(exec, p, 16);
+}
+// The same as VM_PeekValue, taking the value (its references move to `out`).
 inline bool VM_TakeValue(VMExec* exec, uint8_t* p, RValue* out, const char* what) {
     if (!VM_PeekValue(exec, p, out, what)) return false;
-    VM_Mark(exec, p) = MARK_NONE;
+    VM_ConsumeValueCells(exec, p);
     return true;
 }
 // The string record of the item at p, taking its reference (null for a
 // missing string or bytes that were not written as one).
 inline RefString* VM_TakeString(VMExec* exec, uint8_t* p) {
     uint8_t& mark = VM_Mark(exec, p);
-    if (mark != MARK_STRING) return nullptr;
+    if (mark != MARK_STRING) {
+        VM_Drop(exec, p, 4);
+        return nullptr;
+    }
     mark = MARK_NONE;
     return VMString_Take(static_cast<uint32_t>(VM_ReadI32(p)));
 }
@@ -175,9 +188,24 @@ inline RefString* VM_PeekString(VMExec* exec, const uint8_t* p) {
 }
 inline void VM_ReleaseString(VMExec* exec, uint8_t* p) {
     uint8_t& mark = VM_Mark(exec, p);
-    if (mark != MARK_STRING) return;
+    if (mark != MARK_STRING) {
+        VM_Drop(exec, p, 4);
+        return;
+    }
     mark = MARK_NONE;
     VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
+}
+// Releases a value item of 16 bytes at p (consumed as a value).
+inline void VM_ReleaseValue(VMExec* exec, uint8_t* p) {
+    uint8_t& mark = VM_Mark(exec, p);
+    if (mark == MARK_VALUE) {
+        RValue v;
+        std::memcpy(&v, p, 16);
+        mark = MARK_NONE;
+        FREE_RValue(&v);
+    } else {
+        VM_Drop(exec, p, 16);
+    }
 }
 // The text of a string record ("" when missing).
 inline const char* VM_Text(const RefString* record) {

@@ -27,7 +27,7 @@
 namespace {
 
 // The longest text string repetition makes.
-constexpr int64_t kMaxRepeatBytes = int64_t{1} << 28;
+constexpr int64_t kMaxRepeatBytes = int64_t{1} << 24;
 
 // One operand as the typed forms see it after refinement.
 struct Scalar {
@@ -113,12 +113,7 @@ void ReleaseOperand(VMExec* exec, uint8_t* p, uint32_t declared) {
     if (declared == eVMT_String) {
         VM_ReleaseString(exec, p);
     } else if (declared == eVMT_Variable) {
-        if (VM_Mark(exec, p) == MARK_VALUE) {
-            RValue v;
-            std::memcpy(&v, p, 16);
-            VM_Mark(exec, p) = MARK_NONE;
-            FREE_RValue(&v);
-        }
+        VM_ReleaseValue(exec, p);
     } else {
         VM_Drop(exec, p, ParamSizeOnStack(static_cast<int>(declared)));
     }
@@ -284,7 +279,7 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                 const int64_t count = second.type == eVMT_Double ? RealToInt64(second.d) : second.l;
                 const char* text = VM_Text(first.s);
                 const int64_t length = static_cast<int64_t>(std::strlen(text));
-                const int64_t times = count > 0 ? count : 0;
+                const int64_t times = count > 0 && length > 0 ? count : 0;
                 if (length > 0 && times > kMaxRepeatBytes / length) {
                     VM_Error(exec,
                              "DoMul :: String repetition too long (%" PRId64 " times %" PRId64 " bytes)",
@@ -684,14 +679,15 @@ uint8_t* Binary(VMExec* exec, uint32_t word, uint8_t* sp, Op op, const Texts& te
 
 // The fast path of the commonest form: two values holding reals, or two
 // int32 items.
-inline bool BothReals(VMExec* exec, const uint8_t* sp, double* a, double* b) {
+inline bool BothReals(VMExec* exec, uint8_t* sp, double* a, double* b) {
     uint32_t k1, k2;
     std::memcpy(&k1, sp + 12, 4);
     std::memcpy(&k2, sp + 28, 4);
     if ((k1 & MASK_KIND_RVALUE) != VALUE_REAL || (k2 & MASK_KIND_RVALUE) != VALUE_REAL) return false;
-    if (VM_Mark(exec, sp) == MARK_VALUE) VM_Mark(exec, sp) = MARK_NONE;
     *b = VM_ReadF64(sp);
     *a = VM_ReadF64(sp + 16);
+    VM_ConsumeValueCells(exec, sp);
+    VM_ConsumeValueCells(exec, sp + 16);
     return true;
 }
 
@@ -899,6 +895,8 @@ VM_HANDLER(DoNeg) {
     const int size = ParamSizeOnStack(static_cast<int>(t));
     if (t > eVMT_String) return sp;
     if (!VM_Has(exec, sp, size)) return nullptr;
+    // Plain bytes written in place: a value the machine left there goes first.
+    if (t != eVMT_Variable && t != eVMT_String) VM_Drop(exec, sp, size);
     switch (t) {
         case eVMT_Double: VM_WriteF64(exec, sp, -VM_ReadF64(sp)); break;
         case eVMT_Float: VM_WriteF32(exec, sp, -VM_ReadF32(sp)); break;
@@ -926,7 +924,8 @@ VM_HANDLER(DoNeg) {
                 case VALUE_UNDEFINED: VM_Error(exec, "DoNeg :1: undefined value"); return nullptr;
                 default: VM_Error(exec, "DoNeg :1: Malformed variable"); return nullptr;
             }
-            std::memcpy(sp, &v, 12);
+            VM_ConsumeValueCells(exec, sp);
+            VM_WriteValue(exec, sp, v);
             break;
         }
         default: break;
@@ -965,6 +964,7 @@ VM_HANDLER(DoNot) {
     if (t > eVMT_String) return sp;
     const int size = ParamSizeOnStack(static_cast<int>(t));
     if (!VM_Has(exec, sp, size)) return nullptr;
+    if (t != eVMT_Variable && t != eVMT_String) VM_Drop(exec, sp, size);
     switch (t) {
         case eVMT_Double: VM_WriteF64(exec, sp, static_cast<double>(~RealToInt64(VM_ReadF64(sp)))); break;
         case eVMT_Float: VM_WriteF32(exec, sp, static_cast<float>(~RealToInt32(VM_ReadF32(sp)))); break;
@@ -988,7 +988,8 @@ VM_HANDLER(DoNot) {
                 case VALUE_ARRAY: VM_Error(exec, "DoNot :: illegal array use"); return nullptr;
                 default: VM_Error(exec, "DoNot :: Malformed variable"); return nullptr;
             }
-            std::memcpy(sp, &v, 12);
+            VM_ConsumeValueCells(exec, sp);
+            VM_WriteValue(exec, sp, v);
             break;
         }
         default: break;
@@ -1088,6 +1089,7 @@ VM_HANDLER(DoConvIntToVariable) {
     (void)operand;
     if (!VM_Has(exec, sp, 4)) return nullptr;
     const int32_t n = VM_ReadI32(sp);
+    VM_Drop(exec, sp, 4);
     uint8_t* top = VM_Push(exec, sp + 4, 16);
     if (top == nullptr) return nullptr;
     VM_WriteValue(exec, top, RValue_Real(n));

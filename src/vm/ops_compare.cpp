@@ -128,12 +128,7 @@ void Release(VMExec* exec, uint8_t* p, uint32_t declared) {
     if (declared == eVMT_String) {
         VM_ReleaseString(exec, p);
     } else if (declared == eVMT_Variable) {
-        if (VM_Mark(exec, p) == MARK_VALUE) {
-            RValue v;
-            std::memcpy(&v, p, 16);
-            VM_Mark(exec, p) = MARK_NONE;
-            FREE_RValue(&v);
-        }
+        VM_ReleaseValue(exec, p);
     } else if (declared <= eVMT_String) {
         VM_Drop(exec, p, ParamSizeOnStack(static_cast<int>(declared)));
     }
@@ -262,7 +257,8 @@ VM_HANDLER(DoSet) {
             std::memcpy(&k2, sp + 28, 4);
             if ((k1 & MASK_KIND_RVALUE) == VALUE_REAL && (k2 & MASK_KIND_RVALUE) == VALUE_REAL) {
                 result = Kind(kind, VM_ReadF64(sp + 16) - VM_ReadF64(sp), g_VTLMathEpsilon);
-                VM_Mark(exec, sp) = VM_Mark(exec, sp + 16) = MARK_NONE;
+                VM_ConsumeValueCells(exec, sp);
+                VM_ConsumeValueCells(exec, sp + 16);
                 VM_WriteI32(exec, base - 4, result ? 1 : 0);
                 return base - 4;
             }
