@@ -60,8 +60,7 @@ const Program kPrograms[] = {
         pop.v.v local.100000
         push.v local.100001
         push.d 1
-        conv.d.v
-        add.v.v
+        add.d.v
         pop.v.v local.100001
         b top
     done:
@@ -75,8 +74,11 @@ const Program kPrograms[] = {
         conv.i.s
         conv.s.v
         pop.v.v local.100002
-        push.d 0
-        conv.d.v
+        push.i 0
+        pushi 7
+        conv.i.s
+        mul.s.i
+        conv.s.v
         pop.v.v local.100000
         push.d 0
         conv.d.v
@@ -92,8 +94,7 @@ const Program kPrograms[] = {
         pop.v.v local.100000
         push.v local.100001
         push.d 1
-        conv.d.v
-        add.v.v
+        add.d.v
         pop.v.v local.100001
         b top
     done:
@@ -117,8 +118,7 @@ const Program kPrograms[] = {
         pop.v.v self.100000[]
         push.v local.100001
         push.d 1
-        conv.d.v
-        add.v.v
+        add.d.v
         pop.v.v local.100001
         b fill
     sum:
@@ -141,8 +141,7 @@ const Program kPrograms[] = {
         pop.v.v local.100000
         push.v local.100001
         push.d 1
-        conv.d.v
-        add.v.v
+        add.d.v
         pop.v.v local.100001
         b next
     done:
@@ -167,13 +166,11 @@ const Program kPrograms[] = {
         bf done
         push.v self.100001
         push.d 1
-        conv.d.v
-        add.v.v
+        add.d.v
         pop.v.v self.100001
         push.v local.100001
         push.d 1
-        conv.d.v
-        add.v.v
+        add.d.v
         pop.v.v local.100001
         b top
     done:

@@ -40,6 +40,16 @@ VM_HANDLER(DoBranch);
 VM_HANDLER(DoBranchTrue);
 VM_HANDLER(DoBranchFalse);
 
+// The commonest forms, chosen at pre-decoding (ops_fast.cpp); each hands
+// every case it does not serve to the general handler above.
+VM_HANDLER(DoPushDouble);
+VM_HANDLER(DoPushSlot);
+VM_HANDLER(DoPopSlot);
+VM_HANDLER(DoAddReal);
+VM_HANDLER(DoSubReal);
+VM_HANDLER(DoSetReal);
+VM_HANDLER(DoConvDoubleToValue);
+
 // Not built yet (src/vm/stand_ins.cpp).
 VM_HANDLER(DoCall);
 VM_HANDLER(DoCallVTL);

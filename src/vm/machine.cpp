@@ -186,8 +186,33 @@ bool IsBranch(uint32_t word) {
            op == eVM_PopEnv;
 }
 
+// A variable reference with its scope in the word and no index.
+bool PlainRef(uint32_t ref) {
+    return (ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD | VM_REF_INSTANCE_SCOPE |
+                   VM_REF_NOT_CONFIGURABLE)) == (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD);
+}
+
 VMHandler HandlerFor(uint32_t word, const uint8_t* operand) {
     const uint32_t op = VM_Opcode(word);
+    const bool withOperand = (word & VM_OPERAND_FLAG) != 0;
+    const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+    const uint32_t scope = word & 0xFFFF;
+    // The commonest forms get handlers of their own (ops_fast.cpp).
+    if (!VM_IsBreakWord(word)) {
+        if (op == eVM_Push && withOperand && t1 == eVMT_Double) return DoPushDouble;
+        if (op == eVM_Push && withOperand && t1 == eVMT_Variable && (scope == 0xFFF9 || scope == 0xFFFF) &&
+            PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
+            return DoPushSlot;
+        if (op == eVM_Pop && withOperand && t1 == eVMT_Variable && t2 == eVMT_Variable && scope == 0xFFFF &&
+            PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
+            return DoPopSlot;
+        const bool realPair = t2 == eVMT_Variable && (t1 == eVMT_Variable || t1 == eVMT_Double);
+        if (realPair && VM_Variant(word) == 0 && op == eVM_Add) return DoAddReal;
+        if (realPair && VM_Variant(word) == 0 && op == eVM_Sub) return DoSubReal;
+        if (realPair && op == eVM_Set && VM_Variant(word) >= 1 && VM_Variant(word) <= 6) return DoSetReal;
+        if (op == eVM_Conv && t1 == eVMT_Double && t2 == eVMT_Variable && VM_Variant(word) == 0)
+            return DoConvDoubleToValue;
+    }
     if (op == eVM_Call && VM_Type1(word) == eVMT_Int && (word & VM_OPERAND_FLAG) != 0) {
         int32_t id = VM_ReadI32(operand);
         if (id >= 100000 && id <= 500000 && id != 499999) return DoCallVTL;
@@ -216,23 +241,26 @@ bool VMBuffer::convertBuffer() {
         o += static_cast<int32_t>(length);
         ++count;
     }
-    auto* handlers = static_cast<VMHandler*>(ZQ_Alloc(sizeof(VMHandler) * static_cast<size_t>(count + 1)));
+    auto* handlers = static_cast<VMDecoded*>(ZQ_Alloc(sizeof(VMDecoded) * static_cast<size_t>(count + 1)));
     auto* map = static_cast<int32_t*>(ZQ_Alloc(static_cast<size_t>(size / 4) * 4 + 4));
     if (handlers == nullptr || map == nullptr) {
         ZQ_Free(handlers);
         ZQ_Free(map);
         return false;
     }
-    std::memset(handlers, 0, sizeof(VMHandler) * static_cast<size_t>(count + 1));
+    std::memset(handlers, 0, sizeof(VMDecoded) * static_cast<size_t>(count + 1));
     std::memset(map, 0, static_cast<size_t>(size / 4) * 4 + 4);
     int32_t i = 0;
     for (int32_t o = 0; o < size; ++i) {
         uint32_t word;
         std::memcpy(&word, m_pBuffer + o, 4);
         map[o / 4] = i;
-        handlers[i] = HandlerFor(word, m_pBuffer + o + 4);
-        o += static_cast<int32_t>(VM_InstructionLength(word));
+        const int32_t next = o + static_cast<int32_t>(VM_InstructionLength(word));
+        handlers[i] = {HandlerFor(word, m_pBuffer + o + 4), word, o, next};
+        o = next;
     }
+    handlers[count] = {nullptr, 0, size, size};
+    const int32_t endIndex = count;
     // A branch lands on an instruction word or on the end; index 0 only
     // stands at offset 0, so a zero map entry elsewhere is inside an operand.
     for (int32_t o = 0; o < size;) {
@@ -248,6 +276,8 @@ bool VMBuffer::convertBuffer() {
         }
         o += static_cast<int32_t>(VM_InstructionLength(word));
     }
+    // The end of the code maps to the closing entry.
+    map[size / 4] = endIndex;
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     return true;
@@ -292,26 +322,34 @@ void ExecRelease(VMExec* exec, RValue* result) {
     const int savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
     const uint8_t* const code = exec->pCode;
-    VMHandler* const handlers = exec->pHandlers;
-    exec->nextIndex = exec->pOffsetMap[exec->pc / 4];
-    while (exec->pc < exec->codeSize) {
-        const int32_t offset = exec->pc;
-        exec->currentOffset = offset;
-        uint32_t word;
-        std::memcpy(&word, code + offset, 4);
-        exec->pc = offset + static_cast<int32_t>(VM_InstructionLength(word));
-        VMHandler handler = handlers[exec->nextIndex++];
-        uint8_t* next = handler(word, sp, code + offset + 4, exec);
+    const VMDecoded* const table = exec->pHandlers;
+    // The index is kept here and only read back from the frame when a
+    // handler moved the program counter (a branch, an error, a catch).
+    int32_t index = exec->pOffsetMap[exec->pc / 4];
+    for (;;) {
+        const VMDecoded& d = table[index];
+        if (d.handler == nullptr) break;
+        exec->currentOffset = d.offset;
+        exec->pc = d.next;
+        exec->nextIndex = index + 1;
+        uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
         if (next != nullptr) sp = next;
+        if (exec->pc == d.next) {
+            ++index;
+        } else {
+            if (exec->pc >= exec->codeSize) break;
+            index = exec->nextIndex;
+        }
         if (g_fDoExceptionUnwind) {
             if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
-                g_pExceptionSP > exec->pFrameBase)
+                g_pExceptionSP > exec->pFrameBase || exec->pc >= exec->codeSize)
                 break;
             sp = g_pExceptionSP - 16;
             VM_WriteValue(exec, sp, g_exceptionVar);
             g_exceptionVar = RValue_Undefined();
             g_fDoExceptionUnwind = false;
             g_caughtExec = nullptr;
+            index = exec->nextIndex;
         }
     }
     g_ArgumentCount = savedCount;
@@ -403,7 +441,7 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     if (previous != nullptr) previous->pChild = &exec;
     exec.pPrev = previous;
     g_pCurrentExec = &exec;
-    exec.pHandlers = static_cast<VMHandler*>(buffer->m_pConvertedBuffer);
+    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
     exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
 
     if (locals != nullptr) {

@@ -27,6 +27,16 @@ using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operan
 // The handlers by opcode (bits 24-28).
 extern const VMHandler g_instructions[32];
 
+// One pre-decoded instruction: its handler, its word, its offset and the
+// offset of the instruction after it. The table ends with an entry whose
+// handler is null, which the offset map gives for the end of the code.
+struct VMDecoded {
+    VMHandler handler;
+    uint32_t word;
+    int32_t offset;
+    int32_t next;
+};
+
 // One frame of the machine, fields in the machine's order; the last two are
 // this build's own (see machine_stack.h).
 struct VMExec {
@@ -52,7 +62,7 @@ struct VMExec {
     int32_t callDepth = 0;
     int32_t codeSize = 0;
     int32_t currentOffset = 0;
-    VMHandler* pHandlers = nullptr;
+    const VMDecoded* pHandlers = nullptr;
     const int32_t* pOffsetMap = nullptr;
     // One mark per 4-byte stack cell: what the machine wrote there.
     uint8_t* pCellMarks = nullptr;

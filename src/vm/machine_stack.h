@@ -88,7 +88,11 @@ inline void VM_WriteF64(VMExec* exec, uint8_t* p, double v) {
 inline void VM_WriteValue(VMExec* exec, uint8_t* p, const RValue& v) {
     if ((v.kind & MASK_KIND_RVALUE) == VALUE_ARRAY && v.pRefArray != nullptr && v.pRefArray->m_Owner == &v)
         v.pRefArray->m_Owner = nullptr;
-    std::memcpy(p, &v, 16);
+    // Field by field: a value is mostly built field by field just before,
+    // and one 16-byte load of it could not be forwarded from those stores.
+    std::memcpy(p, &v.v64, 8);
+    std::memcpy(p + 8, &v.flags, 4);
+    std::memcpy(p + 12, &v.kind, 4);
     uint8_t* m = &VM_Mark(exec, p);
     m[0] = MARK_VALUE;
     m[1] = m[2] = m[3] = MARK_NONE;
@@ -150,8 +154,15 @@ inline bool VM_PlainKind(uint32_t kind) {
 // naming `what`) for bytes the machine did not write as a value whose kind
 // would carry a reference.
 bool VM_BadValue(VMExec* exec, const char* what);
+// Values on the stack are read field by field, for the same reason as they
+// are written so.
+inline void VM_LoadValue(const uint8_t* p, RValue* out) {
+    std::memcpy(&out->v64, p, 8);
+    std::memcpy(&out->flags, p + 8, 4);
+    std::memcpy(&out->kind, p + 12, 4);
+}
 inline bool VM_PeekValue(VMExec* exec, const uint8_t* p, RValue* out, const char* what) {
-    std::memcpy(out, p, 16);
+    VM_LoadValue(p, out);
     if (VM_Mark(exec, p) == MARK_VALUE || VM_PlainKind(out->kind)) return true;
     return VM_BadValue(exec, what);
 }

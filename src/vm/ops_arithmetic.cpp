@@ -677,23 +677,6 @@ uint8_t* Binary(VMExec* exec, uint32_t word, uint8_t* sp, Op op, const Texts& te
     return base - bytes;
 }
 
-// The fast path of the commonest form: two values holding reals, or two
-// int32 items.
-inline bool BothReals(VMExec* exec, uint8_t* sp, double* a, double* b) {
-    uint32_t k1, k2;
-    std::memcpy(&k1, sp + 12, 4);
-    std::memcpy(&k2, sp + 28, 4);
-    if ((k1 & MASK_KIND_RVALUE) != VALUE_REAL || (k2 & MASK_KIND_RVALUE) != VALUE_REAL) return false;
-    *b = VM_ReadF64(sp);
-    *a = VM_ReadF64(sp + 16);
-    VM_ConsumeValueCells(exec, sp);
-    VM_ConsumeValueCells(exec, sp + 16);
-    return true;
-}
-
-constexpr uint32_t kValuePair = (eVMT_Variable << 20) | (eVMT_Variable << 16);
-constexpr uint32_t kTypeMask = 0xFF0F00;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -702,15 +685,7 @@ constexpr uint32_t kTypeMask = 0xFF0F00;
 VM_HANDLER(DoAdd) {
     (void)operand;
     switch (VM_Variant(word)) {
-        case 0:
-            if ((word & kTypeMask) == kValuePair && VM_Depth(exec, sp) >= 32) {
-                double a, b;
-                if (BothReals(exec, sp, &a, &b)) {
-                    VM_WriteValue(exec, sp + 16, RValue_Real(a + b));
-                    return sp + 16;
-                }
-            }
-            return Binary(exec, word, sp, Op::Add, kAddTexts);
+        case 0: return Binary(exec, word, sp, Op::Add, kAddTexts);
         case 1: return AddVariant1(exec, word, sp);
         default:
             return NumericVariant(exec, word, sp,
@@ -729,13 +704,6 @@ VM_HANDLER(DoSub) {
                                "Could not convert left-hand-side of subtraction operator to a number",
                                "Could not convert right-hand-side of subtraction operator to a number"},
                               [](double a, double b) { return a - b; });
-    if ((word & kTypeMask) == kValuePair && VM_Depth(exec, sp) >= 32) {
-        double a, b;
-        if (BothReals(exec, sp, &a, &b)) {
-            VM_WriteValue(exec, sp + 16, RValue_Real(a - b));
-            return sp + 16;
-        }
-    }
     return Binary(exec, word, sp, Op::Sub, kSubTexts);
 }
 

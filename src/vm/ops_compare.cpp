@@ -14,6 +14,7 @@
 
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
+#include "vm/compare_kind.h"
 #include "vm/comparisons.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
@@ -74,16 +75,7 @@ double IntDifference(int64_t a, int64_t b) {
 }
 
 bool Kind(uint32_t kind, double d, double epsilon) {
-    if (std::isnan(d)) return kind == 1 || kind == 2 || kind == 4;
-    switch (kind) {
-        case 1: return d < -epsilon;
-        case 2: return d <= epsilon;
-        case 3: return d >= -epsilon && d <= epsilon;
-        case 4: return d < -epsilon || d > epsilon;
-        case 5: return d >= -epsilon;
-        case 6: return d > epsilon;
-        default: return false;
-    }
+    return VM_TypedKind(kind, d, epsilon);
 }
 
 bool TypedCompare(uint32_t kind, const Side& a, const Side& b) {
@@ -158,7 +150,7 @@ RValue Boxed(VMExec* exec, const uint8_t* p, uint32_t declared) {
         }
         case eVMT_Variable: {
             RValue raw, copy;
-            std::memcpy(&raw, p, 16);
+            VM_LoadValue(p, &raw);
             COPY_RValue(&copy, &raw);
             return copy;
         }
@@ -250,19 +242,6 @@ VM_HANDLER(DoSet) {
     uint8_t* base = sp + s1 + s2;
     bool result = false;
     if (kind <= 6) {
-        // The commonest case, two reals in values, without the general walk.
-        if (t1 == eVMT_Variable && t2 == eVMT_Variable) {
-            uint32_t k1, k2;
-            std::memcpy(&k1, sp + 12, 4);
-            std::memcpy(&k2, sp + 28, 4);
-            if ((k1 & MASK_KIND_RVALUE) == VALUE_REAL && (k2 & MASK_KIND_RVALUE) == VALUE_REAL) {
-                result = Kind(kind, VM_ReadF64(sp + 16) - VM_ReadF64(sp), g_VTLMathEpsilon);
-                VM_ConsumeValueCells(exec, sp);
-                VM_ConsumeValueCells(exec, sp + 16);
-                VM_WriteI32(exec, base - 4, result ? 1 : 0);
-                return base - 4;
-            }
-        }
         Side first, second;
         if (!ReadSide(exec, sp, t1, &first, true) || !ReadSide(exec, sp + s1, t2, &second, false))
             return nullptr;

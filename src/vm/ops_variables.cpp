@@ -84,6 +84,15 @@ const char* ObjectNameOf(VMExec* exec, int32_t scope) {
     return Variable_GetObjectName(scope);
 }
 
+// The slot array's value of a user id, when the object has a slot array
+// reaching it; else null (the general paths then decide).
+inline RValue* DirectSlot(ZQObjectBase* object, uint32_t id) {
+    const uint32_t slot = id - static_cast<uint32_t>(VARIABLE_ID_BASE);
+    if (object == nullptr || object->m_slots == nullptr || slot >= static_cast<uint32_t>(object->m_slotCount))
+        return nullptr;
+    return &object->m_slots[slot];
+}
+
 // The locals object's slot when the object has slots and the slot lies
 // among them, else null.
 RValue* LocalSlot(ZQObjectBase* locals, int32_t id) {
@@ -787,7 +796,10 @@ VM_HANDLER(DoPopLocalVariable) {
     RValue value;
     if (!VM_TakeValue(exec, sp, &value, "Pop :: Execution Engine")) return nullptr;
     const int32_t id = static_cast<int32_t>(ref & VM_REF_ID_MASK);
-    RValue* slot = LocalSlot(exec->pLocals, id);
+    RValue* slot = exec->pLocals != nullptr && exec->pLocals->m_slotCount > 0
+                       ? DirectSlot(exec->pLocals, ref & VM_REF_ID_MASK)
+                       : nullptr;
+    if (slot == nullptr) slot = LocalSlot(exec->pLocals, id);
     if (slot != nullptr) {
         // The common store of a whole value: the value moves in.
         if (index == ARRAY_INDEX_NO_INDEX && !RValue_NeedsRelease(slot) && slot->Kind() != VALUE_OBJECT &&
@@ -895,7 +907,7 @@ VM_HANDLER(DoDup) {
         uint8_t* dst = top + i * size;
         if (typeByte == eVMT_Variable) {
             RValue v, copy;
-            std::memcpy(&v, src, 16);
+            VM_LoadValue(src, &v);
             COPY_RValue(&copy, &v);
             VM_WriteValue(exec, dst, copy);
         } else if (typeByte == eVMT_String) {

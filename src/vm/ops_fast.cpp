@@ -1,0 +1,136 @@
+// Handlers of the commonest forms, chosen when the code is pre-decoded:
+// pushing a double, reading and writing a user variable of the locals or of
+// self, adding, subtracting and comparing reals held in values, converting a
+// double into a value. Each does what the general handler does for its
+// form, checks what it relies on at run time, and hands every other case to
+// the general handler, so the two can never disagree.
+#include <cstring>
+
+#include "core/values/collector.h"
+#include "core/values/object_base.h"
+#include "core/values/variable_names.h"
+#include "core/values/zq_rvalue.h"
+#include "vm/bytecode.h"
+#include "vm/compare_kind.h"
+#include "vm/handlers.h"
+#include "vm/machine_stack.h"
+
+namespace {
+
+// The slot array's value of a user id, when the object has a slot array
+// reaching it; else null.
+inline RValue* DirectSlot(ZQObjectBase* object, uint32_t id) {
+    const uint32_t slot = id - static_cast<uint32_t>(VARIABLE_ID_BASE);
+    if (object == nullptr || object->m_slots == nullptr || slot >= static_cast<uint32_t>(object->m_slotCount))
+        return nullptr;
+    return &object->m_slots[slot];
+}
+
+// The object of the scope in the word: the locals (-7) or self (-1).
+inline ZQObjectBase* ScopeObject(VMExec* exec, uint32_t word) {
+    return (word & 0xFFFF) == 0xFFF9 ? exec->pLocals : exec->pSelf;
+}
+
+inline uint32_t KindAt(const uint8_t* p) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    return kind & MASK_KIND_RVALUE;
+}
+
+} // namespace
+
+VM_HANDLER(DoPushDouble) {
+    if (sp - exec->pStack < 8) return DoPush(word, sp, operand, exec);
+    VM_WriteF64(exec, sp - 8, VM_ReadF64(operand));
+    return sp - 8;
+}
+
+VM_HANDLER(DoPushSlot) {
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
+    RValue* cell = DirectSlot(ScopeObject(exec, word), ref & VM_REF_ID_MASK);
+    if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16)
+        return DoPush(word, sp, operand, exec);
+    RValue v;
+    COPY_RValue(&v, cell);
+    VM_WriteValue(exec, sp - 16, v);
+    return sp - 16;
+}
+
+VM_HANDLER(DoPopSlot) {
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
+    ZQObjectBase* object = ScopeObject(exec, word);
+    RValue* cell = DirectSlot(object, ref & VM_REF_ID_MASK);
+    // A value the machine wrote, of a kind without references (or a
+    // string), moving into a slot that holds none either.
+    if (cell == nullptr || VM_Depth(exec, sp) < 16 || VM_Mark(exec, sp) != MARK_VALUE ||
+        (g_fJSGarbageCollection && object == exec->pSelf) || RValue_NeedsRelease(cell) ||
+        (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
+        return DoPop(word, sp, operand, exec);
+    const uint32_t kind = KindAt(sp);
+    if (kind == VALUE_UNSET || (!VM_PlainKind(kind) && kind != VALUE_STRING))
+        return DoPop(word, sp, operand, exec);
+    VM_LoadValue(sp, cell);
+    VM_Mark(exec, sp) = MARK_NONE;
+    return sp + 16;
+}
+
+namespace {
+
+// The reals of a (value, value) or (value, double) pair, or false.
+inline bool RealPair(VMExec* exec, uint32_t word, uint8_t* sp, double* left, double* right, int* bytes) {
+    if (VM_Type1(word) == eVMT_Variable) {
+        if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL)
+            return false;
+        *right = VM_ReadF64(sp);
+        *left = VM_ReadF64(sp + 16);
+        VM_ConsumeValueCells(exec, sp);
+        VM_ConsumeValueCells(exec, sp + 16);
+        *bytes = 32;
+        return true;
+    }
+    if (VM_Depth(exec, sp) < 24 || KindAt(sp + 8) != VALUE_REAL) return false;
+    *right = VM_ReadF64(sp);
+    *left = VM_ReadF64(sp + 8);
+    VM_Drop(exec, sp, 8);
+    VM_ConsumeValueCells(exec, sp + 8);
+    *bytes = 24;
+    return true;
+}
+
+} // namespace
+
+VM_HANDLER(DoAddReal) {
+    double a, b;
+    int bytes;
+    if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoAdd(word, sp, operand, exec);
+    uint8_t* base = sp + bytes - 16;
+    VM_WriteValue(exec, base, RValue_Real(a + b));
+    return base;
+}
+
+VM_HANDLER(DoSubReal) {
+    double a, b;
+    int bytes;
+    if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSub(word, sp, operand, exec);
+    uint8_t* base = sp + bytes - 16;
+    VM_WriteValue(exec, base, RValue_Real(a - b));
+    return base;
+}
+
+VM_HANDLER(DoSetReal) {
+    double a, b;
+    int bytes;
+    if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSet(word, sp, operand, exec);
+    const bool result = VM_TypedKind(VM_Variant(word), a - b, g_VTLMathEpsilon);
+    uint8_t* base = sp + bytes - 4;
+    VM_WriteI32(exec, base, result ? 1 : 0);
+    return base;
+}
+
+VM_HANDLER(DoConvDoubleToValue) {
+    if (VM_Depth(exec, sp) < 8 || sp + 8 - exec->pStack < 16) return DoConv(word, sp, operand, exec);
+    const double d = VM_ReadF64(sp);
+    VM_Drop(exec, sp, 8);
+    VM_WriteValue(exec, sp - 8, RValue_Real(d));
+    return sp - 8;
+}
