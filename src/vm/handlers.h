@@ -47,7 +47,10 @@ VM_HANDLER(DoPushSlot);
 VM_HANDLER(DoPopSlot);
 VM_HANDLER(DoAddReal);
 VM_HANDLER(DoSubReal);
+VM_HANDLER(DoAddRealStore);
+VM_HANDLER(DoSubRealStore);
 VM_HANDLER(DoSetReal);
+VM_HANDLER(DoSetRealBranch);
 VM_HANDLER(DoConvDoubleToValue);
 
 // Not built yet (src/vm/stand_ins.cpp).

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/run_settings.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
@@ -192,7 +194,12 @@ bool PlainRef(uint32_t ref) {
                    VM_REF_NOT_CONFIGURABLE)) == (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD);
 }
 
-VMHandler HandlerFor(uint32_t word, const uint8_t* operand) {
+// `next` is the instruction after this one (whole, as the first walk
+// checked), or null at the end of the code.
+VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next) {
+    uint32_t nextValue = 0;
+    if (next != nullptr) std::memcpy(&nextValue, next, 4);
+    const uint32_t* nextWord = next != nullptr ? &nextValue : nullptr;
     const uint32_t op = VM_Opcode(word);
     const bool withOperand = (word & VM_OPERAND_FLAG) != 0;
     const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
@@ -207,9 +214,24 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand) {
             PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
             return DoPopSlot;
         const bool realPair = t2 == eVMT_Variable && (t1 == eVMT_Variable || t1 == eVMT_Double);
-        if (realPair && VM_Variant(word) == 0 && op == eVM_Add) return DoAddReal;
-        if (realPair && VM_Variant(word) == 0 && op == eVM_Sub) return DoSubReal;
-        if (realPair && op == eVM_Set && VM_Variant(word) >= 1 && VM_Variant(word) <= 6) return DoSetReal;
+        // A store of the whole value into a local follows ("x = a + b").
+        bool storeNext = false;
+        if (nextWord != nullptr && (*nextWord & VM_OPERAND_FLAG) != 0 && VM_Opcode(*nextWord) == eVM_Pop &&
+            (*nextWord & 0xFFFFFF) == 0x55FFF9) {
+            uint32_t ref;
+            std::memcpy(&ref, next + 4, 4);
+            storeNext =
+                (ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD)) == (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD);
+        }
+        if (realPair && VM_Variant(word) == 0 && op == eVM_Add) return storeNext ? DoAddRealStore : DoAddReal;
+        if (realPair && VM_Variant(word) == 0 && op == eVM_Sub) return storeNext ? DoSubRealStore : DoSubReal;
+        if (realPair && op == eVM_Set && VM_Variant(word) >= 1 && VM_Variant(word) <= 6) {
+            const bool branchNext =
+                nextWord != nullptr && !VM_IsBreakWord(*nextWord) &&
+                (VM_Opcode(*nextWord) == eVM_BranchTrue || VM_Opcode(*nextWord) == eVM_BranchFalse) &&
+                VM_BranchDistance(*nextWord) != 0;
+            return branchNext ? DoSetRealBranch : DoSetReal;
+        }
         if (op == eVM_Conv && t1 == eVMT_Double && t2 == eVMT_Variable && VM_Variant(word) == 0)
             return DoConvDoubleToValue;
     }
@@ -256,7 +278,8 @@ bool VMBuffer::convertBuffer() {
         std::memcpy(&word, m_pBuffer + o, 4);
         map[o / 4] = i;
         const int32_t next = o + static_cast<int32_t>(VM_InstructionLength(word));
-        handlers[i] = {HandlerFor(word, m_pBuffer + o + 4), word, o, next};
+        handlers[i] = {HandlerFor(word, m_pBuffer + o + 4, next < size ? m_pBuffer + next : nullptr), word, o,
+                       next};
         o = next;
     }
     handlers[count] = {nullptr, 0, size, size};
@@ -377,6 +400,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
 void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
           int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
     if (code == nullptr || code->m_pVM == nullptr) return;
+    if (g_fVMTrace && dbg_csol != nullptr)
+        dbg_csol->Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
     VMExec exec;
     exec.pSelf = self;

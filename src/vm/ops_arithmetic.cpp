@@ -183,6 +183,17 @@ uint64_t U(int64_t v) {
 
 enum class Op { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
 
+// A typed operation's machine error; always false.
+bool Fail(VMExec* exec, const char* message) {
+    VM_Error(exec, "%s", message);
+    return false;
+}
+// The refusal of a pair the operation has no form for: its string message
+// when a string is involved, else its execution error.
+bool Refuse(VMExec* exec, bool anyString, const char* stringMessage, const char* otherMessage) {
+    return Fail(exec, anyString ? stringMessage : otherMessage);
+}
+
 const char* OpName(Op op) {
     switch (op) {
         case Op::Add: return "DoAdd";
@@ -304,30 +315,20 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                     r->d = AsDouble(second) / AsDouble(first);
                     return true;
                 }
-                if (first.l == 0) {
-                    VM_Error(exec, "DoDiv :: Divide by zero");
-                    return false;
-                }
+                if (first.l == 0) return Fail(exec, "DoDiv :: Divide by zero");
                 if (r->type == eVMT_Int)
                     r->l = Quot32(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
                 else
                     r->l = Quot64(second.l, first.l);
                 return true;
             }
-            if (anyString) {
-                VM_Error(exec, "DoDiv :: Execution Engine - Cannot operate on string type");
-                return false;
-            }
-            VM_Error(exec, "DoDiv :: Execution Error");
-            return false;
+            return Refuse(exec, anyString, "DoDiv :: Execution Engine - Cannot operate on string type",
+                          "DoDiv :: Execution Error");
         case Op::Rem:
             if (numbers) {
                 r->type = NumericType(second, first);
                 const int64_t a = AsInt64(second), b = AsInt64(first);
-                if (b == 0) {
-                    VM_Error(exec, "DoRem :: Divide by zero");
-                    return false;
-                }
+                if (b == 0) return Fail(exec, "DoRem :: Divide by zero");
                 if (r->type == eVMT_Double)
                     r->d = static_cast<double>(Quot64(a, b));
                 else if (r->type == eVMT_Int)
@@ -336,40 +337,26 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                     r->l = Quot64(a, b);
                 return true;
             }
-            if (anyString) {
-                VM_Error(exec, "DoRem :: Execution Engine - Cannot operate on string type");
-                return false;
-            }
-            VM_Error(exec, "DoRem :: Execution Error");
-            return false;
+            return Refuse(exec, anyString, "DoRem :: Execution Engine - Cannot operate on string type",
+                          "DoRem :: Execution Error");
         case Op::Mod:
             if (numbers) {
                 r->type = NumericType(second, first);
                 if (r->type == eVMT_Double) {
                     const double b = AsDouble(first);
-                    if (std::fabs(b) < 1e-10) {
-                        VM_Error(exec, "DoMod :: Divide by zero");
-                        return false;
-                    }
+                    if (std::fabs(b) < 1e-10) return Fail(exec, "DoMod :: Divide by zero");
                     r->d = std::fmod(AsDouble(second), b);
                     return true;
                 }
-                if (first.l == 0) {
-                    VM_Error(exec, "DoMod :: Divide by zero");
-                    return false;
-                }
+                if (first.l == 0) return Fail(exec, "DoMod :: Divide by zero");
                 if (r->type == eVMT_Int)
                     r->l = Rem32(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
                 else
                     r->l = Rem64(second.l, first.l);
                 return true;
             }
-            if (anyString) {
-                VM_Error(exec, "DoMod :: Execution Engine - Cannot operate on string type");
-                return false;
-            }
-            VM_Error(exec, "DoMod :: Execution Error");
-            return false;
+            return Refuse(exec, anyString, "DoMod :: Execution Engine - Cannot operate on string type",
+                          "DoMod :: Execution Error");
         case Op::And:
         case Op::Or:
         case Op::Xor: {

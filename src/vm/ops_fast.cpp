@@ -134,3 +134,62 @@ VM_HANDLER(DoConvDoubleToValue) {
     VM_WriteValue(exec, sp - 8, RValue_Real(d));
     return sp - 8;
 }
+
+// A comparison of reals directly followed by a conditional branch (the head
+// of every loop): the branch is taken here, without pushing the boolean.
+// The branch word's own entry stays as it is for code that jumps to it; a
+// branch onto itself is never fused.
+VM_HANDLER(DoSetRealBranch) {
+    double a, b;
+    int bytes;
+    if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSet(word, sp, operand, exec);
+    const bool result = VM_TypedKind(VM_Variant(word), a - b, g_VTLMathEpsilon);
+    const VMDecoded& branch = exec->pHandlers[exec->nextIndex];
+    const bool jump = (VM_Opcode(branch.word) == eVM_BranchTrue) == result;
+    exec->currentOffset = branch.offset;
+    exec->pc = branch.next;
+    exec->nextIndex += 1;
+    if (jump) return DoBranch(branch.word, sp + bytes, nullptr, exec);
+    return sp + bytes;
+}
+
+namespace {
+
+// Stores a real result straight into the local that the store instruction
+// after this one names, when the slot holds nothing to release; else the
+// result is pushed and the store instruction runs as usual.
+inline uint8_t* StoreRealOrPush(VMExec* exec, uint8_t* base, double result) {
+    const VMDecoded& store = exec->pHandlers[exec->nextIndex];
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(exec->pCode + store.offset + 4));
+    ZQObjectBase* locals = exec->pLocals;
+    RValue* cell =
+        locals != nullptr && locals->m_slotCount > 0 ? DirectSlot(locals, ref & VM_REF_ID_MASK) : nullptr;
+    if (cell != nullptr && !RValue_NeedsRelease(cell) && (cell->kind & MASK_KIND_RVALUE) != VALUE_OBJECT) {
+        *cell = RValue_Real(result);
+        exec->currentOffset = store.offset;
+        exec->pc = store.next;
+        exec->nextIndex += 1;
+        return base + 16;
+    }
+    VM_WriteValue(exec, base, RValue_Real(result));
+    return base;
+}
+
+} // namespace
+
+// Adding or subtracting reals whose result the next instruction stores into
+// a local ("x = a + b"): the store is done here. The store's own entry stays
+// for code that jumps to it.
+VM_HANDLER(DoAddRealStore) {
+    double a, b;
+    int bytes;
+    if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoAdd(word, sp, operand, exec);
+    return StoreRealOrPush(exec, sp + bytes - 16, a + b);
+}
+
+VM_HANDLER(DoSubRealStore) {
+    double a, b;
+    int bytes;
+    if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSub(word, sp, operand, exec);
+    return StoreRealOrPush(exec, sp + bytes - 16, a - b);
+}

@@ -10,14 +10,6 @@
 
 namespace {
 
-// A one-row array value holding one reference of its record.
-RValue ArrayValue() {
-    ZQRValue owner = RealArray({1, 2});
-    RValue v;
-    COPY_RValue(&v, &owner);
-    return v;
-}
-
 // Operands: "T:x" pushes a typed item (T = d f i l b); "s:text" a string
 // item; "vd:x", "vi:x", "vl:x", "vb:x", "vs:text" a value of that kind;
 // "va" an array value, "vu" undefined. Values and strings come from globals.

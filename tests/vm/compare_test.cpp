@@ -7,14 +7,6 @@
 
 namespace {
 
-// A one-row array value holding one reference of its record.
-RValue ArrayValue() {
-    ZQRValue owner = RealArray({1, 2});
-    RValue v;
-    COPY_RValue(&v, &owner);
-    return v;
-}
-
 class CompareTest : public MachineTest {
 protected:
     // left KIND right, where the operands are program text pushing typed
@@ -99,6 +91,26 @@ TEST_F(CompareTest, ScriptKinds) {
     EXPECT_EQ(Compare("push.d 1\npush.d 2\n", "d", "d", "jsge"), "bool:0");
     EXPECT_EQ(Compare("push.v global.100000\npush.d 2\n", "v", "d", "in"),
               "throw:TypeError: right-hand side of in operator must be an object");
+}
+
+// A comparison directly followed by a branch takes the branch by the same
+// rules, also for operands that are not reals.
+TEST_F(CompareTest, ComparisonsFollowedByBranches) {
+    const std::string tail = "pushi 1\nconv.i.v\nb end\nno: pushi 2\nconv.i.v\nend:\n";
+    const struct {
+        RValue left;
+        const char* test;
+        const char* expected;
+    } cases[] = {
+        {Real(3), "set.d.v:lt\nbf no\n", "number:1"},  {Real(7), "set.d.v:lt\nbf no\n", "number:2"},
+        {Real(7), "set.d.v:lt\nbt no\n", "number:1"},  {Int32(3), "set.d.v:lt\nbf no\n", "number:1"},
+        {Int32(7), "set.d.v:ge\nbt no\n", "number:2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        SetGlobal(0, c.left);
+        EXPECT_EQ(RunText("push.v global.100000\npush.d 5\n" + std::string(c.test) + tail), c.expected);
+    }
 }
 
 } // namespace

@@ -23,6 +23,14 @@
 #include "vm/exceptions.h"
 #include "vm/machine.h"
 
+// A one-row array value holding one reference of its record.
+inline RValue ArrayValue() {
+    ZQRValue owner = RealArray({1, 2});
+    RValue v;
+    COPY_RValue(&v, &owner);
+    return v;
+}
+
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -148,4 +148,20 @@ TEST_F(MachineTest, SuppressedErrorsEndTheFrameAtTheFirstError) {
     EXPECT_EQ(Describe(v), "number:3");
 }
 
+// A result stored straight into a local keeps the store's rules: a slot
+// holding a string releases it, a slot past the locals is refused.
+TEST_F(MachineTest, ResultsStoredIntoLocals) {
+    const std::string setString = "pushi 7\nconv.i.s\nconv.s.v\npop.v.v local.100000\n";
+    EXPECT_EQ(RunText(setString +
+                      "push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100000\npush.v local.100000\n"),
+              "number:3");
+    EXPECT_EQ(RunText(setString +
+                      "push.d 1\nconv.d.v\npush.d 2\nsub.d.v\npop.v.v local.100000\npush.v local.100000\n"),
+              "number:-1");
+    EXPECT_EQ(RunText("push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100001\npush.v local.100001\n"),
+              "number:3");
+    EXPECT_EQ(ErrorOf("push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100009\n"),
+              "Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?");
+}
+
 } // namespace

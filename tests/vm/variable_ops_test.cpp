@@ -3,9 +3,13 @@
 // index messages.
 #include <gtest/gtest.h>
 
+#include "core/values/collector.h"
 #include "core/values/variable_names.h"
 #include "machine_fixture.h"
+#include "room/room.h"
 #include "vm/properties.h"
+#include "world/instances/instance.h"
+#include "world/objects/object_type.h"
 
 namespace {
 
@@ -185,6 +189,43 @@ TEST_F(VariableOpsTest, DuplicatesAndSwaps) {
     EXPECT_EQ(RunText("pushi 1\nconv.i.v\npushi 2\nconv.i.v\npop.imm.v 4 0\n"), "number:1");
     // Strings gain a reference per copy.
     EXPECT_EQ(RunText("pushi 7\nconv.i.s\ndup.s 0\nadd.s.s\nconv.s.v\n"), "string:77");
+}
+
+// Scopes 0 and up name instances of the running room: an object index (its
+// instances, the first for a read, all for a store) or an instance id.
+TEST_F(VariableOpsTest, ObjectIndexAndInstanceIdScopes) {
+    for (const char* name : {"obj_a", "obj_b"}) Object_Data(Object_Add())->SetName(name);
+    Object_ResolveParents();
+    auto room = std::make_unique<CRoom>();
+    Run_Room = room.get();
+    CInstance* a = room->AddInstance(0, 0, 0);
+    CInstance* b = room->AddInstance(0, 0, 1);
+    a->m_slots[0] = RValue_Real(10);
+    b->m_slots[0] = RValue_Real(20);
+    const std::string idB = std::to_string(b->i_id);
+    EXPECT_EQ(RunText("push.v 1.100000\n"), "number:20");
+    EXPECT_EQ(RunText("push.v " + idB + ".100000\n"), "number:20");
+    EXPECT_EQ(RunText("push.d 5\npop.i.d 0.100000\n"), "unset");
+    EXPECT_EQ(Describe(a->m_slots[0]), "number:5");
+    EXPECT_EQ(ErrorOf("push.v 7.100000\n"),
+              "Unable to find any instance for object index '7' name '<undefined>'");
+    Run_Room = nullptr;
+    room.reset();
+    g_InstanceChangeArray.Free();
+    g_InstanceActivateDeactive.Free();
+    Object_Init();
+}
+
+// With the collector on, an unset variable is pushed without an error; only
+// its use fails.
+TEST_F(VariableOpsTest, UnsetValuesPassWithTheCollectorOn) {
+    ZQObjectBase* locals = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    g_fJSGarbageCollection = true;
+    EXPECT_EQ(RunWithLocals("push.v local.100001\npopz.v\n", locals), "unset");
+    g_fJSGarbageCollection = false;
+    EXPECT_STREQ(JS_PendingExceptionText(), "ReferenceError: DoPopNull : Could not find variable");
+    JS_ClearPendingException();
+    ZQObjectBase::Free(locals);
 }
 
 } // namespace
