@@ -196,6 +196,12 @@ bool PlainRef(uint32_t ref) {
 
 // `next` is the instruction after this one (whole, as the first walk
 // checked), or null at the end of the code.
+// The same with an array index popped from the stack.
+bool ElementRef(uint32_t ref) {
+    return (ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD | VM_REF_INSTANCE_SCOPE |
+                   VM_REF_NOT_CONFIGURABLE)) == VM_REF_SCOPE_IN_WORD;
+}
+
 VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next) {
     uint32_t nextValue = 0;
     if (next != nullptr) std::memcpy(&nextValue, next, 4);
@@ -213,6 +219,12 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
         if (op == eVM_Pop && withOperand && t1 == eVMT_Variable && t2 == eVMT_Variable && scope == 0xFFFF &&
             PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
             return DoPopSlot;
+        if ((op == eVM_Push || op == eVM_Pop) && withOperand && t1 == eVMT_Variable &&
+            (op == eVM_Push || t2 == eVMT_Variable) && (scope == 0xFFF9 || scope == 0xFFFF) &&
+            ElementRef(static_cast<uint32_t>(VM_ReadI32(operand))) && (op == eVM_Push || scope == 0xFFFF))
+            return op == eVM_Push ? DoPushElement : DoPopElement;
+        if (op == eVM_Conv && t1 == eVMT_Variable && t2 == eVMT_Int && VM_Variant(word) == 0)
+            return DoConvValueToInt;
         const bool realPair = t2 == eVMT_Variable && (t1 == eVMT_Variable || t1 == eVMT_Double);
         // A store of the whole value into a local follows ("x = a + b").
         bool storeNext = false;

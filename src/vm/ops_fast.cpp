@@ -6,6 +6,7 @@
 // the general handler, so the two can never disagree.
 #include <cstring>
 
+#include "core/base/real_to_int.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/variable_names.h"
@@ -192,4 +193,47 @@ VM_HANDLER(DoSubRealStore) {
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSub(word, sp, operand, exec);
     return StoreRealOrPush(exec, sp + bytes - 16, a - b);
+}
+
+// Elements of an array in a user variable of the locals or of self, the
+// index popped from the stack: read when the element exists and is set,
+// written (index 0 and up) when the value holds no reference.
+VM_HANDLER(DoPushElement) {
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
+    RValue* cell = DirectSlot(ScopeObject(exec, word), ref & VM_REF_ID_MASK);
+    if (cell == nullptr || (cell->kind & MASK_KIND_RVALUE) != VALUE_ARRAY || VM_Depth(exec, sp) < 4 ||
+        VM_Mark(exec, sp) != MARK_NONE || sp + 4 - exec->pStack < 16)
+        return DoPush(word, sp, operand, exec);
+    const RValue* element = ARRAY_RVAL_RValue(cell, VM_ReadI32(sp));
+    if (element == nullptr || element->kind == VALUE_UNSET) return DoPush(word, sp, operand, exec);
+    RValue v;
+    COPY_RValue(&v, element);
+    VM_WriteValue(exec, sp + 4 - 16, v);
+    return sp + 4 - 16;
+}
+
+VM_HANDLER(DoPopElement) {
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
+    ZQObjectBase* object = ScopeObject(exec, word);
+    RValue* cell = DirectSlot(object, ref & VM_REF_ID_MASK);
+    if (cell == nullptr || VM_Depth(exec, sp) < 20 || VM_Mark(exec, sp) != MARK_NONE ||
+        VM_Mark(exec, sp + 4) != MARK_VALUE || VM_ReadI32(sp) < 0 ||
+        (g_fJSGarbageCollection && object == exec->pSelf))
+        return DoPop(word, sp, operand, exec);
+    const uint32_t kind = KindAt(sp + 4);
+    if (kind == VALUE_UNSET || !VM_PlainKind(kind)) return DoPop(word, sp, operand, exec);
+    RValue value;
+    VM_LoadValue(sp + 4, &value);
+    VM_Mark(exec, sp + 4) = MARK_NONE;
+    SET_RValue(cell, &value, VM_ReadI32(sp));
+    return sp + 20;
+}
+
+// A real value converted to a 32-bit integer (truncated toward zero).
+VM_HANDLER(DoConvValueToInt) {
+    if (VM_Depth(exec, sp) < 16 || KindAt(sp) != VALUE_REAL) return DoConv(word, sp, operand, exec);
+    const int32_t n = RealToInt32(VM_ReadF64(sp));
+    VM_ConsumeValueCells(exec, sp);
+    VM_WriteI32(exec, sp + 12, n);
+    return sp + 12;
 }
