@@ -40,21 +40,61 @@ inline uint32_t KindAt(const uint8_t* p) {
 
 } // namespace
 
-VM_HANDLER(DoPushDouble) {
-    if (sp - exec->pStack < 8) return DoPush(word, sp, operand, exec);
+namespace {
+
+// One push of a double or of a set slot value, or null when the fast form
+// does not serve it.
+inline uint8_t* PushDoubleOnce(VMExec* exec, uint8_t* sp, const uint8_t* operand) {
+    if (sp - exec->pStack < 8) return nullptr;
     VM_WriteF64(exec, sp - 8, VM_ReadF64(operand));
     return sp - 8;
 }
 
-VM_HANDLER(DoPushSlot) {
+inline uint8_t* PushSlotOnce(VMExec* exec, uint32_t word, uint8_t* sp, const uint8_t* operand) {
     const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
     RValue* cell = DirectSlot(ScopeObject(exec, word), ref & VM_REF_ID_MASK);
-    if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16)
-        return DoPush(word, sp, operand, exec);
+    if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16) return nullptr;
     RValue v;
     COPY_RValue(&v, cell);
     VM_WriteValue(exec, sp - 16, v);
     return sp - 16;
+}
+
+// Pushes come in runs (the operands of the next operation): the pushes that
+// follow are done here while the fast forms serve them, each moving the
+// frame past its instruction as the loop would. The first that is not
+// served is left to the loop.
+uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
+    for (;;) {
+        const VMDecoded& e = exec->pHandlers[exec->nextIndex];
+        const uint8_t* operand = exec->pCode + e.offset + 4;
+        uint8_t* next;
+        if (e.handler == DoPushDouble)
+            next = PushDoubleOnce(exec, sp, operand);
+        else if (e.handler == DoPushSlot)
+            next = PushSlotOnce(exec, e.word, sp, operand);
+        else
+            return sp;
+        if (next == nullptr) return sp;
+        sp = next;
+        exec->currentOffset = e.offset;
+        exec->pc = e.next;
+        exec->nextIndex += 1;
+    }
+}
+
+} // namespace
+
+VM_HANDLER(DoPushDouble) {
+    uint8_t* next = PushDoubleOnce(exec, sp, operand);
+    if (next == nullptr) return DoPush(word, sp, operand, exec);
+    return FollowingPushes(exec, next);
+}
+
+VM_HANDLER(DoPushSlot) {
+    uint8_t* next = PushSlotOnce(exec, word, sp, operand);
+    if (next == nullptr) return DoPush(word, sp, operand, exec);
+    return FollowingPushes(exec, next);
 }
 
 VM_HANDLER(DoPopSlot) {
