@@ -8,16 +8,20 @@
 //
 // Each peer runs as a command on its file; its start-up (the same command on
 // an empty file) is subtracted. A peer that is not installed shows as absent.
-// Times are the best of three runs. The table prints each time and the ratio
-// of ours to lua5.4's.
-#include <chrono>
+// Times are processor time (user and system), ours of this thread and the
+// peers' of the finished child processes, so that a machine busy with other
+// work changes them little; each is the best of three runs. The table prints
+// each time and the ratio of ours to lua5.4's.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "bytecode_asm.h"
@@ -180,8 +184,21 @@ const Program kPrograms[] = {
      "const self = {x: 0}; let i = 0;\nwhile (i < 10000000) { self.x = self.x + 1; i = i + 1; }\n"},
 };
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+// Processor seconds of this thread.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of the finished (waited for) child processes.
+double ChildSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Seconds of the best of three runs of `command`, or a negative number when
@@ -189,9 +206,9 @@ double Now() {
 double TimeCommand(const std::string& command) {
     double best = -1;
     for (int run = 0; run < 3; ++run) {
-        const double start = Now();
+        const double start = ChildSeconds();
         const int status = std::system((command + " >/dev/null 2>&1").c_str());
-        const double took = Now() - start;
+        const double took = ChildSeconds() - start;
         if (status != 0) return -1;
         if (best < 0 || took < best) best = took;
     }
@@ -238,9 +255,9 @@ double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {
         code.m_localCount = 4;
         code.m_pName = p.name;
         RValue out = RValue_Undefined();
-        const double start = Now();
+        const double start = ThreadSeconds();
         VM::Exec(&code, self, self, &out, nullptr, 0, nullptr, 0, nullptr);
-        const double took = Now() - start;
+        const double took = ThreadSeconds() - start;
         if (best < 0 || took < best) best = took;
         char text[64];
         if (out.Kind() == VALUE_STRING)
@@ -273,9 +290,11 @@ int main() {
     const double luaStart = lua ? TimeCommand("lua5.4 " + WriteFile(dir, "empty.lua", "")) : -1;
     const double nodeStart = node ? TimeCommand("node --jitless " + WriteFile(dir, "empty.js", "")) : -1;
 
-    std::printf("bytecode machine beside lua5.4 and node --jitless (best of 3; peers' start-up subtracted: "
-                "lua %s, node %s)\n",
-                Cell(luaStart).c_str(), Cell(nodeStart).c_str());
+    std::printf(
+        "bytecode machine beside lua5.4 and node --jitless (processor time, best of 3; peers' start-up "
+        "subtracted: "
+        "lua %s, node %s)\n",
+        Cell(luaStart).c_str(), Cell(nodeStart).c_str());
     std::printf("%-34s %12s %12s %12s %10s   %s\n", "program", "ours", "lua5.4", "node", "ours/lua",
                 "result");
     int index = 0;
