@@ -227,6 +227,7 @@ void FreshStart() {
     DrawingState_Reset();
     MainLoop_Reset();
     RunGlobals_Reset();
+    VM_Reset();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();
@@ -325,6 +326,7 @@ void Runtime_InstallHooks() {
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
     VM_InstallBuiltinFamilyHooks();
+    VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
 }

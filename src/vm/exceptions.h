@@ -10,6 +10,7 @@ extern bool g_fDoExceptionUnwind;
 
 void JSThrowTypeError(const char* message);
 void JSThrowRangeError(const char* message);
+void JSThrowReferenceError(const char* message);
 
 // The pending error as "TypeError: message" ("" when none), and clearing it.
 const char* JS_PendingExceptionText();

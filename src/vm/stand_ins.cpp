@@ -12,6 +12,7 @@
 #include "library/builtin_family_hooks.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"
+#include "vm/handlers.h"
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
@@ -19,11 +20,60 @@
 
 void InitJavaScriptFunctions() {}
 
-// ---- asked for by the engine (vm/interpreter.h)
+// ---- the machine's handlers of calls, with-blocks, returns and break words
+// (vm/handlers.h): a call or with-block ends the frame with a machine error;
+// a return ends the frame, leaving its value as the result; a break word does
+// nothing (no debugger exists to stop at it).
 
-void VM_Init() {}
+VM_HANDLER(DoCall) {
+    (void)word;
+    (void)operand;
+    VM_Error(exec, "DoCall :: Execution Error - calls are not run by this machine");
+    return sp;
+}
 
-void VM_Quit() {}
+VM_HANDLER(DoCallVTL) {
+    return DoCall(word, sp, operand, exec);
+}
+
+VM_HANDLER(DoCallLibrary) {
+    return DoCall(word, sp, operand, exec);
+}
+
+VM_HANDLER(DoPushEnv) {
+    (void)word;
+    (void)operand;
+    VM_Error(exec, "DoPushEnv :: Execution Error - with-blocks are not run by this machine");
+    return sp;
+}
+
+VM_HANDLER(DoPopEnv) {
+    (void)word;
+    (void)operand;
+    VM_Error(exec, "DoPopEnv :: Execution Error - with-blocks are not run by this machine");
+    return sp;
+}
+
+VM_HANDLER(DoRet) {
+    (void)word;
+    (void)operand;
+    VM_StopFrame(exec);
+    return sp;
+}
+
+VM_HANDLER(DoExit) {
+    (void)word;
+    (void)operand;
+    VM_StopFrame(exec);
+    return sp;
+}
+
+VM_HANDLER(DoBreak) {
+    (void)word;
+    (void)operand;
+    (void)exec;
+    return sp;
+}
 
 // ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h)
 
@@ -96,6 +146,11 @@ std::string g_pendingExceptionText;
 
 void JSThrowTypeError(const char* message) {
     g_pendingExceptionText = std::string("TypeError: ") + (message != nullptr ? message : "");
+    g_fDoExceptionUnwind = true;
+}
+
+void JSThrowReferenceError(const char* message) {
+    g_pendingExceptionText = std::string("ReferenceError: ") + (message != nullptr ? message : "");
     g_fDoExceptionUnwind = true;
 }
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "background_chunk.h"
+#include "bytecode_asm.h"
 #include "code_chunks.h"
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
@@ -642,6 +643,36 @@ bool WriteJsonSeeds(const std::string& dir) {
            WriteBytes(dir + "/fuzz_skeleton_json/too_deep.json", std::string(200, '[') + "1");
 }
 
+// The bytecode machine's seeds: assembled programs touching each group of
+// opcodes, as little-endian words.
+bool WriteBytecodeSeeds(const std::string& dir) {
+    static const char* const kPrograms[][2] = {
+        {"loop.bc",
+         "push.d 0\nconv.d.v\npop.v.v local.100000\ntop: push.v local.100000\npush.d 10\nset.d.v:lt\n"
+         "bf end\npush.v local.100000\npush.i 1\nadd.i.v\npop.v.v local.100000\nb top\nend:\n"
+         "push.v local.100000\n"},
+        {"variables.bc", "push.v self.100001\npush.v other.100002\nadd.v.v\npop.v.v global.100003\npushi 2\n"
+                         "push.v self.100007[]\npush.v global.100006\nconv.v.s\ndup.s 0\nadd.s.s\npopz.s\n"
+                         "pushi 1\npush.v *.100000\ndup.v 0x8001\npop.imm.v 4 0\npopz.v\npopz.v\n"},
+        {"arithmetic.bc", "push.i 7\npush.i -2\ndiv.i.i\npush.l 5\nmul.l.i\nconv.l.d\npush.d 2.5\nmod.d.d\n"
+                          "push.d 1\nshl.d.d\nneg.d\nnot.d:1\nconv.b.s\npush.imm 3\nmul.s.i\nconv.s.v\n"
+                          "push.d 1\nadd.d.v:1\npush.v self.100006\nset.v.v:jseq\npopz.b\n"},
+    };
+    for (const auto& program : kPrograms) {
+        std::string error;
+        const std::vector<uint32_t> words = bc::AssembleWords(program[1], &error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "corvane-wad: seed %s: %s\n", program[0], error.c_str());
+            return false;
+        }
+        std::string bytes;
+        for (uint32_t w : words)
+            for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((w >> (8 * b)) & 0xFF));
+        if (!WriteBytes(dir + "/fuzz_vm/" + program[0], bytes)) return false;
+    }
+    return true;
+}
+
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -659,7 +690,7 @@ int WriteSeeds(const std::string& dir) {
     for (const char* target :
          {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map", "fuzz_model_text"})
         fs::create_directories(fs::path(dir) / target, error);
-    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json"})
+    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a
@@ -677,7 +708,8 @@ int WriteSeeds(const std::string& dir) {
     const std::string game = dir + "/fuzz_game_file/";
     const std::vector<uint8_t> playback = PlaybackFile();
     const bool ok =
-        Write(Sample(Extra::None), game + "sample.ios") && Write(Sample(Extra::Code), game + "code.ios") &&
+        WriteBytecodeSeeds(dir) && Write(Sample(Extra::None), game + "sample.ios") &&
+        Write(Sample(Extra::Code), game + "code.ios") &&
         Write(Sample(Extra::OldCode), game + "oldcode.ios") &&
         Write(Sample(Extra::Objects), game + "objects.ios") &&
         Write(Sample(Extra::Rooms), game + "rooms.ios") &&

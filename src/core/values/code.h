@@ -68,6 +68,12 @@ public:
     VMBuffer(const VMBuffer&) = delete;
     VMBuffer& operator=(const VMBuffer&) = delete;
 
+    // Pre-decodes the code once (the bytecode machine, src/vm, defines it):
+    // the handler table and the offset map. False when the code is refused
+    // (a word or operand past the end, a branch outside the code or into an
+    // operand); nothing is kept then.
+    bool convertBuffer();
+
     int32_t m_size = 0;
     int32_t m_numLocalsUsed = 0;
     int32_t m_numArguments = 0; // the data file's argument word

@@ -1,0 +1,324 @@
+// The bytecode machine beside Lua 5.4 and JavaScript (node --jitless): four
+// programs written with our assembler and the same programs as Lua and
+// JavaScript files: a counting loop of 10^7 summing into a local; a string
+// built one character at a time to 100,000 characters; a 10^6-element array
+// filled and summed; 10^7 read-modify-writes of an instance variable (a
+// table field in Lua, an object property in JavaScript). Every program is a
+// while loop in each language, so that each runs the same steps.
+//
+// Each peer runs as a command on its file; its start-up (the same command on
+// an empty file) is subtracted. A peer that is not installed shows as absent.
+// Times are processor time (user and system), ours of this thread and the
+// peers' of the finished child processes, so that a machine busy with other
+// work changes them little; each is the best of three runs. The table prints
+// each time and the ratio of ours to lua5.4's.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "bytecode_asm.h"
+#include "core/base/console.h"
+#include "core/base/memory_manager.h"
+#include "core/values/code.h"
+#include "core/values/object_base.h"
+#include "core/values/variable_names.h"
+#include "core/values/variables.h"
+#include "vm/bytecode.h"
+#include "vm/interpreter.h"
+#include "vm/machine.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* bytecode;
+    const char* lua;
+    const char* js;
+};
+
+const Program kPrograms[] = {
+    {"count to 10^7 into a local",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 10000000
+        set.d.v:lt
+        bf done
+        push.v local.100000
+        push.v local.100001
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "local s, i = 0, 0\nwhile i < 10000000 do s = s + i; i = i + 1 end\n",
+     "let s = 0, i = 0;\nwhile (i < 10000000) { s = s + i; i = i + 1; }\n"},
+    {"string of 100,000 characters",
+     R"(
+        pushi 7
+        conv.i.s
+        conv.s.v
+        pop.v.v local.100002
+        push.i 0
+        pushi 7
+        conv.i.s
+        mul.s.i
+        conv.s.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 100000
+        set.d.v:lt
+        bf done
+        push.v local.100000
+        push.v local.100002
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "local s, i = '', 0\nwhile i < 100000 do s = s .. '7'; i = i + 1 end\n",
+     "let s = '', i = 0;\nwhile (i < 100000) { s = s + '7'; i = i + 1; }\n"},
+    {"array of 10^6 filled and summed",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    fill:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf sum
+        push.v local.100001
+        push.v local.100001
+        conv.v.i
+        pop.v.v self.100000[]
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b fill
+    sum:
+        push.d 0
+        conv.d.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    next:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100000
+        push.v local.100001
+        conv.v.i
+        push.v self.100000[]
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b next
+    done:
+        push.v local.100000
+     )",
+     "local a, i = {}, 0\nwhile i < 1000000 do a[i + 1] = i; i = i + 1 end\n"
+     "local s = 0\ni = 0\nwhile i < 1000000 do s = s + a[i + 1]; i = i + 1 end\n",
+     "const a = []; let i = 0;\nwhile (i < 1000000) { a[i] = i; i = i + 1; }\n"
+     "let s = 0; i = 0;\nwhile (i < 1000000) { s = s + a[i]; i = i + 1; }\n"},
+    {"self.x += 1, 10^7 times",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v self.100001
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 10000000
+        set.d.v:lt
+        bf done
+        push.v self.100001
+        push.d 1
+        add.d.v
+        pop.v.v self.100001
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v self.100001
+     )",
+     "local self, i = {x = 0}, 0\nwhile i < 10000000 do self.x = self.x + 1; i = i + 1 end\n",
+     "const self = {x: 0}; let i = 0;\nwhile (i < 10000000) { self.x = self.x + 1; i = i + 1; }\n"},
+};
+
+// Processor seconds of this thread.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of the finished (waited for) child processes.
+double ChildSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Seconds of the best of three runs of `command`, or a negative number when
+// it does not run.
+double TimeCommand(const std::string& command) {
+    double best = -1;
+    for (int run = 0; run < 3; ++run) {
+        const double start = ChildSeconds();
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        const double took = ChildSeconds() - start;
+        if (status != 0) return -1;
+        if (best < 0 || took < best) best = took;
+    }
+    return best;
+}
+
+bool Installed(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string WriteFile(const std::string& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The machine's state for the programs: a self with slots, locals per block.
+ZQObjectBase* SetUpMachine() {
+    MemoryManager::Init();
+    dbg_csol = &g_dummyConsole;
+    g_nGlobalVariables = 4;
+    g_nInstanceVariables = 4;
+    Code_Variable_Init(4, 4, 4);
+    for (int i = 0; i < 4; ++i)
+        Code_Variable_Find_Set(("v" + std::to_string(i)).c_str(), VARIABLE_SCOPE_INSTANCE, i);
+    g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    VM_InstallInterpreterHooks();
+    return ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+}
+
+double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {
+    std::string error;
+    const std::vector<uint32_t> words = bc::AssembleWords(p.bytecode, &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", p.name, error.c_str());
+        return -1;
+    }
+    double best = -1;
+    for (int run = 0; run < 3; ++run) {
+        CCode code(-1, false);
+        auto* buffer = new VMWriteBuffer(16);
+        for (uint32_t w : words) buffer->Add(1, w);
+        code.m_pVM = buffer;
+        code.m_localCount = 4;
+        code.m_pName = p.name;
+        RValue out = RValue_Undefined();
+        const double start = ThreadSeconds();
+        VM::Exec(&code, self, self, &out, nullptr, 0, nullptr, 0, nullptr);
+        const double took = ThreadSeconds() - start;
+        if (best < 0 || took < best) best = took;
+        char text[64];
+        if (out.Kind() == VALUE_STRING)
+            std::snprintf(text, sizeof text, "string of %zu", std::strlen(out.pRefString->Get()));
+        else
+            std::snprintf(text, sizeof text, "%.0f", REAL_RValue(&out));
+        *result = text;
+        FREE_RValue(&out);
+        FREE_RValue(self->GetSlotValue(0));
+    }
+    return best;
+}
+
+std::string Cell(double seconds) {
+    if (seconds < 0) return "absent";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+} // namespace
+
+int main() {
+    ZQObjectBase* self = SetUpMachine();
+    char dirTemplate[] = "/tmp/corvane_bench_vm_XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (dir == nullptr) return 1;
+    const bool lua = Installed("lua5.4");
+    const bool node = Installed("node");
+    const double luaStart = lua ? TimeCommand("lua5.4 " + WriteFile(dir, "empty.lua", "")) : -1;
+    const double nodeStart = node ? TimeCommand("node --jitless " + WriteFile(dir, "empty.js", "")) : -1;
+
+    std::printf(
+        "bytecode machine beside lua5.4 and node --jitless (processor time, best of 3; peers' start-up "
+        "subtracted: "
+        "lua %s, node %s)\n",
+        Cell(luaStart).c_str(), Cell(nodeStart).c_str());
+    std::printf("%-34s %12s %12s %12s %10s   %s\n", "program", "ours", "lua5.4", "node", "ours/lua",
+                "result");
+    int index = 0;
+    for (const Program& p : kPrograms) {
+        std::string result;
+        const double ours = TimeOurs(p, self, &result);
+        double luaTime = -1, nodeTime = -1;
+        if (lua && luaStart >= 0) {
+            const double t =
+                TimeCommand("lua5.4 " + WriteFile(dir, "p" + std::to_string(index) + ".lua", p.lua));
+            if (t >= 0) luaTime = t > luaStart ? t - luaStart : 0;
+        }
+        if (node && nodeStart >= 0) {
+            const double t =
+                TimeCommand("node --jitless " + WriteFile(dir, "p" + std::to_string(index) + ".js", p.js));
+            if (t >= 0) nodeTime = t > nodeStart ? t - nodeStart : 0;
+        }
+        char ratio[32] = "-";
+        if (ours >= 0 && luaTime > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", ours / luaTime);
+        std::printf("%-34s %12s %12s %12s %10s   %s\n", p.name, Cell(ours).c_str(), Cell(luaTime).c_str(),
+                    Cell(nodeTime).c_str(), ratio, result.c_str());
+        ++index;
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+    ZQObjectBase::Free(self);
+    return 0;
+}

@@ -1,0 +1,571 @@
+// The machine's frame, pre-decoding and release loop; the string handles
+// and the machine error.
+//
+// Pre-decoding checks the whole code once, before any of it runs: every
+// word and operand lies inside the code, and every branch lands on an
+// instruction word or the end. After that the loop trusts the offset map:
+// the program counter only ever names an instruction start, so the handler
+// fetched by the next index is the one for the word at the counter.
+#include "vm/machine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/base/memory_manager.h"
+#include "core/settings/run_settings.h"
+#include "core/values/collector.h"
+#include "core/values/object_base.h"
+#include "core/values/script.h"
+#include "vm/bytecode.h"
+#include "vm/exceptions.h"
+#include "vm/handlers.h"
+#include "vm/interpreter.h"
+#include "vm/machine_stack.h"
+#include "world/instances/instance.h"
+
+VMExec* g_pCurrentExec = nullptr;
+VMExec* g_caughtExec = nullptr;
+uint8_t* g_pExceptionSP = nullptr;
+RValue g_exceptionVar = {};
+int64_t g_VMBranchBudget = -1;
+
+const VMHandler g_instructions[32] = {
+    DoPush,          DoPushLocal, DoPushGlobal, DoPushBuiltin,
+    DoPushImmediate, DoPop,       DoDup,        DoConv,
+    DoMul,           DoDiv,       DoRem,        DoMod,
+    DoAdd,           DoSub,       DoAnd,        DoOr,
+    DoXor,           DoNeg,       DoNot,        DoShl,
+    DoShr,           DoSet,       DoBranch,     DoBranchTrue,
+    DoBranchFalse,   DoCall,      DoPushEnv,    DoPopEnv,
+    DoRet,           DoExit,      DoPopNull,    DoPopNullOrBreak,
+};
+
+// ---------------------------------------------------------------------------
+// String handles.
+
+namespace {
+
+struct StringHandles {
+    std::vector<RefString*> records{nullptr}; // entry 0: the missing string
+    std::vector<uint32_t> free;
+};
+StringHandles g_strings;
+
+} // namespace
+
+uint32_t VMString_New(RefString* record) {
+    if (record == nullptr) return 0;
+    if (!g_strings.free.empty()) {
+        uint32_t handle = g_strings.free.back();
+        g_strings.free.pop_back();
+        g_strings.records[handle] = record;
+        return handle;
+    }
+    g_strings.records.push_back(record);
+    return static_cast<uint32_t>(g_strings.records.size() - 1);
+}
+
+RefString* VMString_Peek(uint32_t handle) {
+    return handle < g_strings.records.size() ? g_strings.records[handle] : nullptr;
+}
+
+RefString* VMString_Take(uint32_t handle) {
+    if (handle == 0 || handle >= g_strings.records.size()) return nullptr;
+    RefString* record = g_strings.records[handle];
+    if (record == nullptr) return nullptr;
+    g_strings.records[handle] = nullptr;
+    g_strings.free.push_back(handle);
+    return record;
+}
+
+void VMString_Release(uint32_t handle) {
+    if (RefString* record = VMString_Take(handle)) record->Dec();
+}
+
+namespace {
+
+// With no frame running no stack holds a handle: any left is released.
+void ReleaseStrayStrings() {
+    for (size_t h = 1; h < g_strings.records.size(); ++h)
+        if (g_strings.records[h] != nullptr) g_strings.records[h]->Dec();
+    g_strings.records.assign(1, nullptr);
+    g_strings.free.clear();
+}
+
+} // namespace
+
+void VM_Reset() {
+    ReleaseStrayStrings();
+    g_pCurrentExec = nullptr;
+    g_caughtExec = nullptr;
+    g_pExceptionSP = nullptr;
+    FREE_RValue(&g_exceptionVar);
+    g_VMBranchBudget = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+void VM_StopFrame(VMExec* exec) {
+    if (exec == nullptr) return;
+    exec->pc = exec->codeSize;
+    exec->callDepth = 0;
+}
+
+void VM_Error(VMExec* exec, const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    VMError(exec, "%s", message);
+    VM_StopFrame(exec);
+}
+
+uint8_t* VM_StackOverflow(VMExec* exec) {
+    VM_Error(exec, "VM :: Stack overflow in %s at %d", exec->pName != nullptr ? exec->pName : "<unknown>",
+             exec->currentOffset);
+    return nullptr;
+}
+
+bool VM_StackUnderflow(VMExec* exec) {
+    VM_Error(exec, "VM :: Stack underflow in %s at %d", exec->pName != nullptr ? exec->pName : "<unknown>",
+             exec->currentOffset);
+    return false;
+}
+
+bool VM_BadValue(VMExec* exec, const char* what) {
+    VM_Error(exec, "%s", what);
+    return false;
+}
+
+void VM_DropMarked(VMExec* exec, uint8_t* p, int bytes) {
+    for (int off = 0; off < bytes; off += 4) {
+        uint8_t& mark = VM_Mark(exec, p + off);
+        if (mark == MARK_VALUE) {
+            RValue v;
+            std::memcpy(&v, p + off, 16);
+            mark = MARK_NONE;
+            FREE_RValue(&v);
+        } else if (mark == MARK_STRING) {
+            mark = MARK_NONE;
+            VMString_Release(static_cast<uint32_t>(VM_ReadI32(p + off)));
+        }
+    }
+}
+
+bool VM_CheckCuts(VMExec* exec, const uint8_t* p, const int* cuts, int count) {
+    int start = 0;
+    for (int c = 0; c < count; ++c) {
+        for (int off = start; off < cuts[c]; off += 4)
+            if (VM_Mark(exec, p + off) == MARK_VALUE && off + 16 > cuts[c]) {
+                VM_Error(exec, "VM :: Stack items split in %s at %d",
+                         exec->pName != nullptr ? exec->pName : "<unknown>", exec->currentOffset);
+                return false;
+            }
+        start = cuts[c];
+    }
+    return true;
+}
+
+void VM_MoveCells(VMExec* exec, uint8_t* to, const uint8_t* from, int bytes) {
+    std::memmove(to, from, static_cast<size_t>(bytes));
+    std::memmove(&VM_Mark(exec, to), &VM_Mark(exec, from), static_cast<size_t>(bytes) >> 2);
+}
+
+// ---------------------------------------------------------------------------
+// Pre-decoding.
+
+namespace {
+
+bool IsBranch(uint32_t word) {
+    if (VM_IsBreakWord(word)) return false;
+    uint32_t op = VM_Opcode(word);
+    return op == eVM_Branch || op == eVM_BranchTrue || op == eVM_BranchFalse || op == eVM_PushEnv ||
+           op == eVM_PopEnv;
+}
+
+// A variable reference with its scope in the word and no index.
+bool PlainRef(uint32_t ref) {
+    return (ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD | VM_REF_INSTANCE_SCOPE |
+                   VM_REF_NOT_CONFIGURABLE)) == (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD);
+}
+
+// `next` is the instruction after this one (whole, as the first walk
+// checked), or null at the end of the code.
+// The same with an array index popped from the stack.
+bool ElementRef(uint32_t ref) {
+    return (ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD | VM_REF_INSTANCE_SCOPE |
+                   VM_REF_NOT_CONFIGURABLE)) == VM_REF_SCOPE_IN_WORD;
+}
+
+VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next) {
+    uint32_t nextValue = 0;
+    if (next != nullptr) std::memcpy(&nextValue, next, 4);
+    const uint32_t* nextWord = next != nullptr ? &nextValue : nullptr;
+    const uint32_t op = VM_Opcode(word);
+    const bool withOperand = (word & VM_OPERAND_FLAG) != 0;
+    const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+    const uint32_t scope = word & 0xFFFF;
+    // The commonest forms get handlers of their own (ops_fast.cpp).
+    if (!VM_IsBreakWord(word)) {
+        if (op == eVM_Push && withOperand && t1 == eVMT_Double) return DoPushDouble;
+        if (op == eVM_Push && withOperand && t1 == eVMT_Variable && (scope == 0xFFF9 || scope == 0xFFFF) &&
+            PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
+            return DoPushSlot;
+        if (op == eVM_Pop && withOperand && t1 == eVMT_Variable && t2 == eVMT_Variable && scope == 0xFFFF &&
+            PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
+            return DoPopSlot;
+        if ((op == eVM_Push || op == eVM_Pop) && withOperand && t1 == eVMT_Variable &&
+            (op == eVM_Push || t2 == eVMT_Variable) && (scope == 0xFFF9 || scope == 0xFFFF) &&
+            ElementRef(static_cast<uint32_t>(VM_ReadI32(operand))) && (op == eVM_Push || scope == 0xFFFF))
+            return op == eVM_Push ? DoPushElement : DoPopElement;
+        if (op == eVM_Conv && t1 == eVMT_Variable && t2 == eVMT_Int && VM_Variant(word) == 0)
+            return DoConvValueToInt;
+        const bool realPair = t2 == eVMT_Variable && (t1 == eVMT_Variable || t1 == eVMT_Double);
+        // A store of the whole value into a local follows ("x = a + b").
+        bool storeNext = false;
+        if (nextWord != nullptr && (*nextWord & VM_OPERAND_FLAG) != 0 && VM_Opcode(*nextWord) == eVM_Pop &&
+            (*nextWord & 0xFFFFFF) == 0x55FFF9) {
+            uint32_t ref;
+            std::memcpy(&ref, next + 4, 4);
+            storeNext =
+                (ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD)) == (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD);
+        }
+        if (realPair && VM_Variant(word) == 0 && op == eVM_Add) return storeNext ? DoAddRealStore : DoAddReal;
+        if (realPair && VM_Variant(word) == 0 && op == eVM_Sub) return storeNext ? DoSubRealStore : DoSubReal;
+        if (realPair && op == eVM_Set && VM_Variant(word) >= 1 && VM_Variant(word) <= 6) {
+            const bool branchNext =
+                nextWord != nullptr && !VM_IsBreakWord(*nextWord) &&
+                (VM_Opcode(*nextWord) == eVM_BranchTrue || VM_Opcode(*nextWord) == eVM_BranchFalse) &&
+                VM_BranchDistance(*nextWord) != 0;
+            return branchNext ? DoSetRealBranch : DoSetReal;
+        }
+        if (op == eVM_Conv && t1 == eVMT_Double && t2 == eVMT_Variable && VM_Variant(word) == 0)
+            return DoConvDoubleToValue;
+    }
+    if (op == eVM_Call && VM_Type1(word) == eVMT_Int && (word & VM_OPERAND_FLAG) != 0) {
+        int32_t id = VM_ReadI32(operand);
+        if (id >= 100000 && id <= 500000 && id != 499999) return DoCallVTL;
+        if (id <= 99999) return DoCallLibrary;
+    }
+    if (op == eVM_Conv && VM_Type1(word) == eVMT_Int && VM_Type2(word) == eVMT_Variable &&
+        VM_Variant(word) == 0)
+        return DoConvIntToVariable;
+    if (op == eVM_Pop && (word & VM_OPERAND_FLAG) != 0 && (word & 0xFFFFFF) == 0x55FFF9)
+        return DoPopLocalVariable;
+    return g_instructions[op];
+}
+
+} // namespace
+
+bool VMBuffer::convertBuffer() {
+    if (m_pConvertedBuffer != nullptr) return true;
+    const int32_t size = m_pBuffer != nullptr && m_size > 0 ? m_size : 0;
+    int32_t count = 0;
+    for (int32_t o = 0; o < size;) {
+        if (size - o < 4) return false;
+        uint32_t word;
+        std::memcpy(&word, m_pBuffer + o, 4);
+        uint32_t length = VM_InstructionLength(word);
+        if (static_cast<uint32_t>(size - o) < length) return false;
+        o += static_cast<int32_t>(length);
+        ++count;
+    }
+    auto* handlers = static_cast<VMDecoded*>(ZQ_Alloc(sizeof(VMDecoded) * static_cast<size_t>(count + 1)));
+    auto* map = static_cast<int32_t*>(ZQ_Alloc(static_cast<size_t>(size / 4) * 4 + 4));
+    if (handlers == nullptr || map == nullptr) {
+        ZQ_Free(handlers);
+        ZQ_Free(map);
+        return false;
+    }
+    std::memset(handlers, 0, sizeof(VMDecoded) * static_cast<size_t>(count + 1));
+    std::memset(map, 0, static_cast<size_t>(size / 4) * 4 + 4);
+    int32_t i = 0;
+    for (int32_t o = 0; o < size; ++i) {
+        uint32_t word;
+        std::memcpy(&word, m_pBuffer + o, 4);
+        map[o / 4] = i;
+        const int32_t next = o + static_cast<int32_t>(VM_InstructionLength(word));
+        handlers[i] = {HandlerFor(word, m_pBuffer + o + 4, next < size ? m_pBuffer + next : nullptr), word, o,
+                       next};
+        o = next;
+    }
+    handlers[count] = {nullptr, 0, size, size};
+    const int32_t endIndex = count;
+    // A branch lands on an instruction word or on the end; index 0 only
+    // stands at offset 0, so a zero map entry elsewhere is inside an operand.
+    for (int32_t o = 0; o < size;) {
+        uint32_t word;
+        std::memcpy(&word, m_pBuffer + o, 4);
+        if (IsBranch(word)) {
+            int64_t target = static_cast<int64_t>(o) + 4 * static_cast<int64_t>(VM_BranchDistance(word));
+            if (target < 0 || target > size || (target != 0 && target != size && map[target / 4] == 0)) {
+                ZQ_Free(handlers);
+                ZQ_Free(map);
+                return false;
+            }
+        }
+        o += static_cast<int32_t>(VM_InstructionLength(word));
+    }
+    // The end of the code maps to the closing entry.
+    map[size / 4] = endIndex;
+    m_pConvertedBuffer = handlers;
+    m_pJumpBuffer = map;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The release loop.
+
+namespace {
+
+// Releases what the machine left on the stack from `sp` up to the end of
+// the block: the values and strings it wrote and nobody took.
+void ReleaseStack(VMExec* exec, uint8_t* sp) {
+    uint8_t* end = exec->pStack + exec->stackSize;
+    for (uint8_t* p = sp; p < end; p += 4) {
+        uint8_t mark = VM_Mark(exec, p);
+        if (mark == MARK_VALUE && end - p >= 16) {
+            RValue v;
+            std::memcpy(&v, p, 16);
+            VM_Mark(exec, p) = MARK_NONE;
+            FREE_RValue(&v);
+            p += 12;
+        } else if (mark == MARK_STRING) {
+            VM_Mark(exec, p) = MARK_NONE;
+            VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
+        }
+    }
+}
+
+void FreeLocals(ZQObjectBase* locals) {
+    if (locals == nullptr) return;
+    Collector_ForgetRoots(locals->m_slotId);
+    ZQObjectBase::Free(locals);
+}
+
+} // namespace
+
+namespace VM {
+
+void ExecRelease(VMExec* exec, RValue* result) {
+    uint8_t* sp = exec->pFrameBase;
+    const int savedCount = g_ArgumentCount;
+    g_pCurrentExec = exec;
+    const uint8_t* const code = exec->pCode;
+    const VMDecoded* const table = exec->pHandlers;
+    // The index is kept here and only read back from the frame when a
+    // handler moved the program counter (a branch, an error, a catch).
+    int32_t index = exec->pOffsetMap[exec->pc / 4];
+    for (;;) {
+        const VMDecoded& d = table[index];
+        if (d.handler == nullptr) break;
+        exec->currentOffset = d.offset;
+        exec->pc = d.next;
+        exec->nextIndex = index + 1;
+        uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
+        if (next != nullptr) sp = next;
+        if (exec->pc == d.next) {
+            ++index;
+        } else {
+            if (exec->pc >= exec->codeSize) break;
+            index = exec->nextIndex;
+        }
+        if (g_fDoExceptionUnwind) {
+            if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
+                g_pExceptionSP > exec->pFrameBase || exec->pc >= exec->codeSize)
+                break;
+            sp = g_pExceptionSP - 16;
+            VM_WriteValue(exec, sp, g_exceptionVar);
+            g_exceptionVar = RValue_Undefined();
+            g_fDoExceptionUnwind = false;
+            g_caughtExec = nullptr;
+            index = exec->nextIndex;
+        }
+    }
+    g_ArgumentCount = savedCount;
+    if (result != nullptr && sp < exec->pFrameBase) {
+        RValue top;
+        std::memcpy(&top, sp, 16);
+        if (VM_Mark(exec, sp) == MARK_VALUE) {
+            VM_Mark(exec, sp) = MARK_NONE;
+            FREE_RValue(result);
+            *result = top;
+        } else if (VM_PlainKind(top.kind)) {
+            FREE_RValue(result);
+            *result = top;
+        }
+    }
+    ReleaseStack(exec, sp);
+    ZQ_Free(exec->pStack);
+    ZQ_Free(exec->pCellMarks);
+    exec->pStack = nullptr;
+    exec->pCellMarks = nullptr;
+    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
+    exec->pLocals = nullptr;
+}
+
+void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+          int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
+    if (code == nullptr || code->m_pVM == nullptr) return;
+    if (g_fVMTrace && dbg_csol != nullptr)
+        dbg_csol->Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
+    VMBuffer* buffer = code->m_pVM;
+    VMExec exec;
+    exec.pSelf = self;
+    exec.pOther = other;
+    exec.pBuffer = buffer;
+    exec.pCode = buffer->m_pBuffer;
+    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    exec.pDebugInfo = code->m_pVMDebugInfo;
+    exec.pScript = code->m_pText;
+    exec.pName = code->m_pName;
+    if (!buffer->convertBuffer()) {
+        VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
+        return;
+    }
+    const int32_t start = code->m_offsetInParent;
+    if (start < 0 || start > exec.codeSize || start % 4 != 0 ||
+        (start != 0 && start != exec.codeSize &&
+         static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0)) {
+        VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
+        return;
+    }
+    if (argc < 0 || args == nullptr) argc = 0;
+
+    // The arguments end 16 bytes before the end of the block; the empty
+    // call-frame record lies below them. A long argument list takes a larger
+    // block rather than running off the start of it.
+    int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
+    int64_t stackSize = VM_STACK_BYTES;
+    while (stackSize < needed) stackSize += VM_STACK_BYTES;
+    exec.stackSize = static_cast<int32_t>(stackSize);
+    exec.pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(stackSize)));
+    exec.pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(stackSize / 4)));
+    if (exec.pStack == nullptr || exec.pCellMarks == nullptr) {
+        ZQ_Free(exec.pStack);
+        ZQ_Free(exec.pCellMarks);
+        return;
+    }
+    std::memset(exec.pCellMarks, MARK_NONE, static_cast<size_t>(stackSize / 4));
+    uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
+    // The frame holds its own counted copies, released with the stack.
+    for (int i = 0; i < argc; ++i) {
+        RValue copy;
+        COPY_RValue(&copy, &args[i]);
+        VM_WriteValue(&exec, argBase + static_cast<int64_t>(i) * 16, copy);
+    }
+    RValue* savedArgument = Argument;
+    const int savedArgumentCount = g_ArgumentCount;
+    exec.pArgs = reinterpret_cast<RValue*>(argBase);
+    exec.argumentCount = argc;
+    Argument = exec.pArgs;
+    g_ArgumentCount = argc;
+
+    uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
+    std::memset(record, 0, VM_CALL_FRAME_BYTES);
+    const int32_t none = -1;
+    std::memcpy(record + 3 * 4, &none, 4);
+    exec.pFrameBase = record;
+    exec.pc = start;
+    exec.callDepth = 0;
+
+    VMExec* previous = g_pCurrentExec;
+    if (previous != nullptr) previous->pChild = &exec;
+    exec.pPrev = previous;
+    g_pCurrentExec = &exec;
+    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
+    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
+
+    if (locals != nullptr) {
+        exec.pLocals = locals;
+        exec.localsGiven = 1;
+    } else {
+        const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
+        exec.pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+        if (exec.pLocals != nullptr) {
+            exec.pLocals->m_className = "Locals";
+            exec.pLocals->m_pPrototype = nullptr;
+            exec.ownsLocals = true;
+        }
+    }
+    if (g_fJSGarbageCollection && exec.pLocals != nullptr && exec.pLocals->m_slotCount > 0) {
+        PushContextStack(exec.pLocals);
+        RValue* slot = exec.pLocals->GetSlotValue(0);
+        if (slot != nullptr) {
+            FREE_RValue(slot);
+            slot->pObj = argumentsObject;
+            slot->flags = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE;
+            slot->kind = VALUE_OBJECT;
+            if (argumentsObject != nullptr) DeterminePotentialRoot(exec.pLocals, argumentsObject);
+        }
+        PopContextStack();
+    }
+
+    ExecRelease(&exec, result);
+
+    if (previous != nullptr) previous->pChild = nullptr;
+    g_pCurrentExec = previous;
+    g_ArgumentCount = savedArgumentCount;
+    Argument = savedArgument;
+    if (previous == nullptr) ReleaseStrayStrings();
+}
+
+void Init() {}
+
+void Quit() {}
+
+} // namespace VM
+
+// ---------------------------------------------------------------------------
+// The core's hooks.
+
+namespace {
+
+void ExecHook(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg) {
+    VM::Exec(code, self, other, result, nullptr, 0, nullptr, arg, nullptr);
+}
+
+bool LocationHook(ErrorBytecodeLocation* out) {
+    VMExec* exec = g_pCurrentExec;
+    if (exec == nullptr) return false;
+    static char functionName[256];
+    out->execName = exec->pName != nullptr ? exec->pName : "<unknown>";
+    VMDebugInfo pair;
+    out->hasDebugLines =
+        exec->pScript != nullptr && VM::DebugInfo(exec->pDebugInfo, exec->currentOffset, &pair);
+    out->functionName = nullptr;
+    out->line = -1;
+    out->lineText = "";
+    if (out->hasDebugLines) {
+        char* name = nullptr;
+        out->line = VM::DebugLineNumber(&pair, exec->pScript, &name);
+        if (name != nullptr) {
+            std::snprintf(functionName, sizeof functionName, "%s", name);
+            ZQ_Free(name);
+            out->functionName = functionName;
+        }
+        out->lineText = VM::DebugLine(&pair, exec->pScript);
+    }
+    return true;
+}
+
+} // namespace
+
+void VM_Init() {
+    VM::Init();
+}
+
+void VM_InstallInterpreterHooks() {
+    g_CodeHooks.vmExec = ExecHook;
+    g_ErrorHooks.bytecodeLocation = LocationHook;
+    g_ErrorHooks.stopExecution = VM_StopFrame;
+}
+
+void VM_Quit() {
+    VM::Quit();
+}

@@ -1,0 +1,113 @@
+// The bytecode machine: one execution frame (`VMExec`), the pre-decoded
+// handler table every instruction dispatches through, and the entry points
+// `VM::Exec` and `VM::ExecRelease`.
+//
+// What must stay true: the value stack is one block per frame; items are
+// packed at 4-byte granularity and read and written with memcpy; every push
+// and pop is checked against the block and the frame base, so hostile code
+// ends its frame with a machine error rather than touching memory outside
+// it. A 4-byte string item holds a handle (machine_stack.h), never a cut
+// pointer; a 16-byte value item counts as a value only where the machine
+// wrote one, so bytes pushed as numbers are never taken for references.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/code.h"
+#include "core/values/rvalue.h"
+
+class ZQObjectBase;
+struct VMExec;
+
+// Every handler: (word, stack pointer, operand bytes, frame) -> new stack
+// pointer. The stack grows toward lower addresses; the pointer addresses
+// the top item.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* exec);
+
+// The handlers by opcode (bits 24-28).
+extern const VMHandler g_instructions[32];
+
+// One pre-decoded instruction: its handler, its word, its offset and the
+// offset of the instruction after it. The table ends with an entry whose
+// handler is null, which the offset map gives for the end of the code.
+struct VMDecoded {
+    VMHandler handler;
+    uint32_t word;
+    int32_t offset;
+    int32_t next;
+};
+
+// One frame of the machine, fields in the machine's order; the last two are
+// this build's own (see machine_stack.h).
+struct VMExec {
+    VMExec* pChild = nullptr;
+    VMExec* pPrev = nullptr;
+    uint8_t* pStack = nullptr;
+    int32_t localsGiven = 0;
+    ZQObjectBase* pLocals = nullptr;
+    ZQObjectBase* pSelf = nullptr;
+    ZQObjectBase* pOther = nullptr;
+    RValue* pArgs = nullptr;
+    int32_t argumentCount = 0;
+    const uint8_t* pCode = nullptr;
+    uint8_t* pFrameBase = nullptr;
+    VMBuffer* pBuffer = nullptr;
+    int32_t reserved = 0;
+    const char* pName = nullptr;
+    VMBuffer* pDebugInfo = nullptr;
+    const char* pScript = nullptr;
+    int32_t stackSize = 0;
+    int32_t pc = 0;
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t codeSize = 0;
+    int32_t currentOffset = 0;
+    const VMDecoded* pHandlers = nullptr;
+    const int32_t* pOffsetMap = nullptr;
+    // One mark per 4-byte stack cell: what the machine wrote there.
+    uint8_t* pCellMarks = nullptr;
+    bool ownsLocals = false;
+};
+
+// The running frame, or null.
+extern VMExec* g_pCurrentExec;
+// Set by the exception machinery when a try handler of a running frame
+// catches: the frame, the stack position of the handler's call-frame record
+// and the exception value (none while no exception is pending).
+extern VMExec* g_caughtExec;
+extern uint8_t* g_pExceptionSP;
+extern RValue g_exceptionVar;
+
+// The size of a frame's value stack and its growth step.
+inline constexpr int32_t VM_STACK_BYTES = 16384;
+// The call-frame record below the arguments: fifteen 32-bit words.
+inline constexpr int32_t VM_CALL_FRAME_BYTES = 15 * 4;
+
+namespace VM {
+
+// Runs `code` from its start offset for self and other. `result`, when
+// given, receives the value the code leaves; `locals`, when given, is the
+// locals object and is not freed; args are argc values copied onto the
+// stack; `argumentsObject`, when given, goes into local slot 0 while the
+// collector is on. `flag` is not used.
+void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+          int argc, RValue* args, int flag, ZQObjectBase* argumentsObject);
+// The release loop: dispatches until the code ends or the frame is stopped.
+void ExecRelease(VMExec* exec, RValue* result);
+// Start and end of the machine.
+void Init();
+void Quit();
+
+} // namespace VM
+
+// The machine error: records the error, shows it as the interpreter's fatal
+// error (errors suppressed: only recorded) and in every case ends the frame,
+// so that no handler goes on past a failed check.
+void VM_Error(VMExec* exec, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Ends the frame: the program counter moves to the end of the code and no
+// script call is left open.
+void VM_StopFrame(VMExec* exec);
+
+// A limit on branches taken, for running untrusted code to completion (the
+// fuzz target): when it reaches 0 the running frame ends. Negative: none.
+extern int64_t g_VMBranchBudget;

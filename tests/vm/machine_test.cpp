@@ -1,0 +1,167 @@
+// The machine's frame and loop: results, fall-through, start offsets,
+// nested frames, and hostile code (pre-decoding refusals, stack bounds,
+// forged references) ending its frame with an error and nothing touched.
+#include <gtest/gtest.h>
+
+#include "core/base/error.h"
+#include "core/values/script.h"
+#include "machine_fixture.h"
+#include "vm/handlers.h"
+
+namespace {
+
+TEST_F(MachineTest, EmptyBlockLeavesTheResultUntouched) {
+    RValue v = Run("");
+    EXPECT_EQ(v.Kind(), VALUE_UNSET);
+}
+
+TEST_F(MachineTest, CountingLoopSumsIntoALocal) {
+    // local0 = 0; local1 = 0; while (local1 < 1000) { local0 += local1; local1 += 1 } push local0
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100000
+        push.i 0
+        conv.i.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000
+        set.d.v:lt
+        bf done
+        push.v local.100000
+        push.v local.100001
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.i 1
+        add.i.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+    )";
+    EXPECT_EQ(RunText(program), "number:499500");
+}
+
+TEST_F(MachineTest, StartOffsetRunsFromThere) {
+    std::vector<uint32_t> words = Words("push.imm 1\nconv.i.v\npush.imm 2\nconv.i.v\n");
+    std::unique_ptr<CCode> code = Block(words, 0, 8);
+    RValue result = OfKind(VALUE_UNSET);
+    VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(Describe(result), "number:2");
+}
+
+TEST_F(MachineTest, ArgumentsAreVisibleAndRestoredAfterANestedRun) {
+    RValue outerArgs[2] = {Real(7), Str("x")};
+    Argument = outerArgs;
+    g_ArgumentCount = 2;
+    RValue arg = Real(41);
+    EXPECT_EQ(RunText("push.v arg.0\npush.i 1\nadd.i.v\n", {arg}), "number:42");
+    EXPECT_EQ(Argument, outerArgs);
+    EXPECT_EQ(g_ArgumentCount, 2);
+    EXPECT_EQ(g_pCurrentExec, nullptr);
+    FREE_RValue(&outerArgs[1]);
+    Argument = nullptr;
+    g_ArgumentCount = 0;
+}
+
+TEST_F(MachineTest, ArgumentIndexPastTheCountIsAFailedRead) {
+    EXPECT_EQ(ErrorOf("push.v arg.3\n"),
+              "Push :: Execution Error - Variable Get -13.<unknown built-in variable>(3, -2147483648)");
+}
+
+// Pre-decoding refuses code whose words or branches leave the code.
+TEST_F(MachineTest, MalformedCodeIsRefusedBeforeItRuns) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {"operand past the end", {0x40020000u}},                               // push.i with no operand word
+        {"branch past the end", {0x16000002u}},                                // b +2 in a one-word block
+        {"branch before the start", {0x16000000u | 0x7FFFFF}},                 // b -1 from word 0
+        {"branch into an operand", {0x40020000u, 7u, 0x16000000u | 0x7FFFFF}}, // b -1 lands on the operand
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorCapture capture;
+        std::unique_ptr<CCode> code = Block(c.words);
+        RValue result = OfKind(VALUE_UNSET);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+        EXPECT_EQ(capture.LastMessage(), "VM :: Malformed code in test_block");
+        EXPECT_EQ(code->m_pVM->m_pConvertedBuffer, nullptr);
+        EXPECT_EQ(result.Kind(), VALUE_UNSET);
+    }
+}
+
+TEST_F(MachineTest, BranchesLandWhereTheyPoint) {
+    // distance 0 loops on itself (stopped by the branch budget), -1 goes back a word.
+    g_VMBranchBudget = 10;
+    EXPECT_EQ(RunText("push.imm 5\nconv.i.v\nb 0\n"), "number:5");
+    g_VMBranchBudget = -1;
+    EXPECT_EQ(RunText("push.imm 1\nbt over\npush.imm 9\nconv.i.v\nb end\nover: push.imm 3\nconv.i.v\nend:\n"),
+              "number:3");
+    EXPECT_EQ(RunText("push.imm 0\nbf over\npush.imm 9\nover: push.imm 4\nconv.i.v\n"), "number:4");
+}
+
+// Every read or write past the stack ends the frame with an error.
+TEST_F(MachineTest, StackBoundsEndTheFrame) {
+    EXPECT_EQ(ErrorOf("add.i.i\n"), "VM :: Stack underflow in test_block at 0");
+    EXPECT_EQ(ErrorOf("popz.v\n"), "VM :: Stack underflow in test_block at 0");
+    EXPECT_EQ(ErrorOf("push.imm 1\ndup.i 0x80FF\n"), "VM :: Stack underflow in test_block at 4");
+    EXPECT_EQ(ErrorOf("push.imm 1\ndup.i 200\n"), "VM :: Stack underflow in test_block at 4");
+    // A loop that only pushes runs into the end of the block.
+    EXPECT_EQ(ErrorOf("top: push.imm 1\nb top\n"), "VM :: Stack overflow in test_block at 0");
+    // The swap form refuses a block that would split a value.
+    EXPECT_EQ(ErrorOf("push.imm 1\nconv.i.v\npush.imm 1\nconv.i.v\npush.imm 2\ndup.v swap=0x11\n"),
+              "VM :: Stack items split in test_block at 20");
+}
+
+// Numbers pushed as plain data and read back as a value never become a
+// reference: the forged string value is refused, nothing is freed.
+TEST_F(MachineTest, ForgedValuesAreRefused) {
+    // Four int32 items forming a value of kind string (1) with a payload of 0x41414141.
+    const char* forged = "push.i 1\npush.i 0\npush.i 0x41414141\npush.i 0x41414141\npopz.v\n";
+    EXPECT_EQ(ErrorOf(forged), "DoPopNull : Malformed variable");
+    // A forged string item (an int32 read as a string) is a missing string.
+    EXPECT_EQ(RunText("push.i 12345\nconv.s.v\n"), "string:");
+    // A real that was never written as a value is still a plain value.
+    EXPECT_EQ(RunText("push.i 0\npush.i 0\npush.d 2.5\n"), "number:2.50");
+}
+
+TEST_F(MachineTest, LeftoverValuesAndStringsAreReleased) {
+    // Strings and values left on the stack under the result (LeakSanitizer
+    // checks that their records are freed with the frame).
+    EXPECT_EQ(
+        RunText("push.imm 7\nconv.i.s\npush.imm 5\nconv.i.s\nconv.s.v\npush.imm 6\nconv.i.s\nconv.s.v\n"),
+        "string:6");
+}
+
+TEST_F(MachineTest, SuppressedErrorsEndTheFrameAtTheFirstError) {
+    g_fSuppressErrors = true;
+    Code_Error_Occured = false;
+    RValue v = Run("push.imm 3\nconv.i.v\npush.v self.100003\npush.imm 9\nconv.i.v\n");
+    EXPECT_TRUE(Code_Error_Occured);
+    g_fSuppressErrors = false;
+    Code_Error_Occured = false;
+    EXPECT_EQ(Describe(v), "number:3");
+}
+
+// A result stored straight into a local keeps the store's rules: a slot
+// holding a string releases it, a slot past the locals is refused.
+TEST_F(MachineTest, ResultsStoredIntoLocals) {
+    const std::string setString = "pushi 7\nconv.i.s\nconv.s.v\npop.v.v local.100000\n";
+    EXPECT_EQ(RunText(setString +
+                      "push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100000\npush.v local.100000\n"),
+              "number:3");
+    EXPECT_EQ(RunText(setString +
+                      "push.d 1\nconv.d.v\npush.d 2\nsub.d.v\npop.v.v local.100000\npush.v local.100000\n"),
+              "number:-1");
+    EXPECT_EQ(RunText("push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100001\npush.v local.100001\n"),
+              "number:3");
+    EXPECT_EQ(ErrorOf("push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100009\n"),
+              "Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?");
+}
+
+} // namespace
