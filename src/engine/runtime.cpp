@@ -182,6 +182,7 @@ void FreshStart() {
     // code and the types their instances refer to.
     Http_Reset();
     Async_Reset();
+    Network_Reset();
     BufferAsync_Reset();
     Particles_Reset();
     Sound_Reset();

@@ -1,4 +1,4 @@
-// Stand-ins for file built-ins, extensions, networking, the debugger link, the
+// Stand-ins for file built-ins, extensions, the debugger link, the
 // profiler, high scores and saved games, until the module is built: each
 // accepts its call and does nothing, or answers "none" (or succeeds where the
 // caller would otherwise stop). The module deletes each stand-in as it defines
@@ -10,22 +10,18 @@
 #include "io/extensions.h"
 #include "io/file_builtins.h"
 #include "io/high_scores.h"
-#include "io/networking.h"
 #include "io/profiler.h"
 #include "io/saved_games.h"
 #include "library/builtin_family_hooks.h"
 
 // ---- asked for by the engine (io/high_scores.h, io/file_builtins.h,
-// io/networking.h, io/debugger.h, io/extensions.h, io/saved_games.h,
-// io/profiler.h)
+// io/debugger.h, io/extensions.h, io/saved_games.h, io/profiler.h)
 
 void INITIALIZE_Score() {}
 
 void HighScore_InitLoad() {}
 
 void InitFileFunctions() {}
-
-void InitNetworkingFunctions() {}
 
 void Debug_InitRemoteInterface() {}
 
@@ -53,15 +49,11 @@ void Profiler_ProfileDump() {}
 
 void Profiler_Clean() {}
 
-void QuitNetworkingFunctions() {}
-
 void FINALIZE_Score() {}
 
 void FINALIZE_Function_File() {}
 
 void Check_LoadGameState() {}
-
-void ProcessNetworking() {}
 
 void TickDebugger() {}
 
