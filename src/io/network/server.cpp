@@ -41,7 +41,11 @@ zqServer::zqServer(bool raw) : m_raw(raw), m_datagram(kDatagramBuffer) {
     }
 }
 
+// A script server's clients belong to the pool; the debugger's have no other
+// owner, so they go with their server rather than leak.
 zqServer::~zqServer() {
+    for (zqSocket* s : m_live)
+        if (s != m_pSocket && s->m_debugger) delete s;
     delete m_pSocket;
 }
 
