@@ -22,7 +22,6 @@ ServerDebugHooks g_serverDebugHooks;
 
 namespace {
 
-constexpr int kClientBuffer = 4096;
 constexpr int kDatagramBuffer = 65536;
 constexpr int kDebugReplySize = 131072;
 constexpr int kBacklog = 5;

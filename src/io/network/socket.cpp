@@ -39,7 +39,6 @@ int zqSocket::m_LastError = 0;
 namespace {
 
 constexpr int kClientBufferSize = 4096;
-constexpr int kDatagramStep = 32768;
 // The largest datagram IPv4 carries; the datagram reader keeps this much room
 // so that no datagram is cut, whatever the pending-size query says.
 constexpr int kMaxDatagram = 65536;
