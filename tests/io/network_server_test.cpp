@@ -58,6 +58,8 @@ protected:
 // server of the same program: the blocking handshake serves the server while
 // it waits.
 TEST_F(NetworkServerTest, ConnectDataAndDisconnectEventsComeInOrderThroughOneMap) {
+    int seenOutside = 0;
+    m_events.onEvent = [&](const NetEvent& e) { seenOutside += g_HTTP_AsyncLoad == e.mapIndex ? 0 : 1; };
     int port = 0;
     const int server = Server(false, 0, &port);
     ASSERT_GE(server, 0);
@@ -94,6 +96,7 @@ TEST_F(NetworkServerTest, ConnectDataAndDisconnectEventsComeInOrderThroughOneMap
     EXPECT_EQ(gone.map.Num("socket"), accepted);
     EXPECT_FALSE(g_SocketPool[accepted].inUse) << "the server released its client's slot";
     for (const NetEvent& e : m_events.Events()) EXPECT_EQ(e.mapIndex, connected.mapIndex) << "one reused map";
+    EXPECT_EQ(seenOutside, 0) << "async_load is the map while each event runs";
 }
 
 TEST_F(NetworkServerTest, ARawServerConnectsAtOnceAndPassesBytesUnframed) {

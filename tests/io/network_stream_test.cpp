@@ -10,6 +10,7 @@
 
 #include "console_capture.h"
 #include "core/base/memory_manager.h"
+#include "core/settings/run_settings.h"
 #include "core/values/buffer.h"
 #include "core/values/buffer_table.h"
 #include "function_call.h"
@@ -162,6 +163,26 @@ TEST_F(NetworkStreamTest, SendsClampTheirSizeToTheBuffer) {
     EXPECT_EQ(Loopback_Recv(m_peer, 22, 2000), Framed("0123456789"));
     EXPECT_EQ(Num(Call("network_send_packet", {double(m_socket), 99.0, 4.0})), -1) << "no such buffer";
     EXPECT_EQ(Num(Call("network_send_packet", {64.0, double(buffer), 4.0})), -1) << "outside the pool";
+}
+
+TEST_F(NetworkStreamTest, NetworkDebugDumpsWhatIsWrittenAndReceived) {
+    g_DebugNetworkOutput = true;
+    const int buffer = CreateBuffer(7, eBuffer_Format_Fixed, 1);
+    std::memcpy(GetIBuffer(buffer)->Data(), "Hi, you", 7);
+    Call("network_send_packet", {double(m_socket), double(buffer), 7.0});
+    SendInPieces({Framed("0123456789abcdefXY")});
+    ASSERT_TRUE(PumpNetworkUntil([&] { return m_events.Data().size() == 1; }));
+    g_DebugNetworkOutput = false;
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("WRI : 00000000 ::  48 69 2c 20 79 6f 75\t H i . . y o u\n"), std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            "RCV : 00000000 ::  de c0 ad de 0c 00 00 00 12 00 00 00 30 31 32 33\t . . . . . . . . . . . . 0 "
+            "1 "
+            "2 3\n00000010 ::  34 35 36 37 38 39 61 62 63 64 65 66 58 59\t 4 5 6 7 8 9 a b c d e f X Y\n"),
+        std::string::npos)
+        << text;
 }
 
 TEST(NetworkResolve, LocalhostAndDottedTextResolveWithoutTheSystemResolver) {
