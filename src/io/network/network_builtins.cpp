@@ -301,41 +301,39 @@ bool SendSource(int id, int bufferId, int size, zqSocket** socket, IBuffer** buf
     return true;
 }
 
-BUILTIN(F_NETWORK_Create_Socket) {
-    ZQSetResultReal(result, -1);
+// A script socket of the type in the first free slot, with its receive
+// buffer; its slot, or -1 (reported) when the pool is full.
+int NewScriptSocket(int type) {
     StartSockets();
-    const int type = ZQGetInt32(args, 0);
     if (type == eSocketType_Bluetooth) Error_Show_Action("Error: Bluetooth not yet implemented", false);
     const int slot = AllocSocket();
     if (slot < 0) {
         Error_Show_Action("Cannot allocate any more sockets", false);
-        return;
+        return -1;
     }
     auto* socket = new zqSocket(static_cast<eSocketType>(type));
     zqSocket::Init();
     socket->m_id = slot;
     socket->AllocateBuffer(kScriptSocketBuffer);
-    if (type == eSocketType_UDP || type == eSocketType_UDPOther) socket->CreateSocket();
     g_SocketPool[slot].socket = socket;
+    return slot;
+}
+
+BUILTIN(F_NETWORK_Create_Socket) {
+    const int type = ZQGetInt32(args, 0);
+    const int slot = NewScriptSocket(type);
+    if (slot >= 0 && (type == eSocketType_UDP || type == eSocketType_UDPOther))
+        g_SocketPool[slot].socket->CreateSocket();
     ZQSetResultReal(result, slot);
 }
 
 BUILTIN(F_NETWORK_Create_Socket_Ext) {
     ZQSetResultReal(result, -1);
-    StartSockets();
     const int type = ZQGetInt32(args, 0);
     const int port = ZQGetInt32(args, 1);
-    if (type == eSocketType_Bluetooth) Error_Show_Action("Error: Bluetooth not yet implemented", false);
-    const int slot = AllocSocket();
-    if (slot < 0) {
-        Error_Show_Action("Cannot allocate any more sockets", false);
-        return;
-    }
-    auto* socket = new zqSocket(static_cast<eSocketType>(type));
-    zqSocket::Init();
-    socket->m_id = slot;
-    socket->AllocateBuffer(kScriptSocketBuffer);
-    g_SocketPool[slot].socket = socket;
+    const int slot = NewScriptSocket(type);
+    if (slot < 0) return;
+    zqSocket* socket = g_SocketPool[slot].socket;
     socket->CreateSocket();
     if (type != eSocketType_TCPOther) {
         sockaddr_in address{};

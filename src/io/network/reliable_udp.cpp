@@ -43,10 +43,6 @@ constexpr uint8_t kTypeAck = 2;
 // Peers whose acknowledgement records are kept at once.
 constexpr int kRelyMaxPeers = 1024;
 
-void PutWord(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 char* CopyText(const char* text) {
     const size_t n = text != nullptr ? std::strlen(text) : 0;
     auto* copy = static_cast<char*>(ZQ_Alloc(n + 1));
@@ -67,9 +63,9 @@ int BuildDatagram(uint8_t type, uint32_t sequence, const uint8_t* payload, int s
     uint8_t* d = b->Data();
     std::memset(d, 0, kRelyHeaderSize);
     d[4] = type;
-    PutWord(d + 8, sequence);
+    Net_PutWord(d + 8, sequence);
     if (size > 0) std::memcpy(d + kRelyHeaderSize, payload, static_cast<size_t>(size));
-    PutWord(d, CalcCRC(reinterpret_cast<const char*>(d + 4), size + kRelyHeaderSize - 4));
+    Net_PutWord(d, CalcCRC(reinterpret_cast<const char*>(d + 4), size + kRelyHeaderSize - 4));
     return buffer;
 }
 
@@ -188,7 +184,7 @@ int RelySendUnreliable(int socket, const char* address, int port, int buffer) {
     std::memset(d, 0, kRelyUnreliableHeaderSize);
     d[4] = kTypeUnreliable;
     if (size > 0) std::memcpy(d + kRelyUnreliableHeaderSize, source->Data(), static_cast<size_t>(size));
-    PutWord(d, CalcCRC(reinterpret_cast<const char*>(d + 4), size + kRelyUnreliableHeaderSize - 4));
+    Net_PutWord(d, CalcCRC(reinterpret_cast<const char*>(d + 4), size + kRelyUnreliableHeaderSize - 4));
     const int sent = Network_SendUdpRaw(socket, address, port, datagram, size + kRelyUnreliableHeaderSize);
     FreeIBuffer(datagram);
     return sent;
@@ -239,7 +235,7 @@ int RelyAckBuildPacket(SRelyAck* ack) {
     if (b == nullptr) return -1;
     int at = ack->tail;
     for (int i = 0; i < count; ++i) {
-        PutWord(b->Data() + 4 * i, ack->ring[at]);
+        Net_PutWord(b->Data() + 4 * i, ack->ring[at]);
         at = (at + 1) % kRelyRingSize;
     }
     return buffer;

@@ -27,10 +27,6 @@ constexpr int kDebugReplySize = 131072;
 constexpr int kBacklog = 5;
 constexpr int kDatagramsPerPass = 4096;
 
-void PutWord(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 } // namespace
 
 zqServer::zqServer(bool raw) : m_raw(raw), m_datagram(kDatagramBuffer) {
@@ -201,7 +197,8 @@ void zqServer::DropClient(zqSocket* client, bool event) {
 
 void zqServer::ProcessTCP() {
     m_polled = m_live;
-    std::vector<pollfd> fds(m_polled.size());
+    std::vector<pollfd>& fds = m_pollSet;
+    fds.resize(m_polled.size());
     for (size_t i = 0; i < m_polled.size(); ++i) {
         fds[i] = pollfd{m_polled[i]->m_socket, POLLIN, 0};
         if (m_polled[i]->PendingBytes() > 0) m_polled[i]->FlushPending();
@@ -252,9 +249,9 @@ void zqServer::ProcessDataPacket(zqSocket* socket, const uint8_t* data, int leng
     if (!udp && socket->m_state == 1) {
         if (hasHeader && w[0] == kAnswerWord0 && w[1] == kAnswerWord1 && w[2] == kAnswerSize) {
             uint8_t confirmation[kConfirmSize];
-            PutWord(confirmation, kConfirmWord0);
-            PutWord(confirmation + 4, kConfirmWord1);
-            PutWord(confirmation + 8, kConfirmSize);
+            Net_PutWord(confirmation, kConfirmWord0);
+            Net_PutWord(confirmation + 4, kConfirmWord1);
+            Net_PutWord(confirmation + 8, kConfirmSize);
             socket->Write(confirmation, kConfirmSize);
             socket->m_state = 2;
             if (socket->m_debugger) {

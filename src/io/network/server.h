@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <poll.h>
 #include <vector>
 
 #include "io/network/socket.h"
@@ -62,5 +63,6 @@ private:
     // from them before each poll.
     std::vector<zqSocket*> m_live;
     std::vector<zqSocket*> m_polled;
+    std::vector<pollfd> m_pollSet; // kept, so a pass allocates nothing
     std::vector<uint8_t> m_datagram;
 };

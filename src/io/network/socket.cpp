@@ -46,17 +46,17 @@ constexpr int kMaxDatagram = 65536;
 constexpr int kDatagramsPerPass = 4096;
 constexpr int64_t kHandshakeWait = 5'000'000;
 
-void PutWord(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
+void MakeAnswer(uint8_t* at) {
+    Net_PutWord(at, kAnswerWord0);
+    Net_PutWord(at + 4, kAnswerWord1);
+    Net_PutWord(at + 8, kAnswerSize);
+    Net_PutWord(at + 12, 0);
 }
 
 void FrameHeader(uint8_t* at, uint32_t payload) {
-    PutWord(at, kFrameMagic);
-    PutWord(at + 4, kFrameHeaderSize);
-    PutWord(at + 8, payload);
+    Net_PutWord(at, kFrameMagic);
+    Net_PutWord(at + 4, kFrameHeaderSize);
+    Net_PutWord(at + 8, payload);
 }
 
 bool IsConfirmation(const uint8_t* data, size_t length) {
@@ -436,10 +436,7 @@ int zqSocket::ConnectVTS(const char* host, int port) {
         return -1;
     }
     uint8_t answer[kAnswerSize];
-    PutWord(answer, kAnswerWord0);
-    PutWord(answer + 4, kAnswerWord1);
-    PutWord(answer + 8, kAnswerSize);
-    PutWord(answer + 12, 0);
+    MakeAnswer(answer);
     if (Write(answer, sizeof answer) != static_cast<int>(sizeof answer) || !FlushPending()) {
         Close();
         return -1;
@@ -532,10 +529,7 @@ int zqSocket::ProcessVTSHandshake() {
                 return 0;
             }
             uint8_t answer[kAnswerSize];
-            PutWord(answer, kAnswerWord0);
-            PutWord(answer + 4, kAnswerWord1);
-            PutWord(answer + 8, kAnswerSize);
-            PutWord(answer + 12, 0);
+            MakeAnswer(answer);
             if (Write(answer, sizeof answer) < 0) {
                 Close();
                 return 0;

@@ -56,6 +56,10 @@ inline constexpr size_t kMaxPendingSend = 64u << 20;
 // untouched) when the word does not lie wholly inside. The one way this
 // module reads words from received bytes.
 bool Net_ReadWord(const uint8_t* data, size_t length, size_t offset, uint32_t* out);
+// Writes a little-endian word (into the module's own outgoing blocks).
+inline void Net_PutWord(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
 // The first three words of a message, when it has them.
 bool Net_ReadHeader(const uint8_t* data, size_t length, uint32_t words[3]);
 
