@@ -427,24 +427,25 @@ BUILTIN(F_NETWORK_Connect_Raw) {
     ZQSetResultReal(result, socket->Connect(address.c_str(), ZQGetInt32(args, 2)));
 }
 
-BUILTIN(F_NETWORK_Send_Packet) {
+// network_send_packet (framed) and network_send_raw: the slot's socket, or a
+// server's own, sends size bytes of the buffer, clamped to it.
+void SendStream(RValue& result, RValue* args, bool framed) {
     ZQSetResultReal(result, -1);
     zqSocket* socket;
     IBuffer* buffer;
     int length;
     if (!SendSource(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2), &socket, &buffer, &length))
         return;
-    ZQSetResultReal(result, socket->SendPacket(buffer->Data(), length));
+    ZQSetResultReal(result, framed ? socket->SendPacket(buffer->Data(), length)
+                                   : socket->Write(buffer->Data(), length));
+}
+
+BUILTIN(F_NETWORK_Send_Packet) {
+    SendStream(result, args, true);
 }
 
 BUILTIN(F_NETWORK_Send_Raw) {
-    ZQSetResultReal(result, -1);
-    zqSocket* socket;
-    IBuffer* buffer;
-    int length;
-    if (!SendSource(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2), &socket, &buffer, &length))
-        return;
-    ZQSetResultReal(result, socket->Write(buffer->Data(), length));
+    SendStream(result, args, false);
 }
 
 void SendUdp(RValue& result, RValue* args, bool framed) {
