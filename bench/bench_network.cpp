@@ -5,8 +5,9 @@
 // the networking pass runs in a tight loop until the echo's event arrives.
 // The peer: a blocking socket to a thread that echoes with recv and send.
 // Both run 10,000 round trips of 64 bytes (median and 99th-percentile
-// latency) and 256 MiB in 64 KiB messages, one message in flight (MB/s of
-// payload echoed); counters give each figure and ours/peer ratios.
+// latency, the two alternating message by message) and 256 MiB in 64 KiB
+// messages, one message in flight (MB/s of payload echoed, the two taking
+// turns); counters give each figure and ours/peer ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -223,14 +224,19 @@ void BM_Network_Echo256MiB(benchmark::State& state) {
     std::memset(GetIBuffer(buffer)->Data(), 'b', kLarge);
     std::vector<char> data(kLarge, 'b'), back(kLarge);
     double oursSeconds = 0, plainSeconds = 0;
+    // The two take turns, 16 MiB at a time, so that what else the machine
+    // is doing weighs on both alike.
+    constexpr int64_t kTurn = int64_t{16} << 20;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int64_t sent = 0; sent < kBulkBytes; sent += kLarge) OursRoundTrip(buffer, kLarge);
-        const auto t1 = Clock::now();
-        for (int64_t sent = 0; sent < kBulkBytes; sent += kLarge) PlainRoundTrip(data.data(), kLarge, back);
-        const auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+        for (int64_t done = 0; done < kBulkBytes; done += kTurn) {
+            const auto t0 = Clock::now();
+            for (int64_t sent = 0; sent < kTurn; sent += kLarge) OursRoundTrip(buffer, kLarge);
+            const auto t1 = Clock::now();
+            for (int64_t sent = 0; sent < kTurn; sent += kLarge) PlainRoundTrip(data.data(), kLarge, back);
+            const auto t2 = Clock::now();
+            oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+            plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+        }
     }
     FreeIBuffer(buffer);
     const double mb = static_cast<double>(kBulkBytes) * static_cast<double>(state.iterations()) / 1e6;
