@@ -33,10 +33,17 @@ protected:
     }
 
     int Server(bool raw, int type = 0, int* port = nullptr, int maxClients = 8) {
-        const int p = Loopback_FreePort(type == 1);
+        int p = 0;
+        auto make = [&](int at) {
+            return static_cast<int>(Num(Call(raw ? "network_create_server_raw" : "network_create_server",
+                                             {double(type), double(at), double(maxClients)})));
+        };
+        // Refused counts are refused on any port: one try.
+        const int id = maxClients < 1 || maxClients > kMaxServerClients
+                           ? make(Loopback_FreePort(type == 1))
+                           : Loopback_OnFreePort(type == 1, &p, make);
         if (port != nullptr) *port = p;
-        return static_cast<int>(Num(Call(raw ? "network_create_server_raw" : "network_create_server",
-                                         {double(type), double(p), double(maxClients)})));
+        return id;
     }
 
     static int BufferWith(const std::string& bytes) {
@@ -183,10 +190,12 @@ TEST_F(NetworkServerTest, ConnectFailsOnARefusalAndOnAWrongConfirmation) {
 }
 
 TEST_F(NetworkServerTest, UdpWorksBothWaysFramedAndRaw) {
-    int portA = Loopback_FreePort(true);
-    int portB = Loopback_FreePort(true);
-    const int a = static_cast<int>(Num(Call("network_create_socket_ext", {1.0, double(portA)})));
-    const int b = static_cast<int>(Num(Call("network_create_socket_ext", {1.0, double(portB)})));
+    auto bound = [](int at) {
+        return static_cast<int>(Num(Call("network_create_socket_ext", {1.0, double(at)})));
+    };
+    int portA = 0, portB = 0;
+    const int a = Loopback_OnFreePort(true, &portA, bound);
+    const int b = Loopback_OnFreePort(true, &portB, bound);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     const int buffer = BufferWith("datagram");
@@ -298,8 +307,11 @@ TEST_F(NetworkServerTest, ServerClientLimitsAndConfigurationAreChecked) {
 // are above 1023, which the server's poll serves as any other.
 TEST_F(NetworkServerTest, TheThousandAndFifteenthClientIsRefused) {
     zqServer server(true);
-    const int port = Loopback_FreePort(false);
-    ASSERT_EQ(server.Init(eSocketType_TCP, port, kMaxServerClients, true), 0);
+    int port = 0;
+    ASSERT_EQ(
+        Loopback_OnFreePort(
+            false, &port, [&](int at) { return server.Init(eSocketType_TCP, at, kMaxServerClients, true); }),
+        0);
     std::vector<int> clients;
     for (int i = 0; i < kMaxServerClients; ++i) {
         const int fd = Loopback_Connect(port);

@@ -64,8 +64,9 @@ protected:
 
     // A reliable UDP pool socket bound on loopback; its port in *port.
     int ReliableSocket(int* port) {
-        *port = Loopback_FreePort(true);
-        const int id = static_cast<int>(Num(Call("network_create_socket_ext", {1.0, double(*port)})));
+        const int id = Loopback_OnFreePort(true, port, [](int at) {
+            return static_cast<int>(Num(Call("network_create_socket_ext", {1.0, double(at)})));
+        });
         Call("network_set_config", {2.0, double(id)});
         return id;
     }

@@ -145,6 +145,15 @@ int Loopback_FreePort(bool udp) {
     return port;
 }
 
+int Loopback_OnFreePort(bool udp, int* port, const std::function<int(int port)>& make) {
+    int result = -1;
+    for (int attempt = 0; attempt < 8 && result < 0; ++attempt) {
+        *port = Loopback_FreePort(udp);
+        result = make(*port);
+    }
+    return result;
+}
+
 bool Loopback_SendAll(int fd, const std::string& bytes) {
     size_t sent = 0;
     for (int tries = 0; sent < bytes.size() && tries < 100000; ++tries) {

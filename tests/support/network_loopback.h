@@ -47,6 +47,10 @@ int Loopback_Connect(int port);                // TCP, blocking connect
 int Loopback_Udp(int* port);                   // bound datagram socket
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 int Loopback_FreePort(bool udp);
+// make(port) on a free port, tried again on another (up to eight) while it
+// answers below 0 (another test program took the port meanwhile); its last
+// answer, the port in *port.
+int Loopback_OnFreePort(bool udp, int* port, const std::function<int(int port)>& make);
 bool Loopback_SendAll(int fd, const std::string& bytes);
 // Up to `n` bytes, waiting at most `waitMs` for them all; what came.
 std::string Loopback_Recv(int fd, size_t n, int waitMs);
