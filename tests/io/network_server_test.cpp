@@ -261,6 +261,38 @@ TEST_F(NetworkServerTest, NonBlockingConnectsReportOnceEach) {
     EXPECT_TRUE(serverSaw);
 }
 
+// Scripts destroy sockets from inside the events those sockets raise: the
+// socket whose message is being read, and a server from its client's connect
+// event. Nothing may be used after it is freed (the sanitiser watches), and
+// the slots are free once the pass is over.
+TEST_F(NetworkServerTest, DestroyingFromInsideItsOwnEventIsSafe) {
+    int port = 0;
+    const int listener = Loopback_Listen(&port);
+    const int socket = static_cast<int>(Num(Call("network_create_socket", {0.0})));
+    ASSERT_EQ(Num(Call("network_connect_raw", {double(socket), "127.0.0.1", double(port)})), 0);
+    const int peer = Loopback_Accept(listener, 2000);
+    m_events.onEvent = [&](const NetEvent& e) {
+        if (e.Type() == 3) Call("network_destroy", {double(e.Id())});
+    };
+    ASSERT_TRUE(Loopback_SendAll(peer, Framed("first") + Framed("second")));
+    ASSERT_TRUE(PumpNetworkUntil([&] { return !g_SocketPool[socket].inUse; }));
+    PumpNetwork(3);
+    EXPECT_EQ(m_events.Data().size(), 1u) << "the second message went with its socket";
+    close(peer);
+    close(listener);
+
+    int serverPort = 0;
+    const int server = Server(true, 0, &serverPort);
+    m_events.onEvent = [&](const NetEvent& e) {
+        if (e.Type() == 1) Call("network_destroy", {double(e.Id())});
+    };
+    const int fd = Loopback_Connect(serverPort);
+    ASSERT_TRUE(PumpNetworkUntil([&] { return !g_SocketPool[server].inUse; }));
+    PumpNetwork(3);
+    close(fd);
+    PumpNetwork(3);
+}
+
 TEST_F(NetworkServerTest, ThePoolRefusesTheSixtyFifthAndReusesAFreedSlot) {
     ErrorCapture errors;
     for (int i = 0; i < kSocketPoolSize; ++i) ASSERT_EQ(Num(Call("network_create_socket", {0.0})), i);
