@@ -187,6 +187,7 @@ void FreshStart() {
     // code and the types their instances refer to.
     Http_Reset();
     Async_Reset();
+    Network_Reset();
     BufferAsync_Reset();
     // Pending gesture events own data-structure maps.
     Gestures_Reset();

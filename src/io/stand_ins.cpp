@@ -1,4 +1,4 @@
-// Stand-ins for file built-ins, extensions, networking, the debugger link, the
+// Stand-ins for extensions, the debugger link, the
 // profiler, high scores and saved games, until the module is built: each
 // accepts its call and does nothing, or answers "none" (or succeeds where the
 // caller would otherwise stop). The module deletes each stand-in as it defines
@@ -9,19 +9,17 @@
 #include "io/debugger.h"
 #include "io/extensions.h"
 #include "io/high_scores.h"
-#include "io/networking.h"
 #include "io/profiler.h"
 #include "io/saved_games.h"
 #include "library/builtin_family_hooks.h"
 
-// ---- asked for by the engine (io/high_scores.h, io/networking.h, io/debugger.h, io/extensions.h,
-// io/saved_games.h, io/profiler.h)
+// ---- asked for by the engine (io/high_scores.h, io/debugger.h,
+// io/extensions.h, io/saved_games.h, io/profiler.h)
 
 void INITIALIZE_Score() {}
 
 void HighScore_InitLoad() {}
 
-void InitNetworkingFunctions() {}
 
 void Debug_InitRemoteInterface() {}
 
@@ -49,13 +47,9 @@ void Profiler_ProfileDump() {}
 
 void Profiler_Clean() {}
 
-void QuitNetworkingFunctions() {}
-
 void FINALIZE_Score() {}
 
 void Check_LoadGameState() {}
-
-void ProcessNetworking() {}
 
 void TickDebugger() {}
 

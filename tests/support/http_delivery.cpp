@@ -24,6 +24,12 @@ void ReadMap(int index, std::map<std::string, std::string>* text, std::map<std::
 
 } // namespace
 
+DeliveredMap ReadDeliveredMap(int index) {
+    DeliveredMap d;
+    ReadMap(index, &d.text, &d.num);
+    return d;
+}
+
 std::string DeliveredMap::Text(const std::string& key) const {
     auto it = text.find(key);
     return it != text.end() ? it->second : "<none>";

@@ -20,6 +20,9 @@ struct DeliveredMap {
     double Num(const std::string& key) const; // -999 when absent
 };
 
+// The map at `index` read as it stands (subtype left 0).
+DeliveredMap ReadDeliveredMap(int index);
+
 // Delivers every completed entry of the request list (result callback, map
 // read, map destroyed, clean-up, entry deleted) and reports the progress of
 // entries receiving, in list order.

@@ -40,6 +40,7 @@
 #include "background_chunk.h"
 #include "bytecode_asm.h"
 #include "code_chunks.h"
+#include "core/base/crc32.h"
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "data/ds_grid.h"
@@ -673,6 +674,41 @@ bool WriteBytecodeSeeds(const std::string& dir) {
     return true;
 }
 
+// The network targets' seeds: framed, empty and debugger messages in five-
+// byte segments; both ends of the handshake; and reliable datagrams of each
+// type with valid checksums, each after its length byte.
+bool WriteNetworkSeeds(const std::string& dir) {
+    auto word = [](uint32_t v) {
+        std::string w(4, '\0');
+        for (int i = 0; i < 4; ++i) w[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+        return w;
+    };
+    auto framed = [&](const std::string& payload) {
+        return word(0xDEADC0DE) + word(12) + word(static_cast<uint32_t>(payload.size())) + payload;
+    };
+    auto datagram = [&](uint8_t type, uint32_t sequence, const std::string& payload) {
+        std::string body(4, '\0');
+        body[0] = static_cast<char>(type);
+        if (type != 0) body += word(sequence);
+        body += payload;
+        const std::string d = word(CalcCRC(body.data(), static_cast<int>(body.size()))) + body;
+        return std::string(1, static_cast<char>(d.size())) + d;
+    };
+    const std::string greeting("VT:Forlan-Connect\0", 18);
+    const std::string answer = word(0xCAFEBABE) + word(0xDEADB00B) + word(16) + word(0);
+    const std::string confirmation = word(0xDEAFBEAD) + word(0xF00DBEEB) + word(12);
+    return WriteBytes(dir + "/fuzz_network_stream/framed_in_pieces.bin",
+                      "\x04" + framed("hello") + framed("") + word(0xBE11C0DE) + word(44) + word(20) +
+                          "debugger" + "not framed") &&
+           WriteBytes(dir + "/fuzz_network_handshake/answer_then_data.bin",
+                      "\x10" + answer + framed("data")) &&
+           WriteBytes(dir + "/fuzz_network_handshake/greeting_then_confirmation.bin",
+                      "\x12" + greeting + confirmation) &&
+           WriteBytes(dir + "/fuzz_network_rely/each_type.bin",
+                      datagram(1, 1, "reliable") + datagram(1, 1, "reliable") + datagram(2, 2, word(1)) +
+                          datagram(0, 0, "loose"));
+}
+
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -691,6 +727,8 @@ int WriteSeeds(const std::string& dir) {
          {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map", "fuzz_model_text"})
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm"})
+        fs::create_directories(fs::path(dir) / target, error);
+    for (const char* target : {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a
@@ -749,7 +787,7 @@ int WriteSeeds(const std::string& dir) {
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
-        WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) &&
+        WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) && WriteNetworkSeeds(dir) &&
         WriteBytes(dir + "/fuzz_csv/quotes.csv", "a, \"b,c\"\r\n\"x,y\"\"z\",,\"\"\n\n1,2,3,4") &&
         WriteBytes(dir + "/fuzz_csv/line_ends.csv", "\nh,e\n\rr\r\n12.5") &&
         // A legacy 3D model as a file writes it, and as a buffer does (zero bytes

@@ -1,0 +1,276 @@
+// Reliable UDP: the checksum, the incoming filter against damaged, short and
+// repeated datagrams, the resend and acknowledgement timers on a fake clock,
+// delivery through a loopback relay that drops and duplicates, and the bound
+// on acknowledgement records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "console_capture.h"
+#include "core/base/crc32.h"
+#include "core/os/timing.h"
+#include "core/values/buffer.h"
+#include "core/values/buffer_table.h"
+#include "function_call.h"
+#include "io/network/network_pool.h"
+#include "io/network/reliable_udp.h"
+#include "io/networking.h"
+#include "network_loopback.h"
+
+namespace {
+
+// A free pool slot: what the layer sends through it goes nowhere, so tests
+// that feed the filter directly send nothing to the addresses they name.
+constexpr int kNowhere = 60;
+
+int64_t s_fakeMicros = 0;
+int64_t FakeNow() {
+    return timing_start + s_fakeMicros;
+}
+
+uint32_t ReadWord(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// A datagram as a peer of the layer builds it.
+std::string Datagram(uint8_t type, uint32_t sequence, const std::string& payload) {
+    std::string body(4, '\0');
+    body[0] = static_cast<char>(type);
+    if (type != 0) body += Word(sequence);
+    body += payload;
+    return Word(CalcCRC(body.data(), static_cast<int>(body.size()))) + body;
+}
+
+class ReliableUdpTest : public QuietTest {
+protected:
+    void SetUp() override {
+        InitNetworkingFunctions();
+        g_networkLoopbackOnly = true;
+        s_fakeMicros = 0;
+        Timing_SetClock(&FakeNow, nullptr);
+    }
+    void TearDown() override {
+        Network_Reset();
+        Timing_SetClock(nullptr, nullptr);
+    }
+
+    void Advance(double seconds) { s_fakeMicros += static_cast<int64_t>(seconds * 1e6); }
+
+    // A reliable UDP pool socket bound on loopback; its port in *port.
+    int ReliableSocket(int* port) {
+        const int id = Loopback_OnFreePort(true, port, [](int at) {
+            return static_cast<int>(Num(Call("network_create_socket_ext", {1.0, double(at)})));
+        });
+        Call("network_set_config", {2.0, double(id)});
+        return id;
+    }
+
+    static int BufferWith(const std::string& bytes) {
+        const int b = CreateBuffer(static_cast<int>(bytes.size()), eBuffer_Format_Fixed, 1);
+        if (!bytes.empty()) std::memcpy(GetIBuffer(b)->Data(), bytes.data(), bytes.size());
+        return b;
+    }
+
+    static int Entries() {
+        int n = 0;
+        for (SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next) ++n;
+        return n;
+    }
+
+    NetEventRecorder m_events;
+};
+
+TEST(ReliableUdpCrc, IsTheCrc32RegisterWithoutTheFinalInversion) {
+    EXPECT_EQ(CalcCRC("abc", 3), 0xCADBBE3Du);
+    EXPECT_EQ(CalcCRC("123456789", 9), ~0xCBF43926u);
+    EXPECT_EQ(CalcCRC("", 0), 0xFFFFFFFFu);
+}
+
+// Each datagram is exactly as long as its bytes, so a read past its end
+// shows under the address sanitiser.
+TEST_F(ReliableUdpTest, TheFilterDropsDamagedShortRepeatedAndUnknownDatagrams) {
+    auto filter = [&](const std::string& d, std::string* payload) {
+        std::vector<uint8_t> bytes(d.begin(), d.end());
+        uint8_t* data = bytes.empty() ? nullptr : bytes.data();
+        const uint8_t* out =
+            RelyFilterIncomingPacket(kNowhere, data, static_cast<int>(bytes.size()), "127.0.0.1", 9);
+        if (out != nullptr && payload != nullptr)
+            *payload = std::string(reinterpret_cast<const char*>(out), bytes.size() - (out - bytes.data()));
+        return out != nullptr;
+    };
+    std::string payload;
+    ASSERT_TRUE(filter(Datagram(1, 7, "hello"), &payload));
+    EXPECT_EQ(payload, "hello");
+    EXPECT_FALSE(filter(Datagram(1, 7, "hello"), nullptr)) << "a duplicate";
+    EXPECT_NE(std::strstr(console.Text(), "Already received packet 7 from 127.0.0.1:9\n"), nullptr);
+    std::string flipped = Datagram(1, 8, "hello");
+    flipped[13] ^= 0x10;
+    EXPECT_FALSE(filter(flipped, nullptr));
+    EXPECT_NE(std::strstr(console.Text(),
+                          "RELY: crc on incoming packet from 127.0.0.1:9 does not match, discarding!\n"),
+              nullptr);
+    EXPECT_FALSE(filter(Datagram(5, 9, "x"), nullptr));
+    EXPECT_NE(
+        std::strstr(console.Text(), "RELY: malformed packet from 127.0.0.1:9 (unknown type).  discarding!\n"),
+        nullptr);
+    ASSERT_TRUE(filter(Datagram(0, 0, "loose"), &payload)) << "unreliable data pass with an 8-byte header";
+    EXPECT_EQ(payload, "loose");
+    // Shorter than its header: a valid checksum over what there is.
+    const std::string whole = Datagram(1, 10, "");
+    for (size_t n = 0; n < whole.size(); ++n) {
+        std::string cut = whole.substr(0, n);
+        if (n >= 4) cut = Word(CalcCRC(cut.data() + 4, static_cast<int>(n - 4))) + cut.substr(4);
+        EXPECT_FALSE(filter(cut, nullptr)) << n << " bytes";
+    }
+}
+
+// 100 bytes go out with a 12-byte header, seq 1, and stay listed until the
+// peer acknowledges them; the peer's acknowledgement is itself acknowledged
+// within a second.
+TEST_F(ReliableUdpTest, ASendIsKeptUntilAcknowledgedAndAcknowledgementsAreAcknowledged) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    int peerPort = 0;
+    const int peer = Loopback_Udp(&peerPort);
+    const std::string data(100, 'r');
+    EXPECT_EQ(Num(Call("network_send_udp",
+                       {double(s), "127.0.0.1", double(peerPort), double(BufferWith(data)), 100.0})),
+              100);
+    EXPECT_EQ(Entries(), 1);
+    const std::string sent = Loopback_RecvFrom(peer, 2000);
+    ASSERT_EQ(sent.size(), 112u);
+    EXPECT_EQ(ReadWord(sent, 0), CalcCRC(sent.data() + 4, 108));
+    EXPECT_EQ(sent[4], 1);
+    EXPECT_EQ(ReadWord(sent, 8), 1u);
+    EXPECT_EQ(sent.substr(12), data);
+
+    Loopback_SendTo(peer, port, Datagram(2, 500, Word(1)));
+    ASSERT_TRUE(PumpNetworkUntil([&] { return Entries() == 0; }, 500));
+    EXPECT_TRUE(m_events.Data().empty()) << "acknowledgements are not delivered";
+
+    Advance(1.1);
+    ProcessNetworking();
+    const std::string ack = Loopback_RecvFrom(peer, 2000);
+    ASSERT_EQ(ack.size(), 16u);
+    EXPECT_EQ(ack[4], 2);
+    EXPECT_EQ(ReadWord(ack, 12), 500u);
+    close(peer);
+}
+
+TEST_F(ReliableUdpTest, UnacknowledgedDatagramsAreResentOnePerStepOldestFirst) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    int peerPort = 0;
+    const int peer = Loopback_Udp(&peerPort);
+    const int b = BufferWith("abc");
+    Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 3.0});
+    Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 2.0});
+    Loopback_RecvFrom(peer, 1000);
+    Loopback_RecvFrom(peer, 1000);
+    auto resent = [&] {
+        ProcessNetworking();
+        bool got = false;
+        const std::string d = Loopback_RecvFrom(peer, 20, nullptr, &got);
+        return got ? static_cast<int>(ReadWord(d, 8)) : 0;
+    };
+    Advance(2.9);
+    EXPECT_EQ(resent(), 0);
+    Advance(0.2);
+    EXPECT_EQ(resent(), 1);
+    EXPECT_EQ(resent(), 2) << "the second in the next step";
+    EXPECT_EQ(resent(), 0);
+    Advance(3.1);
+    EXPECT_EQ(resent(), 1) << "and again every 3 s";
+    close(peer);
+}
+
+// A relay between two reliable sockets drops every third datagram and
+// sends every fourth twice, both ways; each message is sent once the one
+// before has arrived, and each arrives exactly once, in order.
+TEST_F(ReliableUdpTest, DeliveryThroughALossyRelayIsCompleteOnceEachAndInOrder) {
+    int portA = 0, portB = 0, relayPort = 0;
+    const int a = ReliableSocket(&portA);
+    const int b = ReliableSocket(&portB);
+    const int relay = Loopback_Udp(&relayPort);
+    int forwarded = 0;
+    auto relayPass = [&] {
+        for (int i = 0; i < 64; ++i) {
+            int from = 0;
+            bool got = false;
+            const std::string d = Loopback_RecvFrom(relay, 0, &from, &got);
+            if (!got) break;
+            ++forwarded;
+            if (forwarded % 3 == 0) continue;
+            const int to = from == portA ? portB : portA;
+            Loopback_SendTo(relay, to, d);
+            if (forwarded % 4 == 0) Loopback_SendTo(relay, to, d);
+        }
+    };
+    std::vector<std::string> sent;
+    for (int m = 0; m < 20; ++m) {
+        sent.push_back("message " + std::to_string(m));
+        Call("network_send_udp", {double(a), "127.0.0.1", double(relayPort), double(BufferWith(sent.back())),
+                                  double(sent.back().size())});
+        bool arrived = false;
+        for (int step = 0; step < 400 && !arrived; ++step) {
+            relayPass();
+            ProcessNetworking();
+            arrived = m_events.Data().size() >= sent.size();
+            Advance(0.25);
+        }
+        ASSERT_TRUE(arrived) << sent.back();
+    }
+    for (int step = 0; step < 200; ++step) {
+        relayPass();
+        ProcessNetworking();
+        Advance(0.25);
+    }
+    std::vector<std::string> got;
+    for (const NetEvent& e : m_events.Data()) {
+        EXPECT_EQ(e.Id(), b);
+        got.push_back(e.bytes);
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_NE(std::strstr(console.Text(), "Already received packet"), nullptr)
+        << "the relay's copies were seen";
+    for (uint32_t seq = 1; seq < g_nextPacketId; ++seq) {
+        const SRelyEntry* e = RelyFindPacket(seq);
+        if (e == nullptr) continue;
+        const IBuffer* d = GetIBuffer(e->buffer);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Data()[4], 2) << "only acknowledgements may still wait, seq " << seq;
+    }
+    close(relay);
+}
+
+// Senders that appear once (forged addresses) cannot grow the records
+// without bound: they are capped, and a silent peer's record expires once
+// nothing is left to acknowledge.
+TEST_F(ReliableUdpTest, AcknowledgementRecordsAreBoundedAndExpire) {
+    auto records = [] {
+        int n = 0;
+        for (SRelyAck* r = g_ack_head; r != nullptr; r = r->next) ++n;
+        return n;
+    };
+    // Slot 60 is free, so the acknowledgements these records send go nowhere.
+    for (int i = 0; i < 1100; ++i) {
+        const std::string text = Datagram(1, static_cast<uint32_t>(i + 1), "x");
+        std::vector<uint8_t> d(text.begin(), text.end());
+        RelyFilterIncomingPacket(kNowhere, d.data(), static_cast<int>(d.size()), "127.0.0.1", 1 + i);
+    }
+    EXPECT_LE(records(), 1024);
+    Advance(1.5);
+    RelyTick();
+    Advance(61);
+    RelyTick();
+    EXPECT_EQ(records(), 0);
+    Rely_Reset();
+}
+
+} // namespace

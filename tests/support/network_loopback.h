@@ -1,0 +1,65 @@
+// Networking tests on loopback alone: plain POSIX peers on 127.0.0.1, the
+// network events recorded as the pass raises them (map and buffer read while
+// the event lasts), and a bounded pump of the networking pass. Every wait
+// here has a limit; no address but 127.0.0.1 is ever used.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "http_delivery.h"
+
+// One network event: its map, and for a data event the buffer's bytes.
+struct NetEvent {
+    DeliveredMap map;
+    int mapIndex = -1;
+    std::string bytes;
+    int Type() const { return static_cast<int>(map.Num("type")); }
+    int Id() const { return static_cast<int>(map.Num("id")); }
+};
+
+// Records every network event while it lives (one recorder at a time).
+class NetEventRecorder {
+public:
+    NetEventRecorder();
+    ~NetEventRecorder();
+    NetEventRecorder(const NetEventRecorder&) = delete;
+    NetEventRecorder& operator=(const NetEventRecorder&) = delete;
+    std::vector<NetEvent>& Events();
+    // The data events (type 3) only.
+    std::vector<NetEvent> Data() const;
+    // Called after each recorded event, while async_load is its map.
+    std::function<void(const NetEvent&)> onEvent;
+};
+
+// Runs the networking pass until `done` holds, waiting up to 1 ms for the
+// network between passes; false when it did not within `passes` passes.
+bool PumpNetworkUntil(const std::function<bool()>& done, int passes = 5000);
+// Runs the pass `n` times with a short wait between.
+void PumpNetwork(int n);
+
+// Plain POSIX descriptors on 127.0.0.1 (-1 on failure).
+int Loopback_Listen(int* port);                // TCP, backlog 64
+int Loopback_Accept(int listener, int waitMs); // waits (bounded) for a client
+int Loopback_Connect(int port);                // TCP, blocking connect
+int Loopback_Udp(int* port);                   // bound datagram socket
+// A port on 127.0.0.1 that nothing listened on a moment ago.
+int Loopback_FreePort(bool udp);
+// make(port) on a free port, tried again on another (up to eight) while it
+// answers below 0 (another test program took the port meanwhile); its last
+// answer, the port in *port.
+int Loopback_OnFreePort(bool udp, int* port, const std::function<int(int port)>& make);
+bool Loopback_SendAll(int fd, const std::string& bytes);
+// Up to `n` bytes, waiting at most `waitMs` for them all; what came.
+std::string Loopback_Recv(int fd, size_t n, int waitMs);
+// True when the peer closed (end of stream) within `waitMs`.
+bool Loopback_SeesClose(int fd, int waitMs);
+void Loopback_SendTo(int fd, int port, const std::string& bytes);
+// One datagram within `waitMs` (empty when none); the sender's port in *from.
+std::string Loopback_RecvFrom(int fd, int waitMs, int* from = nullptr, bool* got = nullptr);
+
+// The 12-byte framing header and payload as sent on the wire.
+std::string Framed(const std::string& payload);
+std::string Word(uint32_t value);
