@@ -654,6 +654,13 @@ void InitTarvoFunctionConstants() {
 // twice), then the vocabulary and the platform's constants after it.
 void INITIALIZE_Code_Constant() {
     FINALIZE_Code_Constant();
-    for (const SConstantRow& row : kBuiltInConstants) AddRealConstant(row.name, row.value);
+    for (const SConstantRow& row : kBuiltInConstants) {
+        // Native calls are closed to scripts under "-steam": not even their
+        // conventions are named (the header's flag comes too late for this).
+        if (g_SteamWorkshop &&
+            (std::strcmp(row.name, "dll_cdecl") == 0 || std::strcmp(row.name, "dll_stdcall") == 0))
+            continue;
+        AddRealConstant(row.name, row.value);
+    }
     InitTarvoFunctionConstants();
 }
