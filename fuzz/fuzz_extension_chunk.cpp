@@ -1,0 +1,59 @@
+// Arbitrary bytes as a data file's extension chunk: reading, then copies,
+// finders and resizes of whatever was read. The "EXTN" chunk is found by
+// walking the chunk headers only (sizes clipped to the input), so mutations
+// anywhere else in the file still reach the reader. Preparation is left out
+// on purpose: it opens the libraries the data names and calls their init
+// functions, which a fuzzer must not do with names of its own making.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/base/game_image.h"
+#include "io/extensions/extension_records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> image(data, data + size);
+    size_t at = 8;
+    while (at + 8 <= image.size() && std::memcmp(image.data() + at, "EXTN", 4) != 0) {
+        uint32_t chunkSize;
+        std::memcpy(&chunkSize, image.data() + at + 4, 4);
+        at += 8 + std::min<size_t>(chunkSize, image.size());
+    }
+    if (at + 8 > image.size()) return 0;
+    uint32_t chunkSize;
+    std::memcpy(&chunkSize, image.data() + at + 4, 4);
+    const size_t payload = at + 8;
+    const size_t limit = payload + std::min<size_t>(chunkSize, image.size() - payload);
+
+    std::vector<std::unique_ptr<CExtensionPackage>> packages;
+    try {
+        ImageReader chunk(image.data(), image.size(), payload, limit, "EXTN");
+        packages = Extension_ReadChunk(chunk);
+    } catch (const GameDataError&) {
+        return 0; // refused: nothing loaded
+    }
+    // Nothing may refer to the image once read.
+    std::fill(image.begin(), image.end(), 0xEE);
+
+    for (const auto& package : packages) {
+        if (!package) continue;
+        CExtensionPackage copy;
+        copy.Assign(package.get());
+        for (int i = 0; i < copy.GetIncludesCount(); ++i) {
+            CExtensionFile* file = copy.GetIncludes(i);
+            for (int j = 0; j < file->GetFunctionsCount(); ++j) {
+                CExtensionFunction* f = file->GetFunction(j);
+                package->FunctionFindName(f->GetName());
+                package->FunctionFindId(f->GetId());
+                for (int t = -1; t <= 17; ++t) f->GetArgType(t);
+            }
+            file->SetFunctionsCount(file->GetFunctionsCount() / 2);
+            file->SetConstantsCount(1);
+        }
+        copy.SetIncludesCount(copy.GetIncludesCount() + 1);
+        package->ConstantFindName("x");
+    }
+    return 0;
+}
