@@ -9,20 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "code_chunks.h"
 #include "core/registries/builtin_variables.h"
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/values/call_gates.h"
 #include "core/values/rvalue.h"
+#include "core/values/script.h"
 #include "error_capture.h"
 #include "extension_chunk.h"
 #include "function_call.h"
 #include "game_data_writer.h"
+#include "header_chunk.h"
 #include "io/extensions.h"
 #include "io/extensions/native_calls.h"
 #include "library/library_builtins.h"
+#include "test_game.h"
 #include "test_values.h"
+#include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 
 namespace {
@@ -163,6 +168,37 @@ TEST(ExtensionPackages, InitFunctionEdges) {
         }
         EXPECT_EQ(CallExtension(1, {}), c.inits);
     }
+}
+
+// An init name that is both a script and an extension function runs the
+// script (the tests' compiled game has "count_creates"), never the library's.
+TEST(ExtensionPackages, AScriptShadowsTheInitFunction) {
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.version = 15;
+    wad::WriteHeader(w, header);
+    wad::ScriptFields script;
+    script.name = "count_creates";
+    script.codeIndex = 1;
+    wad::WriteScripts(w, {script});
+    wad::CodeFields code;
+    for (const char* name : test_game::kCodeNames) code.entries.push_back({name, {}, 0, 0, 0});
+    wad::WriteCode(w, code);
+    wad::ExtensionFileFields file =
+        LibraryFile({Function("count_creates", 0, "ext_init"), Function("ext_count", 1, "ext_inits"),
+                     Function("ext_reset", 2, "ext_reset_counters")});
+    file.initFunction = "count_creates";
+    wad::WriteExtensions(w, {Package("a", {file})});
+    Code_LoadCompiledRecord(test_game::Fill);
+    std::vector<uint8_t> image = w.Build();
+    ASSERT_TRUE(LoadGameData(image.data(), image.size())) << GameData_LastError();
+    ASSERT_GE(Script_Find("count_creates"), 0);
+    Extension_Prepare();
+    CallExtension(2, {});
+    ErrorCapture errors;
+    EXPECT_TRUE(Extension_Initialise());
+    EXPECT_EQ(CallExtension(1, {}), 0.0) << "the library's init was not called";
+    EXPECT_TRUE(errors.Shown().empty()) << errors.LastShown();
 }
 
 TEST(ExtensionPackages, MakersFolderIsDropped) {
