@@ -71,7 +71,7 @@ void BM_DirectPointer(benchmark::State& state) {
     if (!s.ok) return state.SkipWithError("no test library");
     auto add4 = reinterpret_cast<double (*)(double, double, double, double)>(s.address);
     double a = 1, b = 2, c = 3, d = 4;
-    volatile double sum = 0;
+    [[maybe_unused]] volatile double sum = 0;
     for (auto _ : state) {
         // Through memory, as the runtime's calls read their arguments.
         benchmark::DoNotOptimize(a);

@@ -14,6 +14,7 @@
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
+#include "core/settings/run_settings.h"
 #include "core/values/call_gates.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
@@ -29,6 +30,7 @@
 #include "test_values.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
+#include "world/run/command_line.h"
 
 namespace {
 
@@ -254,7 +256,14 @@ TEST(ExtensionPackages, SteamLeavesTheConventionsUnnamed) {
     EXPECT_TRUE(Code_Constant_Find("dll_cdecl", &value));
     g_SteamWorkshop = true;
     INITIALIZE_Code_Constant();
+    EXPECT_TRUE(Code_Constant_Find("dll_cdecl", &value)) << "the header's flag leaves them in";
+    ProcessCommandLine("-steam");
+    INITIALIZE_Code_Constant();
     EXPECT_FALSE(Code_Constant_Find("dll_cdecl", &value));
     EXPECT_FALSE(Code_Constant_Find("dll_stdcall", &value));
     EXPECT_TRUE(Code_Constant_Find("ty_string", &value));
+    INITIALIZE_Code_Constant();
+    EXPECT_FALSE(Code_Constant_Find("dll_cdecl", &value)) << "a restart keeps them out";
+    ProcessCommandLine("");
+    EXPECT_FALSE(g_SteamOption);
 }
