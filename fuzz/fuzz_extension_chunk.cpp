@@ -1,39 +1,25 @@
 // Arbitrary bytes as a data file's extension chunk: reading, then copies,
 // finders and resizes of whatever was read. The "EXTN" chunk is found by
-// walking the chunk headers only (sizes clipped to the input), so mutations
-// anywhere else in the file still reach the reader. Preparation is left out
-// on purpose: it opens the libraries the data names and calls their init
-// functions, which a fuzzer must not do with names of its own making.
+// the shared chunk walk (headers only, sizes clipped to the input), so
+// mutations anywhere else in the file still reach the reader. Preparation
+// is left out on purpose: it opens the libraries the data names and calls
+// their init functions, which a fuzzer must not do with names of its own.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <vector>
 
-#include "core/base/game_image.h"
+#include "chunk_walk.h"
 #include "io/extensions/extension_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> image(data, data + size);
-    size_t at = 8;
-    while (at + 8 <= image.size() && std::memcmp(image.data() + at, "EXTN", 4) != 0) {
-        uint32_t chunkSize;
-        std::memcpy(&chunkSize, image.data() + at + 4, 4);
-        at += 8 + std::min<size_t>(chunkSize, image.size());
-    }
-    if (at + 8 > image.size()) return 0;
-    uint32_t chunkSize;
-    std::memcpy(&chunkSize, image.data() + at + 4, 4);
-    const size_t payload = at + 8;
-    const size_t limit = payload + std::min<size_t>(chunkSize, image.size() - payload);
-
     std::vector<std::unique_ptr<CExtensionPackage>> packages;
-    try {
-        ImageReader chunk(image.data(), image.size(), payload, limit, "EXTN");
-        packages = Extension_ReadChunk(chunk);
-    } catch (const GameDataError&) {
-        return 0; // refused: nothing loaded
-    }
+    ForEachChunk(image, [&](const FuzzChunk& chunk) {
+        // A refused chunk throws before anything is kept.
+        if (chunk.Is("EXTN") && packages.empty()) packages = Extension_ReadChunk(chunk.reader);
+    });
     // Nothing may refer to the image once read.
     std::fill(image.begin(), image.end(), 0xEE);
 
