@@ -306,15 +306,16 @@ void DLL_Call(int index, int argc, RValue* args, RValue* result) {
     // A function taking any number (-1) never matches a call.
     if (argc != f.argCount || f.handle == nullptr) return;
 
-    double reals[kNativeMaxArguments + 1] = {};
-    const char* texts[kNativeMaxArguments + 1] = {};
-    // Only the form the signature passes is made: a text argument is never
-    // converted to a number (which would complain about a non-numeric text).
+    // Only the first argc entries are read, so only they are filled (zeroing
+    // all 17 of each took most of a call's time). Only the form the signature
+    // passes is made: a text argument is never converted to a number, which
+    // would complain about a text that is not one.
+    double reals[kNativeMaxArguments + 1];
+    const char* texts[kNativeMaxArguments + 1];
     for (int i = 0; i < argc; ++i) {
-        if (f.argTypes[i] != 0)
-            texts[i] = ArgumentText(args[i]);
-        else
-            reals[i] = ArgumentReal(args[i]);
+        const bool text = f.argTypes[i] != 0;
+        texts[i] = text ? ArgumentText(args[i]) : nullptr;
+        reals[i] = text ? 0.0 : ArgumentReal(args[i]);
     }
     if (f.convention == 1) {
         if (argc >= 5)
