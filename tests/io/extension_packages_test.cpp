@@ -18,6 +18,9 @@
 #include "core/values/call_gates.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
+#include "engine/game_prepare.h"
+#include "engine/room_transitions.h"
+#include "engine/startup.h"
 #include "error_capture.h"
 #include "extension_chunk.h"
 #include "function_call.h"
@@ -26,10 +29,12 @@
 #include "io/extensions.h"
 #include "io/extensions/native_calls.h"
 #include "library/library_builtins.h"
+#include "room_chunk.h"
 #include "test_game.h"
 #include "test_values.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
+#include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
 
 namespace {
@@ -170,6 +175,35 @@ TEST(ExtensionPackages, InitFunctionEdges) {
         }
         EXPECT_EQ(CallExtension(1, {}), c.inits);
     }
+}
+
+// The whole run: preparation binds the package, the game's start runs the
+// init function and its end the final one.
+TEST(ExtensionPackages, InitAtTheGameStartFinalAtItsEnd) {
+    ErrorCapture errors;
+    Run_SetHeadlessExit([](int) {});
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.roomOrder = {0};
+    wad::WriteHeader(w, header);
+    wad::WriteRooms(w, {wad::RoomFields{}});
+    wad::WriteExtensions(w, FivePackage());
+    std::vector<uint8_t> image = w.Build();
+    ASSERT_TRUE(Init());
+    Header_Reset();
+    ASSERT_TRUE(GetResolution(image.data(), image.size())) << GameData_LastError();
+    ASSERT_TRUE(LoadGameData(image.data(), image.size())) << GameData_LastError();
+    ASSERT_TRUE(PrepareGame());
+    CallExtension(4, {});
+    StartGame();
+    EXPECT_EQ(CallExtension(3, {}), 1.0) << "init ran at the start";
+    EXPECT_EQ(CallExtension(7, {}), 0.0);
+    Run_EndGame();
+    EXPECT_EQ(CallExtension(7, {}), 1.0) << "final ran at the end";
+    EXPECT_EQ(errors.Count(), 0) << errors.LastMessage();
+    Quit();
+    Run_SetHeadlessExit(nullptr);
+    FINALIZE_Run_Global();
 }
 
 // An init name that is both a script and an extension function runs the
