@@ -231,9 +231,11 @@ int DLL_Define(const char* library, const char* symbol, int convention, int argc
                bool resultIsString) {
     if (library == nullptr || symbol == nullptr) return -1;
     if (argc > kNativeMaxArguments) return -1;
+    // No type flags: every argument real.
+    const auto isText = [&](int i) { return argTypes != nullptr && argTypes[i] != 0; };
     if (argc > kNativeMaxStringArguments)
         for (int i = 0; i < argc; ++i)
-            if (argTypes[i] != 0) return -1;
+            if (isText(i)) return -1;
 
     std::string path;
     void* handle = TryLoadModule(library, &path);
@@ -255,7 +257,7 @@ int DLL_Define(const char* library, const char* symbol, int convention, int argc
     f->address = address;
     f->convention = convention;
     f->argCount = argc;
-    for (int i = 0; i < argc; ++i) f->argTypes[i] = argTypes[i] != 0 ? 1 : 0;
+    for (int i = 0; i < argc; ++i) f->argTypes[i] = isText(i) ? 1 : 0;
     f->resultIsString = resultIsString;
     function_loaded.push_back(std::move(f));
 

@@ -19,7 +19,8 @@ inline constexpr int kNativeMaxStringArguments = 4;
 void* TryLoadModule(const char* name, std::string* path);
 
 // Binds `symbol` of `library` with its signature; returns the function's
-// index or -1. argTypes holds one flag per argument (nonzero: string).
+// index or -1. argTypes holds one flag per argument (nonzero: string; null:
+// every argument real).
 // A ".so" and a "lib<base>.so" are tried after a name with an extension that
 // is found nowhere. A symbol containing "RegisterCallbacks" is called at once
 // with the four callbacks a library may use to raise asynchronous events.
