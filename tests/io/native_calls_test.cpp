@@ -117,6 +117,8 @@ TEST_F(NativeCalls, SignatureLimits) {
     EXPECT_EQ(Define("ext_weigh5", {0, 0, 2, 0, 0}), -1) << "any non-zero type counts as a text there";
     EXPECT_GE(Define("ext_four_texts", {1, 1, 1, 1}, true), 0);
     EXPECT_EQ(Define("no_such_symbol", {}), -1);
+    EXPECT_GE(DLL_Define("libcorvane_ext_test.dylib", "ext_seven", 0, 0, nullptr, false), 0)
+        << "the <base>.so form";
     EXPECT_EQ(DLL_Define("corvane_no_such_library", "ext_seven", 0, 0, nullptr, false), -1);
     EXPECT_EQ(DLL_Define("corvane_no_such_library.dll", "ext_seven", 0, 0, nullptr, false), -1);
 }
