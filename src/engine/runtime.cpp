@@ -177,6 +177,8 @@ void EndOfRun() {
 void FreshStart() {
     Console_Reset();
     Error_Reset();
+    // Dropping packages draws from the generator: before it is reseeded.
+    Extension_Reset();
     RunState_Reset();
     Random_Reset();
     Header_Reset();
@@ -326,6 +328,8 @@ void Runtime_InstallHooks() {
     Library_InstallGestureHooks();
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
+    Extension_InstallFunctionTableHooks();
+    Extension_RegisterChunkLoaders();
     VM_InstallBuiltinFamilyHooks();
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();

@@ -50,6 +50,7 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 #include "debug_info_file.h"
+#include "extension_chunk.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
 #include "game_manifest.h"
@@ -92,6 +93,47 @@ void AddPaths(wad::GameDataWriter& writer) {
     odd.precision = 20;
     odd.points = {{5, 5, 0}};
     wad::WritePaths(writer, {straight, std::nullopt, smooth, odd});
+}
+
+// Two extension packages and an empty slot: a file at its defaults, a file
+// with init and final functions and functions of every argument form (none,
+// texts, more than sixteen types, any number), and a package of the maker's
+// own folder (the extension fuzz target's seed).
+void AddExtensions(wad::GameDataWriter& writer) {
+    wad::ExtensionFileFields file;
+    file.fileName = "corvane_ext_test.dll";
+    file.initFunction = "ext_init_fn";
+    file.finalFunction = "ext_final_fn";
+    wad::ExtensionFunctionFields init;
+    init.name = "ext_init_fn";
+    init.externalName = "ext_init";
+    wad::ExtensionFunctionFields join;
+    join.name = "ext_join_text";
+    join.id = 1;
+    join.kind = 11;
+    join.returnType = 1;
+    join.externalName = "ext_join";
+    join.argCount = 2;
+    join.argTypes = {1, 2};
+    wad::ExtensionFunctionFields wide = join;
+    wide.name = "ext_wide";
+    wide.id = 2;
+    wide.argCount = 18;
+    wide.argTypes.assign(18, 2);
+    wad::ExtensionFunctionFields any = init;
+    any.name = "ext_any";
+    any.id = 3;
+    any.argCount = -1;
+    file.functions = {init, join, wide, any};
+    wad::ExtensionPackageFields mine;
+    mine.folder = "mine";
+    mine.name = "Mine";
+    mine.className = "MineClass";
+    mine.files = {std::nullopt, file};
+    wad::ExtensionPackageFields maker;
+    maker.folder = "TarvoGames";
+    maker.files = {file};
+    wad::WriteExtensions(writer, {mine, std::nullopt, maker});
 }
 
 // Two scripts and global code; one code entry refers to "a" and "b" and
@@ -248,7 +290,7 @@ wad::RoomFields LayeredRoom() {
     return room;
 }
 
-enum class Extra { None, Paths, Code, OldCode, Objects, Rooms, Layers, LegacySounds };
+enum class Extra { None, Paths, Code, OldCode, Objects, Rooms, Layers, LegacySounds, Extensions };
 
 // Options that leave the newer sound system off, so "SOND" and "AUDO" are the
 // legacy system's: a preloaded WAV with effects and pan, MIDI music, an MP3
@@ -276,6 +318,7 @@ wad::GameDataWriter Sample(Extra extra) {
     if (extra == Extra::Layers) header.roomOrder = {0, 1};
     wad::WriteHeader(writer, header);
     if (extra == Extra::Paths) AddPaths(writer);
+    if (extra == Extra::Extensions) AddExtensions(writer);
     if (extra == Extra::Code) AddCode(writer, wad::CodeLayout::Newer);
     if (extra == Extra::OldCode) AddCode(writer, wad::CodeLayout::Older);
     if (extra == Extra::Objects) {
@@ -716,7 +759,7 @@ int WriteSeeds(const std::string& dir) {
          {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
           "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
           "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_ds_text",
-          "fuzz_old_streams", "fuzz_vector_sprite"}) {
+          "fuzz_old_streams", "fuzz_vector_sprite", "fuzz_extension_chunk"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -754,6 +797,7 @@ int WriteSeeds(const std::string& dir) {
         Write(Sample(Extra::Layers), game + "layers.ios") &&
         Write(Sample(Extra::LegacySounds), game + "legacy_sounds.ios") &&
         Write(Sample(Extra::Paths), dir + "/fuzz_path_chunk/paths.ios") &&
+        Write(Sample(Extra::Extensions), dir + "/fuzz_extension_chunk/packages.ios") &&
         Write(OptionsFile(0), dir + "/fuzz_options_chunk/new_layout_and_languages.ios") &&
         Write(OptionsFile(1), dir + "/fuzz_options_chunk/old_layout.ios") &&
         Write(OptionsFile(2), dir + "/fuzz_options_chunk/unknown_version_empty_languages.ios") &&

@@ -9,6 +9,7 @@
 #include "core/registries/builtin_variables.h"
 #include "core/registries/code_constants.h"
 #include "core/settings/header_globals.h"
+#include "core/settings/run_settings.h"
 
 namespace {
 
@@ -654,6 +655,14 @@ void InitTarvoFunctionConstants() {
 // twice), then the vocabulary and the platform's constants after it.
 void INITIALIZE_Code_Constant() {
     FINALIZE_Code_Constant();
-    for (const SConstantRow& row : kBuiltInConstants) AddRealConstant(row.name, row.value);
+    for (const SConstantRow& row : kBuiltInConstants) {
+        // Native calls are closed to scripts under "-steam": not even their
+        // conventions are named. The header's flag comes after this, and a
+        // restart keeps it, so only the option decides: every run alike.
+        if (g_SteamOption &&
+            (std::strcmp(row.name, "dll_cdecl") == 0 || std::strcmp(row.name, "dll_stdcall") == 0))
+            continue;
+        AddRealConstant(row.name, row.value);
+    }
     InitTarvoFunctionConstants();
 }

@@ -8,6 +8,7 @@ bool g_fVMUse = true;
 bool g_fVMTrace = false;
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
+bool g_SteamOption = false;
 bool g_fNoAudio = false;
 bool g_bManualClear = false;
 bool g_IntelHWMode = false;

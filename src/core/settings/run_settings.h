@@ -20,6 +20,9 @@ extern bool g_fVMTrace;
 extern bool g_fVMDebug;
 // "-ext": native extension calls are skipped.
 extern bool ExtDisabled;
+// "-steam" was given (it also sets g_SteamWorkshop, which the header may set
+// too): the constants of native calls are left out, in every run alike.
+extern bool g_SteamOption;
 // "-noaudio".
 extern bool g_fNoAudio;
 // "-intel": clearing draws a full-screen rectangle.

@@ -136,7 +136,7 @@ const Option kOptions[] = {
          ReplaceText(g_pIO_RecordFileName, p.Argument());
      }},
     {"-steam", false, "", "no built-ins that define or call native library functions",
-     [](Parse&) { g_SteamWorkshop = true; }},
+     [](Parse&) { g_SteamWorkshop = g_SteamOption = true; }},
     {"-software", false, "", "accepted; no effect", [](Parse&) {}},
     {"-intel", false, "", "clear by drawing a rectangle",
      [](Parse&) {
@@ -251,6 +251,7 @@ size_t GetNextCmd(size_t position, const char* text) {
 void ProcessCommandLine(const char* text) {
     DebugMode = false;
     ExtDisabled = false;
+    g_SteamOption = false;
     g_IO_Record = false;
     g_IO_Playback = false;
     g_fVMUse = true;
