@@ -45,6 +45,8 @@
 
 #if defined(ZQ_BENCH_CAL3D)
 #include <cal3d/cal3d.h>
+#include <cal3d/corekeyframe.h>
+#include <cal3d/coretrack.h>
 #endif
 
 namespace {
