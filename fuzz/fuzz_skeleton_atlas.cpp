@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20)) return 0;
     std::unique_ptr<char[]> text(new char[size > 0 ? size : 1]);
     std::memcpy(text.get(), data, size);
+    g_pages = 0;
     spAtlas* atlas = spAtlas_create(text.get(), static_cast<int>(size), "dir", nullptr);
     if (atlas == nullptr) return 0;
     for (const spAtlasPage* page = atlas->pages; page != nullptr; page = page->next) ++g_pages;

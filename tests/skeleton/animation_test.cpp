@@ -171,6 +171,12 @@ TEST_F(OneBone, EventsFireOncePerLoopAndInKeyOrder) {
                 if (fired[i] == timeline->events[k]) indices.push_back(k);
         EXPECT_EQ(indices, c.fired);
     }
+    // A last time far past any key, as from a long-running entry, still only
+    // wraps once.
+    spEvent* fired[8];
+    int count = 0;
+    spAnimation_apply(animation, posed.skeleton, 3e9f, 0.2f, 0, fired, &count);
+    EXPECT_EQ(count, 1);
     spAnimation_dispose(animation);
     spEventData_dispose(data);
 }

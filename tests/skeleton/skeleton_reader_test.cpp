@@ -3,6 +3,7 @@
 // its message and nothing kept).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "atlas_host.h"
@@ -252,6 +253,24 @@ TEST_F(SkeletonReader, EveryFailureHasItsMessageAndKeepsNothing) {
         EXPECT_STREQ(reading.json->error, c.error);
         EXPECT_EQ(std::string(capture.Text()), std::string("Skeleton Error:") + c.error + "\n");
     }
+}
+
+TEST_F(SkeletonReader, ReadsTheFilesTheToolWrites) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "skeleton_reader_files";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(wad::WriteTestSkeleton(dir.string()));
+    AtlasHost::Reset();
+    spAtlas* atlas = spAtlas_createFromFile((dir / "hero.atlas").c_str(), nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(AtlasHost::lastPath, (dir / "hero.png").string());
+    spSkeletonJson* json = spSkeletonJson_create(atlas);
+    spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(json, (dir / "hero.json").c_str());
+    ASSERT_NE(data, nullptr) << json->error;
+    EXPECT_EQ(data->animationsCount, 2);
+    spSkeletonData_dispose(data);
+    spSkeletonJson_dispose(json);
+    spAtlas_dispose(atlas);
+    EXPECT_EQ(spAtlas_createFromFile((dir / "missing.atlas").c_str(), nullptr), nullptr);
 }
 
 TEST_F(SkeletonReader, ParseFailuresFilesAndLongMessages) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/base/real_to_int.h"
 #include "skeleton/runtime/extension.h"
@@ -278,8 +279,10 @@ void EventApply(const spTimeline* timeline, spSkeleton* skeleton, float lastTime
     const int framesCount = self->framesCount;
     if (lastTime > time) {
         // The animation looped: the events after lastTime first, then from
-        // the start.
-        EventApply(timeline, skeleton, lastTime, 2147483648.0f, firedEvents, eventsCount, alpha);
+        // the start. The first part runs to no end at all, so that a lastTime
+        // however large cannot ask for the same again.
+        EventApply(timeline, skeleton, lastTime, std::numeric_limits<float>::infinity(), firedEvents,
+                   eventsCount, alpha);
         lastTime = -1;
     } else if (lastTime >= frames[framesCount - 1]) {
         return;
