@@ -76,6 +76,15 @@ int HexPair(const char* text) {
     return value;
 }
 
+// The position of the first record named `name` in a constraint list; -1
+// when none is.
+template <typename T>
+int IndexByName(T* const* list, int count, const char* name) {
+    for (int i = 0; i < count && name != nullptr; ++i)
+        if (std::strcmp(list[i]->name, name) == 0) return i;
+    return -1;
+}
+
 spBoneData* FindBone(const spSkeletonData* data, const char* name) {
     return name != nullptr ? spSkeletonData_findBone(data, name) : nullptr;
 }
@@ -725,9 +734,7 @@ bool Reader::ReadBoneTimelines(Json* bones, AnimationBuild* build) {
 // no timeline may key a constraint that is not there.
 void Reader::ReadConstraintTimelines(Json* ik, Json* transform, AnimationBuild* build) {
     for (Json* map = ik != nullptr ? ik->child : nullptr; map != nullptr; map = map->next) {
-        int index = -1;
-        for (int i = 0; i < m_data->ikConstraintsCount && map->name != nullptr && index < 0; ++i)
-            if (std::strcmp(m_data->ikConstraints[i]->name, map->name) == 0) index = i;
+        const int index = IndexByName(m_data->ikConstraints, m_data->ikConstraintsCount, map->name);
         if (index < 0) continue;
         spIkConstraintTimeline* timeline = spIkConstraintTimeline_create(ChildCount(map));
         timeline->ikConstraintIndex = index;
@@ -741,9 +748,8 @@ void Reader::ReadConstraintTimelines(Json* ik, Json* transform, AnimationBuild* 
     }
 
     for (Json* map = transform != nullptr ? transform->child : nullptr; map != nullptr; map = map->next) {
-        int index = -1;
-        for (int i = 0; i < m_data->transformConstraintsCount && map->name != nullptr && index < 0; ++i)
-            if (std::strcmp(m_data->transformConstraints[i]->name, map->name) == 0) index = i;
+        const int index =
+            IndexByName(m_data->transformConstraints, m_data->transformConstraintsCount, map->name);
         if (index < 0) continue;
         spTransformConstraintTimeline* timeline = spTransformConstraintTimeline_create(ChildCount(map));
         timeline->transformConstraintIndex = index;
@@ -761,9 +767,7 @@ void Reader::ReadConstraintTimelines(Json* ik, Json* transform, AnimationBuild* 
 bool Reader::ReadPathTimelines(Json* paths, AnimationBuild* build) {
     const float scale = m_json->scale;
     for (Json* map = paths != nullptr ? paths->child : nullptr; map != nullptr; map = map->next) {
-        int index = -1;
-        for (int i = 0; i < m_data->pathConstraintsCount && map->name != nullptr && index < 0; ++i)
-            if (std::strcmp(m_data->pathConstraints[i]->name, map->name) == 0) index = i;
+        const int index = IndexByName(m_data->pathConstraints, m_data->pathConstraintsCount, map->name);
         if (index < 0) return Fail("Path constraint not found: ", map->name);
         const spPathConstraintData* data = m_data->pathConstraints[index];
         for (Json* timelineMap = map->child; timelineMap != nullptr; timelineMap = timelineMap->next) {
