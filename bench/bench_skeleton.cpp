@@ -14,8 +14,18 @@
 //
 // Weighted vertices: 1,000 vertices of 2 weights each through
 // spMeshAttachment_computeWorldVertices against a plain loop over the same
-// bone table and vertex list. After the runs the program prints ns per bone
-// and per vertex and the ratios.
+// bone table and vertex list.
+//
+// Animation: spAnimationState_update plus spAnimationState_apply of a track
+// cross-fading between two looping animations over 64 bones, each keying
+// rotation, translation and scale with 30 keys per bone, against Cal3D's
+// mixer blending two cycles of the same bones and keys (blendCycle,
+// updateAnimation, updateSkeleton). Reading: a skeleton file text of about
+// 1 MB through our JSON reader (Json_create) against json-c's
+// json_tokener_parse of the same text.
+//
+// After the runs the program prints ns per bone and per vertex, µs per
+// apply, MB/s, and the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,11 +35,18 @@
 #include <string>
 #include <vector>
 
+#include "skeleton/runtime/animation_state.h"
+#include "skeleton/runtime/json.h"
 #include "skeleton/runtime/skeleton.h"
 #include "skeleton_builder.h"
 
+#include <json-c/json_object.h>
+#include <json-c/json_tokener.h>
+
 #if defined(ZQ_BENCH_CAL3D)
 #include <cal3d/cal3d.h>
+#include <cal3d/corekeyframe.h>
+#include <cal3d/coretrack.h>
 #endif
 
 namespace {
@@ -237,6 +254,171 @@ void BM_FloorWeightedSum(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorWeightedSum);
 
+// --- Animation: two looping animations cross-fading over 64 bones ---
+
+constexpr int kAnimatedBones = 64;
+constexpr int kKeys = 30;
+constexpr float kAnimationSeconds = 2;
+
+float KeyTime(int k) {
+    return kAnimationSeconds * static_cast<float>(k) / (kKeys - 1);
+}
+
+// Rotation, translation and scale of every bone, 30 keys each; `phase`
+// tells the two animations apart.
+spAnimation* MakeAnimation(const char* name, float phase) {
+    spAnimation* animation = spAnimation_create(name, kAnimatedBones * 3);
+    animation->duration = kAnimationSeconds;
+    for (int b = 0; b < kAnimatedBones; ++b) {
+        spRotateTimeline* rotate = spRotateTimeline_create(kKeys);
+        spTranslateTimeline* translate = spTranslateTimeline_create(kKeys);
+        spScaleTimeline* scale = spScaleTimeline_create(kKeys);
+        rotate->boneIndex = translate->boneIndex = scale->boneIndex = b;
+        for (int k = 0; k < kKeys; ++k) {
+            const float v = std::sin(phase + static_cast<float>(k + b) * 0.3f);
+            spRotateTimeline_setFrame(rotate, k, KeyTime(k), v * 40);
+            spTranslateTimeline_setFrame(translate, k, KeyTime(k), v * 3, -v * 2);
+            spScaleTimeline_setFrame(scale, k, KeyTime(k), 1 + v * 0.1f, 1 - v * 0.1f);
+        }
+        animation->timelines[b * 3] = &rotate->super.super;
+        animation->timelines[b * 3 + 1] = &translate->super.super;
+        animation->timelines[b * 3 + 2] = &scale->super.super;
+    }
+    return animation;
+}
+
+void BM_StateApply(benchmark::State& state) {
+    SkeletonFixture fixture(kAnimatedBones, false);
+    spAnimation* a = MakeAnimation("a", 0);
+    spAnimation* b = MakeAnimation("b", 1.5f);
+    spAnimationStateData* data = spAnimationStateData_create(fixture.data);
+    // So long a mix that both animations stay applied for the whole run.
+    spAnimationStateData_setMix(data, a, b, 1e9f);
+    spAnimationState* animationState = spAnimationState_create(data);
+    spAnimationState_setAnimation(animationState, 0, a, 1);
+    spAnimationState_update(animationState, 0.3f);
+    spAnimationState_apply(animationState, fixture.skeleton);
+    spAnimationState_setAnimation(animationState, 0, b, 1);
+    for (auto _ : state) {
+        spAnimationState_update(animationState, 1 / 60.0f);
+        spAnimationState_apply(animationState, fixture.skeleton);
+        spSkeleton_updateWorldTransform(fixture.skeleton);
+        benchmark::DoNotOptimize(fixture.skeleton->bones[kAnimatedBones - 1]->worldX);
+    }
+    state.SetItemsProcessed(state.iterations());
+    spAnimationState_dispose(animationState);
+    spAnimationStateData_dispose(data);
+    spAnimation_dispose(a);
+    spAnimation_dispose(b);
+}
+BENCHMARK(BM_StateApply);
+
+#if defined(ZQ_BENCH_CAL3D)
+CalCoreAnimation* MakeCalAnimation(float phase) {
+    CalCoreAnimation* animation = new CalCoreAnimation();
+    animation->setDuration(kAnimationSeconds);
+    for (int b = 0; b < kAnimatedBones; ++b) {
+        CalCoreTrack* track = new CalCoreTrack();
+        track->create();
+        track->setCoreBoneId(b);
+        for (int k = 0; k < kKeys; ++k) {
+            const float v = std::sin(phase + static_cast<float>(k + b) * 0.3f);
+            CalCoreKeyframe* key = new CalCoreKeyframe();
+            key->create();
+            key->setTime(KeyTime(k));
+            key->setTranslation(CalVector(v * 3, -v * 2, 0));
+            const float half = v * 40 * 0.017453292f / 2;
+            key->setRotation(CalQuaternion(0, 0, std::sin(half), std::cos(half)));
+            track->addCoreKeyframe(key);
+        }
+        animation->addCoreTrack(track);
+    }
+    return animation;
+}
+
+void BM_Cal3DMixer(benchmark::State& state) {
+    CalCoreModel coreModel("bench");
+    CalCoreSkeleton* core = new CalCoreSkeleton();
+    for (int i = 0; i < kAnimatedBones; ++i) {
+        const Local l = LocalOf(i);
+        CalCoreBone* bone = new CalCoreBone("b" + std::to_string(i));
+        bone->setParentId(ParentOf(i));
+        bone->setCoreSkeleton(core);
+        bone->setTranslation(CalVector(l.x, l.y, 0));
+        const int id = core->addCoreBone(bone);
+        if (ParentOf(i) >= 0) core->getCoreBone(ParentOf(i))->addChildId(id);
+    }
+    core->calculateState();
+    coreModel.setCoreSkeleton(core);
+    const int a = coreModel.addCoreAnimation(MakeCalAnimation(0));
+    const int b = coreModel.addCoreAnimation(MakeCalAnimation(1.5f));
+    CalModel model(&coreModel);
+    CalMixer* mixer = model.getMixer();
+    mixer->blendCycle(a, 0.5f, 0);
+    mixer->blendCycle(b, 0.5f, 0);
+    for (auto _ : state) {
+        mixer->updateAnimation(1 / 60.0f);
+        mixer->updateSkeleton();
+        benchmark::DoNotOptimize(
+            model.getSkeleton()->getBone(kAnimatedBones - 1)->getTranslationAbsolute().x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Cal3DMixer);
+#endif
+
+// --- Reading: a skeleton file text of about 1 MB ---
+
+const std::string& LargeSkeletonText() {
+    static const std::string text = [] {
+        std::string t = "{\"skeleton\":{\"hash\":\"bench\",\"width\":512.5,\"height\":256},\"bones\":[";
+        const int bones = 400;
+        for (int i = 0; i < bones; ++i) {
+            t += (i > 0 ? ",{\"name\":\"bone" : "{\"name\":\"bone") + std::to_string(i) + "\"";
+            if (i > 0) t += ",\"parent\":\"bone" + std::to_string(ParentOf(i)) + "\"";
+            t += ",\"x\":" + std::to_string(i * 0.5) + ",\"rotation\":-12.25,\"length\":33.75}";
+        }
+        t += "],\"animations\":{";
+        for (int a = 0; t.size() < (1u << 20); ++a) {
+            t += (a > 0 ? ",\"anim" : "\"anim") + std::to_string(a) + "\":{\"bones\":{";
+            for (int i = 0; i < 20; ++i) {
+                t += (i > 0 ? ",\"bone" : "\"bone") + std::to_string(i) + "\":{\"rotate\":[";
+                for (int k = 0; k < 10; ++k) {
+                    t += (k > 0 ? "," : "") + std::string("{\"time\":") + std::to_string(k * 0.0333) +
+                         ",\"angle\":" + std::to_string(k * 3.7 - 20) + ",\"curve\":[0.25,0,0.75,1]}";
+                }
+                t += "]}";
+            }
+            t += "}}";
+        }
+        t += "}}";
+        return t;
+    }();
+    return text;
+}
+
+void BM_ReadJson(benchmark::State& state) {
+    const std::string& text = LargeSkeletonText();
+    for (auto _ : state) {
+        Json* root = Json_create(text.c_str());
+        benchmark::DoNotOptimize(root);
+        Json_dispose(root);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadJson);
+
+void BM_ReadJsonC(benchmark::State& state) {
+    const std::string& text = LargeSkeletonText();
+    for (auto _ : state) {
+        json_object* root = json_tokener_parse(text.c_str());
+        benchmark::DoNotOptimize(root);
+        json_object_put(root);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadJsonC);
+
 // Keeps each run's time per item (bone or vertex) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -246,6 +428,9 @@ public:
             const auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0)
                 m_nsPerItem[run.benchmark_name()] = 1e9 / items->second.value;
+            const auto bytes = run.counters.find("bytes_per_second");
+            if (bytes != run.counters.end() && bytes->second.value > 0)
+                m_megabytesPerSecond[run.benchmark_name()] = bytes->second.value / 1e6;
         }
     }
 
@@ -261,6 +446,19 @@ public:
         if (mesh > 0 && floor > 0)
             std::printf("  weighted vertices: %.2f ns per vertex; plain loop %.2f ns (ratio %.2f)\n", mesh,
                         floor, mesh / floor);
+        const double apply = Get("BM_StateApply") / 1000, cal = Get("BM_Cal3DMixer") / 1000;
+        if (apply > 0) {
+            std::printf("  update + apply, 64 bones cross-fading: %.2f us per apply", apply);
+            if (cal > 0) std::printf("; Cal3D mixer %.2f us (ratio %.2f, goal <= 1)", cal, apply / cal);
+            std::printf("\n");
+        }
+        const auto ours = m_megabytesPerSecond.find("BM_ReadJson");
+        const auto peer = m_megabytesPerSecond.find("BM_ReadJsonC");
+        if (ours != m_megabytesPerSecond.end() && peer != m_megabytesPerSecond.end())
+            std::printf("  reading %.2f MB of skeleton JSON: %.1f MB/s; json-c tokener %.1f MB/s (ratio "
+                        "%.2f, goal >= 1)\n",
+                        LargeSkeletonText().size() / 1e6, ours->second, peer->second,
+                        ours->second / peer->second);
     }
 
 private:
@@ -280,6 +478,7 @@ private:
     }
 
     std::map<std::string, double> m_nsPerItem;
+    std::map<std::string, double> m_megabytesPerSecond;
 };
 
 } // namespace

@@ -16,6 +16,8 @@
 //   corvane-wad layers OUT    the rooms file with a room whose layer list
 //                             holds every layer type: background, instances,
 //                             tiles and sprites, a tilemap and an unknown one
+//   corvane-wad skeleton DIR  the test skeleton: hero.json, hero.atlas and
+//                             its page hero.png
 //   corvane-wad seeds DIR     every fuzz target's starting inputs, in
 //                             DIR/<target>/ (the fuzz build writes them)
 //   corvane-wad game MANIFEST OUT
@@ -61,6 +63,7 @@
 #include "path_chunk.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
+#include "skeleton_files.h"
 #include "sound_chunks.h"
 #include "sprite_chunk.h"
 #include "texture_chunks.h"
@@ -71,7 +74,8 @@ int Usage() {
     std::fprintf(stderr, "usage: corvane-wad sample OUT\n       corvane-wad paths OUT\n"
                          "       corvane-wad code OUT\n       corvane-wad oldcode OUT\n"
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
-                         "       corvane-wad layers OUT\n       corvane-wad seeds DIR\n"
+                         "       corvane-wad layers OUT\n       corvane-wad skeleton DIR\n"
+                         "       corvane-wad seeds DIR\n"
                          "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n"
                          "       corvane-wad zqs VERSION OUT.zqs\n");
     return 2;
@@ -752,6 +756,37 @@ bool WriteNetworkSeeds(const std::string& dir) {
                           datagram(0, 0, "loose"));
 }
 
+// The skeleton file and atlas readers start from the test skeleton, a file
+// that fails late (in its animations) and atlases cut short or odd.
+bool WriteSkeletonSeeds(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(dir + "/fuzz_skeleton_atlas", error);
+    fs::create_directories(dir + "/fuzz_skeleton_file", error);
+    const std::string atlas = wad::TestSkeletonAtlas();
+    return WriteBytes(dir + "/fuzz_skeleton_file/hero.json", wad::TestSkeletonJson()) &&
+           WriteBytes(
+               dir + "/fuzz_skeleton_file/bad_draw_order.json",
+               "{\"bones\":[{\"name\":\"a\"}],\"slots\":[{\"name\":\"s\",\"bone\":\"a\"}],"
+               "\"animations\":{\"x\":{\"drawOrder\":[{\"offsets\":[{\"slot\":\"s\",\"offset\":1}]}]}}}") &&
+           WriteBytes(dir + "/fuzz_skeleton_atlas/hero.atlas", atlas) &&
+           WriteBytes(dir + "/fuzz_skeleton_atlas/cut_short.atlas", atlas.substr(0, atlas.size() / 2)) &&
+           WriteBytes(dir + "/fuzz_skeleton_atlas/no_size_crlf.atlas",
+                      "p.png\r\nformat: RGB888\r\nfilter: MipMap,Nearest\r\nrepeat: xy\r\nr\r\n"
+                      "  rotate: true\r\n  xy: 1, 2\r\n  size: 3, 4\r\n  split: 1, 1, 1, 1\r\n"
+                      "  pad: 0, 0, 0, 0\r\n  orig: 3, 4\r\n  offset: 0\r\n  index: 9");
+}
+
+int WriteSkeleton(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (!wad::WriteTestSkeleton(dir)) {
+        std::fprintf(stderr, "corvane-wad: cannot write the test skeleton into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -832,6 +867,7 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
         WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) && WriteNetworkSeeds(dir) &&
+        WriteSkeletonSeeds(dir) &&
         WriteBytes(dir + "/fuzz_csv/quotes.csv", "a, \"b,c\"\r\n\"x,y\"\"z\",,\"\"\n\n1,2,3,4") &&
         WriteBytes(dir + "/fuzz_csv/line_ends.csv", "\nh,e\n\rr\r\n12.5") &&
         // A legacy 3D model as a file writes it, and as a buffer does (zero bytes
@@ -911,6 +947,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "rooms") == 0) return WriteSample(argv[2], Extra::Rooms);
     if (argc == 3 && std::strcmp(argv[1], "layers") == 0) return WriteSample(argv[2], Extra::Layers);
     if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) return WriteSeeds(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "skeleton") == 0) return WriteSkeleton(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "zqs") == 0) return WriteVectorSprite(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "game") == 0) return WriteGame(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "header") == 0) return WriteIdsHeader(argv[2], argv[3]);

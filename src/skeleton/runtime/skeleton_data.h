@@ -129,10 +129,12 @@ const char* spSkin_getAttachmentName(const spSkin* self, int slotIndex, int atta
 void spSkin_attachAll(const spSkin* self, spSkeleton* skeleton, const spSkin* oldSkin);
 
 // The common head of an animation's timelines; the kinds add their keys and
-// their own operations.
+// their own operations (animation.h).
 struct spTimeline {
     int type;
     void (*dispose)(spTimeline* self);
+    void (*apply)(const spTimeline* self, spSkeleton* skeleton, float lastTime, float time,
+                  spEvent** firedEvents, int* eventsCount, float alpha);
 };
 
 void spTimeline_dispose(spTimeline* self);
