@@ -1,5 +1,5 @@
-// Stand-ins for file built-ins, extensions, networking, the debugger link, the
-// profiler, high scores and saved games, until the module is built: each
+// Stand-ins for file built-ins, extensions, networking, the debugger link and
+// the profiler, until the module is built: each
 // accepts its call and does nothing, or answers "none" (or succeeds where the
 // caller would otherwise stop). The module deletes each stand-in as it defines
 // the real function; the build refuses a function defined both here and in the
@@ -9,19 +9,12 @@
 #include "io/debugger.h"
 #include "io/extensions.h"
 #include "io/file_builtins.h"
-#include "io/high_scores.h"
 #include "io/networking.h"
 #include "io/profiler.h"
-#include "io/saved_games.h"
 #include "library/builtin_family_hooks.h"
 
-// ---- asked for by the engine (io/high_scores.h, io/file_builtins.h,
-// io/networking.h, io/debugger.h, io/extensions.h, io/saved_games.h,
-// io/profiler.h)
-
-void INITIALIZE_Score() {}
-
-void HighScore_InitLoad() {}
+// ---- asked for by the engine (io/file_builtins.h, io/networking.h,
+// io/debugger.h, io/extensions.h, io/profiler.h)
 
 void InitFileFunctions() {}
 
@@ -45,21 +38,13 @@ bool Debugger_WaitsForConnection() {
     return false;
 }
 
-bool SaveGame_Load(const char*) {
-    return false;
-}
-
 void Profiler_ProfileDump() {}
 
 void Profiler_Clean() {}
 
 void QuitNetworkingFunctions() {}
 
-void FINALIZE_Score() {}
-
 void FINALIZE_Function_File() {}
-
-void Check_LoadGameState() {}
 
 void ProcessNetworking() {}
 
