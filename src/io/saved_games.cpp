@@ -159,11 +159,19 @@ void RecordTag(const char* tag) {
     if (g_isNimbar && !g_DebugWad) Debug_AddTag(tag);
 }
 
+// A room being deleted frees its views' cameras; these rooms' ids name
+// cameras that are not theirs (the running game's, or the loaded manager's).
+void ForgetViewCameras(CRoom* room) {
+    if (room != nullptr && g_isNimbar)
+        for (CViewVT& view : room->m_views) view.camera = -1;
+}
+
 // Deletes rooms read from a save that is not applied. Their instances never
 // ran and are in no table, so they go without any event.
 void DiscardRooms(std::vector<CRoom*>& rooms) {
     for (CRoom*& room : rooms) {
         if (room == nullptr) continue;
+        ForgetViewCameras(room);
         room->ClearInstances();
         room->ClearDeactiveInstances();
         delete room;
@@ -215,11 +223,7 @@ void ReplaceRooms(std::vector<CRoom*>& rooms) {
     Object_ClearAllInstanceInfo();
 
     // Cameras now belong to the loaded manager; deleted rooms must not touch them.
-    for (int i = 0; i < SavedGame_RoomCount(); ++i) {
-        CRoom* room = SavedGame_RoomAt(i);
-        if (room != nullptr && g_isNimbar)
-            for (CViewVT& view : room->m_views) view.camera = -1;
-    }
+    for (int i = 0; i < SavedGame_RoomCount(); ++i) ForgetViewCameras(SavedGame_RoomAt(i));
     Run_Room = nullptr;
     if (g_runRoomListHooks.replace != nullptr)
         g_runRoomListHooks.replace(rooms);
