@@ -190,22 +190,24 @@ void INITIALIZE_Score() {
     g_hiScores.newind = 0;
 }
 
+void HighScore_ReadBytes(const char* bytes, int length) {
+    if (bytes == nullptr || length < 8 || std::memcmp(bytes, "HISC", 4) != 0) return;
+    Buffer_Standard in(const_cast<char*>(bytes), length, eBuffer_Format_Fixed, 1, false);
+    in.Seek(eBuffer_Start, 4);
+    RValue total = RValue_Real(0.0);
+    if (in.Read(eBuffer_S32, &total) != 0 || REAL_RValue(&total) > length) return;
+    for (SHighScore& place : g_hiScores.places) {
+        char* name = nullptr;
+        int32_t score = 0;
+        if (!ReadEntry(in, name, score)) break;
+        SetPlace(place, name, score);
+    }
+}
+
 void HighScore_InitLoad() {
     int length = 0;
     char* bytes = LoadSave::SaveFileExists(kFileName) ? LoadSave::ReadSaveFile(kFileName, &length) : nullptr;
-    if (bytes != nullptr && length >= 8 && std::memcmp(bytes, "HISC", 4) == 0) {
-        Buffer_Standard in(bytes, length, eBuffer_Format_Fixed, 1, false);
-        in.Seek(eBuffer_Start, 4);
-        RValue total = RValue_Real(0.0);
-        if (in.Read(eBuffer_S32, &total) == 0 && REAL_RValue(&total) <= length) {
-            for (SHighScore& place : g_hiScores.places) {
-                char* name = nullptr;
-                int32_t score = 0;
-                if (!ReadEntry(in, name, score)) break;
-                SetPlace(place, name, score);
-            }
-        }
-    }
+    HighScore_ReadBytes(bytes, length);
     ZQ_Free(bytes);
     g_hiScores.changed = false;
 }

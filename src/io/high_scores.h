@@ -8,6 +8,9 @@
 void INITIALIZE_Score();
 // Reads "hiscore.dat"; a missing or damaged file leaves the table as it is.
 void HighScore_InitLoad();
+// The file's contents read into the table, as far as they hold (the reader
+// of HighScore_InitLoad, which fuzzing drives directly).
+void HighScore_ReadBytes(const char* bytes, int length);
 // Writes "hiscore.dat" (atomically) when the table changed since it was read.
 void FINALIZE_Score();
 // The table empty and every display setting at its start value (tests, and a

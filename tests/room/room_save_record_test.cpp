@@ -159,6 +159,18 @@ TEST_F(RoomSaveRecord, LayerElementsComeBackReversedByKindWithNewIds) {
     EXPECT_EQ(CLayerManager::GetElementFromID(&loaded, b->m_id), b);
 }
 
+// Physics bodies are not part of the record: saving such a room is a fatal
+// error, and the record is still written whole.
+TEST_F(RoomSaveRecord, RoomWithPhysicsIsAFatalErrorWhenSaved) {
+    ErrorCapture errors;
+    CRoom plain;
+    CRoom physics;
+    physics.m_physicsWorld = true;
+    const std::vector<unsigned char> bytes = Save(physics);
+    EXPECT_TRUE(errors.ShownContains("ERROR: game_save unavailable for rooms using physics"));
+    EXPECT_EQ(bytes, Save(plain));
+}
+
 TEST_F(RoomSaveRecord, EmptyTilemapWritesNoCells) {
     CRoom room;
     CLayer* layer = CLayerManager::AddLayer(&room, 0, "Maps");
