@@ -27,6 +27,7 @@
 #include "frame/room_views.h"
 #include "io/debugger.h"
 #include "io/extensions.h"
+#include "io/saved_game_hooks.h"
 #include "io/saved_games.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
@@ -226,6 +227,18 @@ CRoom* Run_Room_At(int index) {
 
 int Run_CarriedInstanceCount() {
     return static_cast<int>(g_Carried.size());
+}
+
+// A saved game's rooms replace the list whole; the old rooms are deleted as
+// at game end.
+void Engine_InstallRunRoomListHooks() {
+    g_runRoomListHooks.count = Run_Room_Count;
+    g_runRoomListHooks.at = Run_Room_At;
+    g_runRoomListHooks.replace = [](std::vector<CRoom*>& rooms) {
+        DeleteRunRooms();
+        g_RunRoomList.swap(rooms);
+        rooms.clear();
+    };
 }
 
 void Run_FreeCarriedInstances() {

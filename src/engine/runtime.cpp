@@ -54,6 +54,7 @@
 #include "io/http_requests.h"
 #include "io/networking.h"
 #include "io/profiler.h"
+#include "io/saved_games.h"
 #include "library/drawing_builtins.h"
 #include "library/gestures.h"
 #include "library/interaction_builtins.h"
@@ -188,6 +189,8 @@ void FreshStart() {
     // they go before the rooms, and the rooms before the layer pools, the
     // code and the types their instances refer to.
     Http_Reset();
+    SavedGames_Reset();
+    HighScore_Reset();
     Async_Reset();
     Network_Reset();
     BufferAsync_Reset();
@@ -303,6 +306,9 @@ void Runtime_InstallHooks() {
     Frame_InstallOptionHooks();
     // What lower layers ask of the sprites, the views and the frame.
     Io_InstallHttpHooks();
+    Io_InstallSavedGameHooks();
+    Io_InstallHighScoreHooks();
+    Engine_InstallRunRoomListHooks();
     Sprites_InstallCullHooks();
     Sprites_InstallSpriteTableHooks();
     Sprites_InstallBackgroundHooks();

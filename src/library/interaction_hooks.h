@@ -5,9 +5,9 @@
 //  - DialogHooks: the platform's dialogs, in-game message window, file panels
 //    and synthetic keys (Platform_InstallDialogHooks). Unset, every dialog
 //    answers as a cancelled one and keys are not synthesised.
-//  - HighScoreHooks: the highscore table, ten entries numbered 1 to 10 (the
-//    file module, not built yet). Unset, every entry is empty and changes are
-//    dropped.
+//  - HighScoreHooks: the highscore table, ten entries numbered 1 to 10
+//    (io's, Io_InstallHighScoreHooks). Unset, every entry is empty and
+//    changes are dropped.
 #pragma once
 
 #include "core/values/ref_string.h" // ZQStrDup

@@ -25,6 +25,7 @@ enum eLayerElementType {
 };
 
 class CLayer;
+class IBuffer;
 
 // The settings of a background element.
 struct CBackVT2 {
@@ -41,6 +42,11 @@ struct CBackVT2 {
     float imageIndex;
     float imageSpeed;
     int32_t speedType;
+
+    // The element's record in a saved game (layer_serialise.cpp); a record
+    // cut short reads false and leaves the settings as they were.
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer);
 };
 
 struct CLayerElementBase {
@@ -170,6 +176,12 @@ public:
     LinkedList<CLayerElementBase> m_elements;
     CLayer* m_pNext = nullptr;
     CLayer* m_pPrev = nullptr;
+
+    // The layer's record in a saved game: settings, then its background,
+    // tilemap, sprite and tile elements, each kind after its count
+    // (layer_serialise.cpp). Instance, particle and old tilemap elements are
+    // not saved.
+    void Serialize(IBuffer* buffer);
 };
 
 // A free list of ready objects of one type. Objects are taken from and

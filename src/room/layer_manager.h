@@ -12,6 +12,7 @@ class ImageReader;
 
 class CRoom;
 class CInstance;
+class IBuffer;
 
 class CLayerManager {
 public:
@@ -58,6 +59,14 @@ public:
     static void ChangeLayerDepth(CRoom* room, int layerID, int depth, bool merge);
 
     static CLayer* GetLayerFromID(CRoom* room, int layerID);
+
+    // Reads one layer record of a saved game into a new layer of the room,
+    // linked by depth with its saved id; its elements get new ids and stand
+    // in front, so each kind comes back in reverse order. Untrusted bytes:
+    // counts and tilemap sizes are checked against the bytes left; false for
+    // a damaged record, which leaves no element half-made (what was added
+    // goes with the room).
+    static bool DeSerializeLayer(CRoom* room, IBuffer* buffer);
     // The first layer whose name equals `name` ignoring ASCII case.
     static CLayer* GetLayerFromName(CRoom* room, const char* name);
     static int GetLayerDepth(CRoom* room, int layerID);

@@ -14,6 +14,7 @@
 class CInstance;
 class CPhysicsWorld;
 class CCode;
+class IBuffer;
 class CStream;
 class ImageReader;
 class CLayer;
@@ -35,6 +36,11 @@ struct CBackVT {
     float yscale = 1.0f;
     uint32_t blend = 0xFFFFFF;
     float alpha = 1.0f;
+
+    // The slot's record in a saved game (room_serialise.cpp); a record cut
+    // short reads false and leaves the slot as it was.
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer);
 };
 
 // One view slot. A new slot has no surface and no camera; Clear() gives the
@@ -51,6 +57,9 @@ struct CViewVT {
     int32_t camera = -1;
 
     void Clear();
+    // The view area is saved as whole numbers (room_serialise.cpp).
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer);
 };
 
 // An instance the room creates on entry, as its record stores it. The two
@@ -90,6 +99,10 @@ struct RTile {
     uint32_t blend = 0xFFFFFF;
     float alpha = 1.0f;
     bool visible = true;
+
+    // The tile's record in a saved game, id included (room_serialise.cpp).
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer);
 };
 
 // What a room creates when it is entered: copied out of the data file when
@@ -134,6 +147,16 @@ public:
     // cleared first; false for another version. Counts beyond what the
     // stream can hold are cut to that.
     bool LoadFromStream(CStream* stream);
+
+    // The room's piece of a saved game (room_serialise.cpp): settings, slots,
+    // tiles, layers, active and deactivated instances. A room with a physics
+    // world raises a fatal error and is written all the same.
+    void Serialise(IBuffer* buffer);
+    // Reads a piece into this new room. Untrusted bytes: counts are checked
+    // against the bytes left; false when the piece is damaged or cut short,
+    // leaving a room only fit for deleting. With `current` the instances
+    // also enter the id table and the layers.
+    bool DeSerialise(IBuffer* buffer, bool current);
 
     // Gives the room its own empty stored record (speed 30).
     void CreateWADStorage();

@@ -230,7 +230,7 @@ void Variable_Global_Serialise(IBuffer* buffer) {
 
 // Everything is read into temporaries first and applied only when the whole
 // piece has been read, so a damaged piece leaves the globals as they were.
-bool Variable_Global_DeSerialise(IBuffer* buffer) {
+bool Variable_Global_DeSerialise(IBuffer* buffer, bool apply) {
     int32_t count = 0;
     if (!ReadInt32(buffer, &count)) return false;
     if (count != g_nGlobalVariables) {
@@ -267,6 +267,11 @@ bool Variable_Global_DeSerialise(IBuffer* buffer) {
         return false;
     }
 
+    if (!apply) {
+        ZQ_Free(declared);
+        discard();
+        return true;
+    }
     if (g_pGlobal != nullptr) {
         ContextStackScope context(g_pGlobal);
         for (size_t i = 0; i < n; ++i) {

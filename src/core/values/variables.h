@@ -88,9 +88,11 @@ bool Variable_Global_SetVar(int id, int arrayIndex, RValue* in);
 // The saved-game piece: the global count, every global value, the declared
 // table's length and one word per entry. Reading refuses a piece whose count
 // differs from this game's ("Save game format has changed") or that is cut
-// short or damaged, and then changes nothing; false.
+// short or damaged, and then changes nothing; false. Without `apply` the
+// piece is only read and checked (a saved game's loader checks every piece
+// before it changes anything).
 void Variable_Global_Serialise(IBuffer* buffer);
-bool Variable_Global_DeSerialise(IBuffer* buffer);
+bool Variable_Global_DeSerialise(IBuffer* buffer, bool apply = true);
 
 // ---------------------------------------------------------------------------
 // Scope chain (bytecode): scopes from g_pScopeHead outwards through each

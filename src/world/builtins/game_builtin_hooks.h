@@ -2,9 +2,10 @@
 // filled by its owner at start-up; an unset hook answers as the game does
 // without that module.
 //
-//  - SavedGameHooks: recording a save or load request, to a file or a buffer,
-//    which the main loop carries out (the file module, not built yet). Unset,
-//    the request is refused with a line on the debug console.
+//  - SavedGameHooks: saving to a file or a buffer at once, and queueing a
+//    load from either, which the next step applies (io's saved games,
+//    Io_InstallSavedGameHooks). Unset, the request is refused with a line on
+//    the debug console.
 //  - ScreenshotHooks: writing the drawn frame as a PNG file (the platform,
 //    which reads its drawing region back through the renderer:
 //    Platform_InstallScreenshotHooks). Unset, nothing is written.
