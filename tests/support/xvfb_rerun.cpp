@@ -25,10 +25,11 @@ int RunOnXvfb(const char* screen, const char* filter, const std::string& environ
     // for the inner run. xvfb-run's search for a free display is not atomic:
     // runs started together from the same number can pick the same display,
     // and the loser's SDL finds no X server. Starting each search at a number
-    // of its own keeps parallel test programs apart.
+    // of its own keeps parallel test programs apart (the number must come
+    // before -a, which searches from it).
     const std::string first = std::to_string(100 + getpid() % 800);
     const std::string command = "env -u SDL_VIDEODRIVER -u EGL_PLATFORM ZQ_XVFB_INNER=1 " + environment +
-                                " ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " + first + " -s '-screen 0 " +
+                                " ASAN_OPTIONS=detect_leaks=0 xvfb-run -n " + first + " -a -s '-screen 0 " +
                                 screen + "' '" + self + "' --gtest_filter='" + filter + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
