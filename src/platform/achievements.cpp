@@ -475,7 +475,7 @@ BUILTIN(F_Tarvo_OF_SendChallengeResult) {
 int CloudFuncAsync(HTTP_REQ_CONTEXT* request, void*, int* mapId) {
     // Two zero bytes after the data, so that the text after the first zero
     // byte exists even when the data holds none.
-    std::string data(request->m_data.begin(), request->m_data.end());
+    std::string data(reinterpret_cast<const char*>(request->m_data.data()), request->m_data.size());
     data.push_back('\0');
     data.push_back('\0');
     const int status = request->m_status;

@@ -238,7 +238,7 @@ TEST(CloudCompletion, TheMapFollowsTheStatus) {
     HTTP_REQ_CONTEXT request;
     request.m_id = 9;
     const std::string data("desc\0payload", 12);
-    request.m_data.assign(data.begin(), data.end());
+    request.m_data.Assign(data.data(), data.size());
     const struct {
         int status;
         const char* error;
@@ -263,7 +263,7 @@ TEST(CloudCompletion, TheMapFollowsTheStatus) {
     }
     // Data without a zero byte: the text after it is empty, never past the data.
     request.m_status = 0;
-    request.m_data.assign({'a', 'b'});
+    request.m_data.Assign("ab", 2);
     int map = -1;
     CloudFuncAsync(&request, nullptr, &map);
     EXPECT_EQ(MapText(map, "resultString"), "string:");
