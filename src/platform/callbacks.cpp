@@ -91,6 +91,13 @@ void VTLCallback(int script, int argc, const RValue* args) {
     }
 }
 
+void VTLCallback_PushEntryForTest(const RValue* entry) {
+    MutexLock lock(CallbackMutex());
+    RValue copy = RValue_Undefined();
+    COPY_RValue(&copy, entry);
+    g_VTLCallbackQueue.push_back(copy);
+}
+
 // The scripts run under the lock; the lock is recursive, so a call one of
 // them queues runs in this same pass.
 void Platform_ProcessVTLCallbacks() {

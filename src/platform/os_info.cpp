@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/base/memory_manager.h"
@@ -39,14 +40,18 @@ struct LocaleTexts {
 LocaleTexts ReadLocale() {
     LocaleTexts texts;
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-        if (locales[0].language != nullptr) {
+        // SDL reads a plain "C" locale as a language called "C".
+        if (locales[0].language != nullptr && std::strlen(locales[0].language) >= 2) {
             texts.language = locales[0].language;
             if (locales[0].country != nullptr) texts.region = locales[0].country;
         }
         SDL_free(locales);
     }
     if (texts.language.empty()) Platform_ParseLocale(std::getenv("LANG"), texts.language, texts.region);
-    if (texts.language.empty()) texts.language = "en";
+    if (texts.language.size() < 2) {
+        texts.language = "en";
+        texts.region.clear();
+    }
     texts.language.resize(std::min<size_t>(texts.language.size(), 2));
     return texts;
 }

@@ -52,6 +52,8 @@ int GetRawMouseY(int device);
 // Queues script `script` with `argc` arguments to run in the next
 // asynchronous pass; any thread.
 void VTLCallback(int script, int argc, const RValue* args);
+// Appends one raw entry as it stands (tests build damaged queues with it).
+void VTLCallback_PushEntryForTest(const RValue* entry);
 // Runs every queued call (the asynchronous pass's hook).
 void Platform_ProcessVTLCallbacks();
 // The window lost the focus: the next step reports the pause.
