@@ -7,6 +7,7 @@
 #include "platform/achievements.h"
 #include "platform/dialogs.h"
 #include "platform/display_builtins.h"
+#include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "platform/platform_builtins.h"
 #include "platform/platform_services.h"
@@ -30,6 +31,7 @@ void ResetPlatform() {
     Push_Reset();
     Steam_Reset();
     PlatformServices_Reset();
+    FilePanels_Reset();
 }
 
 } // namespace
