@@ -155,8 +155,9 @@ BUILTIN(F_Tarvo_OSPauseEvent) {
 // bundle's files; the save folder name has no further effect. A path that
 // does not fit is refused, never cut.
 BUILTIN(F_PlayerRun) {
+    if (argc < 1) return;
     const char* name = ZQGetString(args, 0);
-    ZQGetString(args, 1);
+    if (argc > 1) ZQGetString(args, 1);
     if (name == nullptr) return;
     char path[kPlatformPathMax];
     path[0] = '\0';

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/console.h"
@@ -42,28 +43,11 @@ struct PanelRequest {
 std::vector<std::pair<std::string, std::vector<std::string>>> FilterPairs(const char* filter) {
     std::vector<std::pair<std::string, std::vector<std::string>>> pairs;
     if (filter == nullptr) return pairs;
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (const char* p = filter;; ++p) {
-        if (*p == '|' || *p == '\0') {
-            pieces.push_back(piece);
-            piece.clear();
-            if (*p == '\0') break;
-        } else {
-            piece += *p;
-        }
-    }
+    const std::vector<std::string> pieces = Platform_SplitText(filter, '|');
     for (size_t i = 1; i < pieces.size(); i += 2) {
         std::vector<std::string> patterns;
-        size_t start = 0;
-        for (;;) {
-            const size_t end = pieces[i].find(';', start);
-            std::string one =
-                pieces[i].substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!one.empty()) patterns.push_back(one);
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
+        for (std::string& one : Platform_SplitText(pieces[i], ';'))
+            if (!one.empty()) patterns.push_back(std::move(one));
         if (!patterns.empty()) pairs.emplace_back(pieces[i - 1], patterns);
     }
     return pairs;

@@ -68,6 +68,8 @@ void PlatformServices_Reset();
 int OpenURL(const char* url);
 using UrlOpener = void (*)(const char* url);
 void Platform_SetUrlOpener(UrlOpener opener);
+// The pieces of a text between separators (an empty text is one empty piece).
+std::vector<std::string> Platform_SplitText(const std::string& text, char separator);
 // The extensions a panel filter allows ("Images|*.png;*.jpg" gives png, jpg).
 std::vector<std::string> parseFilterString(const char* filter);
 

@@ -52,33 +52,29 @@ int OpenURL(const char* url) {
     return 0;
 }
 
+std::vector<std::string> Platform_SplitText(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return pieces;
+        start = end + 1;
+    }
+}
+
 std::vector<std::string> parseFilterString(const char* filter) {
     std::vector<std::string> types;
     if (filter == nullptr) return types;
     dbg_csol->Output("-------------------------------\n");
     dbg_csol->Output("filters - original %s\n", filter);
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (const char* p = filter;; ++p) {
-        if (*p == '|' || *p == '\0') {
-            pieces.push_back(piece);
-            piece.clear();
-            if (*p == '\0') break;
-        } else {
-            piece += *p;
-        }
-    }
+    const std::vector<std::string> pieces = Platform_SplitText(filter, '|');
     for (size_t i = 1; i < pieces.size(); i += 2) {
         std::string pattern = pieces[i];
         for (size_t at; (at = pattern.find("*.")) != std::string::npos;) pattern.erase(at, 2);
-        size_t start = 0;
-        for (;;) {
-            const size_t end = pattern.find(';', start);
-            types.push_back(
-                pattern.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            dbg_csol->Output("filter extension=%s\n", types.back().c_str());
-            if (end == std::string::npos) break;
-            start = end + 1;
+        for (const std::string& type : Platform_SplitText(pattern, ';')) {
+            types.push_back(type);
+            dbg_csol->Output("filter extension=%s\n", type.c_str());
         }
     }
     dbg_csol->Output("-------------------------------\n");

@@ -202,6 +202,29 @@ TEST(AppSurfaceBuiltins, EnableRemembersTheSizeAndHalfIsOff) {
     g_ApplicationHeight = height;
 }
 
+// A window of the application surface's own aspect: 0, 0 and its size.
+TEST(ApplicationPosition, AnArrayOfTheFourEdges) {
+    const int width = g_DeviceWidth, height = g_DeviceHeight;
+    const int appWidth = g_ApplicationWidth, appHeight = g_ApplicationHeight;
+    g_DeviceWidth = 800;
+    g_DeviceHeight = 600;
+    g_ApplicationWidth = 400;
+    g_ApplicationHeight = 300;
+    ZQRValue result;
+    F_ApplicationGetPos(result, nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(result.Kind(), VALUE_ARRAY);
+    const double expected[] = {0, 0, 800, 600};
+    for (int i = 0; i < 4; ++i) {
+        const RValue* edge = ARRAY_RVAL_RValue(&result, i);
+        ASSERT_NE(edge, nullptr);
+        EXPECT_EQ(edge->val, expected[i]) << i;
+    }
+    g_DeviceWidth = width;
+    g_DeviceHeight = height;
+    g_ApplicationWidth = appWidth;
+    g_ApplicationHeight = appHeight;
+}
+
 TEST(ReleaseMode, HalfSwitchesTheDebugChecksOff) {
     const bool was = g_DebugMode;
     const struct {
