@@ -261,9 +261,10 @@ void F_MessageButton(RValue&, CInstance*, CInstance*, int, Args a) {
     Message_SetButtonSprite(ZQGetInt32(a, 0));
 }
 
-// A chosen path may be written from then on.
+// A chosen path may be written (save panel) or read (open panel) from then on.
 void FileDialog(RValue& r, char* chosen, bool save) {
     if (chosen != nullptr && save) SaveWhitelist_Add(chosen, false);
+    if (chosen != nullptr && !save) LoadWhitelist_Add(chosen);
     ZQCreateString(&r, chosen != nullptr ? chosen : "");
     ZQ_Free(chosen);
     IO_Clear();

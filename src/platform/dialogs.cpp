@@ -21,6 +21,7 @@
 #include "library/interaction_builtins.h"
 #include "library/interaction_hooks.h"
 #include "platform/dialogs.h"
+#include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "world/step/async_events.h"
 
@@ -161,14 +162,6 @@ void Box_Message_SetBackground(int) {}
 
 void Box_Message_SetButtonSprite(int) {}
 
-char* Box_ZQGetOpenFileName(const char*, const char*, const char*, const char*) {
-    return nullptr;
-}
-
-char* Box_ZQGetSaveFileName(const char*, const char*, const char*, const char*) {
-    return nullptr;
-}
-
 } // namespace
 
 void Platform_InstallDialogHooks() {
@@ -183,8 +176,8 @@ void Platform_InstallDialogHooks() {
     h.messageShow = Box_Message_ShowMessage;
     h.messageSetBackground = Box_Message_SetBackground;
     h.messageSetButtonSprite = Box_Message_SetButtonSprite;
-    h.openFileName = Box_ZQGetOpenFileName;
-    h.saveFileName = Box_ZQGetSaveFileName;
+    h.openFileName = Platform_OpenFilePanel;
+    h.saveFileName = Platform_SaveFilePanel;
     h.fakeKeyDown = FakeKeyDown;
     h.fakeKeyUp = FakeKeyUp;
 }

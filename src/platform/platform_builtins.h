@@ -5,7 +5,7 @@
 //
 // Families whose service this platform does not have answer with fixed
 // results (fixed_result_builtins.cpp). The others are built with their own
-// services; until then platform/stand_ins.cpp answers for them.
+// services.
 #pragma once
 
 #include <span>
@@ -44,7 +44,8 @@ std::span<const PlatformBuiltinRow> TarvoBuiltinRows();
 std::span<const PlatformBuiltinRow> PushBuiltinRows();
 std::span<const PlatformBuiltinRow> MetroBuiltinRows();
 
-// Routines built with their services (stand-ins until then).
+// Routines built with their services (os_info.cpp, gui_builtins.cpp,
+// virtual_key_builtins.cpp, callbacks.cpp, urls.cpp, hash_builtins.cpp).
 #define ZQ_PLATFORM_SERVICE_ROUTINES(X)                                                                      \
     X(F_IO_AddVirtualKey)                                                                                    \
     X(F_IO_DeleteVirtualKey)                                                                                 \
@@ -214,5 +215,5 @@ ZQ_PLATFORM_ACHIEVEMENT_ROUTINES(ZQ_PLATFORM_DECLARE)
 // Built (app_surface_builtins.cpp).
 BUILTIN(F_VTLApplicationSurfaceDrawEnable);
 
-// The OS pause latch the step's hook runs (a stand-in until it is built).
+// The OS pause latch the step's hook runs (callbacks.cpp).
 void UpdateOSEvents();

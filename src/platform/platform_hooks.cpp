@@ -7,8 +7,10 @@
 #include "platform/achievements.h"
 #include "platform/dialogs.h"
 #include "platform/display_builtins.h"
+#include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "platform/platform_builtins.h"
+#include "platform/platform_services.h"
 #include "platform/push_queue.h"
 #include "platform/runner_app.h"
 #include "platform/steam.h"
@@ -28,6 +30,8 @@ void ResetPlatform() {
     AchievementCache_Reset();
     Push_Reset();
     Steam_Reset();
+    PlatformServices_Reset();
+    FilePanels_Reset();
 }
 
 } // namespace
@@ -67,10 +71,10 @@ void Platform_InstallInputHooks() {
     g_inputDeviceHooks = hooks;
 }
 
-// The script-callback queue is not built: its hook stays unset.
 void Platform_InstallEventHooks() {
     PlatformEventHooks hooks;
     hooks.pushDispatchEvents = Platform_PushDispatchEvents;
+    hooks.processCallbacks = Platform_ProcessVTLCallbacks;
     g_platformEventHooks = hooks;
 }
 

@@ -28,6 +28,7 @@ char g_FilePathBuffer[kFilePathBufferSize];
 char g_SaveGamePathBuffer[kFilePathBufferSize];
 const char* tempdir = nullptr;
 SaveWhitelistEntry* g_pSaveWhitelist = nullptr;
+SaveWhitelistEntry* g_pLoadWhitelist = nullptr;
 
 namespace {
 
@@ -154,9 +155,13 @@ bool MapSaveName(const char* name, std::string& out) {
 }
 
 bool MapBundleName(const char* name, std::string& out) {
+    const std::string full = FullPath(name);
+    if (IsFilenameInWhiteList(g_pLoadWhitelist, full.c_str())) {
+        out = full;
+        return true;
+    }
     const std::string prefix = sysGetFilePrePend();
     if (prefix.empty()) return false;
-    const std::string full = FullPath(name);
     const std::string work = WorkingDirectory();
     std::string rest;
     if (!work.empty() && StartsWith(full, work)) {
@@ -281,23 +286,45 @@ bool IsDirectoryInWhitelist(const SaveWhitelistEntry* list, const char* path) {
     return false;
 }
 
-void SaveWhitelist_Add(const char* text, bool directory) {
+namespace {
+
+void Whitelist_Add(SaveWhitelistEntry*& list, const char* text, bool directory) {
     if (text == nullptr) return;
     auto* entry = static_cast<SaveWhitelistEntry*>(ZQ_Alloc(sizeof(SaveWhitelistEntry)));
     if (entry == nullptr) return;
     entry->text = CopyText(text);
     entry->directory = directory;
-    entry->next = g_pSaveWhitelist;
-    g_pSaveWhitelist = entry;
+    entry->next = list;
+    list = entry;
+}
+
+void Whitelist_Clear(SaveWhitelistEntry*& list) {
+    while (list != nullptr) {
+        SaveWhitelistEntry* next = list->next;
+        ZQ_Free(list->text);
+        ZQ_Free(list);
+        list = next;
+    }
+}
+
+} // namespace
+
+void SaveWhitelist_Add(const char* text, bool directory) {
+    Whitelist_Add(g_pSaveWhitelist, text, directory);
 }
 
 void SaveWhitelist_Clear() {
-    while (g_pSaveWhitelist != nullptr) {
-        SaveWhitelistEntry* next = g_pSaveWhitelist->next;
-        ZQ_Free(g_pSaveWhitelist->text);
-        ZQ_Free(g_pSaveWhitelist);
-        g_pSaveWhitelist = next;
-    }
+    Whitelist_Clear(g_pSaveWhitelist);
+}
+
+// Kept as the full, standardised path, as bundle names are looked up.
+void LoadWhitelist_Add(const char* path) {
+    if (path == nullptr) return;
+    Whitelist_Add(g_pLoadWhitelist, FullPath(path).c_str(), false);
+}
+
+void LoadWhitelist_Clear() {
+    Whitelist_Clear(g_pLoadWhitelist);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,4 +516,5 @@ void LoadSave_Reset() {
     LoadSave_SetGameName(nullptr);
     LoadSave_SetWorkingDirectory(nullptr);
     SaveWhitelist_Clear();
+    LoadWhitelist_Clear();
 }

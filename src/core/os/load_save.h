@@ -77,6 +77,12 @@ bool IsFilenameInWhiteList(const SaveWhitelistEntry* list, const char* path);
 bool IsDirectoryInWhitelist(const SaveWhitelistEntry* list, const char* path);
 void SaveWhitelist_Add(const char* text, bool directory);
 void SaveWhitelist_Clear();
+// The load whitelist: files outside the bundle the game may read (a path
+// chosen in an open panel). A listed full path maps to itself as a bundle
+// name, so reading it by that path finds it.
+extern SaveWhitelistEntry* g_pLoadWhitelist;
+void LoadWhitelist_Add(const char* path);
+void LoadWhitelist_Clear();
 
 // ---------------------------------------------------------------------------
 class LoadSave {
