@@ -232,7 +232,8 @@ void AddBox(b2World& world) {
 // Where particle or body i starts: a grid of 100 by 100 filling the box.
 b2Vec2 GridPoint(int i) {
     const float spacing = 2.0f * kParticleRadius;
-    return b2Vec2(-9.9f + spacing * static_cast<float>(i % 100), 9.9f - spacing * static_cast<float>(i / 100));
+    return b2Vec2(-9.9f + spacing * static_cast<float>(i % 100),
+                  9.9f - spacing * static_cast<float>(i / 100));
 }
 
 void BM_Physics_10000ParticlesAgainst10000Circles600Steps(benchmark::State& state) {
