@@ -304,18 +304,14 @@ b2RevoluteJointDef Link(const std::vector<b2Body*>& bodies, int i) {
     return def;
 }
 
+// A third chain goes straight to the library world of a CPhysicsWorld: the
+// world our chains stand in costs its own (a fresh room-sized world leaves
+// the allocator colder than a bare b2World), and ratio_same_world is what
+// the factory adds on the same world.
 void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state) {
-    double ours = 0, peer = 0;
+    double ours = 0, peer = 0, same = 0;
     for (auto _ : state) {
         for (int chain = 0; chain < kChains; ++chain) {
-            {
-                auto* world = new CPhysicsWorld(0.1f, 60);
-                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
-                const auto start = Clock::now();
-                for (int i = 0; i < kLinks; ++i) CPhysicsJointFactory::CreateJoint(world, Link(bodies, i));
-                ours += Seconds(start);
-                delete world;
-            }
             {
                 b2World world(b2Vec2(0.0f, 10.0f));
                 const std::vector<b2Body*> bodies = ChainBodies(world);
@@ -326,6 +322,25 @@ void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state)
                 }
                 peer += Seconds(start);
             }
+            {
+                auto* world = new CPhysicsWorld(0.1f, 60);
+                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
+                const auto start = Clock::now();
+                for (int i = 0; i < kLinks; ++i) CPhysicsJointFactory::CreateJoint(world, Link(bodies, i));
+                ours += Seconds(start);
+                delete world;
+            }
+            {
+                auto* world = new CPhysicsWorld(0.1f, 60);
+                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
+                const auto start = Clock::now();
+                for (int i = 0; i < kLinks; ++i) {
+                    const b2RevoluteJointDef def = Link(bodies, i);
+                    world->World()->CreateJoint(&def);
+                }
+                same += Seconds(start);
+                delete world;
+            }
         }
     }
     CPhysicsJointFactory::Reset();
@@ -333,6 +348,7 @@ void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state)
     state.counters["factory_us_per_chain"] = ours / n * 1e6;
     state.counters["box2d_us_per_chain"] = peer / n * 1e6;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["ratio_same_world"] = same > 0 ? ours / same : 0;
 }
 
 BENCHMARK(BM_Physics_RevoluteChainThroughFactoryAgainstBox2D)

@@ -9,8 +9,8 @@
 #include "physics/physics_world.h"
 #include "room/room.h"
 
-std::unordered_map<unsigned, std::unique_ptr<CPhysicsJoint>> CPhysicsJointFactory::ms_Joints;
-std::unordered_map<const b2Joint*, CPhysicsJoint*> CPhysicsJointFactory::ms_ByJoint;
+std::deque<CPhysicsJoint> CPhysicsJointFactory::ms_Joints;
+size_t CPhysicsJointFactory::ms_Live = 0;
 int CPhysicsJointFactory::ms_LastJointID = 0;
 
 namespace {
@@ -56,17 +56,15 @@ CPhysicsJoint* CPhysicsJointFactory::CreateJoint(CPhysicsWorld* world, const b2J
     b2Joint* joint = world->World()->CreateJoint(&def);
     if (joint == nullptr) return nullptr;
     const int id = ++ms_LastJointID;
-    auto wrapper = std::make_unique<CPhysicsJoint>(world, joint, id);
-    CPhysicsJoint* result = wrapper.get();
-    ms_ByJoint[joint] = result;
-    ms_Joints[static_cast<unsigned>(id)] = std::move(wrapper);
-    return result;
+    joint->GetUserData().pointer = static_cast<uintptr_t>(id);
+    ms_Joints.emplace_back(world, joint, id);
+    ++ms_Live;
+    return &ms_Joints.back();
 }
 
 bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {
-    auto it = ms_Joints.find(id);
-    if (it == ms_Joints.end()) return false;
-    CPhysicsJoint* wrapper = it->second.get();
+    CPhysicsJoint* wrapper = FindJoint(id);
+    if (wrapper == nullptr) return false;
     b2Joint* joint = wrapper->m_pJoint;
     b2World* library = (world != nullptr ? world : wrapper->m_pWorld)->World();
     // A gear joint keeps the joints it couples: it goes before them.
@@ -88,20 +86,25 @@ bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {
             }
         }
     }
-    ms_ByJoint.erase(joint);
-    ms_Joints.erase(ms_Joints.find(id));
+    wrapper->m_pJoint = nullptr;
+    wrapper->m_pWorld = nullptr;
+    --ms_Live;
     library->DestroyJoint(joint);
     return true;
 }
 
 CPhysicsJoint* CPhysicsJointFactory::FindJoint(unsigned id) {
-    auto it = ms_Joints.find(id);
-    return it != ms_Joints.end() ? it->second.get() : nullptr;
+    if (id == 0 || id > ms_Joints.size()) return nullptr;
+    CPhysicsJoint& wrapper = ms_Joints[id - 1];
+    return wrapper.m_pJoint != nullptr ? &wrapper : nullptr;
 }
 
 CPhysicsJoint* CPhysicsJointFactory::FindJoint(b2Joint* joint) {
-    auto it = ms_ByJoint.find(joint);
-    return it != ms_ByJoint.end() ? it->second : nullptr;
+    if (joint == nullptr) return nullptr;
+    const uintptr_t id = joint->GetUserData().pointer;
+    if (id == 0 || id > ms_Joints.size()) return nullptr;
+    CPhysicsJoint& wrapper = ms_Joints[id - 1];
+    return wrapper.m_pJoint == joint ? &wrapper : nullptr;
 }
 
 void CPhysicsJointFactory::DestroyBodyJoints(CPhysicsWorld* world, b2Body* body) {
@@ -116,19 +119,18 @@ void CPhysicsJointFactory::DestroyBodyJoints(CPhysicsWorld* world, b2Body* body)
 }
 
 void CPhysicsJointFactory::ForgetWorld(CPhysicsWorld* world) {
-    for (auto it = ms_Joints.begin(); it != ms_Joints.end();) {
-        if (it->second->m_pWorld == world) {
-            ms_ByJoint.erase(it->second->m_pJoint);
-            it = ms_Joints.erase(it);
-        } else {
-            ++it;
-        }
+    for (CPhysicsJoint& wrapper : ms_Joints) {
+        if (wrapper.m_pJoint == nullptr || wrapper.m_pWorld != world) continue;
+        wrapper.m_pJoint->GetUserData().pointer = 0;
+        wrapper.m_pJoint = nullptr;
+        wrapper.m_pWorld = nullptr;
+        --ms_Live;
     }
 }
 
 void CPhysicsJointFactory::Reset() {
-    ms_ByJoint.clear();
     ms_Joints.clear();
+    ms_Live = 0;
     ms_LastJointID = 0;
 }
 

@@ -10,8 +10,9 @@
 
 #include <box2d/box2d.h>
 
-#include <memory>
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 
 class CPhysicsWorld;
 
@@ -87,11 +88,13 @@ public:
     static void ForgetWorld(CPhysicsWorld* world);
     static void Reset();
     static int LastJointID() { return ms_LastJointID; }
-    static size_t Count() { return ms_Joints.size(); }
+    static size_t Count() { return ms_Live; }
 
 private:
-    static std::unordered_map<unsigned, std::unique_ptr<CPhysicsJoint>> ms_Joints;
-    // The wrapper of each library joint.
-    static std::unordered_map<const b2Joint*, CPhysicsJoint*> ms_ByJoint;
+    // Wrapper i holds id i + 1 (ids are never reused): a lookup is an index,
+    // a creation no allocation of its own. A destroyed joint's entry stays,
+    // without its joint. Each library joint carries its id in its user data.
+    static std::deque<CPhysicsJoint> ms_Joints;
+    static size_t ms_Live;
     static int ms_LastJointID;
 };

@@ -170,9 +170,15 @@ SParticleGroup* CParticleSystem::CreateGroup(const SParticleGroupDef& def) {
     group->angularVelocity = def.angularVelocity;
     group->userData = def.userData;
     const b2Transform local(b2Vec2_zero, b2Rot(0.0f));
-    for (float y = std::ceil(box.lowerBound.y / stride) * stride; y <= box.upperBound.y; y += stride) {
-        for (float x = std::ceil(box.lowerBound.x / stride) * stride; x <= box.upperBound.x; x += stride) {
-            const b2Vec2 p(x, y);
+    // Whole grid steps, counted: adding the stride to a float could stall.
+    const double firstColumn = std::ceil(box.lowerBound.x / stride);
+    const double firstRow = std::ceil(box.lowerBound.y / stride);
+    const auto columnCount = static_cast<int64_t>(columns);
+    const auto rowCount = static_cast<int64_t>(rows);
+    for (int64_t row = 0; row < rowCount; ++row) {
+        for (int64_t column = 0; column < columnCount; ++column) {
+            const b2Vec2 p(static_cast<float>((firstColumn + static_cast<double>(column)) * stride),
+                           static_cast<float>((firstRow + static_cast<double>(row)) * stride));
             if (!shape->TestPoint(local, p)) continue;
             const b2Vec2 world = b2Mul(group->transform, p);
             const b2Vec2 velocity = def.linearVelocity + b2Cross(def.angularVelocity, world - def.position);
