@@ -25,7 +25,8 @@ class CPhysicsJoint;
 void InitPhysicsFunctions();
 // Fills the physics hooks of instances, rooms and the phy_* variables.
 void Physics_InstallHooks();
-// Frees every fixture description and forgets the debug mode.
+// Frees every fixture description and joint wrapper and forgets the debug
+// mode.
 void Physics_Reset();
 void Physics_ResetDebugMode();
 
