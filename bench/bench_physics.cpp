@@ -6,6 +6,12 @@
 // Counters: ms per step of each, their ratio (goal at most 1.10), and the
 // event dispatch's share of ours, timed by running the step's pieces one by
 // one on a third copy of the scene.
+//
+// Also side by side: 10,000 of our particles in a box of four fixtures
+// stepped 600 times by our solver against 10,000 circle bodies of the same
+// radius in the same box stepped by bare b2World::Step (goal: ratio at most
+// 1.0); and a 100-link revolute chain made through CPhysicsJointFactory
+// against the same chain made on bare Box2D (goal: ratio at most 1.10).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -16,6 +22,7 @@
 #include "core/base/memory_manager.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
+#include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
@@ -203,5 +210,150 @@ void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+constexpr int kParticles = 10000;
+constexpr float kParticleRadius = 0.1f;
+
+// A static box of four fixtures, 20 metres inside, overlapping at the corners.
+void AddBox(b2World& world) {
+    b2BodyDef def;
+    b2Body* ground = world.CreateBody(&def);
+    b2PolygonShape wall;
+    wall.SetAsBox(11.0f, 0.5f, b2Vec2(0.0f, 10.5f), 0.0f);
+    ground->CreateFixture(&wall, 0.0f);
+    wall.SetAsBox(11.0f, 0.5f, b2Vec2(0.0f, -10.5f), 0.0f);
+    ground->CreateFixture(&wall, 0.0f);
+    wall.SetAsBox(0.5f, 11.0f, b2Vec2(-10.5f, 0.0f), 0.0f);
+    ground->CreateFixture(&wall, 0.0f);
+    wall.SetAsBox(0.5f, 11.0f, b2Vec2(10.5f, 0.0f), 0.0f);
+    ground->CreateFixture(&wall, 0.0f);
+}
+
+// Where particle or body i starts: a grid of 100 by 100 filling the box.
+b2Vec2 GridPoint(int i) {
+    const float spacing = 2.0f * kParticleRadius;
+    return b2Vec2(-9.9f + spacing * static_cast<float>(i % 100),
+                  9.9f - spacing * static_cast<float>(i / 100));
+}
+
+void BM_Physics_10000ParticlesAgainst10000Circles600Steps(benchmark::State& state) {
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        {
+            b2World world(b2Vec2(0.0f, 10.0f));
+            AddBox(world);
+            CParticleSystem particles;
+            particles.SetRadius(kParticleRadius);
+            for (int i = 0; i < kParticles; ++i)
+                particles.Create(0, GridPoint(i), b2Vec2(0.0f, 0.0f), SParticleColour{255, 255, 255, 255}, 0);
+            const auto start = Clock::now();
+            for (int i = 0; i < kSteps; ++i) particles.Step(&world, 1.0f / 60.0f);
+            ours += Seconds(start);
+            benchmark::DoNotOptimize(particles.m_position.data());
+        }
+        {
+            b2World world(b2Vec2(0.0f, 10.0f));
+            AddBox(world);
+            b2CircleShape circle;
+            circle.m_radius = kParticleRadius;
+            for (int i = 0; i < kParticles; ++i) {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                def.position = GridPoint(i);
+                world.CreateBody(&def)->CreateFixture(&circle, 1.0f);
+            }
+            const auto start = Clock::now();
+            for (int i = 0; i < kSteps; ++i) world.Step(1.0f / 60.0f, 10, 10);
+            peer += Seconds(start);
+        }
+    }
+    const double n = static_cast<double>(state.iterations()) * kSteps;
+    state.counters["particles_ms_per_step"] = ours / n * 1e3;
+    state.counters["bodies_ms_per_step"] = peer / n * 1e3;
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
+BENCHMARK(BM_Physics_10000ParticlesAgainst10000Circles600Steps)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+constexpr int kLinks = 100;
+constexpr int kChains = 200;
+
+// 101 boxes in a row, the first static.
+std::vector<b2Body*> ChainBodies(b2World& world) {
+    std::vector<b2Body*> bodies;
+    b2PolygonShape box;
+    box.SetAsBox(0.25f, 0.05f);
+    for (int i = 0; i <= kLinks; ++i) {
+        b2BodyDef def;
+        def.type = i == 0 ? b2_staticBody : b2_dynamicBody;
+        def.position.Set(0.5f * static_cast<float>(i), 0.0f);
+        b2Body* body = world.CreateBody(&def);
+        body->CreateFixture(&box, 1.0f);
+        bodies.push_back(body);
+    }
+    return bodies;
+}
+
+b2RevoluteJointDef Link(const std::vector<b2Body*>& bodies, int i) {
+    b2RevoluteJointDef def;
+    def.Initialize(bodies[static_cast<size_t>(i)], bodies[static_cast<size_t>(i) + 1],
+                   b2Vec2(0.5f * static_cast<float>(i) + 0.25f, 0.0f));
+    return def;
+}
+
+// A third chain goes straight to the library world of a CPhysicsWorld: the
+// world our chains stand in costs its own (a fresh room-sized world leaves
+// the allocator colder than a bare b2World), and ratio_same_world is what
+// the factory adds on the same world.
+void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state) {
+    double ours = 0, peer = 0, same = 0;
+    for (auto _ : state) {
+        for (int chain = 0; chain < kChains; ++chain) {
+            {
+                b2World world(b2Vec2(0.0f, 10.0f));
+                const std::vector<b2Body*> bodies = ChainBodies(world);
+                const auto start = Clock::now();
+                for (int i = 0; i < kLinks; ++i) {
+                    const b2RevoluteJointDef def = Link(bodies, i);
+                    world.CreateJoint(&def);
+                }
+                peer += Seconds(start);
+            }
+            {
+                auto* world = new CPhysicsWorld(0.1f, 60);
+                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
+                const auto start = Clock::now();
+                for (int i = 0; i < kLinks; ++i) CPhysicsJointFactory::CreateJoint(world, Link(bodies, i));
+                ours += Seconds(start);
+                delete world;
+            }
+            {
+                auto* world = new CPhysicsWorld(0.1f, 60);
+                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
+                const auto start = Clock::now();
+                for (int i = 0; i < kLinks; ++i) {
+                    const b2RevoluteJointDef def = Link(bodies, i);
+                    world->World()->CreateJoint(&def);
+                }
+                same += Seconds(start);
+                delete world;
+            }
+        }
+    }
+    CPhysicsJointFactory::Reset();
+    const double n = static_cast<double>(state.iterations()) * kChains;
+    state.counters["factory_us_per_chain"] = ours / n * 1e6;
+    state.counters["box2d_us_per_chain"] = peer / n * 1e6;
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["ratio_same_world"] = same > 0 ? ours / same : 0;
+}
+
+BENCHMARK(BM_Physics_RevoluteChainThroughFactoryAgainstBox2D)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

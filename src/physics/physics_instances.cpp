@@ -13,6 +13,7 @@
 #include "core/os/timing_source.h"
 #include "core/settings/header_globals.h"
 #include "core/values/rvalue.h"
+#include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
@@ -287,5 +288,6 @@ void Physics_InstallHooks() {
 
 void Physics_Reset() {
     CPhysicsFixtureFactory::Reset();
+    CPhysicsJointFactory::Reset();
     Physics_ResetDebugMode();
 }

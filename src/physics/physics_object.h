@@ -112,6 +112,12 @@ public:
     void SetRestitution(int index, float v);
     void SetDensity(int index, float v);
 
+    // Outlines of the body's shapes and joints in the current draw colour
+    // (physics_debug_render.cpp).
+    void DebugRender(float pixelsPerMetre);
+    void DebugRenderShapes(float pixelsPerMetre);
+    void DebugRenderJoints(float pixelsPerMetre);
+
     // The world let the body go with itself: nothing left to remove.
     void Detach() { m_pBody = nullptr; }
 

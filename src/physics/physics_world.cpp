@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "core/settings/run_settings.h"
+#include "physics/physics_debug_render.h"
+#include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
@@ -94,6 +96,10 @@ void CPhysicsWorld::Init() {
     m_pWorld->SetContactListener(m_pListener);
     m_pWorld->SetContactFilter(&m_filter);
     m_pWorld->SetAutoClearForces(false);
+    if (m_pDebugRender == nullptr) m_pDebugRender = std::make_unique<CPhysicsDebugRender>(this);
+    m_pDebugRender->SetFlags(0);
+    m_pWorld->SetDebugDraw(m_pDebugRender.get());
+    m_particles.SetGroupDestroyedCallback(&CPhysicsWorld::ClearGroupSlot, this);
     for (SCollisionCategory& slot : m_categories) slot = SCollisionCategory{};
     if (g_PhysicsDebugMode) SetDebugMode();
 }
@@ -105,6 +111,8 @@ CPhysicsWorld::~CPhysicsWorld() {
         m_pWorld->SetContactListener(nullptr);
         delete m_pListener;
         m_pListener = nullptr;
+        // The joints' wrappers go with the world, whichever room is running.
+        CPhysicsJointFactory::ForgetWorld(this);
         DestroyBodies();
         DestroyJoints();
         for (b2Body* b = m_pWorld->GetBodyList(); b != nullptr; b = b->GetNext()) FreeFixtureData(b);
@@ -136,6 +144,8 @@ void CPhysicsWorld::DestroyJoints() {
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     if (object == nullptr || object->m_pBody == nullptr) return;
     b2Body* body = object->m_pBody;
+    // The library would free the body's joints with it, leaving their ids.
+    CPhysicsJointFactory::DestroyBodyJoints(this, body);
     for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) InvalidateFixture(f);
     FreeFixtureData(body);
     m_pWorld->DestroyBody(body);
@@ -194,7 +204,9 @@ void CPhysicsWorld::Update(int fps, bool updatePaths) {
         if (remaining > static_cast<float>(kMaxSubSteps)) remaining = static_cast<float>(kMaxSubSteps);
         const float dt = 1.0f / static_cast<float>(m_updateSpeed);
         while (remaining > 0.0f) {
-            m_pWorld->Step(remaining > 1.0f ? dt : remaining * dt, m_iterations, m_iterations);
+            const float step = remaining > 1.0f ? dt : remaining * dt;
+            m_pWorld->Step(step, m_iterations, m_iterations);
+            m_particles.Step(m_pWorld, step);
             remaining -= 1.0f;
         }
     }

@@ -7,20 +7,37 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "physics/physics_particles.h"
+
 class CInstance;
+class CSprite;
+class IBuffer;
+class CPhysicsDebugRender;
 class CRoom;
 class CPhysicsObject;
 class CPhysicsFixture;
 class CPhysicsWorld;
+class CPhysicsJoint;
 
 void InitPhysicsFunctions();
 // Fills the physics hooks of instances, rooms and the phy_* variables.
 void Physics_InstallHooks();
-// Frees every fixture description and forgets the debug mode.
+// Frees every fixture description and joint wrapper and forgets the debug
+// mode.
 void Physics_Reset();
 void Physics_ResetDebugMode();
+
+// What DrawParticlesExt changes of a particle quad.
+struct SParticleQuadStyle {
+    float xscale, yscale, angle;
+    unsigned colour;
+    float alpha;
+};
+
+enum class ParticleGroupValue { Mass, Inertia, CentreX, CentreY, VelocityX, VelocityY, Omega, X, Y, Angle };
 
 // ---------------------------------------------------------------------------
 // Contact records
@@ -158,6 +175,78 @@ public:
     // Bodies (physics_object.cpp).
     int CreateBody(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
 
+    // Joints (physics_joint.cpp): positions and lengths in pixels, angles in
+    // radians except the weld's reference angle (degrees); each gives the
+    // new joint's id, or -1.
+    int CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                            bool collide);
+    int CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                        float maxLength, bool collide);
+    int CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lowerAngle,
+                            float upperAngle, bool enableLimit, float maxMotorTorque, float motorSpeed,
+                            bool enableMotor, bool collide);
+    int CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                             float lowerTranslation, float upperTranslation, bool enableLimit,
+                             float maxMotorForce, float motorSpeed, bool enableMotor, bool collide);
+    int CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundX1, float groundY1,
+                          float groundX2, float groundY2, float localX1, float localY1, float localX2,
+                          float localY2, float ratio, bool collide);
+    int CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                         bool enableMotor, float maxMotorTorque, float motorSpeed, float frequency,
+                         float dampingRatio, bool collide);
+    int CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceAngle,
+                        float frequency, float dampingRatio, bool collide);
+    int CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
+                            float maxTorque, bool collide);
+    int CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,
+                        float ratio);
+    // Nothing for an id that names no joint of this world.
+    void DeleteJoint(int id);
+
+    // Debug drawing (physics_debug_render.cpp): the script's flags.
+    void DebugRender(uint32_t flags);
+
+    // Particles (physics_world_particles.cpp): pixels, degrees and script
+    // colours in; out-of-range indices and slots ignored or read as 0.
+    int CreateParticle(unsigned flags, float x, float y, float xv, float yv, unsigned colour, float alpha,
+                       int category);
+    void DeleteParticle(int index);
+    void BeginParticleGroup(unsigned flags, unsigned groupFlags, float x, float y, float angle, float xv,
+                            float yv, float angularVelocity, unsigned colour, float alpha, float strength,
+                            int category);
+    void ParticleGroupCircle(float radius);
+    void ParticleGroupBox(float halfWidth, float halfHeight);
+    void ParticleGroupPoly();
+    void ParticleGroupAddPoint(float x, float y);
+    // The new group's slot, or -1 when the shape makes none.
+    int EndParticleGroup();
+    int GetFreeParticleGroupSlot();
+    SParticleGroup* GetParticleGroup(int slot) const;
+    void JoinParticleGroups(int slotA, int slotB);
+    void DeleteParticleGroup(int slot);
+    void DeleteParticleCircleRegion(float x, float y, float radius);
+    void DeleteParticleBoxRegion(float x, float y, float halfWidth, float halfHeight);
+    // `points` holds count pairs.
+    void DeleteParticlePolyRegion(const float* points, int count);
+    void SetParticleFlags(int index, unsigned flags);
+    void SetParticleCategoryFlags(int category, unsigned flags);
+    void SetParticleGroupFlags(int slot, unsigned flags);
+    unsigned GetParticleGroupFlags(int slot) const;
+    // Records into the buffer from its position, which is left where it was;
+    // false (nothing written) for an empty range or a buffer they would not
+    // fit.
+    bool GetParticleData(IBuffer* buffer, unsigned dataFlags) const;
+    bool GetParticleDataParticle(int index, IBuffer* buffer, unsigned dataFlags) const;
+    bool GetParticleDataGroup(int slot, IBuffer* buffer, unsigned dataFlags) const;
+    int GetParticleGroupCount(int slot) const;
+    float GetParticleGroupValue(int slot, ParticleGroupValue which) const;
+    void DrawParticles(unsigned typeMask, int category, CSprite* sprite, int subimage) const;
+    void DrawParticlesExt(unsigned typeMask, int category, CSprite* sprite, int subimage, float xscale,
+                          float yscale, float angle, unsigned colour, float alpha) const;
+    CParticleSystem& Particles() { return m_particles; }
+    const CParticleSystem& Particles() const { return m_particles; }
+    int GroupSlotCount() const { return static_cast<int>(m_groupSlots.size()); }
+
     // Categories and contacts (physics_contacts.cpp).
     int BuildCollisionBits(int objectIndex);
     int FindBaseObjectForCollisions(int objectIndex, int pairCount);
@@ -181,12 +270,18 @@ public:
     bool Paused() const { return m_paused; }
     void SetPaused(bool paused) { m_paused = paused; }
     int Iterations() const { return m_iterations; }
+    void SetIterations(int iterations) { m_iterations = iterations; }
+    CPhysicsDebugRender* DebugDrawer() const { return m_pDebugRender.get(); }
     const SCollisionCategory& Category(int slot) const { return m_categories[slot]; }
     const ContactsStack& Contacts() const { return m_contacts; }
 
 private:
     // A point of the current record: manifold and point within it.
     bool FindContactPoint(const SContactRecord* record, int n, int* manifold, int* point) const;
+    bool WriteParticleData(IBuffer* buffer, unsigned dataFlags, int first, int end) const;
+    void DrawParticleQuads(unsigned typeMask, int category, CSprite* sprite, int subimage,
+                           const SParticleQuadStyle* style) const;
+    static void ClearGroupSlot(void* context, SParticleGroup* group);
 
     ContactsStack m_contacts;
     SContactRecord* m_pCurrentContact = nullptr;
@@ -198,4 +293,9 @@ private:
     float m_scale = 0.1f;
     bool m_paused = false;
     SCollisionCategory m_categories[32];
+    std::unique_ptr<CPhysicsDebugRender> m_pDebugRender;
+    CParticleSystem m_particles;
+    SParticleGroupDef m_groupDef;
+    // The groups scripts hold, by slot (null: empty).
+    std::vector<SParticleGroup*> m_groupSlots;
 };

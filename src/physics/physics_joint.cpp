@@ -1,0 +1,542 @@
+// Joints: the global table, creation of the nine kinds in a world (pixels in,
+// metres to the library), and the numbered values.
+#include "physics/physics_joint.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
+#include "room/room.h"
+
+std::deque<CPhysicsJoint> CPhysicsJointFactory::ms_Joints;
+size_t CPhysicsJointFactory::ms_Live = 0;
+int CPhysicsJointFactory::ms_LastJointID = 0;
+
+namespace {
+
+constexpr float kDegToRad = 0.01745329238474369f;
+constexpr float kRadToDeg = 57.2957763671875f;
+// The script's kind number of a rope (the library has none).
+constexpr int kRopeKind = 10;
+
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+template <typename... T>
+bool AllFinite(T... values) {
+    return (Finite(values) && ...);
+}
+
+// The inverse time step of a world's update speed; none without one.
+float InverseStep(const CPhysicsWorld* world) {
+    if (world == nullptr || world->UpdateSpeed() <= 0) return 0.0f;
+    return 1.0f / static_cast<float>(world->UpdateSpeed());
+}
+
+float WorldScale(const CPhysicsWorld* world) {
+    return world != nullptr && world->Scale() != 0.0f ? world->Scale() : 1.0f;
+}
+
+b2Body* BodyOf(CPhysicsObject* object) {
+    return object != nullptr ? object->m_pBody : nullptr;
+}
+
+void WakeBoth(b2Joint* joint) {
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The table
+
+CPhysicsJoint* CPhysicsJointFactory::CreateJoint(CPhysicsWorld* world, const b2JointDef& def) {
+    b2Joint* joint = world->World()->CreateJoint(&def);
+    if (joint == nullptr) return nullptr;
+    const int id = ++ms_LastJointID;
+    joint->GetUserData().pointer = static_cast<uintptr_t>(id);
+    ms_Joints.emplace_back(world, joint, id);
+    ++ms_Live;
+    return &ms_Joints.back();
+}
+
+bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {
+    CPhysicsJoint* wrapper = FindJoint(id);
+    if (wrapper == nullptr) return false;
+    b2Joint* joint = wrapper->m_pJoint;
+    b2World* library = (world != nullptr ? world : wrapper->m_pWorld)->World();
+    // A gear joint keeps the joints it couples: it goes before them.
+    if (joint->GetType() == e_revoluteJoint || joint->GetType() == e_prismaticJoint) {
+        for (bool again = true; again;) {
+            again = false;
+            for (b2Joint* j = library->GetJointList(); j != nullptr; j = j->GetNext()) {
+                if (j->GetType() != e_gearJoint) continue;
+                auto* gear = static_cast<b2GearJoint*>(j);
+                if (gear->GetJoint1() != joint && gear->GetJoint2() != joint) continue;
+                CPhysicsJoint* gearWrapper = FindJoint(j);
+                if (gearWrapper != nullptr) {
+                    DestroyJoint(world, static_cast<unsigned>(gearWrapper->m_id));
+                } else {
+                    library->DestroyJoint(j);
+                }
+                again = true;
+                break;
+            }
+        }
+    }
+    wrapper->m_pJoint = nullptr;
+    wrapper->m_pWorld = nullptr;
+    --ms_Live;
+    library->DestroyJoint(joint);
+    return true;
+}
+
+CPhysicsJoint* CPhysicsJointFactory::FindJoint(unsigned id) {
+    if (id == 0 || id > ms_Joints.size()) return nullptr;
+    CPhysicsJoint& wrapper = ms_Joints[id - 1];
+    return wrapper.m_pJoint != nullptr ? &wrapper : nullptr;
+}
+
+CPhysicsJoint* CPhysicsJointFactory::FindJoint(b2Joint* joint) {
+    if (joint == nullptr) return nullptr;
+    const uintptr_t id = joint->GetUserData().pointer;
+    if (id == 0 || id > ms_Joints.size()) return nullptr;
+    CPhysicsJoint& wrapper = ms_Joints[id - 1];
+    return wrapper.m_pJoint == joint ? &wrapper : nullptr;
+}
+
+void CPhysicsJointFactory::DestroyBodyJoints(CPhysicsWorld* world, b2Body* body) {
+    while (b2JointEdge* edge = body->GetJointList()) {
+        CPhysicsJoint* wrapper = FindJoint(edge->joint);
+        if (wrapper != nullptr) {
+            DestroyJoint(world, static_cast<unsigned>(wrapper->m_id));
+        } else {
+            world->World()->DestroyJoint(edge->joint);
+        }
+    }
+}
+
+void CPhysicsJointFactory::ForgetWorld(CPhysicsWorld* world) {
+    for (CPhysicsJoint& wrapper : ms_Joints) {
+        if (wrapper.m_pJoint == nullptr || wrapper.m_pWorld != world) continue;
+        wrapper.m_pJoint->GetUserData().pointer = 0;
+        wrapper.m_pJoint = nullptr;
+        wrapper.m_pWorld = nullptr;
+        --ms_Live;
+    }
+}
+
+void CPhysicsJointFactory::Reset() {
+    ms_Joints.clear();
+    ms_Live = 0;
+    ms_LastJointID = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+namespace {
+
+int Kind(const CPhysicsJoint& joint) {
+    return joint.IsRope() ? kRopeKind : static_cast<int>(joint.m_pJoint->GetType());
+}
+
+} // namespace
+
+void CPhysicsJoint::EnableMotor(bool enable) {
+    switch (m_pJoint->GetType()) {
+        case e_wheelJoint:
+            WakeBoth(m_pJoint);
+            static_cast<b2WheelJoint*>(m_pJoint)->EnableMotor(enable);
+            break;
+        case e_prismaticJoint:
+            WakeBoth(m_pJoint);
+            static_cast<b2PrismaticJoint*>(m_pJoint)->EnableMotor(enable);
+            break;
+        case e_revoluteJoint:
+            WakeBoth(m_pJoint);
+            static_cast<b2RevoluteJoint*>(m_pJoint)->EnableMotor(enable);
+            break;
+        default: break;
+    }
+}
+
+void CPhysicsJoint::ApplySpring() {
+    const float frequency = Finite(m_frequency) && m_frequency > 0.0f ? m_frequency : 0.0f;
+    const float ratio = Finite(m_dampingRatio) ? m_dampingRatio : 0.0f;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    b2Body* a = m_pJoint->GetBodyA();
+    b2Body* b = m_pJoint->GetBodyB();
+    switch (Kind(*this)) {
+        case e_distanceJoint: {
+            auto* joint = static_cast<b2DistanceJoint*>(m_pJoint);
+            if (frequency > 0.0f) b2LinearStiffness(stiffness, damping, frequency, ratio, a, b);
+            joint->SetStiffness(stiffness);
+            joint->SetDamping(damping);
+            joint->SetMinLength(0.0f);
+            if (frequency > 0.0f) {
+                joint->SetMaxLength(FLT_MAX);
+            } else {
+                // Stiffness 0 would leave the joint slack: hold it at its length.
+                joint->SetMaxLength(joint->GetLength());
+                joint->SetMinLength(joint->GetLength());
+            }
+            break;
+        }
+        case e_wheelJoint:
+            if (frequency > 0.0f) b2LinearStiffness(stiffness, damping, frequency, ratio, a, b);
+            static_cast<b2WheelJoint*>(m_pJoint)->SetStiffness(stiffness);
+            static_cast<b2WheelJoint*>(m_pJoint)->SetDamping(damping);
+            break;
+        case e_weldJoint:
+            if (frequency > 0.0f) b2AngularStiffness(stiffness, damping, frequency, ratio, a, b);
+            static_cast<b2WeldJoint*>(m_pJoint)->SetStiffness(stiffness);
+            static_cast<b2WeldJoint*>(m_pJoint)->SetDamping(damping);
+            break;
+        default: break;
+    }
+}
+
+float CPhysicsJoint::GetValue(int code) const {
+    const int kind = Kind(*this);
+    const float scale = WorldScale(m_pWorld);
+    b2Joint* j = m_pJoint;
+    CPhysicsWorld* roomWorld = Run_Room != nullptr ? Run_Room->m_physicsWorld : nullptr;
+    switch (code) {
+        case kJointAnchor1X: return j->GetAnchorA().x / scale;
+        case kJointAnchor1Y: return j->GetAnchorA().y / scale;
+        case kJointAnchor2X: return j->GetAnchorB().x / scale;
+        case kJointAnchor2Y: return j->GetAnchorB().y / scale;
+        case kJointReactionForceX: return j->GetReactionForce(InverseStep(roomWorld)).x;
+        case kJointReactionForceY: return j->GetReactionForce(InverseStep(roomWorld)).y;
+        case kJointReactionTorque: return j->GetReactionTorque(InverseStep(roomWorld));
+        case kJointMotorSpeed:
+            if (kind == e_wheelJoint) return static_cast<b2WheelJoint*>(j)->GetMotorSpeed();
+            if (kind == e_prismaticJoint) return static_cast<b2PrismaticJoint*>(j)->GetMotorSpeed();
+            if (kind == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetMotorSpeed();
+            return 0.0f;
+        case kJointAngle:
+            if (kind == e_weldJoint) return static_cast<b2WeldJoint*>(j)->GetReferenceAngle();
+            if (kind == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetJointAngle();
+            return 0.0f;
+        case kJointMotorTorque:
+            if (kind == e_wheelJoint)
+                return static_cast<b2WheelJoint*>(j)->GetMotorTorque(InverseStep(m_pWorld));
+            if (kind == e_revoluteJoint)
+                return static_cast<b2RevoluteJoint*>(j)->GetMotorTorque(InverseStep(m_pWorld));
+            return 0.0f;
+        case kJointMaxMotorTorque:
+            if (kind == e_wheelJoint) return static_cast<b2WheelJoint*>(j)->GetMaxMotorTorque();
+            if (kind == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetMaxMotorTorque();
+            return 0.0f;
+        case kJointTranslation:
+            if (kind == e_wheelJoint) return static_cast<b2WheelJoint*>(j)->GetJointTranslation() / scale;
+            if (kind == e_prismaticJoint)
+                return static_cast<b2PrismaticJoint*>(j)->GetJointTranslation() / scale;
+            return 0.0f;
+        case kJointSpeed:
+            if (kind == e_wheelJoint) return static_cast<b2WheelJoint*>(j)->GetJointLinearSpeed();
+            if (kind == e_prismaticJoint) return static_cast<b2PrismaticJoint*>(j)->GetJointSpeed();
+            return 0.0f;
+        case kJointMotorForce:
+            if (kind == e_prismaticJoint)
+                return static_cast<b2PrismaticJoint*>(j)->GetMotorForce(InverseStep(m_pWorld));
+            return 0.0f;
+        case kJointMaxMotorForce:
+            if (kind == e_prismaticJoint) return static_cast<b2PrismaticJoint*>(j)->GetMaxMotorForce();
+            return 0.0f;
+        case kJointLength1:
+            if (kind == e_distanceJoint) return static_cast<b2DistanceJoint*>(j)->GetLength() / scale;
+            if (kind == e_pulleyJoint) return static_cast<b2PulleyJoint*>(j)->GetCurrentLengthA() / scale;
+            return 0.0f;
+        case kJointLength2:
+            if (kind == e_pulleyJoint) return static_cast<b2PulleyJoint*>(j)->GetCurrentLengthB() / scale;
+            return 0.0f;
+        case kJointDampingRatio:
+            return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? m_dampingRatio
+                                                                                          : 0.0f;
+        case kJointFrequency:
+            return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? m_frequency
+                                                                                          : 0.0f;
+        case kJointLowerAngleLimit:
+            if (kind == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetLowerLimit() * kRadToDeg;
+            return 0.0f;
+        case kJointUpperAngleLimit:
+            if (kind == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetUpperLimit() * kRadToDeg;
+            return 0.0f;
+        case kJointAngleLimit:
+            if (kind == e_revoluteJoint)
+                return static_cast<b2RevoluteJoint*>(j)->IsLimitEnabled() ? 1.0f : 0.0f;
+            return 0.0f;
+        case kJointMaxLength:
+            if (kind == kRopeKind) return static_cast<b2DistanceJoint*>(j)->GetMaxLength() / scale;
+            return 0.0f;
+        case kJointMaxTorque:
+            if (kind == e_frictionJoint) return static_cast<b2FrictionJoint*>(j)->GetMaxTorque();
+            return 0.0f;
+        case kJointMaxForce:
+            if (kind == e_frictionJoint) return static_cast<b2FrictionJoint*>(j)->GetMaxForce();
+            return 0.0f;
+        default: return 0.0f;
+    }
+}
+
+// Values the library would assert on (not finite, negative maxima, a lower
+// limit above the upper) are kept out of it.
+void CPhysicsJoint::SetValue(int code, float value) {
+    if (!Finite(value)) return;
+    const int kind = Kind(*this);
+    const float scale = WorldScale(m_pWorld);
+    b2Joint* j = m_pJoint;
+    switch (code) {
+        case kJointMotorSpeed:
+            if (kind != e_wheelJoint && kind != e_prismaticJoint && kind != e_revoluteJoint) return;
+            WakeBoth(j);
+            if (kind == e_wheelJoint) static_cast<b2WheelJoint*>(j)->SetMotorSpeed(value);
+            if (kind == e_prismaticJoint) static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(value);
+            if (kind == e_revoluteJoint) static_cast<b2RevoluteJoint*>(j)->SetMotorSpeed(value);
+            return;
+        case kJointMaxMotorTorque:
+            if (kind == e_wheelJoint) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(value);
+            if (kind == e_revoluteJoint) static_cast<b2RevoluteJoint*>(j)->SetMaxMotorTorque(value);
+            return;
+        case kJointMaxMotorForce:
+            if (kind == e_prismaticJoint) static_cast<b2PrismaticJoint*>(j)->SetMaxMotorForce(value);
+            return;
+        case kJointLength1:
+            // Pixels, like the length the joint was made with.
+            if (kind == e_distanceJoint) {
+                static_cast<b2DistanceJoint*>(j)->SetLength(value * scale);
+                ApplySpring();
+            }
+            return;
+        case kJointDampingRatio:
+            if (kind != e_distanceJoint && kind != e_wheelJoint && kind != e_weldJoint) return;
+            m_dampingRatio = value;
+            ApplySpring();
+            return;
+        case kJointFrequency:
+            if (kind != e_distanceJoint && kind != e_wheelJoint && kind != e_weldJoint) return;
+            m_frequency = value;
+            ApplySpring();
+            return;
+        case kJointLowerAngleLimit:
+            if (kind == e_revoluteJoint) {
+                auto* r = static_cast<b2RevoluteJoint*>(j);
+                r->SetLimits(b2Min(value * kDegToRad, r->GetUpperLimit()), r->GetUpperLimit());
+            }
+            return;
+        case kJointUpperAngleLimit:
+            if (kind == e_revoluteJoint) {
+                auto* r = static_cast<b2RevoluteJoint*>(j);
+                r->SetLimits(r->GetLowerLimit(), b2Max(value * kDegToRad, r->GetLowerLimit()));
+            }
+            return;
+        case kJointAngleLimit:
+            if (kind == e_revoluteJoint) static_cast<b2RevoluteJoint*>(j)->EnableLimit(value > 0.5f);
+            return;
+        case kJointMaxLength:
+            if (kind == kRopeKind) {
+                auto* d = static_cast<b2DistanceJoint*>(j);
+                d->SetMaxLength(value * scale);
+                d->SetLength(d->GetMaxLength());
+            }
+            return;
+        case kJointMaxTorque:
+            if (kind == e_frictionJoint && value >= 0.0f)
+                static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
+            return;
+        case kJointMaxForce:
+            if (kind == e_frictionJoint && value >= 0.0f)
+                static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
+            return;
+        default: return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Creation in a world. Each returns the new joint's id, or -1 when the two
+// bodies are missing or the same, or a value is one the library cannot take.
+
+namespace {
+
+bool Pair(CPhysicsObject* a, CPhysicsObject* b) {
+    b2Body* ba = BodyOf(a);
+    b2Body* bb = BodyOf(b);
+    if (ba == nullptr || bb == nullptr || ba == bb) return false;
+    ba->SetAwake(true);
+    bb->SetAwake(true);
+    return true;
+}
+
+int Made(CPhysicsJoint* joint) {
+    return joint != nullptr ? joint->m_id : -1;
+}
+
+} // namespace
+
+int CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
+                                       float y2, bool collide) {
+    if (!AllFinite(x1, y1, x2, y2) || !Pair(a, b)) return -1;
+    b2DistanceJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x1 * m_scale, y1 * m_scale),
+                   b2Vec2(x2 * m_scale, y2 * m_scale));
+    def.collideConnected = collide;
+    def.stiffness = 0.0f;
+    def.damping = 0.0f;
+    def.minLength = def.length;
+    def.maxLength = def.length;
+    return Made(CPhysicsJointFactory::CreateJoint(this, def));
+}
+
+int CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
+                                   float y2, float maxLength, bool collide) {
+    if (!AllFinite(x1, y1, x2, y2, maxLength) || !Pair(a, b)) return -1;
+    b2DistanceJointDef def;
+    def.bodyA = a->m_pBody;
+    def.bodyB = b->m_pBody;
+    def.localAnchorA = b2MulT(a->m_pBody->GetTransform(), b2Vec2(x1 * m_scale, y1 * m_scale));
+    def.localAnchorB = b2MulT(b->m_pBody->GetTransform(), b2Vec2(x2 * m_scale, y2 * m_scale));
+    def.collideConnected = collide;
+    def.minLength = 0.0f;
+    def.maxLength = b2Max(maxLength * m_scale, b2_linearSlop);
+    def.length = def.maxLength;
+    def.stiffness = 0.0f;
+    def.damping = 0.0f;
+    CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(this, def);
+    if (joint != nullptr) joint->m_rope = true;
+    return Made(joint);
+}
+
+int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                       float lowerAngle, float upperAngle, bool enableLimit,
+                                       float maxMotorTorque, float motorSpeed, bool enableMotor,
+                                       bool collide) {
+    if (!AllFinite(x, y, lowerAngle, upperAngle, maxMotorTorque, motorSpeed) || !Pair(a, b)) return -1;
+    b2RevoluteJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale));
+    def.lowerAngle = b2Min(lowerAngle, upperAngle);
+    def.upperAngle = b2Max(lowerAngle, upperAngle);
+    def.enableLimit = enableLimit;
+    def.maxMotorTorque = maxMotorTorque;
+    def.motorSpeed = motorSpeed;
+    def.enableMotor = enableMotor;
+    def.collideConnected = collide;
+    return Made(CPhysicsJointFactory::CreateJoint(this, def));
+}
+
+int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
+                                        float axisY, float lowerTranslation, float upperTranslation,
+                                        bool enableLimit, float maxMotorForce, float motorSpeed,
+                                        bool enableMotor, bool collide) {
+    if (!AllFinite(x, y, axisX, axisY, lowerTranslation, upperTranslation, maxMotorForce, motorSpeed))
+        return -1;
+    // The library normalises the axis: a zero axis has no direction.
+    if (b2Vec2(axisX, axisY).LengthSquared() <= b2_epsilon * b2_epsilon || !Pair(a, b)) return -1;
+    b2PrismaticJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
+    def.lowerTranslation = b2Min(lowerTranslation, upperTranslation) * m_scale;
+    def.upperTranslation = b2Max(lowerTranslation, upperTranslation) * m_scale;
+    def.enableLimit = enableLimit;
+    def.maxMotorForce = maxMotorForce;
+    def.motorSpeed = motorSpeed;
+    def.enableMotor = enableMotor;
+    def.collideConnected = collide;
+    return Made(CPhysicsJointFactory::CreateJoint(this, def));
+}
+
+// The body anchors are pixels relative to each body, like every other
+// position a script gives: they are scaled too.
+int CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundX1, float groundY1,
+                                     float groundX2, float groundY2, float localX1, float localY1,
+                                     float localX2, float localY2, float ratio, bool collide) {
+    if (!AllFinite(groundX1, groundY1, groundX2, groundY2, localX1, localY1, localX2, localY2, ratio))
+        return -1;
+    if (!(ratio > b2_epsilon) || !Pair(a, b)) return -1;
+    const b2Vec2 groundA(groundX1 * m_scale, groundY1 * m_scale);
+    const b2Vec2 groundB(groundX2 * m_scale, groundY2 * m_scale);
+    const b2Vec2 anchorA = b2Mul(a->m_pBody->GetTransform(), b2Vec2(localX1 * m_scale, localY1 * m_scale));
+    const b2Vec2 anchorB = b2Mul(b->m_pBody->GetTransform(), b2Vec2(localX2 * m_scale, localY2 * m_scale));
+    b2PulleyJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, groundA, groundB, anchorA, anchorB, ratio);
+    def.collideConnected = collide;
+    return Made(CPhysicsJointFactory::CreateJoint(this, def));
+}
+
+int CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
+                                    float axisY, bool enableMotor, float maxMotorTorque, float motorSpeed,
+                                    float frequency, float dampingRatio, bool collide) {
+    if (!AllFinite(x, y, axisX, axisY, maxMotorTorque, motorSpeed, frequency, dampingRatio)) return -1;
+    if (b2Vec2(axisX, axisY).LengthSquared() <= b2_epsilon * b2_epsilon || !Pair(a, b)) return -1;
+    b2WheelJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
+    def.enableMotor = enableMotor;
+    def.maxMotorTorque = maxMotorTorque;
+    def.motorSpeed = motorSpeed;
+    def.collideConnected = collide;
+    CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(this, def);
+    if (joint == nullptr) return -1;
+    joint->m_frequency = frequency;
+    joint->m_dampingRatio = dampingRatio;
+    joint->SetValue(kJointFrequency, frequency);
+    return joint->m_id;
+}
+
+// The reference angle arrives in degrees, as every other angle a script gives.
+int CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                   float referenceAngle, float frequency, float dampingRatio, bool collide) {
+    if (!AllFinite(x, y, referenceAngle, frequency, dampingRatio) || !Pair(a, b)) return -1;
+    b2WeldJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale));
+    def.referenceAngle = referenceAngle * kDegToRad;
+    def.collideConnected = collide;
+    CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(this, def);
+    if (joint == nullptr) return -1;
+    joint->m_frequency = frequency;
+    joint->m_dampingRatio = dampingRatio;
+    joint->SetValue(kJointFrequency, frequency);
+    return joint->m_id;
+}
+
+int CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
+                                       float maxTorque, bool collide) {
+    if (!AllFinite(x, y, maxForce, maxTorque) || maxForce < 0.0f || maxTorque < 0.0f || !Pair(a, b))
+        return -1;
+    b2FrictionJointDef def;
+    def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale));
+    def.maxForce = maxForce;
+    def.maxTorque = maxTorque;
+    def.collideConnected = collide;
+    return Made(CPhysicsJointFactory::CreateJoint(this, def));
+}
+
+int CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
+                                   CPhysicsJoint* joint2, float ratio) {
+    if (joint1 == nullptr || joint2 == nullptr || !Finite(ratio)) return -1;
+    auto geared = [](const CPhysicsJoint* j) {
+        return !j->IsRope() &&
+               (j->m_pJoint->GetType() == e_revoluteJoint || j->m_pJoint->GetType() == e_prismaticJoint);
+    };
+    if (!geared(joint1) || !geared(joint2)) return -1;
+    // Both joints must live in this world, and the gear couples their second
+    // bodies.
+    if (joint1->m_pWorld != this || joint2->m_pWorld != this || !Pair(a, b)) return -1;
+    b2GearJointDef def;
+    def.bodyA = a->m_pBody;
+    def.bodyB = b->m_pBody;
+    def.joint1 = joint1->m_pJoint;
+    def.joint2 = joint2->m_pJoint;
+    def.ratio = ratio;
+    def.collideConnected = false;
+    return Made(CPhysicsJointFactory::CreateJoint(this, def));
+}
+
+void CPhysicsWorld::DeleteJoint(int id) {
+    if (id <= 0) return;
+    CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(static_cast<unsigned>(id));
+    if (joint == nullptr || joint->m_pWorld != this) return;
+    CPhysicsJointFactory::DestroyJoint(this, static_cast<unsigned>(id));
+}
