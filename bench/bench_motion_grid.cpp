@@ -22,7 +22,9 @@ std::vector<uint8_t> Forbidden() {
     std::mt19937 rng(64);
     std::vector<uint8_t> cells(kSide * kSide);
     for (auto& c : cells) c = rng() % 10 < 3 ? 1 : 0;
-    cells[0] = cells[kSide * kSide - 1] = 0;
+    // Open corners, so that start and goal join the large open region.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) cells[i * kSide + j] = cells[(kSide - 1 - i) * kSide + kSide - 1 - j] = 0;
     return cells;
 }
 
@@ -38,6 +40,7 @@ void MotionGridPath(benchmark::State& state) {
         bool found = Motion_Grid_Path(grid, &path, 1, 1, far, far, true);
         benchmark::DoNotOptimize(found);
     }
+    if (path.GetCount() == 0) state.SkipWithError("no path");
     state.counters["cells"] = path.GetCount();
     FINALIZE_Motion_Grid();
 }
