@@ -219,6 +219,27 @@ protected:
     CPath m_path;
 };
 
+// Instances forbid the cells under their box; marked ones are skipped.
+TEST_F(MotionStepping, GridAddInstances) {
+    const int g = Motion_Grid_Create(0, 0, 10, 10, 32, 32);
+    CInstance* block = m_room->AddInstance(64, 64, 1); // box 48..79
+    m_room->AddInstance(250, 250, 1)->i_marked = true;
+    CallMp("mp_grid_add_instances", {ZQRValue(static_cast<double>(g)), ZQRValue(1.0), ZQRValue(0.0)});
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            EXPECT_EQ(Motion_Grid_GetCell(g, i, j), (i == 1 || i == 2) && (j == 1 || j == 2) ? -1 : 0)
+                << i << "," << j;
+    // Precise: only cells the box really touches (the same here).
+    Motion_Grid_ClearAll(g);
+    block->SetPosition(64, 48); // box 48..79 by 32..63: rows 1 only
+    CallMp("mp_grid_add_instances", {ZQRValue(static_cast<double>(g)), ZQRValue(1.0), ZQRValue(1.0)});
+    EXPECT_EQ(Motion_Grid_GetCell(g, 1, 1), -1);
+    EXPECT_EQ(Motion_Grid_GetCell(g, 2, 1), -1);
+    EXPECT_EQ(Motion_Grid_GetCell(g, 1, 2), 0);
+    EXPECT_EQ(Motion_Grid_GetCell(g, 7, 7), 0);
+    FINALIZE_Motion_Grid();
+}
+
 TEST_F(MotionStepping, LinearStep) {
     EXPECT_EQ(
         CallMp("mp_linear_step", {ZQRValue(110.0), ZQRValue(100.0), ZQRValue(4.0), ZQRValue(0.0)}, m_mover)
