@@ -229,7 +229,7 @@ TEST_F(MotionStepping, GridAddInstances) {
         for (int j = 0; j < 10; ++j)
             EXPECT_EQ(Motion_Grid_GetCell(g, i, j), (i == 1 || i == 2) && (j == 1 || j == 2) ? -1 : 0)
                 << i << "," << j;
-    // Precise: only cells the box really touches (the same here).
+    // Precise: each cell is asked of the instance's collision test.
     Motion_Grid_ClearAll(g);
     block->SetPosition(64, 48); // box 48..79 by 32..63: rows 1 only
     CallMp("mp_grid_add_instances", {ZQRValue(static_cast<double>(g)), ZQRValue(1.0), ZQRValue(1.0)});
