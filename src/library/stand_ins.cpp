@@ -5,7 +5,6 @@
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
 #include "core/base/support_output.h"
-#include "library/device_event_passes.h"
 #include "library/library_builtins.h"
 #include "library/motion_grid.h"
 #include "world/builtins/game_builtin_hooks.h"
@@ -51,10 +50,8 @@ void Library_InstallMotionPlanningHooks() {
 }
 
 // ---- asked for by the engine (library/library_builtins.h,
-// library/motion_grid.h, library/device_event_passes.h)
+// library/motion_grid.h)
 
 void InitActionFunctions() {}
 
 void FINALIZE_Motion_Grid() {}
-
-void HandleJoystick() {}
