@@ -34,6 +34,7 @@ void ResetPlatform() {
     PlatformServices_Reset();
     FilePanels_Reset();
     Gamepads_Reset();
+    Dialogs_Reset();
 }
 
 } // namespace
