@@ -438,26 +438,25 @@ BUILTIN(F_GamepadButtonCount) {
     const VTGamePad* pad = PadArg(args);
     ZQSetResultReal(result, pad != nullptr ? pad->ButtonCount() : 0);
 }
-BUILTIN(F_GamepadButtonCheck) {
+namespace {
+
+// 1 when the device's pad answers the query true for the translated button.
+double ButtonQuery(RValue* args, bool (VTGamePad::*query)(int) const) {
     const int device = ZQGetInt32(args, 0);
     const VTGamePad* pad = VTGamePad::Get(device);
-    ZQSetResultReal(
-        result,
-        pad != nullptr && pad->ButtonDown(TranslateGamepadButtonM(device, ZQGetInt32(args, 1))) ? 1 : 0);
+    return pad != nullptr && (pad->*query)(TranslateGamepadButtonM(device, ZQGetInt32(args, 1))) ? 1 : 0;
+}
+
+} // namespace
+
+BUILTIN(F_GamepadButtonCheck) {
+    ZQSetResultReal(result, ButtonQuery(args, &VTGamePad::ButtonDown));
 }
 BUILTIN(F_GamepadButtonCheckPressed) {
-    const int device = ZQGetInt32(args, 0);
-    const VTGamePad* pad = VTGamePad::Get(device);
-    ZQSetResultReal(
-        result,
-        pad != nullptr && pad->ButtonPressed(TranslateGamepadButtonM(device, ZQGetInt32(args, 1))) ? 1 : 0);
+    ZQSetResultReal(result, ButtonQuery(args, &VTGamePad::ButtonPressed));
 }
 BUILTIN(F_GamepadButtonCheckReleased) {
-    const int device = ZQGetInt32(args, 0);
-    const VTGamePad* pad = VTGamePad::Get(device);
-    ZQSetResultReal(
-        result,
-        pad != nullptr && pad->ButtonReleased(TranslateGamepadButtonM(device, ZQGetInt32(args, 1))) ? 1 : 0);
+    ZQSetResultReal(result, ButtonQuery(args, &VTGamePad::ButtonReleased));
 }
 BUILTIN(F_GamepadButtonValue) {
     const int device = ZQGetInt32(args, 0);
