@@ -18,7 +18,6 @@
 #include "frame/room_draw.h"
 #include "io/networking.h"
 #include "io/saved_games.h"
-#include "library/device_event_passes.h"
 #include "physics/physics_world.h"
 #include "render/render_state.h"
 #include "room/room.h"

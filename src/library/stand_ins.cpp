@@ -1,15 +1,10 @@
-// Stand-ins for the general built-in library, the interaction passes and motion
-// planning, until the module is built: each accepts its call and does nothing,
-// or answers "none" (or succeeds where the caller would otherwise stop). The
-// module deletes each stand-in as it defines the real function; the build
-// refuses a function defined both here and in the module
-// (tools/check_duplicates.sh).
-#include "library/device_event_passes.h"
+// Stand-ins for the general built-in library, until the module is built: each
+// accepts its call and does nothing, or answers "none" (or succeeds where the
+// caller would otherwise stop). The module deletes each stand-in as it defines
+// the real function; the build refuses a function defined both here and in the
+// module (tools/check_duplicates.sh).
 #include "library/library_builtins.h"
 
-// ---- asked for by the engine (library/library_builtins.h,
-// library/device_event_passes.h)
+// ---- asked for by the engine (library/library_builtins.h)
 
 void InitActionFunctions() {}
-
-void HandleJoystick() {}

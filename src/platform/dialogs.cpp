@@ -1,13 +1,14 @@
-// Dialogs through SDL's message boxes: messages, yes/no questions and the
-// in-game message window's buttons. SDL has no text-input or file panels:
-// those answer as a cancelled dialog does (the default text, no path). With
-// no video (headless runs, tests) no box is shown: messages go to the log and
-// questions answer no. Texts are always passed on as texts, never formats.
-// The library's interaction built-ins reach these through its dialog hooks,
-// which Platform_InstallDialogHooks fills (with the synthetic keys of
-// input_capture.cpp).
+// Dialogs through SDL's message boxes: messages, yes/no questions, the error
+// window and the in-game message window's buttons. Asynchronous dialogs wait
+// in a queue and are shown one at a time, oldest first. SDL has no text-input
+// or login panel: blocking text input answers with the default text, the
+// asynchronous forms as cancelled. With no video (headless runs, tests) no
+// box is shown: messages go to the log and questions answer no. Texts are always passed on as texts, never
+// formats. The library's interaction built-ins reach these through its dialog hooks, which
+// Platform_InstallDialogHooks fills (with the synthetic keys of input_capture.cpp).
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "core/base/console.h"
+#include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "data/ds_map.h"
@@ -24,6 +26,9 @@
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "world/step/async_events.h"
+
+DIALOG_REQ_CONTEXT* g_pFirstDialog = nullptr;
+int g_idDialog = -1;
 
 namespace {
 
@@ -56,45 +61,6 @@ int AskYesNo(const char* caption, const char* text) {
     return Ask(caption, text, buttons, 2) == 1 ? 1 : 0;
 }
 
-// A dialog's answer, delivered by the asynchronous pass as a map:
-// message {id, status}; question and input {id, status, result, value};
-// login {id, status, username, password}. Status 1 is OK or yes, 0 is no or
-// cancelled.
-enum class DialogKind { Message, Question, Input, Login };
-
-struct DialogAnswer : HTTP_REQ_CONTEXT {
-    DialogKind kind = DialogKind::Message;
-    bool status = false;
-    std::string result, user, password;
-};
-
-int DialogMap(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
-    const auto* a = static_cast<DialogAnswer*>(entry);
-    const auto none = static_cast<const char*>(nullptr);
-    const double id = entry->m_id, status = a->status ? 1.0 : 0.0;
-    int map = -1;
-    switch (a->kind) {
-        case DialogKind::Message: map = CreateDsMap(2, "id", id, none, "status", status, none); break;
-        case DialogKind::Question:
-        case DialogKind::Input:
-            map = CreateDsMap(4, "id", id, none, "status", status, none, "result", 0.0, a->result.c_str(),
-                              "value", std::strtod(a->result.c_str(), nullptr), none);
-            break;
-        case DialogKind::Login:
-            map = CreateDsMap(4, "id", id, none, "status", status, none, "username", 0.0, a->user.c_str(),
-                              "password", 0.0, a->password.c_str());
-            break;
-    }
-    if (mapId != nullptr) *mapId = map;
-    return kAsyncDialog;
-}
-
-int Queue(std::unique_ptr<DialogAnswer> answer) {
-    answer->m_state = ASYNC_STATE_COMPLETE;
-    answer->m_pResult = DialogMap;
-    return Async_QueueRequest(std::move(answer));
-}
-
 void Box_ShowMessage(const char* text) {
     if (text == nullptr) text = "";
     std::fprintf(stderr, "%s\n", text);
@@ -111,35 +77,19 @@ bool Box_InputQuery_Input(const char*, const char*, const char* defaultText, cha
 }
 
 int Box_InputQuery_ShowMessageASync(const char* caption, const char* text) {
-    auto answer = std::make_unique<DialogAnswer>();
-    const char* shown = text != nullptr ? text : "";
-    std::fprintf(stderr, "%s\n", shown);
-    if (CanShow()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, CaptionOr(caption), shown, nullptr);
-    answer->status = true;
-    return Queue(std::move(answer));
+    return DIALOG_REQ_CONTEXT::AddMessageDialog(CaptionOr(caption), text);
 }
 
 int Box_InputQuery_QuestionAsync(const char* caption, const char* text) {
-    auto answer = std::make_unique<DialogAnswer>();
-    answer->kind = DialogKind::Question;
-    answer->status = AskYesNo(caption, text != nullptr ? text : "") == 1;
-    answer->result.push_back(answer->status ? '1' : '0');
-    return Queue(std::move(answer));
+    return DIALOG_REQ_CONTEXT::AddQuestionDialog(CaptionOr(caption), text);
 }
 
-int Box_InputQuery_InputAsync(const char*, const char*, const char* defaultText) {
-    auto answer = std::make_unique<DialogAnswer>();
-    answer->kind = DialogKind::Input;
-    answer->result = defaultText != nullptr ? defaultText : "";
-    return Queue(std::move(answer));
+int Box_InputQuery_InputAsync(const char* caption, const char* prompt, const char* defaultText) {
+    return DIALOG_REQ_CONTEXT::AddInputDialog(CaptionOr(caption), prompt, defaultText);
 }
 
 int Box_InputQuery_LoginASync(const char* userName, const char* password) {
-    auto answer = std::make_unique<DialogAnswer>();
-    answer->kind = DialogKind::Login;
-    answer->user = userName != nullptr ? userName : "";
-    answer->password = password != nullptr ? password : "";
-    return Queue(std::move(answer));
+    return DIALOG_REQ_CONTEXT::AddLoginDialog(userName, password);
 }
 
 // Buttons with an empty label are left out; the answer is the pressed
@@ -162,7 +112,205 @@ void Box_Message_SetBackground(int) {}
 
 void Box_Message_SetButtonSprite(int) {}
 
+// ---------------------------------------------------------------------------
+// [SECTION] the default panels
+//
+// Messages and questions are SDL's message boxes (none without video: a
+// message counts as read, a question as answered no). SDL has no text-input
+// or login panel: those answer at once as cancelled.
+
+void Panel_Message(const char*, const char* text, int id) {
+    Box_ShowMessage(text);
+    InputQuery_SetResult(id, 1, "OK");
+}
+
+void Panel_Question(const char* caption, const char* text, int id) {
+    const bool yes = AskYesNo(caption, text != nullptr ? text : "") == 1;
+    InputQuery_SetResult(id, yes ? 1 : 0, yes ? "1" : "0");
+}
+
+void Panel_Input(const char*, const char*, const char*, int id) {
+    InputQuery_SetResult(id, 0, "");
+}
+
+void Panel_Login(const char* userName, const char*, int id) {
+    InputQuery_SetUserNamePassword(id, 0, userName);
+}
+
+const DialogPanels kDefaultPanels = {Panel_Input, Panel_Question, Panel_Message, Panel_Login};
+const DialogPanels* s_panels = &kDefaultPanels;
+
+char* CopyOrNull(const char* text) {
+    return text != nullptr ? ZQStrDup(text) : nullptr;
+}
+
+DIALOG_REQ_CONTEXT* FindDialog(int id) {
+    for (HTTP_REQ_CONTEXT* e = g_pHttpHead; e != nullptr; e = e->m_pNext)
+        if (e->m_id == id && e->m_mark == 1) return static_cast<DIALOG_REQ_CONTEXT*>(e);
+    return nullptr;
+}
+
+// Unlinks the request from the dialog queue; true when it was there.
+bool Unqueue(const DIALOG_REQ_CONTEXT* request) {
+    for (DIALOG_REQ_CONTEXT** link = &g_pFirstDialog; *link != nullptr; link = &(*link)->m_pNextDialog) {
+        if (*link != request) continue;
+        *link = request->m_pNextDialog;
+        return true;
+    }
+    return false;
+}
+
+double StatusOf(const HTTP_REQ_CONTEXT* entry) {
+    return static_cast<double>(entry->m_status);
+}
+
+// Input and question: the text, the text as a number, the status.
+int TextDialogASync(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
+    auto* d = static_cast<DIALOG_REQ_CONTEXT*>(entry);
+    const auto none = static_cast<const char*>(nullptr);
+    const int map = CreateDsMap(4, "id", static_cast<double>(entry->m_id), none, "result", 0.0,
+                                d->m_result.c_str(), "value", std::strtod(d->m_result.c_str(), nullptr), none,
+                                "status", StatusOf(entry), none);
+    if (mapId != nullptr) *mapId = map;
+    RemoveDialogAndKick(d);
+    return kAsyncDialog;
+}
+
+int MessageDialogASync(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
+    const auto none = static_cast<const char*>(nullptr);
+    const int map =
+        CreateDsMap(2, "id", static_cast<double>(entry->m_id), none, "status", StatusOf(entry), none);
+    if (mapId != nullptr) *mapId = map;
+    RemoveDialogAndKick(static_cast<DIALOG_REQ_CONTEXT*>(entry));
+    return kAsyncDialog;
+}
+
+int LoginDialogASync(HTTP_REQ_CONTEXT* entry, void*, int* mapId) {
+    auto* d = static_cast<DIALOG_REQ_CONTEXT*>(entry);
+    const auto none = static_cast<const char*>(nullptr);
+    const int map =
+        CreateDsMap(4, "id", static_cast<double>(entry->m_id), none, "username", 0.0, d->m_result.c_str(),
+                    "password", 0.0, d->m_password.c_str(), "status", StatusOf(entry), none);
+    if (mapId != nullptr) *mapId = map;
+    RemoveDialogAndKick(d);
+    return kAsyncDialog;
+}
+
+int AddDialog(int type, const char* a, const char* b, const char* c) {
+    static const HTTP_REQ_CONTEXT::ResultFunc results[] = {TextDialogASync, TextDialogASync,
+                                                           MessageDialogASync, LoginDialogASync};
+    auto* request = new DIALOG_REQ_CONTEXT(results[type]);
+    request->m_texts[0] = CopyOrNull(a);
+    request->m_texts[1] = CopyOrNull(b);
+    request->m_texts[2] = CopyOrNull(c);
+    request->m_type = type;
+    const bool wasEmpty = g_pFirstDialog == nullptr;
+    request->m_pNextDialog = g_pFirstDialog;
+    g_pFirstDialog = request;
+    const int id = request->m_id;
+    if (wasEmpty) DIALOG_REQ_CONTEXT::Kick();
+    return id;
+}
+
 } // namespace
+
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(ResultFunc result)
+    : HTTP_REQ_CONTEXT(nullptr, 0, result, nullptr, nullptr, false) {
+    m_mark = 1;
+}
+
+// A request destroyed before its answer was delivered (the list cleared)
+// leaves the queue too, so the queue never names a freed request.
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
+    Unqueue(this);
+    if (g_idDialog == m_id) g_idDialog = -1;
+    for (char*& text : m_texts) {
+        if (text != nullptr) ZQ_Free(text);
+        text = nullptr;
+    }
+}
+
+int DIALOG_REQ_CONTEXT::AddInputDialog(const char* caption, const char* prompt, const char* defaultText) {
+    return AddDialog(kInput, caption, prompt, defaultText);
+}
+int DIALOG_REQ_CONTEXT::AddQuestionDialog(const char* caption, const char* text) {
+    return AddDialog(kQuestion, caption, text, nullptr);
+}
+int DIALOG_REQ_CONTEXT::AddMessageDialog(const char* caption, const char* text) {
+    return AddDialog(kMessage, caption, text, nullptr);
+}
+int DIALOG_REQ_CONTEXT::AddLoginDialog(const char* userName, const char* password) {
+    return AddDialog(kLogin, userName, password, nullptr);
+}
+
+// The oldest request (the queue's last) goes on screen.
+void DIALOG_REQ_CONTEXT::Kick() {
+    DIALOG_REQ_CONTEXT* oldest = g_pFirstDialog;
+    if (oldest == nullptr) return;
+    while (oldest->m_pNextDialog != nullptr) oldest = oldest->m_pNextDialog;
+    const int id = oldest->m_id;
+    g_idDialog = id;
+    switch (oldest->m_type) {
+        case kInput: s_panels->input(oldest->m_texts[0], oldest->m_texts[1], oldest->m_texts[2], id); break;
+        case kQuestion: s_panels->question(oldest->m_texts[0], oldest->m_texts[1], id); break;
+        case kMessage: s_panels->message(oldest->m_texts[0], oldest->m_texts[1], id); break;
+        default: s_panels->login(oldest->m_texts[0], oldest->m_texts[1], id); break;
+    }
+}
+
+void RemoveDialogAndKick(DIALOG_REQ_CONTEXT* request) {
+    Unqueue(request);
+    DIALOG_REQ_CONTEXT::Kick();
+}
+
+void InputQuery_SetResult(int id, int status, const char* text) {
+    DIALOG_REQ_CONTEXT* request = FindDialog(id);
+    if (request == nullptr) return;
+    if (g_idDialog == id) g_idDialog = -1;
+    request->m_state = ASYNC_STATE_COMPLETE;
+    request->m_status = status;
+    request->m_result = text != nullptr ? text : "";
+}
+
+// The user name ends at n, never past the text's own end.
+void InputQuery_SetUserNamePassword(int id, int n, const char* text) {
+    DIALOG_REQ_CONTEXT* request = FindDialog(id);
+    if (request == nullptr) return;
+    if (g_idDialog == id) g_idDialog = -1;
+    request->m_state = ASYNC_STATE_COMPLETE;
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (n <= 0) {
+        request->m_status = 0;
+        request->m_result.assign(text != nullptr ? text : "", length);
+        request->m_password.clear();
+        return;
+    }
+    // The password follows the user name's terminator only when n is where
+    // the text ends; a longer n says the caller gave the user name alone.
+    const size_t userLength = std::min(static_cast<size_t>(n), length);
+    request->m_result.assign(text, userLength);
+    request->m_password = static_cast<size_t>(n) == length ? text + length + 1 : "";
+    request->m_status = n + 1;
+}
+
+// The error window: fatal and other error reports, titled with the window's
+// caption; without video the report is only logged.
+void Platform_ShowErrorWindow(const char* text) {
+    if (text == nullptr) text = "";
+    if (CanShow())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, g_pWindowCaption != nullptr ? g_pWindowCaption : "",
+                                 text, nullptr);
+    std::fprintf(stderr, "Vantor: %s\n", text);
+}
+
+void Dialogs_SetPanels(const DialogPanels* panels) {
+    s_panels = panels != nullptr ? panels : &kDefaultPanels;
+}
+
+void Dialogs_Reset() {
+    s_panels = &kDefaultPanels;
+    g_idDialog = -1;
+}
 
 void Platform_InstallDialogHooks() {
     DialogHooks& h = g_dialogHooks;
@@ -180,4 +328,5 @@ void Platform_InstallDialogHooks() {
     h.saveFileName = Platform_SaveFilePanel;
     h.fakeKeyDown = FakeKeyDown;
     h.fakeKeyUp = FakeKeyUp;
+    g_ErrorHooks.showMessage = Platform_ShowErrorWindow;
 }

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/display_builtins.h"
 #include "platform/file_panels.h"
+#include "platform/gamepads.h"
 #include "platform/input_capture.h"
 #include "platform/platform_builtins.h"
 #include "platform/platform_services.h"
@@ -32,14 +33,17 @@ void ResetPlatform() {
     Steam_Reset();
     PlatformServices_Reset();
     FilePanels_Reset();
+    Gamepads_Reset();
+    Dialogs_Reset();
 }
 
 } // namespace
 
-// Gamepads are not built on this platform: their hooks stay unset.
 void Platform_InstallEngineHooks() {
     PlatformHooks hooks;
     hooks.romDiskInit = [] { RomDisk::Init(g_RomDisk, g_RomDiskLength); };
+    hooks.initGamepadFunctions = Platform_InitGamepadFunctions;
+    hooks.gamePadRestart = GamePadRestartM;
     hooks.initSteamFunctions = Platform_InitSteamFunctions;
     hooks.steamProcess = Platform_SteamProcess;
     hooks.steamShutdown = Platform_SteamShutdown;
@@ -62,6 +66,8 @@ void Platform_InstallEngineHooks() {
 
 void Platform_InstallInputHooks() {
     InputDeviceHooks hooks;
+    hooks.gamepadUpdate = GamepadUpdateDevicesM;
+    hooks.gamepadQuit = GamepadQuitDevicesM;
     hooks.inputEventsClear = InputCapture_ClearEvents;
     hooks.processVirtualKeys = VirtualKeys_Process;
     hooks.virtualKeysEnsureTable = VirtualKeys_CreateTable;

@@ -27,6 +27,7 @@
 #include "frame/room_views.h"
 #include "io/http_client.h"
 #include "platform/download_mode.h"
+#include "platform/gamepads.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"
 #include "platform/resources.h"
@@ -480,6 +481,7 @@ void HandleEvent(Mac_RunnerAppDelegate& app, const SDL_Event& e) {
         return;
     }
     if (Input_HandleEvent(e)) return;
+    if (Gamepad_HandleEvent(e)) return;
     if (e.type != SDL_WINDOWEVENT) return;
     Window_HandleEvent(e);
     switch (e.window.event) {

@@ -1,13 +1,16 @@
-// The platform's dialogs without a window: the asynchronous ones queue an
-// answer that the asynchronous pass delivers as a dialog event with its map.
+// The platform's dialogs without a window: the asynchronous ones queue a
+// request that the asynchronous pass delivers as a dialog event with its map,
+// one on screen at a time, oldest first.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/memory_manager.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
 #include "library/interaction_hooks.h"
+#include "platform/dialogs.h"
 #include "world/step/async_events.h"
 
 namespace {
@@ -34,29 +37,90 @@ std::string Entry(int map, const char* key) {
 
 } // namespace
 
-TEST(Dialogs, AsynchronousAnswersAreQueuedWithTheirMaps) {
+TEST(Dialogs, HeadlessAnswersAreCancelledWithTheirMaps) {
     int subtype = 0;
     const int input = InputQuery_InputAsync("caption", "Age", "18");
     int map = AnswerMap(input, &subtype);
     EXPECT_EQ(subtype, 63);
     EXPECT_EQ(Entry(map, "id"), std::to_string(input));
-    EXPECT_EQ(Entry(map, "status"), "0"); // cancelled
-    EXPECT_EQ(Entry(map, "result"), "18");
-    EXPECT_EQ(Entry(map, "value"), "18");
+    EXPECT_EQ(Entry(map, "status"), "0"); // no panel: exit
+    EXPECT_EQ(Entry(map, "result"), "");
+    EXPECT_EQ(Entry(map, "value"), "0");
     DestroyDsMap(map);
 
     const int login = InputQuery_LoginASync("me", "secret");
     EXPECT_GT(login, input);
     map = AnswerMap(login, &subtype);
     EXPECT_EQ(Entry(map, "username"), "me");
-    EXPECT_EQ(Entry(map, "password"), "secret");
+    EXPECT_EQ(Entry(map, "password"), "");
+    EXPECT_EQ(Entry(map, "status"), "0");
     DestroyDsMap(map);
 
     const int question = InputQuery_QuestionAsync("caption", "Sure?");
     map = AnswerMap(question, &subtype);
-    EXPECT_EQ(Entry(map, "status"), "0"); // no window: no
+    EXPECT_EQ(Entry(map, "result"), "0"); // no window: no
+    EXPECT_EQ(Entry(map, "value"), "0");
+    EXPECT_EQ(Entry(map, "status"), "0");
+    DestroyDsMap(map);
+
+    const int message = InputQuery_ShowMessageASync("caption", "Hello");
+    map = AnswerMap(message, &subtype);
+    EXPECT_EQ(Entry(map, "status"), "1");
     DestroyDsMap(map);
     Async_ClearRequests();
+    EXPECT_EQ(g_pFirstDialog, nullptr);
+}
+
+// A scripted panel layer: records what is shown, answers when the test says.
+std::vector<int>& Shown() {
+    static std::vector<int> shown;
+    return shown;
+}
+const DialogPanels kScripted = {
+    [](const char*, const char*, const char*, int id) { Shown().push_back(id); },
+    [](const char*, const char*, int id) { Shown().push_back(id); },
+    [](const char*, const char*, int id) { Shown().push_back(id); },
+    [](const char*, const char*, int id) { Shown().push_back(id); },
+};
+
+TEST(Dialogs, OneOnScreenOldestFirstEachShownAfterTheLastOnesEvent) {
+    Shown().clear();
+    Dialogs_SetPanels(&kScripted);
+    const int first = InputQuery_InputAsync("c", "First", "");
+    const int second = InputQuery_InputAsync("c", "Second", "");
+    const int third = InputQuery_LoginASync("u", "p");
+    ASSERT_EQ(Shown(), std::vector<int>{first});
+    EXPECT_EQ(g_idDialog, first);
+
+    InputQuery_SetResult(987654, 1, "stray"); // no such request: nothing changes
+    HandleAsyncEvents();
+    EXPECT_EQ(Shown(), std::vector<int>{first});
+
+    InputQuery_SetResult(first, 1, "42");
+    EXPECT_EQ(g_idDialog, -1);
+    HandleAsyncEvents();
+    ASSERT_EQ(Shown(), (std::vector<int>{first, second}));
+    InputQuery_SetResult(second, 1, "x");
+    HandleAsyncEvents();
+    ASSERT_EQ(Shown(), (std::vector<int>{first, second, third}));
+
+    // The user name ends at its length; a length past the text is clamped.
+    static const char kPair[] = "ann\0pw";
+    int subtype = 0;
+    InputQuery_SetUserNamePassword(third, 3, kPair);
+    int map = AnswerMap(third, &subtype);
+    EXPECT_EQ(Entry(map, "username"), "ann");
+    EXPECT_EQ(Entry(map, "password"), "pw");
+    EXPECT_EQ(Entry(map, "status"), "4");
+    DestroyDsMap(map);
+    InputQuery_SetUserNamePassword(third, 50, "bob");
+    map = AnswerMap(third, &subtype);
+    EXPECT_EQ(Entry(map, "username"), "bob");
+    EXPECT_EQ(Entry(map, "password"), "");
+    DestroyDsMap(map);
+    Async_ClearRequests();
+    EXPECT_EQ(g_pFirstDialog, nullptr);
+    Dialogs_SetPanels(nullptr);
 }
 
 TEST(Dialogs, PanelsAndTextInputAnswerAsCancelled) {

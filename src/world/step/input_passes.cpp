@@ -99,6 +99,8 @@ void HandleKeyboard() {
 // The update phase stamps each instance it checks with its own reading, so
 // an instance whose object has both events is checked once; the stamp only
 // moves back a creation number that lies below the reading anyway.
+void HandleJoystick() {}
+
 void HandleEnter() {
     const int64_t s1 = CInstance::ms_CurrentCreateCounter++;
     const float x = static_cast<float>(mousex), y = static_cast<float>(mousey);

@@ -37,5 +37,8 @@ void HandleEnter();
 // with the touch-gesture pass.
 void HandleKeyboard();
 void HandleMouse();
+// The joystick pass: empty, as no joystick event is ever raised (gamepads
+// reach scripts through the gamepad_* built-ins).
+void HandleJoystick();
 
 void InputPasses_Reset();
