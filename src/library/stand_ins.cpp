@@ -10,6 +10,4 @@
 // ---- asked for by the engine (library/library_builtins.h,
 // library/device_event_passes.h)
 
-void InitActionFunctions() {}
-
 void HandleJoystick() {}
