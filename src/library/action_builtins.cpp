@@ -356,8 +356,8 @@ ACTION(F_ActionSetSprite) {
 ACTION(F_ActionSpriteSet) {
     if (self == nullptr) return;
     Command_SetSprite(self, ZQGetInt32(args, 0));
-    const float frame = ZQGetFloat(args, 1);
-    if (frame >= 0) self->i_imageindex = frame;
+    const int frame = ZQGetInt32(args, 1);
+    if (frame >= 0) self->i_imageindex = static_cast<float>(frame);
     self->i_imagespeed = ZQGetFloat(args, 2);
 }
 ACTION(F_ActionSpriteTransform) {

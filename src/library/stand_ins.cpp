@@ -5,9 +5,7 @@
 // refuses a function defined both here and in the module
 // (tools/check_duplicates.sh).
 #include "library/device_event_passes.h"
-#include "library/library_builtins.h"
 
-// ---- asked for by the engine (library/library_builtins.h,
-// library/device_event_passes.h)
+// ---- asked for by the engine (library/device_event_passes.h)
 
 void HandleJoystick() {}

@@ -12,16 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "code_chunks.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_globals.h"
 #include "core/values/arguments.h"
 #include "core/values/code.h"
+#include "core/values/script.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
+#include "game_data_writer.h"
+#include "header_chunk.h"
 #include "library/action_builtins.h"
 #include "library/library_builtins.h"
 #include "library/particle_builtins.h"
 #include "sprites/particle_system.h"
+#include "world/datafile/code_binding.h"
+#include "world/datafile/game_file.h"
+#include "world/datafile/game_header.h"
 #include "world/instance_fixture.h"
 #include "world/lifecycle/instance_life.h"
 
@@ -306,6 +313,70 @@ TEST_F(Actions, ParticleSlots) {
     Act("action_partsyst_destroy");
     EXPECT_EQ(Function_Action::part_syst, -1);
     EXPECT_GE(Function_Action::part_emit[3], 0) << "the slots keep their values";
+}
+
+// action_execute_script runs its script with exactly five arguments, copied
+// from the action's, and answers the script's result.
+class ActionScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Header_Reset();
+        Code_LoadCompiledRecord(nullptr);
+        InitActionFunctions();
+    }
+    void TearDown() override {
+        FINALIZE_Code_Function();
+        Code_UnbindGameData();
+        Code_LoadCompiledRecord(nullptr);
+    }
+    std::vector<uint8_t> m_image;
+};
+
+std::vector<double> g_scriptArgs;
+
+TEST_F(ActionScript, FiveArgumentsReachTheScript) {
+    static const SCompiledFunction table[] = {
+        {"scr_five",
+         [](CInstance*, CInstance*, ZQRValue& r, int argc, ZQRValue** args) -> ZQRValue& {
+             g_scriptArgs.clear();
+             for (int i = 0; i < argc; ++i) g_scriptArgs.push_back(args[i]->val);
+             r = 99.0;
+             return r;
+         },
+         nullptr},
+    };
+    Code_LoadCompiledRecord([](SLLVMVars* v) {
+        v->nCodeEntries = 1;
+        v->pCodeFunctions = table;
+    });
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.version = 15;
+    wad::WriteHeader(w, header);
+    wad::ScriptFields script;
+    script.name = "scr_five";
+    script.codeIndex = 0;
+    wad::WriteScripts(w, {script});
+    wad::WriteCode(w, wad::CompiledCodeNames(table, 1));
+    m_image = w.Build();
+    ASSERT_TRUE(GetResolution(m_image.data(), m_image.size()) &&
+                LoadGameData(m_image.data(), m_image.size()));
+    ASSERT_TRUE(Script_Prepare());
+    std::vector<ZQRValue> args = {ZQRValue(0.0), ZQRValue(1.0), ZQRValue(2.0),
+                                  ZQRValue(3.0), ZQRValue(4.0), ZQRValue(5.0)};
+    ZQRValue result;
+    RFunction& entry = the_functions[Function_Find("action_execute_script")];
+    ZQBuiltinCall call(&entry, args.data(), 6);
+    entry.f_routine(result, nullptr, nullptr, 6, args.data());
+    EXPECT_EQ(g_scriptArgs, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(result.val, 99.0);
+    EXPECT_EQ(args[5].val, 5.0) << "the action's own arguments stay";
+    // An index that names no script runs nothing.
+    g_scriptArgs.clear();
+    ZQRValue none;
+    args[0] = ZQRValue(40.0);
+    entry.f_routine(none, nullptr, nullptr, 6, args.data());
+    EXPECT_TRUE(g_scriptArgs.empty());
 }
 
 } // namespace
