@@ -31,8 +31,20 @@
 #include "world/datafile/game_header.h"
 #include "world/instance_fixture.h"
 #include "world/lifecycle/instance_life.h"
+#include "world/objects/event.h"
 
 namespace {
+
+int g_noLives = 0;
+int g_noHealth = 0;
+void CountNoLives(CInstance*, CInstance*) {
+    ++g_noLives;
+}
+void CountNoHealth(CInstance*, CInstance*) {
+    ++g_noHealth;
+}
+const SCompiledFunction kNoLives = {"no_lives", nullptr, CountNoLives};
+const SCompiledFunction kNoHealth = {"no_health", nullptr, CountNoHealth};
 
 class Actions : public InstanceScene {
 protected:
@@ -232,6 +244,15 @@ TEST_F(Actions, InstancesCreatedAndDestroyed) {
 }
 
 TEST_F(Actions, ScoreLivesAndHealth) {
+    // The self's object counts its no-more-lives and no-more-health events.
+    for (auto [subtype, code] : {std::pair{6, &kNoLives}, std::pair{9, &kNoHealth}}) {
+        CEvent* event = Object_Data(0)->ZQCreateEvent(EVENT_OTHER, subtype);
+        ASSERT_NE(event, nullptr);
+        event->m_pCode = new CCode(-1, false);
+        event->m_pCode->m_pFunc = code;
+        event->m_defined = true;
+    }
+    g_noLives = g_noHealth = 0;
     Act("action_set_score", {ZQRValue(40.0)});
     Relative(true);
     Act("action_set_score", {ZQRValue(2.0)});
@@ -241,12 +262,17 @@ TEST_F(Actions, ScoreLivesAndHealth) {
     Lives = 3;
     Act("action_set_life", {ZQRValue(0.0)});
     EXPECT_EQ(Lives, 0);
+    EXPECT_EQ(g_noLives, 1);
     Relative(true);
     Act("action_set_life", {ZQRValue(-1.0)});
     EXPECT_EQ(Lives, -1);
+    EXPECT_EQ(g_noLives, 1) << "already out of lives";
     Health = 10;
     Act("action_set_health", {ZQRValue(-15.0)});
     EXPECT_DOUBLE_EQ(Health, -5);
+    EXPECT_EQ(g_noHealth, 1);
+    Act("action_set_health", {ZQRValue(-1.0)});
+    EXPECT_EQ(g_noHealth, 1);
     EXPECT_EQ(Act("action_if_health", {ZQRValue(0.0), ZQRValue(1.0)}).val, 1.0);
     Act("action_set_caption",
         {ZQRValue(1.0), ZQRValue("Points: "), ZQRValue(0.0), ZQRValue("L"), ZQRValue(1.0), ZQRValue("H")});
