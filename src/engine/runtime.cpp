@@ -6,6 +6,7 @@
 #include "audio/overlay_canvas.h"
 #include "audio/sound_assets.h"
 #include "frame/frame.h"
+#include "library/action_builtins.h"
 #include "library/buffer_async.h"
 #include "library/library_builtins.h"
 #include "physics/physics_world.h"
@@ -230,6 +231,7 @@ void FreshStart() {
     Step_Reset();
     InputPasses_Reset();
     Interaction_Reset();
+    Action_Reset();
     DrawingState_Reset();
     MainLoop_Reset();
     RunGlobals_Reset();

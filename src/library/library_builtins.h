@@ -49,7 +49,7 @@ void InitMiscFunctions();
 void InitGraphicFunctions();
 // The 37 buffer built-ins (library/buffer_builtins.h).
 void InitBufferFunctions();
-// Stand-in until its family is built (src/library/stand_ins.cpp).
+// The 136 action built-ins (library/action_builtins.h).
 void InitActionFunctions();
 // The 151 layer built-ins (library/layer_registration.cpp).
 void LayerManager_InitLayerFunctions();
