@@ -20,25 +20,9 @@
 
 void InitJavaScriptFunctions() {}
 
-// ---- the machine's handlers of calls, with-blocks, returns and break words
-// (vm/handlers.h): a call or with-block ends the frame with a machine error;
-// a return ends the frame, leaving its value as the result; a break word does
-// nothing (no debugger exists to stop at it).
-
-VM_HANDLER(DoCall) {
-    (void)word;
-    (void)operand;
-    VM_Error(exec, "DoCall :: Execution Error - calls are not run by this machine");
-    return sp;
-}
-
-VM_HANDLER(DoCallVTL) {
-    return DoCall(word, sp, operand, exec);
-}
-
-VM_HANDLER(DoCallLibrary) {
-    return DoCall(word, sp, operand, exec);
-}
+// ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
+// a with-block ends the frame with a machine error; a break word does nothing
+// (no debugger exists to stop at it).
 
 VM_HANDLER(DoPushEnv) {
     (void)word;
@@ -51,20 +35,6 @@ VM_HANDLER(DoPopEnv) {
     (void)word;
     (void)operand;
     VM_Error(exec, "DoPopEnv :: Execution Error - with-blocks are not run by this machine");
-    return sp;
-}
-
-VM_HANDLER(DoRet) {
-    (void)word;
-    (void)operand;
-    VM_StopFrame(exec);
-    return sp;
-}
-
-VM_HANDLER(DoExit) {
-    (void)word;
-    (void)operand;
-    VM_StopFrame(exec);
     return sp;
 }
 
