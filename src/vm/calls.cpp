@@ -533,3 +533,47 @@ VM_HANDLER(DoExit) {
     }
     return VM_LeaveCall(exec, sp);
 }
+
+// ---------------------------------------------------------------------------
+// Calling function objects from native code.
+
+int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    if (function == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
+    if (function->m_boundThis.Kind() == VALUE_OBJECT && function->m_boundThis.pObj != nullptr)
+        self = function->m_boundThis.pObj;
+    if (argc < 0 || args == nullptr) argc = 0;
+    if (function->m_callScript != nullptr) {
+        CCode* code = function->m_callScript->GetCode();
+        if (code == nullptr || code->m_pVM == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
+        // A function made inside another sees that one's locals through
+        // its scope: its own locals link to them.
+        ZQObjectBase* locals = nullptr;
+        if (function->m_scope.Kind() == VALUE_OBJECT && function->m_scope.pObj != nullptr) {
+            const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
+            locals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+            if (locals != nullptr) {
+                locals->m_className = "Locals";
+                locals->m_pPrototype = nullptr;
+                locals->m_pOuterObject = function->m_scope.pObj;
+            }
+        }
+        VM::Exec(code, self, self, result, locals, argc, args, 0, nullptr);
+        if (locals != nullptr && !g_fJSGarbageCollection) FreeOwnedLocals(locals);
+    } else if (function->m_callCpp != nullptr) {
+        ContextStackScope context(self);
+        auto* instance = reinterpret_cast<CInstance*>(self);
+        function->m_callCpp(*result, instance, instance, argc, args);
+    }
+    return g_fDoExceptionUnwind ? 2 : 0;
+}
+
+int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
+    if (function == nullptr || function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
+        function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return 1;
+    return Call_ScriptRef(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
+}
+
+void VM_CallValueHook(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
+    Call_RValue(self, result, function, argc, args);
+}

@@ -45,28 +45,8 @@ VM_HANDLER(DoBreak) {
     return sp;
 }
 
-// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h)
-
-// Built-in functions are called as the real call does (self also as other,
-// self on the collector's context stack); script functions need the script
-// call machinery and are not run.
-int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
-    if (function == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
-    if (function->m_boundThis.Kind() == VALUE_OBJECT) self = function->m_boundThis.pObj;
-    if (function->m_callScript == nullptr && function->m_callCpp != nullptr) {
-        ContextStackScope context(self);
-        auto* instance = reinterpret_cast<CInstance*>(self);
-        function->m_callCpp(*result, instance, instance, argc, args);
-    }
-    return g_fDoExceptionUnwind ? 2 : 0;
-}
-
-int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
-    if (function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
-        function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
-        return 1;
-    return Call_ScriptRef(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
-}
+// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h): the
+// accessor calls (through the real Call_ScriptRef) and the native throwers.
 
 namespace {
 

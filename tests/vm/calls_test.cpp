@@ -8,6 +8,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
 #include "machine_fixture.h"
+#include "vm/calls.h"
 
 namespace {
 
@@ -139,6 +140,43 @@ TEST_F(CallsTest, ArgumentsOffTheirBoundary) {
     EXPECT_EQ(RunText("pushi 1\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 0 2\n"), "number:142");
     // Numbers pushed as plain bytes are no arguments.
     EXPECT_NE(ErrorOf("push.i 1\npush.i 2\npush.i 3\npush.i 4\ncall.i 0 1\n"), "");
+}
+
+// A function object over a script runs it with the given this and
+// arguments, from native code and from bytecode.
+TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
+    Scripts({"push.v arg.0\npush.v self.100000\nadd.v.v\nret.v\n"});
+    auto* function = new CScriptRef(0, VALUE_UNSET);
+    function->m_callScript = m_scripts[0].get();
+    *m_other->GetSlotValue(0) = RValue_Real(2);
+    *m_self->GetSlotValue(0) = RValue_Real(3);
+    RValue value = RValue_Undefined();
+    value.pObj = function;
+    value.kind = VALUE_OBJECT;
+    RValue arg = RValue_Real(5);
+    RValue result = RValue_Undefined();
+    EXPECT_EQ(Call_RValue(m_other, &result, &value, 1, &arg), 0);
+    EXPECT_EQ(Describe(result), "number:7");
+    // Bound to this object, the function ignores the self it is given.
+    function->m_boundThis = value;
+    function->m_boundThis.pObj = m_other;
+    EXPECT_EQ(Call_RValue(m_self, &result, &value, 1, &arg), 0);
+    EXPECT_EQ(Describe(result), "number:7");
+    function->m_boundThis = RValue_Undefined();
+    // call.v: the function on top, this below it, then the arguments.
+    RValue* global0 = g_pGlobal->GetSlotValue(0);
+    *global0 = value;
+    RValue* global1 = g_pGlobal->GetSlotValue(1);
+    *global1 = value;
+    global1->pObj = m_other;
+    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
+              "number:12");
+    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.d 1\nconv.d.v\npush.v global.100000\ncall.v 1\n"),
+              "number:13"); // a this that is no object: the caller's self
+    *global0 = RValue_Undefined();
+    *global1 = RValue_Undefined();
+    EXPECT_EQ(Call_RValue(m_self, &result, &arg, 0, nullptr), 1); // not callable
+    delete function;
 }
 
 } // namespace
