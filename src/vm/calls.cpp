@@ -40,13 +40,13 @@ struct VMCallRecord {
     const char* script;
     const char* name;
     ZQObjectBase* locals;
-    int32_t tryRecord;
     int32_t localsGiven;
     int32_t argumentFromEnd; // the caller's Argument, or -1 when outside the stack
     int32_t ownsLocals;
     int32_t calleeArguments; // the callee's argument count
     int32_t argsEndFromEnd;  // where the callee's arguments end
     RValue* argumentOutside; // the caller's Argument when outside the stack
+    VMTryRecord* tryHead;    // the callee frame's innermost try
 };
 static_assert(sizeof(VMCallRecord) <= VM_CALL_FRAME_BYTES, "the record fits its place on the stack");
 static_assert(offsetof(VMCallRecord, frameBaseFromEnd) == 12, "word 3 is the caller's frame base");
@@ -225,7 +225,7 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     record.script = exec->pScript;
     record.name = exec->pName;
     record.locals = exec->pLocals;
-    record.tryRecord = 0;
+    record.tryHead = nullptr;
     record.localsGiven = exec->localsGiven;
     record.argumentFromEnd = InStack(exec, Argument) ? FromEnd(exec, Argument) : -1;
     record.argumentOutside = record.argumentFromEnd < 0 ? Argument : nullptr;
@@ -278,6 +278,37 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     return recordAt;
 }
 
+VMTryRecord* VM_TryHead(const VMExec* exec) {
+    VMTryRecord* head;
+    std::memcpy(&head, exec->pFrameBase + offsetof(VMCallRecord, tryHead), sizeof head);
+    return head;
+}
+
+void VM_SetTryHead(VMExec* exec, VMTryRecord* head) {
+    std::memcpy(exec->pFrameBase + offsetof(VMCallRecord, tryHead), &head, sizeof head);
+}
+
+void VM_FreeTryRecords(VMExec* exec) {
+    for (VMTryRecord* t = VM_TryHead(exec); t != nullptr;) {
+        VMTryRecord* previous = t->pPrev;
+        ZQ_Free(t);
+        t = previous;
+    }
+    VM_SetTryHead(exec, nullptr);
+}
+
+uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame) {
+    int32_t distance;
+    std::memcpy(&distance, frame + offsetof(VMCallRecord, frameBaseFromEnd), 4);
+    return distance < 0 ? nullptr : AtFromEnd(exec, distance);
+}
+
+VMTryRecord* VM_TryHeadAt(const uint8_t* frame) {
+    VMTryRecord* head;
+    std::memcpy(&head, frame + offsetof(VMCallRecord, tryHead), sizeof head);
+    return head;
+}
+
 bool VM_InScriptCall(const VMExec* exec) {
     VMBuffer* buffer;
     std::memcpy(&buffer, exec->pFrameBase + offsetof(VMCallRecord, buffer), sizeof buffer);
@@ -288,6 +319,7 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
     if (exec->callDepth > 0) --exec->callDepth;
     VMCallRecord record;
     std::memcpy(&record, exec->pFrameBase, sizeof record);
+    VM_FreeTryRecords(exec);
     if (record.buffer == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
     uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
     exec->pSelf = record.self;

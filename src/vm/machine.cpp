@@ -399,11 +399,17 @@ void ExecRelease(VMExec* exec, RValue* result) {
             if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
                 g_pExceptionSP > exec->pFrameBase || exec->pc >= exec->codeSize)
                 break;
-            sp = g_pExceptionSP - 16;
-            VM_WriteValue(exec, sp, g_exceptionVar);
-            g_exceptionVar = RValue_Undefined();
+            // The handler starts with the stack of its call emptied and the
+            // exception value on it; the value stays pending for a finally.
+            uint8_t* top = g_pExceptionSP - 16;
+            if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
+            sp = top;
+            RValue copy;
+            COPY_RValue(&copy, &g_exceptionVar);
+            VM_WriteValue(exec, sp, copy);
             g_fDoExceptionUnwind = false;
             g_caughtExec = nullptr;
+            g_pExceptionSP = nullptr;
             index = exec->nextIndex;
         }
     }
@@ -412,6 +418,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
         sp = PerformReturn(sp, exec);
     }
+    VM_FreeTryRecords(exec);
     exec->pc &= ~VM_PC_SWITCHED;
     g_ArgumentCount = savedCount;
     if (result != nullptr && sp < exec->pFrameBase) {

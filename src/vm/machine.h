@@ -123,6 +123,22 @@ uint8_t* PerformReturn(uint8_t* position, VMExec* exec);
 // Leaves the innermost script call, releasing what the callee left on the
 // stack, with the real 0 as its result; returns the new top.
 uint8_t* VM_LeaveCall(VMExec* exec, uint8_t* sp);
+// A try block's record: the handler offsets of the innermost try of a call
+// frame (-1: none) and the try around it.
+struct VMTryRecord {
+    VMTryRecord* pPrev;
+    int32_t catchOffset;
+    int32_t finallyOffset;
+};
+// The try records of the frame's current call (its frame base record), and
+// those of the call whose record lies at `frame`.
+VMTryRecord* VM_TryHead(const VMExec* exec);
+VMTryRecord* VM_TryHeadAt(const uint8_t* frame);
+void VM_SetTryHead(VMExec* exec, VMTryRecord* head);
+void VM_FreeTryRecords(VMExec* exec);
+// The frame base of the call that made the call whose record lies at
+// `frame`, or null for the frame's own (outermost) record.
+uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame);
 // True while the frame runs a script call of its own.
 bool VM_InScriptCall(const VMExec* exec);
 

@@ -16,10 +16,6 @@
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
-// ---- asked for through vm/runtime_hooks.h
-
-void InitJavaScriptFunctions() {}
-
 // ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
 // a with-block ends the frame with a machine error; a break word does nothing
 // (no debugger exists to stop at it).
@@ -86,36 +82,6 @@ void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
     RValue discarded = RValue_Undefined();
     Call_ScriptRef(self, &discarded, setter, 1, value);
     FREE_RValue(&discarded);
-}
-
-bool g_fDoExceptionUnwind = false;
-
-namespace {
-std::string g_pendingExceptionText;
-} // namespace
-
-void JSThrowTypeError(const char* message) {
-    g_pendingExceptionText = std::string("TypeError: ") + (message != nullptr ? message : "");
-    g_fDoExceptionUnwind = true;
-}
-
-void JSThrowReferenceError(const char* message) {
-    g_pendingExceptionText = std::string("ReferenceError: ") + (message != nullptr ? message : "");
-    g_fDoExceptionUnwind = true;
-}
-
-void JSThrowRangeError(const char* message) {
-    g_pendingExceptionText = std::string("RangeError: ") + (message != nullptr ? message : "");
-    g_fDoExceptionUnwind = true;
-}
-
-const char* JS_PendingExceptionText() {
-    return g_pendingExceptionText.c_str();
-}
-
-void JS_ClearPendingException() {
-    g_pendingExceptionText.clear();
-    g_fDoExceptionUnwind = false;
 }
 
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)

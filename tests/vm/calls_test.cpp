@@ -1,6 +1,7 @@
 // Calls and returns on the bytecode machine: built-ins by id, scripts
 // called inside the frame (results, growth of the stack block, script_execute),
 // returns of every form and callable values.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/values/script.h"
 #include "machine_fixture.h"
 #include "vm/calls.h"
+#include "vm/runtime_hooks.h"
 
 namespace {
 
@@ -177,6 +179,146 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     *global1 = RValue_Undefined();
     EXPECT_EQ(Call_RValue(m_self, &result, &arg, 0, nullptr), 1); // not callable
     delete function;
+}
+
+// The exception hooks as the compiled code calls them: test_sum is id 0,
+// then @@try_hook@@ 1, @@try_unhook@@ 2, @@throw@@ 3, @@finish_catch@@ 4,
+// @@finish_finally@@ 5.
+class ExceptionsTest : public CallsTest {
+protected:
+    void SetUp() override {
+        CallsTest::SetUp();
+        InitJavaScriptFunctions();
+    }
+    // "try (catch at `label`, finally at `finally`)" as the code's prefix;
+    // offsets are those of the labels in the whole text.
+    std::string Text(const std::string& body) {
+        std::string text = body;
+        for (const char* name : {"CATCH", "FINALLY"}) {
+            const size_t at = text.find(std::string(name) + ":");
+            std::string offset = "-1";
+            if (at != std::string::npos) {
+                std::string prefix = text.substr(0, at);
+                for (const char* other : {"@CATCH", "@FINALLY"})
+                    for (size_t p; (p = prefix.find(other)) != std::string::npos;)
+                        prefix.replace(p, strlen(other), "0");
+                offset = std::to_string(Words(prefix + "\nend:\n").size() * 4);
+            }
+            for (size_t p; (p = text.find(std::string("@") + name)) != std::string::npos;)
+                text.replace(p, strlen(name) + 1, offset);
+        }
+        return text;
+    }
+};
+
+TEST_F(ExceptionsTest, AThrowInACalleeResumesAtTheCallersCatch) {
+    Scripts({"push.d 9\nconv.d.v\ncall.i 3 1\npush.d 1\nconv.d.v\nret.v\n"});
+    const std::string text = Text(R"(
+        push.d @FINALLY
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 1 2
+        popz.v
+        push.d 50
+        conv.d.v
+        call.i 100000 0
+        b end
+    CATCH:
+        call.i 4 0
+        popz.v
+        push.d 100
+        conv.d.v
+        add.v.v
+    end:
+    )");
+    EXPECT_EQ(RunText(text), "number:109");
+}
+
+// A try with only a finally block runs it; finishing it hands the exception
+// on to the caller's catch, and the finish hook's result is the exception.
+TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
+    Scripts({Text(R"(
+        push.d @FINALLY
+        conv.d.v
+        push.d -1
+        conv.d.v
+        call.i 1 2
+        popz.v
+        push.d 4
+        conv.d.v
+        call.i 3 1
+        push.d 1
+        conv.d.v
+        ret.v
+    FINALLY:
+        popz.v
+        call.i 2 0
+        popz.v
+        call.i 5 0
+        push.d 1000
+        conv.d.v
+        add.v.v
+        pop.v.v global.100002
+        push.d 1
+        conv.d.v
+        ret.v
+    )")});
+    const std::string text = Text(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 1 2
+        popz.v
+        call.i 100000 0
+        b end
+    CATCH:
+        call.i 4 0
+        popz.v
+        push.d 100
+        conv.d.v
+        add.v.v
+        call.i 5 0
+        popz.v
+    end:
+    )");
+    EXPECT_EQ(RunText(text), "number:104");
+    // The finally block went on after its finish hook only in the frame that
+    // caught: its store never ran.
+    EXPECT_EQ(g_pGlobal->GetSlotValue(2)->Kind(), VALUE_UNSET);
+}
+
+TEST_F(ExceptionsTest, AnUncaughtThrowIsFatal) {
+    Scripts({"push.d 7\nconv.d.v\ncall.i 3 1\nret.v\n"});
+    EXPECT_EQ(ErrorOf("call.i 100000 0\n"), "Unable to find a handler for exception 7");
+    // A handler offset outside the code is refused.
+    EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 1 2\npopz.v\npush.d "
+                      "7\nconv.d.v\ncall.i 3 1\n"),
+              "");
+}
+
+// A native error thrown inside a try is caught there as its text.
+TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
+    const std::string text = Text(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 1 2
+        popz.v
+        push.d 1
+        conv.d.v
+        push.d 1
+        conv.d.v
+        call.v 0
+        b end
+    CATCH:
+        call.i 4 0
+        popz.v
+    end:
+    )");
+    EXPECT_EQ(RunText(text), "string:TypeError: Invalid callv target #2");
 }
 
 } // namespace
