@@ -1,10 +1,11 @@
-// The bytecode machine beside Lua 5.4 and JavaScript (node --jitless): four
+// The bytecode machine beside Lua 5.4 and JavaScript (node --jitless): six
 // programs written with our assembler and the same programs as Lua and
 // JavaScript files: a counting loop of 10^7 summing into a local; a string
 // built one character at a time to 100,000 characters; a 10^6-element array
 // filled and summed; 10^7 read-modify-writes of an instance variable (a
-// table field in Lua, an object property in JavaScript). Every program is a
-// while loop in each language, so that each runs the same steps.
+// table field in Lua, an object property in JavaScript); fib(30) by
+// recursive script calls; 10^6 calls of the built-in abs. The loops are
+// while loops (for loops in the peers for abs), so each runs the same steps.
 //
 // Each peer runs as a command on its file; its start-up (the same command on
 // an empty file) is subtracted. A peer that is not installed shows as absent.
@@ -12,6 +13,7 @@
 // peers' of the finished child processes, so that a machine busy with other
 // work changes them little; each is the best of three runs. The table prints
 // each time and the ratio of ours to lua5.4's.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,8 +29,10 @@
 #include "bytecode_asm.h"
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/function_table.h"
 #include "core/values/code.h"
 #include "core/values/object_base.h"
+#include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "vm/bytecode.h"
@@ -182,6 +186,37 @@ const Program kPrograms[] = {
      )",
      "local self, i = {x = 0}, 0\nwhile i < 10000000 do self.x = self.x + 1; i = i + 1 end\n",
      "const self = {x: 0}; let i = 0;\nwhile (i < 10000000) { self.x = self.x + 1; i = i + 1; }\n"},
+    {"fib(30) recursive",
+     R"(
+        push.d 30
+        conv.d.v
+        call.i 100000 1
+     )",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nprint(fib(30))\n",
+     "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\nconsole.log(fib(30));\n"},
+    {"abs called 10^6 times",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100001
+        call.i 0 1
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "local s = 0\nfor i = 0, 999999 do s = math.abs(i) end\nprint(s)\n",
+     "let s = 0;\nfor (let i = 0; i < 1000000; i++) { s = Math.abs(i); }\nconsole.log(s);\n"},
 };
 
 // Processor seconds of this thread.
@@ -225,6 +260,32 @@ std::string WriteFile(const std::string& dir, const std::string& name, const std
     return path;
 }
 
+// fib(n) as script 0.
+const char* const kFib = R"(
+    push.v arg.0
+    push.d 2
+    set.d.v:lt
+    bf recurse
+    push.v arg.0
+    ret.v
+recurse:
+    push.v arg.0
+    push.d 1
+    sub.d.v
+    call.i 100000 1
+    push.v arg.0
+    push.d 2
+    sub.d.v
+    call.i 100000 1
+    add.v.v
+    ret.v
+)";
+
+BUILTIN(F_BenchAbs) {
+    result.kind = VALUE_REAL;
+    result.val = argc > 0 ? std::fabs(REAL_RValue(&args[0])) : 0.0;
+}
+
 // The machine's state for the programs: a self with slots, locals per block.
 ZQObjectBase* SetUpMachine() {
     MemoryManager::Init();
@@ -236,6 +297,19 @@ ZQObjectBase* SetUpMachine() {
         Code_Variable_Find_Set(("v" + std::to_string(i)).c_str(), VARIABLE_SCOPE_INSTANCE, i);
     g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
     VM_InstallInterpreterHooks();
+    // Script 0 is fib; built-in 0 is abs.
+    Function_Add("abs", F_BenchAbs, 1, true);
+    static CScript fib("fib");
+    static CScript* scripts[1] = {&fib};
+    auto* code = new CCode(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : bc::AssembleWords(kFib)) buffer->Add(1, w);
+    code->m_pVM = buffer;
+    code->m_localCount = 4;
+    code->m_pName = "fib";
+    fib.m_pCode = code;
+    Script_Main_items = scripts;
+    Script_Main_number = 1;
     return ZQObjectBase::Alloc(4, VALUE_UNSET, true);
 }
 

@@ -1,8 +1,7 @@
 // Calling function objects: what the object runtime's conversions and
 // property reads use to reach getters, setters, valueOf and toString.
-// Answered by the vm's stand-ins (src/vm/stand_ins.cpp) until script
-// function calls land: built-in functions are called, script functions are
-// not run (their result stays as the caller initialised it).
+// Script functions run as a frame of their own (VM::Exec), with locals
+// linked to the function's scope; built-in functions are called directly.
 #pragma once
 
 #include "core/values/rvalue.h"
@@ -21,3 +20,5 @@ int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, 
 // called for a value that is not an accessor descriptor.
 void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor);
 void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor);
+// Call_RValue as the object runtime's call hook (g_ObjectHooks.callValue).
+void VM_CallValueHook(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);

@@ -1,7 +1,8 @@
 // The opcode handlers, by the file that defines them: variable access
 // (ops_variables.cpp), arithmetic and conversion (ops_arithmetic.cpp),
-// comparisons and branches (ops_compare.cpp); calls, with-blocks, returns and
-// break words are answered by the stand-ins until they are built.
+// comparisons and branches (ops_compare.cpp), calls and returns (calls.cpp);
+// with-blocks and break words are answered by the stand-ins until they are
+// built.
 #pragma once
 
 #include "vm/machine.h"
@@ -56,12 +57,14 @@ VM_HANDLER(DoSetReal);
 VM_HANDLER(DoSetRealBranch);
 VM_HANDLER(DoConvDoubleToValue);
 
-// Not built yet (src/vm/stand_ins.cpp).
+// Calls and returns (calls.cpp).
 VM_HANDLER(DoCall);
 VM_HANDLER(DoCallVTL);
 VM_HANDLER(DoCallLibrary);
-VM_HANDLER(DoPushEnv);
-VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
+
+// Not built yet (src/vm/stand_ins.cpp).
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoBreak);

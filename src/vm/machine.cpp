@@ -356,14 +356,24 @@ void ExecRelease(VMExec* exec, RValue* result) {
     uint8_t* sp = exec->pFrameBase;
     const int savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
-    const uint8_t* const code = exec->pCode;
-    const VMDecoded* const table = exec->pHandlers;
+    const uint8_t* code = exec->pCode;
+    const VMDecoded* table = exec->pHandlers;
     // The index is kept here and only read back from the frame when a
-    // handler moved the program counter (a branch, an error, a catch).
+    // handler moved the program counter (a branch, an error, a catch, a
+    // call or return, which also switch the code).
     int32_t index = exec->pOffsetMap[exec->pc / 4];
     for (;;) {
         const VMDecoded& d = table[index];
-        if (d.handler == nullptr) break;
+        if (d.handler == nullptr) {
+            // The end of a called script's code returns the real 0.
+            if (exec->callDepth <= 0) break;
+            sp = VM_LeaveCall(exec, sp);
+            exec->pc &= ~VM_PC_SWITCHED;
+            code = exec->pCode;
+            table = exec->pHandlers;
+            index = exec->nextIndex;
+            continue;
+        }
         exec->currentOffset = d.offset;
         exec->pc = d.next;
         exec->nextIndex = index + 1;
@@ -371,22 +381,45 @@ void ExecRelease(VMExec* exec, RValue* result) {
         if (next != nullptr) sp = next;
         if (exec->pc == d.next) {
             ++index;
-        } else {
-            if (exec->pc >= exec->codeSize) break;
+        } else if (exec->pc < exec->codeSize) {
             index = exec->nextIndex;
+        } else {
+            if ((exec->pc & VM_PC_SWITCHED) == 0) {
+                // A branch to the end of a called script returns from it.
+                if (exec->callDepth <= 0) break;
+                sp = VM_LeaveCall(exec, sp);
+            }
+            exec->pc &= ~VM_PC_SWITCHED;
+            code = exec->pCode;
+            table = exec->pHandlers;
+            index = exec->nextIndex;
+            if (exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
         }
         if (g_fDoExceptionUnwind) {
             if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
                 g_pExceptionSP > exec->pFrameBase || exec->pc >= exec->codeSize)
                 break;
-            sp = g_pExceptionSP - 16;
-            VM_WriteValue(exec, sp, g_exceptionVar);
-            g_exceptionVar = RValue_Undefined();
+            // The handler starts with the stack of its call emptied and the
+            // exception value on it; the value stays pending for a finally.
+            uint8_t* top = g_pExceptionSP - 16;
+            if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
+            sp = top;
+            RValue copy;
+            COPY_RValue(&copy, &g_exceptionVar);
+            VM_WriteValue(exec, sp, copy);
             g_fDoExceptionUnwind = false;
             g_caughtExec = nullptr;
+            g_pExceptionSP = nullptr;
             index = exec->nextIndex;
         }
     }
+    // A frame stopped inside script calls of its own leaves each of them.
+    while (VM_InScriptCall(exec)) {
+        if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+        sp = PerformReturn(sp, exec);
+    }
+    VM_FreeTryRecords(exec);
+    exec->pc &= ~VM_PC_SWITCHED;
     g_ArgumentCount = savedCount;
     if (result != nullptr && sp < exec->pFrameBase) {
         RValue top;

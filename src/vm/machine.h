@@ -80,8 +80,12 @@ extern RValue g_exceptionVar;
 
 // The size of a frame's value stack and its growth step.
 inline constexpr int32_t VM_STACK_BYTES = 16384;
-// The call-frame record below the arguments: fifteen 32-bit words.
-inline constexpr int32_t VM_CALL_FRAME_BYTES = 15 * 4;
+// The call-frame record below the arguments (calls.cpp): full-width fields,
+// a multiple of 16 bytes so that arguments keep their alignment.
+inline constexpr int32_t VM_CALL_FRAME_BYTES = 112;
+// Set in the program counter by a call or return that switched the frame to
+// other code: the release loop then reloads the code and its handler table.
+inline constexpr int32_t VM_PC_SWITCHED = 0x40000000;
 
 namespace VM {
 
@@ -107,6 +111,36 @@ void VM_Error(VMExec* exec, const char* format, ...) __attribute__((format(print
 // Ends the frame: the program counter moves to the end of the code and no
 // script call is left open.
 void VM_StopFrame(VMExec* exec);
+
+// Enters `code` as a script call inside the frame with the argc arguments
+// at `args` (argument 0 first); returns the callee's stack pointer. Locals,
+// when given, are not owned by the call.
+uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObjectBase* locals,
+                      ZQObjectBase* argumentsObject);
+// Leaves the innermost script call of the frame; returns the stack position
+// directly above the callee's arguments. `position` is not used.
+uint8_t* PerformReturn(uint8_t* position, VMExec* exec);
+// Leaves the innermost script call, releasing what the callee left on the
+// stack, with the real 0 as its result; returns the new top.
+uint8_t* VM_LeaveCall(VMExec* exec, uint8_t* sp);
+// A try block's record: the handler offsets of the innermost try of a call
+// frame (-1: none) and the try around it.
+struct VMTryRecord {
+    VMTryRecord* pPrev;
+    int32_t catchOffset;
+    int32_t finallyOffset;
+};
+// The try records of the frame's current call (its frame base record), and
+// those of the call whose record lies at `frame`.
+VMTryRecord* VM_TryHead(const VMExec* exec);
+VMTryRecord* VM_TryHeadAt(const uint8_t* frame);
+void VM_SetTryHead(VMExec* exec, VMTryRecord* head);
+void VM_FreeTryRecords(VMExec* exec);
+// The frame base of the call that made the call whose record lies at
+// `frame`, or null for the frame's own (outermost) record.
+uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame);
+// True while the frame runs a script call of its own.
+bool VM_InScriptCall(const VMExec* exec);
 
 // A limit on branches taken, for running untrusted code to completion (the
 // fuzz target): when it reaches 0 the running frame ends. Negative: none.

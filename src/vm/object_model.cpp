@@ -55,6 +55,7 @@ void VM_InstallObjectModelHooks() {
     g_pfnObjectToPrimitive = F_JS_Object_DefaultValue;
     g_pfnObjectToString = ObjectToString;
     g_ObjectHooks.getProperty = GetProperty;
+    g_ObjectHooks.callValue = VM_CallValueHook;
     g_VariableHooks.accessorGet = AccessorGet;
     g_VariableHooks.accessorSet = AccessorSet;
 }

@@ -16,29 +16,9 @@
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
-// ---- asked for through vm/runtime_hooks.h
-
-void InitJavaScriptFunctions() {}
-
-// ---- the machine's handlers of calls, with-blocks, returns and break words
-// (vm/handlers.h): a call or with-block ends the frame with a machine error;
-// a return ends the frame, leaving its value as the result; a break word does
-// nothing (no debugger exists to stop at it).
-
-VM_HANDLER(DoCall) {
-    (void)word;
-    (void)operand;
-    VM_Error(exec, "DoCall :: Execution Error - calls are not run by this machine");
-    return sp;
-}
-
-VM_HANDLER(DoCallVTL) {
-    return DoCall(word, sp, operand, exec);
-}
-
-VM_HANDLER(DoCallLibrary) {
-    return DoCall(word, sp, operand, exec);
-}
+// ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
+// a with-block ends the frame with a machine error; a break word does nothing
+// (no debugger exists to stop at it).
 
 VM_HANDLER(DoPushEnv) {
     (void)word;
@@ -54,20 +34,6 @@ VM_HANDLER(DoPopEnv) {
     return sp;
 }
 
-VM_HANDLER(DoRet) {
-    (void)word;
-    (void)operand;
-    VM_StopFrame(exec);
-    return sp;
-}
-
-VM_HANDLER(DoExit) {
-    (void)word;
-    (void)operand;
-    VM_StopFrame(exec);
-    return sp;
-}
-
 VM_HANDLER(DoBreak) {
     (void)word;
     (void)operand;
@@ -75,28 +41,8 @@ VM_HANDLER(DoBreak) {
     return sp;
 }
 
-// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h)
-
-// Built-in functions are called as the real call does (self also as other,
-// self on the collector's context stack); script functions need the script
-// call machinery and are not run.
-int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
-    if (function == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
-    if (function->m_boundThis.Kind() == VALUE_OBJECT) self = function->m_boundThis.pObj;
-    if (function->m_callScript == nullptr && function->m_callCpp != nullptr) {
-        ContextStackScope context(self);
-        auto* instance = reinterpret_cast<CInstance*>(self);
-        function->m_callCpp(*result, instance, instance, argc, args);
-    }
-    return g_fDoExceptionUnwind ? 2 : 0;
-}
-
-int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
-    if (function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
-        function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
-        return 1;
-    return Call_ScriptRef(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
-}
+// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h): the
+// accessor calls (through the real Call_ScriptRef) and the native throwers.
 
 namespace {
 
@@ -136,36 +82,6 @@ void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
     RValue discarded = RValue_Undefined();
     Call_ScriptRef(self, &discarded, setter, 1, value);
     FREE_RValue(&discarded);
-}
-
-bool g_fDoExceptionUnwind = false;
-
-namespace {
-std::string g_pendingExceptionText;
-} // namespace
-
-void JSThrowTypeError(const char* message) {
-    g_pendingExceptionText = std::string("TypeError: ") + (message != nullptr ? message : "");
-    g_fDoExceptionUnwind = true;
-}
-
-void JSThrowReferenceError(const char* message) {
-    g_pendingExceptionText = std::string("ReferenceError: ") + (message != nullptr ? message : "");
-    g_fDoExceptionUnwind = true;
-}
-
-void JSThrowRangeError(const char* message) {
-    g_pendingExceptionText = std::string("RangeError: ") + (message != nullptr ? message : "");
-    g_fDoExceptionUnwind = true;
-}
-
-const char* JS_PendingExceptionText() {
-    return g_pendingExceptionText.c_str();
-}
-
-void JS_ClearPendingException() {
-    g_pendingExceptionText.clear();
-    g_fDoExceptionUnwind = false;
 }
 
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)

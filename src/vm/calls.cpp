@@ -1,0 +1,611 @@
+// Calls and returns inside one frame: a script called from bytecode runs on
+// the caller's value stack, below a call-frame record that holds what the
+// return puts back; built-ins, extension functions and native functions are
+// called with the arguments where they lie on the stack.
+//
+// The record holds full-width pointers (this host's pointers do not fit the
+// 32-bit words of the machine's record) and keeps every position into the
+// stack as a distance from the end of the block, so that growing the block
+// (which moves it) leaves the records valid.
+#include <cstdint>
+#include <cstring>
+
+#include "core/base/console.h"
+#include "core/base/memory_manager.h"
+#include "core/base/stack_trace.h"
+#include "core/registries/function_table.h"
+#include "core/settings/run_settings.h"
+#include "core/values/collector.h"
+#include "core/values/object_base.h"
+#include "core/values/script.h"
+#include "vm/bytecode.h"
+#include "vm/calls.h"
+#include "vm/exceptions.h"
+#include "vm/handlers.h"
+#include "vm/machine_stack.h"
+
+namespace {
+
+// The call-frame record; word 3 (the caller's frame base) is -1 and the code
+// buffer null in the empty record VM::Exec lays under its arguments.
+struct VMCallRecord {
+    int32_t pc;
+    int32_t reserved;
+    int32_t argumentCount;    // the caller's g_ArgumentCount
+    int32_t frameBaseFromEnd; // the caller's frame base, or -1
+    ZQObjectBase* self;
+    ZQObjectBase* other;
+    VMBuffer* buffer;
+    VMBuffer* debugInfo;
+    const char* script;
+    const char* name;
+    ZQObjectBase* locals;
+    int32_t localsGiven;
+    int32_t argumentFromEnd; // the caller's Argument, or -1 when outside the stack
+    int32_t ownsLocals;
+    int32_t calleeArguments; // the callee's argument count
+    int32_t argsEndFromEnd;  // where the callee's arguments end
+    RValue* argumentOutside; // the caller's Argument when outside the stack
+    VMTryRecord* tryHead;    // the callee frame's innermost try
+};
+static_assert(sizeof(VMCallRecord) <= VM_CALL_FRAME_BYTES, "the record fits its place on the stack");
+static_assert(offsetof(VMCallRecord, frameBaseFromEnd) == 12, "word 3 is the caller's frame base");
+
+// The largest value stack a frame grows to.
+constexpr int64_t kMaxStackBytes = 64 * 1024 * 1024;
+
+int32_t FromEnd(const VMExec* exec, const void* p) {
+    return static_cast<int32_t>(exec->pStack + exec->stackSize - static_cast<const uint8_t*>(p));
+}
+
+uint8_t* AtFromEnd(const VMExec* exec, int32_t distance) {
+    return exec->pStack + exec->stackSize - distance;
+}
+
+bool InStack(const VMExec* exec, const void* p) {
+    auto* q = static_cast<const uint8_t*>(p);
+    return q >= exec->pStack && q <= exec->pStack + exec->stackSize;
+}
+
+// Grows the block by one step, keeping its content at the end; every
+// address into it moves by the same distance. False after a machine error.
+bool GrowStack(VMExec* exec, uint8_t** args) {
+    const int64_t size = static_cast<int64_t>(exec->stackSize) + VM_STACK_BYTES;
+    if (size > kMaxStackBytes) {
+        VM_StackOverflow(exec);
+        return false;
+    }
+    auto* stack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
+    auto* marks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
+    if (stack == nullptr || marks == nullptr) {
+        ZQ_Free(stack);
+        ZQ_Free(marks);
+        VM_StackOverflow(exec);
+        return false;
+    }
+    const int64_t grow = size - exec->stackSize;
+    std::memcpy(stack + grow, exec->pStack, static_cast<size_t>(exec->stackSize));
+    std::memset(marks, MARK_NONE, static_cast<size_t>(grow / 4));
+    std::memcpy(marks + grow / 4, exec->pCellMarks, static_cast<size_t>(exec->stackSize / 4));
+    auto move = [&](uint8_t* p) { return stack + grow + (p - exec->pStack); };
+    if (InStack(exec, Argument))
+        Argument = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(Argument)));
+    if (InStack(exec, exec->pArgs))
+        exec->pArgs = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(exec->pArgs)));
+    if (g_pExceptionSP != nullptr && InStack(exec, g_pExceptionSP)) g_pExceptionSP = move(g_pExceptionSP);
+    exec->pFrameBase = move(exec->pFrameBase);
+    *args = move(*args);
+    ZQ_Free(exec->pStack);
+    ZQ_Free(exec->pCellMarks);
+    exec->pStack = stack;
+    exec->pCellMarks = marks;
+    exec->stackSize = static_cast<int32_t>(size);
+    return true;
+}
+
+// True when the argc 16-byte items at p are values the machine wrote (or
+// plain values); otherwise a machine error.
+bool CheckArguments(VMExec* exec, const uint8_t* p, int argc) {
+    for (int i = 0; i < argc; ++i, p += 16) {
+        const uint8_t* m = &VM_Mark(exec, p);
+        RValue v;
+        VM_LoadValue(p, &v);
+        if ((m[0] != MARK_VALUE && (m[0] != MARK_NONE || !VM_PlainKind(v.kind))) || m[1] != MARK_NONE ||
+            m[2] != MARK_NONE || m[3] != MARK_NONE)
+            return VM_BadValue(exec, "VM :: Call arguments are not values");
+    }
+    return true;
+}
+
+void FreeOwnedLocals(ZQObjectBase* locals) {
+    if (locals == nullptr) return;
+    Collector_ForgetRoots(locals->m_slotId);
+    ZQObjectBase::Free(locals);
+}
+
+// Leaves `result` as the call's result in the 16 bytes below `end`, after
+// the argc arguments at `args` were released.
+uint8_t* PlaceResult(VMExec* exec, uint8_t* args, int argc, const RValue& result) {
+    VM_Drop(exec, args, argc * 16);
+    uint8_t* slot = args + argc * 16 - 16;
+    if (argc == 0) {
+        slot = VM_Push(exec, args, 16);
+        if (slot == nullptr) {
+            RValue discarded = result;
+            FREE_RValue(&discarded);
+            return args;
+        }
+    }
+    VM_WriteValue(exec, slot, result);
+    return slot;
+}
+
+// Calls a native routine with the argc arguments at sp (argument 0 on top).
+// Arguments that do not lie on an 8-byte boundary are handed over through an
+// aligned copy, which is written back before they are released.
+uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObjectBase* self,
+                    ZQObjectBase* other) {
+    RValue result = RValue_Real(0.0);
+    RValue* args = reinterpret_cast<RValue*>(sp);
+    RValue* copy = nullptr;
+    if ((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) {
+        copy = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(argc)));
+        if (copy == nullptr) {
+            VM_Error(exec, "VM :: Out of memory calling a function");
+            return sp;
+        }
+        std::memcpy(static_cast<void*>(copy), sp, static_cast<size_t>(argc) * 16);
+        args = copy;
+    }
+    RValue* savedArgument = Argument;
+    const int savedCount = g_ArgumentCount;
+    routine(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), argc, args);
+    Argument = savedArgument;
+    g_ArgumentCount = savedCount;
+    g_pCurrentExec = exec;
+    if (copy != nullptr) {
+        std::memcpy(sp, static_cast<void*>(copy), static_cast<size_t>(argc) * 16);
+        ZQ_Free(copy);
+    }
+    if (g_fDoExceptionUnwind) {
+        FREE_RValue(&result);
+        return sp;
+    }
+    return PlaceResult(exec, sp, argc, result);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Entering and leaving a script.
+
+uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObjectBase* locals,
+                      ZQObjectBase* argumentsObject) {
+    if (code == nullptr) {
+        VM_Error(exec, "call to non-existent script\n");
+        return args;
+    }
+    if (code->m_pVM == nullptr) {
+        RValue zero = RValue_Real(0.0);
+        return PlaceResult(exec, args, argc, zero);
+    }
+    if (g_fVMTrace && dbg_csol != nullptr)
+        dbg_csol->Output("script call = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
+    VMBuffer* buffer = code->m_pVM;
+    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    const int32_t start = code->m_offsetInParent;
+    if (!buffer->convertBuffer() || start < 0 || start > size || start % 4 != 0 ||
+        (start != 0 && start != size && static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0)) {
+        VM_Error(exec, "VM :: Malformed code in %s", code->m_pName != nullptr ? code->m_pName : "<unknown>");
+        return args;
+    }
+    // Room for the record, an aligning move of the arguments and the
+    // callee's first items.
+    if (args - exec->pStack < 1024 + VM_CALL_FRAME_BYTES + 16 && !GrowStack(exec, &args)) return args;
+    uint8_t* argsEnd = args + static_cast<int64_t>(argc) * 16;
+    // The callee reads its arguments as values: they move down onto an
+    // 8-byte boundary when items of 4 bytes left them off it.
+    if (const uintptr_t off = reinterpret_cast<uintptr_t>(args) & 7; off != 0) {
+        VM_MoveCells(exec, args - off, args, argc * 16);
+        VM_ClearMarks(exec, args - off + argc * 16, static_cast<int>(off));
+        args -= off;
+    }
+
+    uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
+    VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
+    VMCallRecord record{};
+    record.pc = exec->pc;
+    record.reserved = exec->reserved;
+    record.argumentCount = g_ArgumentCount;
+    record.frameBaseFromEnd = FromEnd(exec, exec->pFrameBase);
+    record.self = exec->pSelf;
+    record.other = exec->pOther;
+    record.buffer = exec->pBuffer;
+    record.debugInfo = exec->pDebugInfo;
+    record.script = exec->pScript;
+    record.name = exec->pName;
+    record.locals = exec->pLocals;
+    record.tryHead = nullptr;
+    record.localsGiven = exec->localsGiven;
+    record.argumentFromEnd = InStack(exec, Argument) ? FromEnd(exec, Argument) : -1;
+    record.argumentOutside = record.argumentFromEnd < 0 ? Argument : nullptr;
+    record.ownsLocals = exec->ownsLocals ? 1 : 0;
+    record.calleeArguments = argc;
+    record.argsEndFromEnd = FromEnd(exec, argsEnd);
+    std::memcpy(recordAt, &record, sizeof record);
+
+    Argument = reinterpret_cast<RValue*>(args);
+    exec->pArgs = Argument;
+    exec->argumentCount = argc;
+    g_ArgumentCount = argc;
+    exec->pBuffer = buffer;
+    exec->pCode = buffer->m_pBuffer;
+    exec->codeSize = size;
+    exec->pDebugInfo = code->m_pVMDebugInfo;
+    exec->pScript = code->m_pText;
+    exec->pName = code->m_pName;
+    exec->reserved = 0;
+    exec->pFrameBase = recordAt;
+    exec->pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
+    exec->pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
+    exec->nextIndex = exec->pOffsetMap[start / 4];
+    exec->pc = start | VM_PC_SWITCHED;
+
+    if (locals != nullptr) {
+        exec->pLocals = locals;
+        exec->localsGiven = 1;
+        exec->ownsLocals = false;
+        if (g_fJSGarbageCollection && locals->m_slotCount > 0) {
+            if (RValue* slot = locals->GetSlotValue(0)) {
+                FREE_RValue(slot);
+                slot->pObj = argumentsObject;
+                slot->flags = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE;
+                slot->kind = VALUE_OBJECT;
+                if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
+            }
+        }
+    } else {
+        const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
+        exec->pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+        exec->localsGiven = 0;
+        exec->ownsLocals = exec->pLocals != nullptr;
+        if (exec->pLocals != nullptr) {
+            exec->pLocals->m_className = "Locals";
+            exec->pLocals->m_pPrototype = nullptr;
+        }
+    }
+    ++exec->callDepth;
+    return recordAt;
+}
+
+VMTryRecord* VM_TryHead(const VMExec* exec) {
+    VMTryRecord* head;
+    std::memcpy(&head, exec->pFrameBase + offsetof(VMCallRecord, tryHead), sizeof head);
+    return head;
+}
+
+void VM_SetTryHead(VMExec* exec, VMTryRecord* head) {
+    std::memcpy(exec->pFrameBase + offsetof(VMCallRecord, tryHead), &head, sizeof head);
+}
+
+void VM_FreeTryRecords(VMExec* exec) {
+    for (VMTryRecord* t = VM_TryHead(exec); t != nullptr;) {
+        VMTryRecord* previous = t->pPrev;
+        ZQ_Free(t);
+        t = previous;
+    }
+    VM_SetTryHead(exec, nullptr);
+}
+
+uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame) {
+    int32_t distance;
+    std::memcpy(&distance, frame + offsetof(VMCallRecord, frameBaseFromEnd), 4);
+    return distance < 0 ? nullptr : AtFromEnd(exec, distance);
+}
+
+VMTryRecord* VM_TryHeadAt(const uint8_t* frame) {
+    VMTryRecord* head;
+    std::memcpy(&head, frame + offsetof(VMCallRecord, tryHead), sizeof head);
+    return head;
+}
+
+bool VM_InScriptCall(const VMExec* exec) {
+    VMBuffer* buffer;
+    std::memcpy(&buffer, exec->pFrameBase + offsetof(VMCallRecord, buffer), sizeof buffer);
+    return buffer != nullptr;
+}
+
+uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
+    if (exec->callDepth > 0) --exec->callDepth;
+    VMCallRecord record;
+    std::memcpy(&record, exec->pFrameBase, sizeof record);
+    VM_FreeTryRecords(exec);
+    if (record.buffer == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    exec->pSelf = record.self;
+    exec->pOther = record.other;
+    exec->pBuffer = record.buffer;
+    exec->pDebugInfo = record.debugInfo;
+    exec->pScript = record.script;
+    exec->pName = record.name;
+    exec->reserved = record.reserved;
+    exec->pCode = record.buffer->m_pBuffer;
+    exec->codeSize =
+        record.buffer->m_pBuffer != nullptr && record.buffer->m_size > 0 ? record.buffer->m_size : 0;
+    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeOwnedLocals(exec->pLocals);
+    exec->pLocals = record.locals;
+    exec->localsGiven = record.localsGiven;
+    exec->ownsLocals = record.ownsLocals != 0;
+    exec->pHandlers = static_cast<const VMDecoded*>(record.buffer->m_pConvertedBuffer);
+    exec->pOffsetMap = static_cast<const int32_t*>(record.buffer->m_pJumpBuffer);
+    exec->nextIndex = exec->pOffsetMap[record.pc / 4];
+    exec->pc = record.pc | VM_PC_SWITCHED;
+    VM_Drop(exec, args, record.calleeArguments * 16);
+    Argument = record.argumentFromEnd >= 0
+                   ? reinterpret_cast<RValue*>(AtFromEnd(exec, record.argumentFromEnd))
+                   : record.argumentOutside;
+    g_ArgumentCount = record.argumentCount;
+    exec->pArgs = Argument;
+    exec->argumentCount = record.argumentCount;
+    exec->pFrameBase = AtFromEnd(exec, record.frameBaseFromEnd);
+    return AtFromEnd(exec, record.argsEndFromEnd);
+}
+
+uint8_t* VM_LeaveCall(VMExec* exec, uint8_t* sp) {
+    if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+    uint8_t* end = PerformReturn(sp, exec);
+    uint8_t* slot = end - 16;
+    VM_WriteValue(exec, slot, RValue_Real(0.0));
+    return slot;
+}
+
+// ---------------------------------------------------------------------------
+// The handlers.
+
+VM_HANDLER(DoCallLibrary) {
+    (void)operand;
+    const int32_t id = VM_ReadI32(operand);
+    const int argc = static_cast<int>(word & 0xFFFF);
+    if (id < 0 || id >= the_numb || the_functions == nullptr || the_functions[id].f_routine == nullptr) {
+        VM_Error(exec, "VM :: Call of unknown built-in function %d", id);
+        return sp;
+    }
+    if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
+    RFunction* entry = &the_functions[id];
+    RFunction* savedFunction = g_pFunction;
+    g_pFunction = entry;
+    SZQStackTrace trace(entry->f_name, -1);
+    uint8_t* next;
+    if (g_fJSGarbageCollection) {
+        ContextStackScope context(nullptr);
+        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther);
+    } else {
+        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther);
+    }
+    g_pFunction = savedFunction;
+    return next;
+}
+
+VM_HANDLER(DoCallVTL) {
+    const int32_t id = VM_ReadI32(operand);
+    int argc = static_cast<int>(word & 0xFFFF);
+    if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
+    int index = id - FUNCTION_ID_SCRIPT_BASE;
+    if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
+        if (argc < 1) {
+            VM_Error(exec, "call to non-existent script\n");
+            return sp;
+        }
+        RValue first;
+        VM_LoadValue(sp, &first);
+        const double number = first.Kind() == VALUE_REAL    ? first.val
+                              : first.Kind() == VALUE_INT32 ? first.v32
+                              : first.Kind() == VALUE_INT64 ? static_cast<double>(first.v64)
+                              : first.Kind() == VALUE_BOOL  ? first.val
+                                                            : -1.0;
+        index = number >= 0.0 && number < 2147483647.0 ? static_cast<int>(number) : -1;
+        VM_ReleaseValue(exec, sp);
+        sp += 16;
+        --argc;
+    }
+    CScript* script = Script_Data(index);
+    return DoCallScript(script != nullptr ? script->GetCode() : nullptr, argc, sp, exec, nullptr, nullptr);
+}
+
+namespace {
+
+// An extension function: its native library function or the extension call.
+uint8_t* CallExtension(VMExec* exec, uint8_t* sp, int argc, int32_t n) {
+    int libraryIndex = -1;
+    const int kind = g_FunctionTableHooks.extensionCallKind != nullptr
+                         ? g_FunctionTableHooks.extensionCallKind(n, &libraryIndex)
+                         : -1;
+    if (kind < 0 || (kind == 0 && g_FunctionTableHooks.dllCall == nullptr) ||
+        (kind != 0 && g_FunctionTableHooks.extCall == nullptr)) {
+        VM_Error(exec, "VM :: Call of unknown extension function %d", n);
+        return sp;
+    }
+    RValue result = RValue_Real(0.0);
+    RValue* args = nullptr;
+    if (argc > 0) {
+        args = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(argc)));
+        if (args == nullptr) {
+            VM_Error(exec, "VM :: Out of memory calling a function");
+            return sp;
+        }
+        std::memcpy(static_cast<void*>(args), sp, static_cast<size_t>(argc) * 16);
+    }
+    if (kind == 0)
+        g_FunctionTableHooks.dllCall(libraryIndex, argc, args, &result);
+    else
+        g_FunctionTableHooks.extCall(FUNCTION_ID_EXTENSION_BASE + n, argc, args, &result);
+    g_pCurrentExec = exec;
+    if (argc > 0) {
+        std::memcpy(sp, static_cast<void*>(args), static_cast<size_t>(argc) * 16);
+        ZQ_Free(args);
+    }
+    return PlaceResult(exec, sp, argc, result);
+}
+
+} // namespace
+
+VM_HANDLER(DoCall) {
+    const uint32_t type = VM_Type1(word);
+    if (type == eVMT_Int && (word & VM_OPERAND_FLAG) != 0) {
+        const int32_t id = VM_ReadI32(operand);
+        if (id < FUNCTION_ID_SCRIPT_BASE) return DoCallLibrary(word, sp, operand, exec);
+        if (id < FUNCTION_ID_EXTENSION_BASE) return DoCallVTL(word, sp, operand, exec);
+        const int argc = static_cast<int>(word & 0xFFFF);
+        if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
+        return CallExtension(exec, sp, argc, id - FUNCTION_ID_EXTENSION_BASE);
+    }
+    if (type == eVMT_Variable) {
+        // A callable value on top, the this value below it, then the arguments.
+        const int argc = static_cast<int>(word & 0xFFFF);
+        if (!VM_Has(exec, sp, 32 + static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc + 2))
+            return sp;
+        RValue function, self;
+        VM_LoadValue(sp, &function);
+        VM_LoadValue(sp + 16, &self);
+        if (function.Kind() == VALUE_UNSET) {
+            JSThrowReferenceError("Invalid callv target");
+            return sp;
+        }
+        if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr) {
+            JSThrowTypeError("Invalid callv target #2");
+            return sp;
+        }
+        if (function.pObj->m_kind != OBJECT_KIND_SCRIPTREF) {
+            JSThrowTypeError("Invalid callv target #1");
+            return sp;
+        }
+        auto* ref = static_cast<CScriptRef*>(function.pObj);
+        if (ref->m_callScript == nullptr && ref->m_callCpp == nullptr) {
+            JSThrowTypeError("Invalid callv target #1");
+            return sp;
+        }
+        ZQObjectBase* thisObject = self.Kind() == VALUE_OBJECT ? self.pObj : exec->pSelf;
+        uint8_t* args = sp + 32;
+        RValue* argv = nullptr;
+        if (argc > 0) {
+            argv = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(argc)));
+            if (argv == nullptr) {
+                VM_Error(exec, "VM :: Out of memory calling a function");
+                return sp;
+            }
+            std::memcpy(static_cast<void*>(argv), args, static_cast<size_t>(argc) * 16);
+        }
+        RValue result = RValue_Undefined();
+        Call_ScriptRef(thisObject, &result, ref, argc, argv);
+        g_pCurrentExec = exec;
+        ZQ_Free(argv);
+        if (g_fDoExceptionUnwind) {
+            FREE_RValue(&result);
+            return sp;
+        }
+        VM_ReleaseValue(exec, sp);
+        VM_ReleaseValue(exec, sp + 16);
+        return PlaceResult(exec, args, argc, result);
+    }
+    VM_Error(exec, "DoCall :: Execution Engine type error");
+    return sp;
+}
+
+VM_HANDLER(DoRet) {
+    (void)operand;
+    if (exec->callDepth <= 0) {
+        exec->pc = exec->codeSize;
+        return sp;
+    }
+    uint32_t type = VM_Type1(word);
+    int size;
+    if (VM_Type2(word) != 0 || (type >= 7 && type <= 14))
+        size = 0;
+    else if (type == eVMT_Double || type == eVMT_Long)
+        size = 8;
+    else if (type == eVMT_Variable || type == eVMT_Immediate)
+        size = 16;
+    else
+        size = 4;
+    if (type == eVMT_Immediate && VM_Type2(word) == 0) {
+        uint8_t* p = VM_Push(exec, sp, 16);
+        if (p == nullptr) return sp;
+        sp = p;
+        VM_WriteValue(exec, sp, RValue_Undefined());
+    }
+    if (!VM_Has(exec, sp, size)) return sp;
+    if (size == 16 && !CheckArguments(exec, sp, 1)) return sp;
+    uint8_t bytes[16] = {};
+    uint8_t marks[4] = {MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE};
+    std::memcpy(bytes, sp, static_cast<size_t>(size));
+    for (int i = 0; i < size / 4; ++i) {
+        marks[i] = VM_Mark(exec, sp + 4 * i);
+        VM_Mark(exec, sp + 4 * i) = MARK_NONE;
+    }
+    sp += size;
+    if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+    uint8_t* end = PerformReturn(sp, exec);
+    uint8_t* slot = end - 16;
+    if (size == 0) {
+        VM_WriteValue(exec, slot, RValue_Undefined());
+        return slot;
+    }
+    VM_ClearMarks(exec, slot, 16);
+    std::memcpy(slot, bytes, static_cast<size_t>(size));
+    for (int i = 0; i < size / 4; ++i) VM_Mark(exec, slot + 4 * i) = marks[i];
+    return slot;
+}
+
+VM_HANDLER(DoExit) {
+    (void)word;
+    (void)operand;
+    if (exec->callDepth <= 0) {
+        exec->pc = exec->codeSize;
+        return sp;
+    }
+    return VM_LeaveCall(exec, sp);
+}
+
+// ---------------------------------------------------------------------------
+// Calling function objects from native code.
+
+int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    if (function == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
+    if (function->m_boundThis.Kind() == VALUE_OBJECT && function->m_boundThis.pObj != nullptr)
+        self = function->m_boundThis.pObj;
+    if (argc < 0 || args == nullptr) argc = 0;
+    if (function->m_callScript != nullptr) {
+        CCode* code = function->m_callScript->GetCode();
+        if (code == nullptr || code->m_pVM == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
+        // A function made inside another sees that one's locals through
+        // its scope: its own locals link to them.
+        ZQObjectBase* locals = nullptr;
+        if (function->m_scope.Kind() == VALUE_OBJECT && function->m_scope.pObj != nullptr) {
+            const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
+            locals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+            if (locals != nullptr) {
+                locals->m_className = "Locals";
+                locals->m_pPrototype = nullptr;
+                locals->m_pOuterObject = function->m_scope.pObj;
+            }
+        }
+        VM::Exec(code, self, self, result, locals, argc, args, 0, nullptr);
+        if (locals != nullptr && !g_fJSGarbageCollection) FreeOwnedLocals(locals);
+    } else if (function->m_callCpp != nullptr) {
+        ContextStackScope context(self);
+        auto* instance = reinterpret_cast<CInstance*>(self);
+        function->m_callCpp(*result, instance, instance, argc, args);
+    }
+    return g_fDoExceptionUnwind ? 2 : 0;
+}
+
+int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
+    if (function == nullptr || function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
+        function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return 1;
+    return Call_ScriptRef(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
+}
+
+void VM_CallValueHook(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
+    Call_RValue(self, result, function, argc, args);
+}

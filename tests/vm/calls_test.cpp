@@ -1,0 +1,324 @@
+// Calls and returns on the bytecode machine: built-ins by id, scripts
+// called inside the frame (results, growth of the stack block, script_execute),
+// returns of every form and callable values.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/registries/function_table.h"
+#include "core/values/script.h"
+#include "machine_fixture.h"
+#include "vm/calls.h"
+#include "vm/runtime_hooks.h"
+
+namespace {
+
+int g_calls = 0;
+
+BUILTIN(F_TestSum) {
+    ++g_calls;
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += args[i].val;
+    result.val = sum * 10 + argc;
+}
+
+class CallsTest : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        Function_Reset();
+        Function_Add("test_sum", F_TestSum, -1, true);
+        g_calls = 0;
+    }
+    void TearDown() override {
+        delete[] Script_Main_items;
+        Script_Main_items = nullptr;
+        Script_Main_number = 0;
+        m_scripts.clear();
+        FINALIZE_Code_Function();
+        MachineTest::TearDown();
+    }
+
+    // Makes the given texts scripts 0, 1, ... (called as ids 100000 + n).
+    void Scripts(const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            auto script = std::make_unique<CScript>("script");
+            script->m_pCode = Block(Words(text), 4).release(); // the script owns its code
+            m_scripts.push_back(std::move(script));
+        }
+        Script_Main_items = new CScript*[m_scripts.size()];
+        for (size_t i = 0; i < m_scripts.size(); ++i) Script_Main_items[i] = m_scripts[i].get();
+        Script_Main_number = static_cast<int32_t>(m_scripts.size());
+    }
+
+    std::vector<std::unique_ptr<CScript>> m_scripts;
+};
+
+TEST_F(CallsTest, BuiltinsLeaveTheirResultInTheDeepestArgumentSlot) {
+    // Argument 0 is on top: pushed last.
+    EXPECT_EQ(RunText("push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 0 2\n"), "number:32");
+    // With no arguments the result is a new item, above what was there.
+    EXPECT_EQ(RunText("push.d 5\nconv.d.v\ncall.i 0 0\npopz.v\n"), "number:5");
+    EXPECT_EQ(g_calls, 2);
+}
+
+TEST_F(CallsTest, UnknownFunctionIdsAreMachineErrors) {
+    EXPECT_NE(ErrorOf("call.i 7 0\n"), "");
+    EXPECT_NE(ErrorOf("call.i 99999 0\n"), "");
+    EXPECT_EQ(ErrorOf("call.i 100003 0\n"), "call to non-existent script\n");
+    EXPECT_NE(ErrorOf("call.i 500000 0\n"), "");
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(CallsTest, ScriptCallsReturnOneValue) {
+    Scripts({
+        // 0: arg0 - arg1 + arg2
+        "push.v arg.0\npush.v arg.1\nsub.v.v\npush.v arg.2\nadd.v.v\nret.v\n",
+        // 1: falls off its end
+        "push.d 7\nconv.d.v\n",
+        // 2: exits
+        "push.d 7\nconv.d.v\nexit.i\n",
+        // 3: returns a value read before calling script 0 itself
+        "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 40\nconv.d.v\ncall.i 100000 3\nret.v\n",
+    });
+    // (40, 2, 1) with 40 pushed last: 40 - 2 + 1, left where 1 was.
+    EXPECT_EQ(RunText("push.d 100\nconv.d.v\npush.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 40\nconv.d.v\n"
+                      "call.i 100000 3\nadd.v.v\n"),
+              "number:139");
+    EXPECT_EQ(RunText("push.d 100\nconv.d.v\ncall.i 100001 0\nadd.v.v\n"), "number:100");
+    EXPECT_EQ(RunText("call.i 100002 0\n"), "number:0");
+    EXPECT_EQ(RunText("call.i 100003 0\n"), "number:39");
+}
+
+TEST_F(CallsTest, ScriptExecuteTakesTheScriptFromTheFirstArgument) {
+    Scripts({"push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n", "push.d 3\nconv.d.v\nret.v\n"});
+    // script_execute(0, 10, 4)
+    EXPECT_EQ(RunText("push.d 4\nconv.d.v\npush.d 10\nconv.d.v\npush.d 0\nconv.d.v\ncall.i 499999 3\n"),
+              "number:6");
+    EXPECT_EQ(RunText("push.d 1\nconv.d.v\ncall.i 499999 1\n"), "number:3");
+    EXPECT_EQ(ErrorOf("push.d 9\nconv.d.v\ncall.i 499999 1\n"), "call to non-existent script\n");
+}
+
+// Recursion 200 deep grows the stack block several times; every level's
+// argument and local still read right after the moves.
+TEST_F(CallsTest, DeepRecursionGrowsTheStack) {
+    Scripts({R"(
+        push.v arg.0
+        pop.v.v local.100001
+        push.v local.100001
+        push.d 0
+        set.d.v:le
+        bt done
+        push.v arg.0
+        push.d 1
+        sub.d.v
+        call.i 100000 1
+        push.v local.100001
+        add.v.v
+        ret.v
+    done:
+        push.d 0
+        conv.d.v
+        ret.v
+    )"});
+    EXPECT_EQ(RunText("push.d 200\nconv.d.v\ncall.i 100000 1\n"), "number:20100");
+    EXPECT_EQ(RunText("push.d 2000\nconv.d.v\ncall.i 100000 1\n"), "number:2001000");
+}
+
+// A machine error deep inside calls ends the frame; every call's locals and
+// arguments are released (the run is checked by the leak sanitizer).
+TEST_F(CallsTest, AnErrorInsideCallsLeavesThemAll) {
+    Scripts({"push.v arg.0\npop.v.v local.100001\npush.v arg.0\ncall.i 100001 1\nret.v\n",
+             "push.v noone.100000\nret.v\n"});
+    EXPECT_NE(ErrorOf("push.d 1\nconv.d.v\ncall.i 100000 1\n"), "");
+}
+
+// Items of four bytes below the arguments leave them off an 8-byte
+// boundary; script and built-in still read them as values.
+TEST_F(CallsTest, ArgumentsOffTheirBoundary) {
+    Scripts({"push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n"});
+    EXPECT_EQ(RunText("pushi 1\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 2\n"), "number:6");
+    EXPECT_EQ(RunText("pushi 1\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 0 2\n"), "number:142");
+    // Numbers pushed as plain bytes are no arguments.
+    EXPECT_NE(ErrorOf("push.i 1\npush.i 2\npush.i 3\npush.i 4\ncall.i 0 1\n"), "");
+}
+
+// A function object over a script runs it with the given this and
+// arguments, from native code and from bytecode.
+TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
+    Scripts({"push.v arg.0\npush.v self.100000\nadd.v.v\nret.v\n"});
+    auto* function = new CScriptRef(0, VALUE_UNSET);
+    function->m_callScript = m_scripts[0].get();
+    *m_other->GetSlotValue(0) = RValue_Real(2);
+    *m_self->GetSlotValue(0) = RValue_Real(3);
+    RValue value = RValue_Undefined();
+    value.pObj = function;
+    value.kind = VALUE_OBJECT;
+    RValue arg = RValue_Real(5);
+    RValue result = RValue_Undefined();
+    EXPECT_EQ(Call_RValue(m_other, &result, &value, 1, &arg), 0);
+    EXPECT_EQ(Describe(result), "number:7");
+    // Bound to this object, the function ignores the self it is given.
+    function->m_boundThis = value;
+    function->m_boundThis.pObj = m_other;
+    EXPECT_EQ(Call_RValue(m_self, &result, &value, 1, &arg), 0);
+    EXPECT_EQ(Describe(result), "number:7");
+    function->m_boundThis = RValue_Undefined();
+    // call.v: the function on top, this below it, then the arguments.
+    RValue* global0 = g_pGlobal->GetSlotValue(0);
+    *global0 = value;
+    RValue* global1 = g_pGlobal->GetSlotValue(1);
+    *global1 = value;
+    global1->pObj = m_other;
+    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
+              "number:12");
+    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.d 1\nconv.d.v\npush.v global.100000\ncall.v 1\n"),
+              "number:13"); // a this that is no object: the caller's self
+    *global0 = RValue_Undefined();
+    *global1 = RValue_Undefined();
+    EXPECT_EQ(Call_RValue(m_self, &result, &arg, 0, nullptr), 1); // not callable
+    delete function;
+}
+
+// The exception hooks as the compiled code calls them: test_sum is id 0,
+// then @@try_hook@@ 1, @@try_unhook@@ 2, @@throw@@ 3, @@finish_catch@@ 4,
+// @@finish_finally@@ 5.
+class ExceptionsTest : public CallsTest {
+protected:
+    void SetUp() override {
+        CallsTest::SetUp();
+        InitJavaScriptFunctions();
+    }
+    // "try (catch at `label`, finally at `finally`)" as the code's prefix;
+    // offsets are those of the labels in the whole text.
+    std::string Text(const std::string& body) {
+        std::string text = body;
+        for (const char* name : {"CATCH", "FINALLY"}) {
+            const size_t at = text.find(std::string(name) + ":");
+            std::string offset = "-1";
+            if (at != std::string::npos) {
+                std::string prefix = text.substr(0, at);
+                for (const char* other : {"@CATCH", "@FINALLY"})
+                    for (size_t p; (p = prefix.find(other)) != std::string::npos;)
+                        prefix.replace(p, strlen(other), "0");
+                offset = std::to_string(Words(prefix + "\nend:\n").size() * 4);
+            }
+            for (size_t p; (p = text.find(std::string("@") + name)) != std::string::npos;)
+                text.replace(p, strlen(name) + 1, offset);
+        }
+        return text;
+    }
+};
+
+TEST_F(ExceptionsTest, AThrowInACalleeResumesAtTheCallersCatch) {
+    Scripts({"push.d 9\nconv.d.v\ncall.i 3 1\npush.d 1\nconv.d.v\nret.v\n"});
+    const std::string text = Text(R"(
+        push.d @FINALLY
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 1 2
+        popz.v
+        push.d 50
+        conv.d.v
+        call.i 100000 0
+        b end
+    CATCH:
+        call.i 4 0
+        popz.v
+        push.d 100
+        conv.d.v
+        add.v.v
+    end:
+    )");
+    EXPECT_EQ(RunText(text), "number:109");
+}
+
+// A try with only a finally block runs it; finishing it hands the exception
+// on to the caller's catch, and the finish hook's result is the exception.
+TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
+    Scripts({Text(R"(
+        push.d @FINALLY
+        conv.d.v
+        push.d -1
+        conv.d.v
+        call.i 1 2
+        popz.v
+        push.d 4
+        conv.d.v
+        call.i 3 1
+        push.d 1
+        conv.d.v
+        ret.v
+    FINALLY:
+        popz.v
+        call.i 2 0
+        popz.v
+        call.i 5 0
+        push.d 1000
+        conv.d.v
+        add.v.v
+        pop.v.v global.100002
+        push.d 1
+        conv.d.v
+        ret.v
+    )")});
+    const std::string text = Text(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 1 2
+        popz.v
+        call.i 100000 0
+        b end
+    CATCH:
+        call.i 4 0
+        popz.v
+        push.d 100
+        conv.d.v
+        add.v.v
+        call.i 5 0
+        popz.v
+    end:
+    )");
+    EXPECT_EQ(RunText(text), "number:104");
+    // The finally block went on after its finish hook only in the frame that
+    // caught: its store never ran.
+    EXPECT_EQ(g_pGlobal->GetSlotValue(2)->Kind(), VALUE_UNSET);
+}
+
+TEST_F(ExceptionsTest, AnUncaughtThrowIsFatal) {
+    Scripts({"push.d 7\nconv.d.v\ncall.i 3 1\nret.v\n"});
+    EXPECT_EQ(ErrorOf("call.i 100000 0\n"), "Unable to find a handler for exception 7");
+    // A handler offset outside the code is refused.
+    EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 1 2\npopz.v\npush.d "
+                      "7\nconv.d.v\ncall.i 3 1\n"),
+              "");
+}
+
+// A native error thrown inside a try is caught there as its text.
+TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
+    const std::string text = Text(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 1 2
+        popz.v
+        push.d 1
+        conv.d.v
+        push.d 1
+        conv.d.v
+        call.v 0
+        b end
+    CATCH:
+        call.i 4 0
+        popz.v
+    end:
+    )");
+    EXPECT_EQ(RunText(text), "string:TypeError: Invalid callv target #2");
+}
+
+} // namespace
