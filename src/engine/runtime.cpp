@@ -79,6 +79,7 @@
 #include "room/layer_manager.h"
 #include "room/room_table.h"
 #include "skeleton/runtime/extension.h"
+#include "skeleton/skeleton_sprite.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_system.h"
@@ -270,6 +271,7 @@ void FreshStart() {
     g_TextureScale = 1;
     TextureDraw_Reset();
     SkeletonRuntime_Reset();
+    SkeletonSprite_Reset();
 }
 
 } // namespace
@@ -323,6 +325,8 @@ void Runtime_InstallHooks() {
     Motion_InstallPathHooks();
     // Bodies for instances, worlds for rooms, the phy_* variables.
     Physics_InstallHooks();
+    // Skeleton sprites for the sprite loader and drawing.
+    Skeleton_InstallSpriteHooks();
     // Named constants find resources in their owners' tables.
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();
