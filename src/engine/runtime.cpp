@@ -79,6 +79,7 @@
 #include "room/layer_manager.h"
 #include "room/room_table.h"
 #include "skeleton/runtime/extension.h"
+#include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
@@ -327,6 +328,7 @@ void Runtime_InstallHooks() {
     Physics_InstallHooks();
     // Skeleton sprites for the sprite loader and drawing.
     Skeleton_InstallSpriteHooks();
+    Skeleton_InstallInstanceHooks();
     // Named constants find resources in their owners' tables.
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();
