@@ -184,6 +184,12 @@ void FreeSprite(CSprite* sprite) {
     sprite->m_pSkeletonSprite = nullptr;
 }
 
+void DrawSprite(const CSprite* sprite, int frame, float x, float y, float xscale, float yscale, float angle,
+                uint32_t colour, float alpha) {
+    if (sprite->m_pSkeletonSprite != nullptr)
+        sprite->m_pSkeletonSprite->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+}
+
 void SetDrawInstance(CInstance* instance) {
     CSkeletonSprite::ms_drawInstance = instance;
 }
@@ -194,6 +200,7 @@ void Skeleton_InstallSpriteHooks() {
     g_skeletonHooks.loadFile = LoadSpriteFile;
     g_skeletonHooks.loadRecord = LoadSpriteRecord;
     g_skeletonHooks.freeSprite = FreeSprite;
+    g_skeletonHooks.draw = DrawSprite;
     g_skeletonHooks.setDrawInstance = SetDrawInstance;
 }
 

@@ -8,7 +8,11 @@
 
 class CDS_List;
 class CInstance;
+class CSkeletonInstance;
 struct spAtlas;
+struct spSkeleton;
+struct spSkeletonBounds;
+struct spSlot;
 struct spSkeletonData;
 struct spSkeletonJson;
 
@@ -38,6 +42,26 @@ public:
     void GetAnimationList(CDS_List* list) const;
     void GetSkinList(CDS_List* list) const;
     void GetSlotData(CDS_List* list) const;
+
+    // Drawing (skeleton_draw.cpp), into the renderer's vertex batch. The
+    // instance form draws the skeleton of `ms_drawInstance` when it has one,
+    // posed for the frame and transform (raising its event 58); the named
+    // forms pose the given instance's skeleton, or a temporary one, for an
+    // animation and skin. Colours are 0xBBGGRR.
+    void Draw(int frame, float x, float y, float xscale, float yscale, float angle, unsigned colour,
+              float alpha);
+    void Draw(const char* animation, const char* skin, int frame, float x, float y, float xscale,
+              float yscale, float angle, unsigned colour, float alpha, CInstance* instance);
+    void DrawTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
+                  float yscale, float angle, unsigned colour, float alpha);
+    void DrawFrame(CSkeletonInstance* source, const char* animation, const char* skin, float frame, float x,
+                   float y, float xscale, float yscale, float angle, unsigned colour, float alpha);
+    void DrawCollision(const char* animation, int frame, float x, float y, float xscale, float yscale,
+                       float angle, unsigned colour);
+    static void DrawSkeleton(spSkeleton* skeleton, unsigned colour, float alpha);
+    static void DrawRegion(spSlot* slot, unsigned packedColour);
+    static void DrawMesh(spSlot* slot, unsigned packedColour);
+    static void DrawCollisionBounds(spSkeletonBounds* bounds);
 
     spSkeletonData* Data() const { return m_data; }
     spAtlas* Atlas() const { return m_atlas; }
@@ -69,6 +93,11 @@ extern bool g_bFreeingSkeletonSprite;
 // page ever names texture 0 by mistake.
 int SkeletonPage_TextureId(const void* pageTexture);
 void* SkeletonPage_TextureHandle(int id);
+
+// A slot's vertex colour: the skeleton's, the slot's and the drawing colour
+// and alpha multiplied, packed alpha-blue-green-red from the top byte.
+uint32_t SkeletonSprite_PackColour(const spSkeleton* skeleton, const spSlot* slot, uint32_t colour,
+                                   float alpha);
 
 void Skeleton_InstallSpriteHooks();
 void SkeletonSprite_Reset();

@@ -25,6 +25,10 @@ struct SkeletonHooks {
                        uint32_t width, uint32_t height) = nullptr;
     // Frees the sprite's skeleton, if it has one.
     void (*freeSprite)(CSprite* sprite) = nullptr;
+    // Draws a skeleton sprite (the drawn instance's own skeleton when it has
+    // one); colour 0xBBGGRR.
+    void (*draw)(const CSprite* sprite, int frame, float x, float y, float xscale, float yscale, float angle,
+                 uint32_t colour, float alpha) = nullptr;
     // Sets the instance drawn now; null once its drawing is over.
     void (*setDrawInstance)(CInstance* instance) = nullptr;
 };
@@ -49,4 +53,10 @@ inline void SkeletonSprite_LoadRecord(CSprite* sprite, const uint8_t* data, uint
 
 inline void SkeletonSprite_Free(CSprite* sprite) {
     if (g_skeletonHooks.freeSprite) g_skeletonHooks.freeSprite(sprite);
+}
+
+// Unset, skeleton sprites draw nothing.
+inline void SkeletonSprite_Draw(const CSprite* sprite, int frame, float x, float y, float xscale,
+                                float yscale, float angle, uint32_t colour, float alpha) {
+    if (g_skeletonHooks.draw) g_skeletonHooks.draw(sprite, frame, x, y, xscale, yscale, angle, colour, alpha);
 }
