@@ -10,6 +10,8 @@
 
 class CInstance;
 class CSkeletonSprite;
+class CSprite;
+struct tagZQRECT;
 struct spAtlas;
 struct spAttachment;
 struct spSkeleton;
@@ -51,6 +53,30 @@ public:
     int GetFrames(const char* name) const;
 
     void EventCallback(int track, spEventType type, spEvent* event, int loopCount);
+
+    // Collisions by the posed bounding-box attachments (skeleton_collision.cpp).
+    // Each test poses for the frame and transform first (raising no event).
+    // False, without posing, when no bounding polygon was posed yet: the
+    // caller then takes the sprite's own box.
+    bool ComputeBoundingBox(tagZQRECT* box, int frame, float x, float y, float xscale, float yscale,
+                            float angle);
+    bool GetBoundingBox(float& minX, float& minY, float& maxX, float& maxY);
+    int GetNumBoundingBoxAttachments();
+    bool GetBoundingBoxAttachment(int index, const char** name, int* points, float* vertices);
+    bool PointCollision(int frame, float x, float y, float xscale, float yscale, float angle, float px,
+                        float py);
+    bool LineCollision(int frame, float x, float y, float xscale, float yscale, float angle, float x1,
+                       float y1, float x2, float y2);
+    bool RectangleCollision(int frame, float x, float y, float xscale, float yscale, float angle, float x1,
+                            float y1, float x2, float y2);
+    bool EllipseCollision(int frame, float x, float y, float xscale, float yscale, float angle,
+                          const tagZQRECT* ellipseBox);
+    bool SpriteCollision(int frame, float x, float y, float xscale, float yscale, float angle,
+                         const CSprite* sprite, const tagZQRECT* spriteBox, int spriteFrame, float sx,
+                         float sy, float sxscale, float syscale, float sangle);
+    bool SkeletonCollision(int frame, float x, float y, float xscale, float yscale, float angle,
+                           CSkeletonInstance* other, int otherFrame, float ox, float oy, float oxscale,
+                           float oyscale, float oangle);
 
     spSkeleton* Skeleton() const { return m_skeleton; }
     spSkeletonBounds* Bounds() const { return m_bounds; }
