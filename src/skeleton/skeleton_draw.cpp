@@ -180,14 +180,17 @@ void CSkeletonSprite::DrawFrame(CSkeletonInstance* source, const char* animation
     copy.SelectAnimation(animation);
     copy.SelectSkin(skin);
     copy.SetAnimationTransform(static_cast<int>(frame), x, y, xscale, yscale, angle, nullptr);
-    // What the source shows, slot by slot; attachments only the source's
-    // skin gives are not carried over.
+    // What the source shows, slot by slot, among the made attachments only:
+    // skin attachments that differ from the set-up pose are not carried over.
     const spSkeleton* from = source->Skeleton();
     for (int i = 0; i < from->slotsCount; ++i) {
         const spSlot* slot = from->slots[i];
         spSlot* target = spSkeleton_findSlot(copy.Skeleton(), slot->data->name);
         if (target == nullptr) continue;
-        if (slot->attachment == nullptr) spSlot_setAttachment(target, nullptr);
+        if (slot->attachment == nullptr)
+            spSlot_setAttachment(target, nullptr);
+        else
+            copy.SetAttachment(slot->data->name, slot->attachment->name, true);
     }
     DrawSkeleton(copy.Skeleton(), colour, alpha);
 }

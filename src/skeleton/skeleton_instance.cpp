@@ -82,11 +82,13 @@ CSkeletonInstance::CSkeletonInstance(const CSkeletonInstance* source) {
         if (entry != nullptr) SelectAnimationExt(entry->animation->name, track);
     }
     if (source->m_skeleton->skin != nullptr) SelectSkin(source->m_skeleton->skin->name);
-    // What the source shows in each slot.
+    // Made attachments are made again (regions only), then each slot shows
+    // what the source's shows.
+    for (int i = 0; i < source->m_madeCount; ++i)
+        CloneAttachment(source->m_madeAttachments[i], source->m_madeAtlases[i]);
     for (int i = 0; i < m_skeleton->slotsCount && i < source->m_skeleton->slotsCount; ++i) {
         const spSlot* slot = source->m_skeleton->slots[i];
-        if (slot->attachment != nullptr)
-            spSkeleton_setAttachment(m_skeleton, slot->data->name, slot->attachment->name);
+        if (slot->attachment != nullptr) SetAttachment(slot->data->name, slot->attachment->name, false);
     }
     spAnimationStateData_forEachMix(
         source->m_stateData,

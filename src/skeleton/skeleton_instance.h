@@ -54,6 +54,26 @@ public:
 
     void EventCallback(int track, spEventType type, spEvent* event, int loopCount);
 
+    // Attachments and bone maps (skeleton_attachments.cpp). Made
+    // attachments come from sprite frames or explicit page data, each with a
+    // one-page, one-region atlas of its own that shares the page's texture.
+    void SetAttachment(const char* slot, const char* attachment, bool madeOnly);
+    const char* GetAttachment(const char* slot) const;
+    const char* FindAttachment(const char* slot, const char* attachment) const;
+    void CreateAttachment(const char* name, const char* pageName, short textureIndex, int width, int height,
+                          float left, float top, float right, float bottom, float x, float y, float xscale,
+                          float yscale, float rotation);
+    void CreateAttachment(const char* name, const CSprite* sprite, int frame, float x, float y, float xscale,
+                          float yscale, float rotation);
+    int StoreAttachment(spAttachment* attachment, spAtlas* atlas);
+    void CloneAttachment(const spAttachment* attachment, const spAtlas* atlas);
+    int MadeCount() const { return m_madeCount; }
+    // Bone maps by map id; false for an unknown bone or map.
+    bool GetBoneData(const char* bone, int map);
+    bool SetBoneData(const char* bone, int map);
+    bool GetBoneState(const char* bone, int map);
+    bool SetBoneState(const char* bone, int map);
+
     // Collisions by the posed bounding-box attachments (skeleton_collision.cpp).
     // Each test poses for the frame and transform first (raising no event).
     // False, without posing, when no bounding polygon was posed yet: the
