@@ -11,6 +11,7 @@
 #include "core/settings/header_globals.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "render/bitmap32.h"
 #include "room/room.h"
 #include "skeleton/runtime/atlas.h"
 #include "skeleton/runtime/attachment.h"
@@ -320,6 +321,46 @@ int FrameCountOf(const CSkeletonInstance* skeleton) {
     return skeleton->FrameCount(0);
 }
 
+bool Box(CSkeletonInstance* s, CInstance* instance, const SkeletonPose& p, SBoundingBox* box) {
+    // Events raised while posing for the box reach that instance.
+    CInstance* previous = CSkeletonSprite::ms_drawInstance;
+    CSkeletonSprite::ms_drawInstance = instance;
+    tagZQRECT r{};
+    const bool ok = s->ComputeBoundingBox(&r, p.frame, p.x, p.y, p.xscale, p.yscale, p.angle);
+    CSkeletonSprite::ms_drawInstance = previous;
+    if (ok) *box = SBoundingBox{r.left, r.top, r.right, r.bottom};
+    return ok;
+}
+
+bool Point(CSkeletonInstance* s, const SkeletonPose& p, float x, float y) {
+    return s->PointCollision(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x, y);
+}
+
+bool Line(CSkeletonInstance* s, const SkeletonPose& p, float x1, float y1, float x2, float y2) {
+    return s->LineCollision(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
+}
+
+bool Rectangle(CSkeletonInstance* s, const SkeletonPose& p, float x1, float y1, float x2, float y2) {
+    return s->RectangleCollision(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
+}
+
+bool Ellipse(CSkeletonInstance* s, const SkeletonPose& p, const SBoundingBox& box) {
+    const tagZQRECT r{box.left, box.top, box.right, box.bottom};
+    return s->EllipseCollision(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, &r);
+}
+
+bool Sprite(CSkeletonInstance* s, const SkeletonPose& p, const CSprite* sprite, const SBoundingBox& box,
+            const SkeletonPose& sp) {
+    const tagZQRECT r{box.left, box.top, box.right, box.bottom};
+    return s->SpriteCollision(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, sprite, &r, sp.frame, sp.x,
+                              sp.y, sp.xscale, sp.yscale, sp.angle);
+}
+
+bool Skeleton(CSkeletonInstance* s, const SkeletonPose& p, CSkeletonInstance* other, const SkeletonPose& op) {
+    return s->SkeletonCollision(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, other, op.frame, op.x, op.y,
+                                op.xscale, op.yscale, op.angle);
+}
+
 } // namespace
 
 void Skeleton_InstallInstanceHooks() {
@@ -327,4 +368,11 @@ void Skeleton_InstallInstanceHooks() {
     g_instanceSkeletonHooks.copy = Copy;
     g_instanceSkeletonHooks.destroy = Destroy;
     g_instanceSkeletonHooks.frameCount = FrameCountOf;
+    g_instanceSkeletonHooks.box = Box;
+    g_instanceSkeletonHooks.point = Point;
+    g_instanceSkeletonHooks.line = Line;
+    g_instanceSkeletonHooks.rectangle = Rectangle;
+    g_instanceSkeletonHooks.ellipse = Ellipse;
+    g_instanceSkeletonHooks.sprite = Sprite;
+    g_instanceSkeletonHooks.skeleton = Skeleton;
 }

@@ -14,9 +14,11 @@
 #include "data/ds_tables.h"
 #include "room/room.h"
 #include "skeleton/runtime/animation_state.h"
+#include "skeleton/runtime/bone.h"
 #include "skeleton/runtime/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
+#include "skeleton/skeleton_text_key.h"
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
@@ -207,4 +209,64 @@ TEST_F(SkeletonInstanceTest, InstancesMakeReplaceCopyAndFreeTheirSkeleton) {
     inst->SetSpriteIndex(0);
     EXPECT_EQ(inst->m_pSkeletonInstance, nullptr);
     EXPECT_EQ(inst->GetImageNumber(), 4);
+}
+
+TEST_F(SkeletonInstanceTest, InstanceTestsCollideByThePosedPolygons) {
+    // A sprite whose skeleton is one 20 x 20 square box on its root.
+    const std::string json =
+        R"({"bones": [{"name": "root"}], "slots": [{"name": "box", "bone": "root", "attachment": "box"}],
+            "skins": {"default": {"box": {"box": {"type": "boundingbox", "vertexCount": 4,
+            "vertices": [0, 0, 20, 0, 20, 20, 0, 20]}}}}})";
+    const std::string atlas = wad::TestSkeletonAtlas();
+    std::string payload = json + atlas;
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data()), json.size());
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data() + json.size()), atlas.size());
+    auto sprite = std::make_unique<CSprite>();
+    sprite->m_kind = SPRITE_KIND_SKELETON;
+    sprite->m_numb = SPRITE_SKELETON_FRAMES;
+    sprite->m_pSkeletonSprite = new CSkeletonSprite(payload.data(), static_cast<unsigned>(json.size()),
+                                                    static_cast<unsigned>(atlas.size()), 0u, 0u, 0u);
+    sprite->m_bbox = SBoundingBox{0, 0, 3, 3};
+    const int square = Sprite_AddRecord(std::move(sprite));
+    spBone_setYDown(1);
+
+    MakeObjects(1);
+    CInstance* a = Add(10, 30, 0);
+    a->SetSpriteIndex(square);
+    a->Compute_BoundingBox(true);
+    EXPECT_EQ(a->i_bbox.right, 13) << "never posed: the sprite's own box";
+    a->SkeletonAnimation()->SetAnimationTransform(0, 10, 30, 1, 1, 0, nullptr);
+    a->Compute_BoundingBox(true);
+    EXPECT_EQ(a->i_bbox.left, 10);
+    EXPECT_EQ(a->i_bbox.top, 10);
+    EXPECT_EQ(a->i_bbox.right, 30);
+    EXPECT_EQ(a->i_bbox.bottom, 30);
+
+    EXPECT_TRUE(a->Collision_Point(20, 20, true));
+    EXPECT_FALSE(a->Collision_Point(40, 20, true));
+    EXPECT_TRUE(a->Collision_Line(0, 20, 40, 20, true));
+    EXPECT_FALSE(a->Collision_Rectangle(15, 15, 25, 25, true)) << "inside, no edge crossed";
+    EXPECT_TRUE(a->Collision_Rectangle(15, 15, 25, 25, false));
+    EXPECT_TRUE(a->Collision_Ellipse(14, 14, 26, 26, true));
+
+    // Another skeleton overlapping, and one wholly inside.
+    CInstance* b = Add(20, 40, 0);
+    b->SetSpriteIndex(square);
+    b->SkeletonAnimation()->SetAnimationTransform(0, 20, 40, 1, 1, 0, nullptr);
+    b->Compute_BoundingBox(true);
+    EXPECT_TRUE(a->Collision_Instance(b, true));
+    b->i_x = 15, b->i_y = 25, b->i_imagescalex = b->i_imagescaley = 0.25f;
+    b->Compute_BoundingBox(true);
+    EXPECT_FALSE(a->Collision_Instance(b, true));
+    // A plain sprite (32 x 32 from its origin 16, no masks) over the square.
+    CInstance* c = Add(40, 20, 0);
+    c->SetSpriteIndex(0);
+    c->i_precise = true;
+    c->Compute_BoundingBox(true);
+    EXPECT_TRUE(a->Collision_Instance(c, true));
+    EXPECT_TRUE(c->Collision_Instance(a, true));
+    c->i_x = 80;
+    c->Compute_BoundingBox(true);
+    EXPECT_FALSE(a->Collision_Instance(c, true));
+    spBone_setYDown(0);
 }

@@ -12,6 +12,7 @@
 #include "world/assets/sprite.h"
 
 class CSkeletonInstance;
+struct SkeletonPose;
 class CObjectVT;
 class CCode;
 class CPhysicsObject;
@@ -65,6 +66,11 @@ public:
     // sprite; null for other sprites (and without the skeleton module).
     CSkeletonInstance* SkeletonAnimation();
     void FreeSkeletonAnimation();
+    // The skeleton this instance collides by (its collision sprite's), or null.
+    CSkeletonInstance* CollisionSkeleton();
+    SkeletonPose Pose() const;
+    // Instance against instance by skeletons; false when neither has one.
+    bool Collision_Skeleton(CInstance* other, bool precise);
     void Set_MaskIndex(int mask);
     // The sprite's frame count, 0 without a sprite.
     int GetImageNumber() const;
