@@ -49,6 +49,20 @@ void Take(const CDS_Map* map, const char* key, float* target) {
     if (entry != nullptr) *target = static_cast<float>(REAL_RValue(&entry->value));
 }
 
+// Runs `fill` on the named bone and the map of that id under the data-structure
+// lock; false, doing nothing, for a bone or map that does not exist.
+template <typename Fill>
+bool WithBoneMap(spSkeleton* skeleton, const char* boneName, int mapId, Fill fill) {
+    spBone* bone =
+        skeleton != nullptr && boneName != nullptr ? spSkeleton_findBone(skeleton, boneName) : nullptr;
+    if (bone == nullptr) return false;
+    DS_AutoMutex lock;
+    CDS_Map* map = themaps.Get(mapId);
+    if (map == nullptr) return false;
+    fill(bone, map);
+    return true;
+}
+
 } // namespace
 
 void CSkeletonInstance::SetAttachment(const char* slotName, const char* name, bool madeOnly) {
@@ -189,76 +203,56 @@ void CSkeletonInstance::CloneAttachment(const spAttachment* attachment, const sp
 }
 
 bool CSkeletonInstance::GetBoneData(const char* boneName, int mapId) {
-    const spBone* bone =
-        m_skeleton != nullptr && boneName != nullptr ? spSkeleton_findBone(m_skeleton, boneName) : nullptr;
-    if (bone == nullptr) return false;
-    DS_AutoMutex lock;
-    CDS_Map* map = themaps.Get(mapId);
-    if (map == nullptr) return false;
-    const spBoneData* d = bone->data;
-    Put(map, "length", d->length);
-    Put(map, "x", d->x);
-    Put(map, "y", d->y);
-    Put(map, "angle", d->rotation);
-    Put(map, "xscale", d->scaleX);
-    Put(map, "yscale", d->scaleY);
-    if (d->parent != nullptr) PutString(map, "parent", d->parent->name);
-    return true;
+    return WithBoneMap(m_skeleton, boneName, mapId, [](spBone* bone, CDS_Map* map) {
+        const spBoneData* d = bone->data;
+        Put(map, "length", d->length);
+        Put(map, "x", d->x);
+        Put(map, "y", d->y);
+        Put(map, "angle", d->rotation);
+        Put(map, "xscale", d->scaleX);
+        Put(map, "yscale", d->scaleY);
+        if (d->parent != nullptr) PutString(map, "parent", d->parent->name);
+    });
 }
 
 bool CSkeletonInstance::SetBoneData(const char* boneName, int mapId) {
-    const spBone* bone =
-        m_skeleton != nullptr && boneName != nullptr ? spSkeleton_findBone(m_skeleton, boneName) : nullptr;
-    if (bone == nullptr) return false;
-    DS_AutoMutex lock;
-    const CDS_Map* map = themaps.Get(mapId);
-    if (map == nullptr) return false;
-    spBoneData* d = bone->data;
-    Take(map, "length", &d->length);
-    Take(map, "x", &d->x);
-    Take(map, "y", &d->y);
-    Take(map, "angle", &d->rotation);
-    Take(map, "xscale", &d->scaleX);
-    Take(map, "yscale", &d->scaleY);
-    return true;
+    return WithBoneMap(m_skeleton, boneName, mapId, [](spBone* bone, CDS_Map* map) {
+        spBoneData* d = bone->data;
+        Take(map, "length", &d->length);
+        Take(map, "x", &d->x);
+        Take(map, "y", &d->y);
+        Take(map, "angle", &d->rotation);
+        Take(map, "xscale", &d->scaleX);
+        Take(map, "yscale", &d->scaleY);
+    });
 }
 
 bool CSkeletonInstance::GetBoneState(const char* boneName, int mapId) {
-    const spBone* bone =
-        m_skeleton != nullptr && boneName != nullptr ? spSkeleton_findBone(m_skeleton, boneName) : nullptr;
-    if (bone == nullptr) return false;
-    DS_AutoMutex lock;
-    CDS_Map* map = themaps.Get(mapId);
-    if (map == nullptr) return false;
-    Put(map, "x", bone->x);
-    Put(map, "y", bone->y);
-    Put(map, "angle", bone->rotation);
-    Put(map, "xscale", bone->scaleX);
-    Put(map, "yscale", bone->scaleY);
-    Put(map, "worldX", bone->worldX);
-    Put(map, "worldY", bone->worldY);
-    Put(map, "worldAngleX", spBone_getWorldRotationX(bone));
-    Put(map, "worldAngleY", spBone_getWorldRotationY(bone));
-    Put(map, "worldScaleX", spBone_getWorldScaleX(bone));
-    Put(map, "worldScaleY", spBone_getWorldScaleY(bone));
-    Put(map, "appliedAngle", bone->appliedRotation);
-    Put(map, "worldSignX", bone->worldSignX);
-    Put(map, "worldSignY", bone->worldSignY);
-    if (bone->parent != nullptr) PutString(map, "parent", bone->parent->data->name);
-    return true;
+    return WithBoneMap(m_skeleton, boneName, mapId, [](spBone* bone, CDS_Map* map) {
+        Put(map, "x", bone->x);
+        Put(map, "y", bone->y);
+        Put(map, "angle", bone->rotation);
+        Put(map, "xscale", bone->scaleX);
+        Put(map, "yscale", bone->scaleY);
+        Put(map, "worldX", bone->worldX);
+        Put(map, "worldY", bone->worldY);
+        Put(map, "worldAngleX", spBone_getWorldRotationX(bone));
+        Put(map, "worldAngleY", spBone_getWorldRotationY(bone));
+        Put(map, "worldScaleX", spBone_getWorldScaleX(bone));
+        Put(map, "worldScaleY", spBone_getWorldScaleY(bone));
+        Put(map, "appliedAngle", bone->appliedRotation);
+        Put(map, "worldSignX", bone->worldSignX);
+        Put(map, "worldSignY", bone->worldSignY);
+        if (bone->parent != nullptr) PutString(map, "parent", bone->parent->data->name);
+    });
 }
 
 bool CSkeletonInstance::SetBoneState(const char* boneName, int mapId) {
-    spBone* bone =
-        m_skeleton != nullptr && boneName != nullptr ? spSkeleton_findBone(m_skeleton, boneName) : nullptr;
-    if (bone == nullptr) return false;
-    DS_AutoMutex lock;
-    const CDS_Map* map = themaps.Get(mapId);
-    if (map == nullptr) return false;
-    Take(map, "x", &bone->x);
-    Take(map, "y", &bone->y);
-    Take(map, "angle", &bone->rotation);
-    Take(map, "xscale", &bone->scaleX);
-    Take(map, "yscale", &bone->scaleY);
-    return true;
+    return WithBoneMap(m_skeleton, boneName, mapId, [](spBone* bone, CDS_Map* map) {
+        Take(map, "x", &bone->x);
+        Take(map, "y", &bone->y);
+        Take(map, "angle", &bone->rotation);
+        Take(map, "xscale", &bone->scaleX);
+        Take(map, "yscale", &bone->scaleY);
+    });
 }

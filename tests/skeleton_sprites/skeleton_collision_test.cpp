@@ -10,8 +10,7 @@
 #include "skeleton/runtime/bone.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
-#include "skeleton/skeleton_text_key.h"
-#include "skeleton_files.h"
+#include "square_skeleton.h"
 #include "world/assets/sprite.h"
 
 namespace {
@@ -20,16 +19,7 @@ class SkeletonCollision : public ::testing::Test {
 protected:
     void SetUp() override {
         spBone_setYDown(1);
-        const std::string json =
-            R"({"bones": [{"name": "root"}], "slots": [{"name": "box", "bone": "root", "attachment": "box"}],
-                "skins": {"default": {"box": {"box": {"type": "boundingbox", "vertexCount": 4,
-                "vertices": [0, 0, 20, 0, 20, 20, 0, 20]}}}}})";
-        const std::string atlas = wad::TestSkeletonAtlas();
-        std::string payload = json + atlas;
-        SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data()), json.size());
-        SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data() + json.size()), atlas.size());
-        m_sprite = std::make_unique<CSkeletonSprite>(payload.data(), static_cast<unsigned>(json.size()),
-                                                     static_cast<unsigned>(atlas.size()), 0u, 0u, 0u);
+        m_sprite.reset(NewSquareSkeleton());
         ASSERT_TRUE(m_sprite->HasData());
     }
     void TearDown() override { spBone_setYDown(0); }

@@ -18,9 +18,9 @@
 #include "skeleton/runtime/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
-#include "skeleton/skeleton_text_key.h"
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
+#include "square_skeleton.h"
 #include "temp_path.h"
 #include "world/lifecycle/instance_variables.h"
 
@@ -213,19 +213,10 @@ TEST_F(SkeletonInstanceTest, InstancesMakeReplaceCopyAndFreeTheirSkeleton) {
 
 TEST_F(SkeletonInstanceTest, InstanceTestsCollideByThePosedPolygons) {
     // A sprite whose skeleton is one 20 x 20 square box on its root.
-    const std::string json =
-        R"({"bones": [{"name": "root"}], "slots": [{"name": "box", "bone": "root", "attachment": "box"}],
-            "skins": {"default": {"box": {"box": {"type": "boundingbox", "vertexCount": 4,
-            "vertices": [0, 0, 20, 0, 20, 20, 0, 20]}}}}})";
-    const std::string atlas = wad::TestSkeletonAtlas();
-    std::string payload = json + atlas;
-    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data()), json.size());
-    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data() + json.size()), atlas.size());
     auto sprite = std::make_unique<CSprite>();
     sprite->m_kind = SPRITE_KIND_SKELETON;
     sprite->m_numb = SPRITE_SKELETON_FRAMES;
-    sprite->m_pSkeletonSprite = new CSkeletonSprite(payload.data(), static_cast<unsigned>(json.size()),
-                                                    static_cast<unsigned>(atlas.size()), 0u, 0u, 0u);
+    sprite->m_pSkeletonSprite = NewSquareSkeleton();
     sprite->m_bbox = SBoundingBox{0, 0, 3, 3};
     const int square = Sprite_AddRecord(std::move(sprite));
     spBone_setYDown(1);
