@@ -28,6 +28,7 @@
 // apply, MB/s, and the ratios.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -35,9 +36,20 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory_manager.h"
+#include "fake_gl_layer.h"
+#include "render/image_decode.h"
+#include "render/render_state.h"
+#include "render/texture_draw.h"
+#include "render/texture_table.h"
+#include "render/vertex_batch.h"
 #include "skeleton/runtime/animation_state.h"
+#include "skeleton/runtime/atlas.h"
 #include "skeleton/runtime/json.h"
 #include "skeleton/runtime/skeleton.h"
+#include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_sprite.h"
+#include "skeleton/skeleton_text_key.h"
 #include "skeleton_builder.h"
 
 #include <json-c/json_object.h>
@@ -480,6 +492,97 @@ private:
     std::map<std::string, double> m_nsPerItem;
     std::map<std::string, double> m_megabytesPerSecond;
 };
+
+// Drawing: 200 skeleton instances of 20 region attachments (4,000 quads)
+// posed and drawn per frame on the null device layer, beside the same 4,000
+// quads drawn as plain sprites through the texture drawing the sprite path
+// uses. Batch-side time per frame, draw calls per frame, and the ratio.
+void BM_SkeletonDrawVsSprites(benchmark::State& state) {
+    const FakeGLLayer device{FakeGLLayer::kNull};
+    g_States.Reset();
+    g_States.Flush();
+    std::vector<uint32_t> pixels(16 * 16, 0xFF40A0E0u);
+    uint8_t* png = nullptr;
+    size_t pngLength = 0;
+    if (!PNG_EncodeRGBA(pixels.data(), 16, 16, &png, &pngLength)) {
+        state.SkipWithError("no PNG");
+        return;
+    }
+    std::string json = R"({"bones": [{"name": "root"})";
+    std::string slots, skin;
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = std::to_string(i);
+        json += R"(, {"name": "b)" + n + R"(", "parent": "root", "x": )" + std::to_string(i * 3) +
+                R"(, "rotation": )" + std::to_string(i * 7) + "}";
+        slots += std::string(i ? ", " : "") + R"({"name": "s)" + n + R"(", "bone": "b)" + n +
+                 R"(", "attachment": "r"})";
+        skin += std::string(i ? ", " : "") + R"("s)" + n + R"(": {"r": {"width": 16, "height": 16}})";
+    }
+    json +=
+        R"(], "slots": [)" + slots + R"(], "skins": {"default": {)" + skin +
+        R"(}}, "animations": {"spin": {"bones": {"b0": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}}}})";
+    const std::string atlas =
+        "\np.png\nsize: 16,16\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
+        "r\n  rotate: false\n  xy: 0, 0\n  size: 16, 16\n  orig: 16, 16\n  offset: 0, 0\n"
+        "  index: -1\n";
+    std::string payload = json + atlas;
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data()), json.size());
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(payload.data() + json.size()), atlas.size());
+    payload.append(reinterpret_cast<const char*>(png), pngLength);
+    ZQ_Free(png);
+    double skeletonMs = 0, spriteMs = 0;
+    int64_t skeletonCalls = 0, spriteCalls = 0;
+    {
+        CSkeletonSprite sprite(payload.data(), static_cast<unsigned>(json.size()),
+                               static_cast<unsigned>(atlas.size()), static_cast<unsigned>(pngLength), 16, 16);
+        if (!sprite.HasData()) {
+            state.SkipWithError("no skeleton");
+            return;
+        }
+        std::vector<std::unique_ptr<CSkeletonInstance>> instances;
+        for (int i = 0; i < 200; ++i) instances.push_back(std::make_unique<CSkeletonInstance>(&sprite));
+        const int texture = SkeletonPage_TextureId(sprite.Atlas()->pages->texture);
+        int frame = 0;
+        for (auto _ : state) {
+            ++frame;
+            auto start = std::chrono::steady_clock::now();
+            int before = g_numVertexBatches;
+            for (int i = 0; i < 200; ++i) {
+                CSkeletonInstance& s = *instances[static_cast<size_t>(i)];
+                s.SetAnimationTransform(frame, static_cast<float>(i % 20) * 30.0f,
+                                        static_cast<float>(i / 20) * 40.0f, 1.0f, 1.0f, 0.0f, nullptr);
+                CSkeletonSprite::DrawSkeleton(s.Skeleton(), 0xFFFFFF, 1.0f);
+            }
+            Graphics::Flush();
+            skeletonMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            skeletonCalls += g_numVertexBatches - before;
+
+            start = std::chrono::steady_clock::now();
+            before = g_numVertexBatches;
+            for (int i = 0; i < 4000; ++i)
+                GR_Texture_Draw(texture, 8, 8, static_cast<float>(i % 80) * 8.0f,
+                                static_cast<float>(i / 80) * 8.0f, 1.0f, 1.0f,
+                                static_cast<float>(i % 7) * 0.1f, 0xFFFFFF, 1.0f);
+            Graphics::Flush();
+            spriteMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            spriteCalls += g_numVertexBatches - before;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["skeleton_us_per_frame"] = skeletonMs * 1000.0 / n;
+    state.counters["sprite_us_per_frame"] = spriteMs * 1000.0 / n;
+    state.counters["ratio"] = spriteMs > 0 ? skeletonMs / spriteMs : 0.0;
+    state.counters["skeleton_draw_calls"] = static_cast<double>(skeletonCalls) / n;
+    state.counters["sprite_draw_calls"] = static_cast<double>(spriteCalls) / n;
+    std::printf(
+        "skeleton draw: %.1f us/frame, sprite path %.1f us/frame, ratio %.2f, draw calls %.1f vs %.1f\n",
+        skeletonMs * 1000.0 / n, spriteMs * 1000.0 / n, spriteMs > 0 ? skeletonMs / spriteMs : 0.0,
+        static_cast<double>(skeletonCalls) / n, static_cast<double>(spriteCalls) / n);
+    GR_Texture_Init();
+}
+BENCHMARK(BM_SkeletonDrawVsSprites)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

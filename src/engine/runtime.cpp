@@ -80,6 +80,8 @@
 #include "room/layer_manager.h"
 #include "room/room_table.h"
 #include "skeleton/runtime/extension.h"
+#include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_sprite.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_system.h"
@@ -272,6 +274,7 @@ void FreshStart() {
     g_TextureScale = 1;
     TextureDraw_Reset();
     SkeletonRuntime_Reset();
+    SkeletonSprite_Reset();
 }
 
 } // namespace
@@ -325,6 +328,9 @@ void Runtime_InstallHooks() {
     Motion_InstallPathHooks();
     // Bodies for instances, worlds for rooms, the phy_* variables.
     Physics_InstallHooks();
+    // Skeleton sprites for the sprite loader and drawing.
+    Skeleton_InstallSpriteHooks();
+    Skeleton_InstallInstanceHooks();
     // Named constants find resources in their owners' tables.
     Sprites_InstallResourceNameHooks();
     Audio_InstallResourceNameHooks();

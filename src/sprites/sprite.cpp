@@ -12,6 +12,7 @@
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"
+#include "sprites/skeleton_hooks.h"
 #include "sprites/vector_data.h"
 #include "world/assets/sprite.h"
 
@@ -71,12 +72,14 @@ CSprite::CSprite() {
 }
 
 CSprite::~CSprite() {
+    SkeletonSprite_Free(this);
     FreeLocalTPE();
     FreeTexture();
     ClearSWFData();
 }
 
 void CSprite::Clear() {
+    SkeletonSprite_Free(this);
     ClearSWFData();
     m_SWFFromDataFile = false;
     FreeLocalTPE();
@@ -154,14 +157,17 @@ void CSprite::LoadFromChunk(ImageReader& record) {
             // The skeleton's texts and texture follow; the skeleton module
             // reads them. They must lie inside the chunk.
             record.U32();
-            const size_t json = record.U32();
-            const size_t atlas = record.U32();
-            const size_t texture = record.U32();
-            record.U32(); // texture width
-            record.U32(); // texture height
-            if (json + atlas + texture > record.Remaining()) record.Fail("skeleton data runs past the chunk");
+            const uint32_t json = record.U32();
+            const uint32_t atlas = record.U32();
+            const uint32_t texture = record.U32();
+            const uint32_t pageWidth = record.U32();
+            const uint32_t pageHeight = record.U32();
+            const size_t total = size_t{json} + atlas + texture;
+            if (total > record.Remaining()) record.Fail("skeleton data runs past the chunk");
+            const uint8_t* payload = record.Bytes(total);
             m_kind = SPRITE_KIND_SKELETON;
             m_numb = SPRITE_SKELETON_FRAMES;
+            SkeletonSprite_LoadRecord(this, payload, json, atlas, texture, pageWidth, pageHeight);
             return;
         }
         if (kind == SPRITE_KIND_VECTOR) {

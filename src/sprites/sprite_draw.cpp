@@ -3,7 +3,7 @@
 // comparisons) and hands the frame's page entry, or its texture id when it
 // has no entry, to the texture drawing of the renderer, which only appends
 // vertices to the batch. Vector sprites go to vector drawing (vector_draw.cpp)
-// in the forms that take them; skeleton sprites draw nothing here.
+// in the forms that take them; skeleton sprites go to the skeleton module.
 #include <cmath>
 
 #include "core/base/console.h"
@@ -15,6 +15,7 @@
 #include "render/view.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
+#include "sprites/skeleton_hooks.h"
 #include "sprites/sprite_table.h"
 #include "world/assets/sprite.h"
 
@@ -90,6 +91,10 @@ void Failed(const CSprite& s, bool ok) {
 
 void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
+    if (m_kind == SPRITE_KIND_SKELETON) {
+        SkeletonSprite_Draw(this, frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     if (m_numb <= 0 || (m_kind != SPRITE_KIND_BITMAP && m_kind != SPRITE_KIND_VECTOR)) return;
     if (!ms_ignoreCull && !GR_3DMode) {
         const float radius = static_cast<float>(m_cullRadius);
@@ -110,6 +115,10 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
 }
 
 void CSprite::DrawSimple(int frame, float x, float y) const {
+    if (m_kind == SPRITE_KIND_SKELETON) {
+        SkeletonSprite_Draw(this, frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
+        return;
+    }
     if (m_numb <= 0 || (m_kind != SPRITE_KIND_BITMAP && m_kind != SPRITE_KIND_VECTOR)) return;
     if (!ms_ignoreCull && OutsideView(x, y, static_cast<float>(m_cullRadius))) return;
     if (m_kind == SPRITE_KIND_VECTOR) {

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "skeleton/skeleton_text_key.h"
+
 namespace wad {
 
 std::vector<uint8_t> PackSpriteMask(const std::vector<uint8_t>& mask, int32_t width, int32_t height) {
@@ -152,10 +154,14 @@ void WriteRecord(Chunk& c, const SpriteFields& s) {
                 .U32(static_cast<uint32_t>(s.skeletonJson.size()))
                 .U32(static_cast<uint32_t>(s.skeletonAtlas.size()))
                 .U32(static_cast<uint32_t>(s.skeletonTexture.size()))
-                .U32(0)
-                .U32(0);
-            c.Raw(s.skeletonJson.data(), s.skeletonJson.size());
-            c.Raw(s.skeletonAtlas.data(), s.skeletonAtlas.size());
+                .U32(s.skeletonPageWidth)
+                .U32(s.skeletonPageHeight);
+            // The texts are stored scrambled, as the engine reads them.
+            std::string json = s.skeletonJson, atlas = s.skeletonAtlas;
+            SkeletonText_Scramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
+            SkeletonText_Scramble(reinterpret_cast<uint8_t*>(atlas.data()), atlas.size());
+            c.Raw(json.data(), json.size());
+            c.Raw(atlas.data(), atlas.size());
             c.Raw(s.skeletonTexture.data(), s.skeletonTexture.size());
             return;
         }

@@ -49,11 +49,13 @@ struct SpriteFields {
     std::vector<std::vector<uint8_t>> masks;
 
     // Kind 1: vector format version, its page-entry labels (from version 8)
-    // and the vector data's bytes. Kind 2: the skeleton's three blocks.
+    // and the vector data's bytes. Kind 2: the skeleton's three blocks (the
+    // texts plain here, scrambled when written) and the page size.
     int32_t vectorVersion = 8;
     std::vector<uint8_t> vectorData;
     std::string skeletonJson, skeletonAtlas;
     std::vector<uint8_t> skeletonTexture;
+    uint32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
 };
 
 // ---- vector sprite data (kind 1 records and ".zqs" files)

@@ -63,6 +63,7 @@
 #include "path_chunk.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
+#include "skeleton/skeleton_text_key.h"
 #include "skeleton_files.h"
 #include "sound_chunks.h"
 #include "sprite_chunk.h"
@@ -763,8 +764,20 @@ bool WriteSkeletonSeeds(const std::string& dir) {
     std::error_code error;
     fs::create_directories(dir + "/fuzz_skeleton_atlas", error);
     fs::create_directories(dir + "/fuzz_skeleton_file", error);
+    fs::create_directories(dir + "/fuzz_skeleton_sprite", error);
     const std::string atlas = wad::TestSkeletonAtlas();
-    return WriteBytes(dir + "/fuzz_skeleton_file/hero.json", wad::TestSkeletonJson()) &&
+    // A sprite record's skeleton payload: the header words, then the texts
+    // scrambled as the writer stores them (no page image).
+    std::string payload(24, '\0');
+    std::string json = wad::TestSkeletonJson(), scrambledAtlas = atlas;
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(scrambledAtlas.data()), scrambledAtlas.size());
+    const uint32_t header[6] = {
+        0, static_cast<uint32_t>(json.size()), static_cast<uint32_t>(atlas.size()), 0, 64, 64};
+    std::memcpy(payload.data(), header, sizeof header);
+    payload += json + scrambledAtlas;
+    return WriteBytes(dir + "/fuzz_skeleton_sprite/hero.bin", payload) &&
+           WriteBytes(dir + "/fuzz_skeleton_file/hero.json", wad::TestSkeletonJson()) &&
            WriteBytes(
                dir + "/fuzz_skeleton_file/bad_draw_order.json",
                "{\"bones\":[{\"name\":\"a\"}],\"slots\":[{\"name\":\"s\",\"bone\":\"a\"}],"

@@ -28,6 +28,16 @@ struct spAnimationStateDataFrom {
 
 // --- Mix durations ---
 
+void spAnimationStateData_forEachMix(const spAnimationStateData* self,
+                                     void (*visit)(void* context, spAnimation* from, spAnimation* to,
+                                                   float duration),
+                                     void* context) {
+    if (self == nullptr || visit == nullptr) return;
+    for (const spAnimationStateDataFrom* from = self->entries; from != nullptr; from = from->next)
+        for (const spAnimationStateDataTo* to = from->toEntries; to != nullptr; to = to->next)
+            visit(context, from->animation, to->animation, to->duration);
+}
+
 spAnimationStateData* spAnimationStateData_create(spSkeletonData* skeletonData) {
     spAnimationStateData* self = SP_NEW(spAnimationStateData);
     self->skeletonData = skeletonData;

@@ -24,6 +24,11 @@ void spAnimationStateData_setMix(spAnimationStateData* self, spAnimation* from, 
 void spAnimationStateData_setMixByName(spAnimationStateData* self, const char* fromName, const char* toName,
                                        float duration);
 // The pair's duration, or `defaultMix`.
+// Calls `visit` for every mix time set on the data (source, target, seconds).
+void spAnimationStateData_forEachMix(const spAnimationStateData* self,
+                                     void (*visit)(void* context, spAnimation* from, spAnimation* to,
+                                                   float duration),
+                                     void* context);
 float spAnimationStateData_getMix(const spAnimationStateData* self, const spAnimation* from,
                                   const spAnimation* to);
 

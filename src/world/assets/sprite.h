@@ -16,6 +16,7 @@
 #include "world/assets/sprite_table_hooks.h"
 
 class CBitmap32;
+class CSkeletonSprite;
 class IBitmap;
 struct ZQTPageEntry;
 class ImageReader;
@@ -89,6 +90,10 @@ public:
     int32_t m_playbackSpeedType = 0;
     int32_t m_kind = SPRITE_KIND_BITMAP;
     const char* m_name = nullptr; // owned by the sprite table
+    // A skeleton sprite's skeleton (owned, freed through the skeleton
+    // module's hooks); null for other kinds, and for a skeleton record read
+    // without the skeleton module.
+    CSkeletonSprite* m_pSkeletonSprite = nullptr;
 
     // Frames on the data file's texture pages: the file offset of each
     // frame's texture-page entry (0: none), resolved through the renderer

@@ -10,10 +10,12 @@
 #include "core/settings/header_globals.h"
 #include "world/instances/instance_tree.h"
 #include "world/instances/physics_hooks.h"
+#include "world/instances/skeleton_instance_hooks.h"
 #include "world/objects/object_defaults.h"
 #include "world/objects/object_type.h"
 
 PhysicsHooks g_physicsHooks;
+InstanceSkeletonHooks g_instanceSkeletonHooks;
 CInstanceArray g_InstanceChangeArray;
 CInstanceArray g_InstanceActivateDeactive;
 CInstanceArray g_InstanceChangeDepth;
@@ -42,6 +44,7 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToLists)
 }
 
 CInstance::~CInstance() {
+    FreeSkeletonAnimation();
     if (m_pPhysicsObject != nullptr && g_physicsHooks.destroyBody) g_physicsHooks.destroyBody(this);
     CollisionRemove(this);
     LeaveLists();
@@ -128,8 +131,11 @@ void CInstance::RebuildPhysicsBody(CRoom* room) {
 }
 
 void CInstance::SetSpriteIndex(int sprite) {
+    // A new sprite gets a skeleton of its own (none for other kinds).
+    FreeSkeletonAnimation();
     i_spriteindex = sprite;
     const CSprite* data = Sprite_Data(sprite);
+    if (data != nullptr && data->m_kind == SPRITE_KIND_SKELETON) SkeletonAnimation();
     const int frames = data != nullptr ? data->m_numb : 0;
     if (RealToInt32(i_imageindex) >= frames) i_imageindex = 0.0f;
     CollisionMarkDirty();
@@ -143,7 +149,29 @@ void CInstance::Set_MaskIndex(int mask) {
 
 int CInstance::GetImageNumber() const {
     const CSprite* data = Sprite_Data(i_spriteindex);
+    if (data != nullptr && data->m_kind == SPRITE_KIND_SKELETON) {
+        // The frames of its animation; made on first need like the pose.
+        CSkeletonInstance* skeleton = const_cast<CInstance*>(this)->SkeletonAnimation();
+        return skeleton != nullptr && g_instanceSkeletonHooks.frameCount
+                   ? g_instanceSkeletonHooks.frameCount(skeleton)
+                   : 0;
+    }
     return data != nullptr ? data->m_numb : 0;
+}
+
+CSkeletonInstance* CInstance::SkeletonAnimation() {
+    if (m_pSkeletonInstance != nullptr) return m_pSkeletonInstance;
+    const CSprite* data = Sprite_Data(i_spriteindex);
+    if (data == nullptr || data->m_kind != SPRITE_KIND_SKELETON || !g_instanceSkeletonHooks.create)
+        return nullptr;
+    m_pSkeletonInstance = g_instanceSkeletonHooks.create(data);
+    return m_pSkeletonInstance;
+}
+
+void CInstance::FreeSkeletonAnimation() {
+    if (m_pSkeletonInstance != nullptr && g_instanceSkeletonHooks.destroy)
+        g_instanceSkeletonHooks.destroy(m_pSkeletonInstance);
+    m_pSkeletonInstance = nullptr;
 }
 
 void CInstance::SetID(int id, bool updateTable) {
@@ -168,6 +196,9 @@ void CInstance::Assign(CInstance* source, bool addToLists) {
     m_carriedOver = false;
     i_id = source->i_id;
     i_spriteindex = source->i_spriteindex;
+    FreeSkeletonAnimation();
+    if (source->m_pSkeletonInstance != nullptr && g_instanceSkeletonHooks.copy)
+        m_pSkeletonInstance = g_instanceSkeletonHooks.copy(source->m_pSkeletonInstance);
     i_imageindex = source->i_imageindex;
     i_imagespeed = source->i_imagespeed;
     i_imagescalex = source->i_imagescalex;

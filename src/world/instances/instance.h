@@ -11,6 +11,8 @@
 #include "core/values/object_base.h"
 #include "world/assets/sprite.h"
 
+class CSkeletonInstance;
+struct SkeletonPose;
 class CObjectVT;
 class CCode;
 class CPhysicsObject;
@@ -60,6 +62,15 @@ public:
     // type's, and to its depth place in the running room's active list.
     void RelinkObjectTypes();
     void SetSpriteIndex(int sprite);
+    // The posed skeleton, made on first need when the sprite is a skeleton
+    // sprite; null for other sprites (and without the skeleton module).
+    CSkeletonInstance* SkeletonAnimation();
+    void FreeSkeletonAnimation();
+    // The skeleton this instance collides by (its collision sprite's), or null.
+    CSkeletonInstance* CollisionSkeleton();
+    SkeletonPose Pose() const;
+    // Instance against instance by skeletons; false when neither has one.
+    bool Collision_Skeleton(CInstance* other, bool precise);
     void Set_MaskIndex(int mask);
     // The sprite's frame count, 0 without a sprite.
     int GetImageNumber() const;
@@ -136,8 +147,8 @@ public:
     // The index of the type whose lists hold the instance (-1 none). Lists are
     // left through the table, so a type table emptied first is never touched.
     int32_t m_listedIndex = -1;
-    CPhysicsObject* m_pPhysicsObject = nullptr; // physics body (owned; in its own world)
-    void* m_pSkeletonInstance = nullptr;        // skeleton state (none until skeletons exist)
+    CPhysicsObject* m_pPhysicsObject = nullptr;       // physics body (owned; in its own world)
+    CSkeletonInstance* m_pSkeletonInstance = nullptr; // posed skeleton of a skeleton sprite (owned)
     int32_t i_spriteindex = -1;
     float i_imageindex = 0.0f;
     float i_imagespeed = 1.0f;

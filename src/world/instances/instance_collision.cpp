@@ -9,6 +9,7 @@
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/instances/instance_tree.h"
+#include "world/instances/skeleton_instance_hooks.h"
 
 namespace {
 
@@ -41,6 +42,19 @@ inline bool HasFrames(const CSprite* sprite) {
 
 } // namespace
 
+// The skeleton an instance collides by: that of a skeleton sprite as its
+// collision sprite, when the skeleton module gives it one.
+CSkeletonInstance* CInstance::CollisionSkeleton() {
+    const CSprite* sprite = CollisionSprite();
+    if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_SKELETON || !g_instanceSkeletonHooks.box)
+        return nullptr;
+    return SkeletonAnimation();
+}
+
+SkeletonPose CInstance::Pose() const {
+    return SkeletonPose{RealToInt32(i_imageindex), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
+}
+
 CSprite* CInstance::CollisionSprite() const {
     return Sprite_Data(i_maskindex >= 0 ? i_maskindex : i_spriteindex);
 }
@@ -55,6 +69,16 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
 
 void CInstance::ComputeBox() {
     const CSprite* sprite = CollisionSprite();
+    // A posed skeleton's polygons give the box; until then the sprite's does.
+    if (CSkeletonInstance* skeleton = CollisionSkeleton(); skeleton != nullptr) {
+        SBoundingBox box{};
+        if (g_instanceSkeletonHooks.box(skeleton, this, Pose(), &box)) {
+            i_bbox = box;
+            i_precise = sprite->m_precise;
+            m_bboxDirty = false;
+            return;
+        }
+    }
     if (sprite == nullptr) {
         i_bbox.left = i_bbox.right = RealToInt32(i_x);
         i_bbox.top = i_bbox.bottom = RealToInt32(i_y);
@@ -111,6 +135,8 @@ bool CInstance::Collision_Point(float x, float y, bool precise) {
     const CSprite* sprite = CollisionSprite();
     if (!HasFrames(sprite)) return false;
     if (!precise || !sprite->m_precise) return true;
+    if (CSkeletonInstance* skeleton = CollisionSkeleton(); skeleton != nullptr)
+        return g_instanceSkeletonHooks.point(skeleton, Pose(), x, y);
     return sprite->PreciseCollisionPoint(RealToInt32(i_imageindex), i_bbox, Nearest(i_x), Nearest(i_y),
                                          i_imagescalex, i_imagescaley, i_imageangle, Nearest(x), Nearest(y));
 }
@@ -126,6 +152,8 @@ bool CInstance::Collision_Rectangle(float x1, float y1, float x2, float y2, bool
     if (!precise || !i_precise) return true;
     const CSprite* sprite = CollisionSprite();
     if (!HasFrames(sprite)) return false;
+    if (CSkeletonInstance* skeleton = CollisionSkeleton(); skeleton != nullptr)
+        return g_instanceSkeletonHooks.rectangle(skeleton, Pose(), minX, minY, maxX, maxY);
     const SBoundingBox rect{Nearest(minX), Nearest(minY), Nearest(maxX), Nearest(maxY)};
     return sprite->PreciseCollisionRectangle(RealToInt32(i_imageindex), i_bbox, Nearest(i_x), Nearest(i_y),
                                              i_imagescalex, i_imagescaley, i_imageangle, rect);
@@ -167,6 +195,8 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool p
     if (!HasFrames(sprite)) return false;
     const SBoundingBox rect{static_cast<int32_t>(L), static_cast<int32_t>(T), static_cast<int32_t>(R),
                             static_cast<int32_t>(B)};
+    if (CSkeletonInstance* skeleton = CollisionSkeleton(); skeleton != nullptr)
+        return g_instanceSkeletonHooks.ellipse(skeleton, Pose(), rect);
     return sprite->PreciseCollisionEllipse(RealToInt32(i_imageindex), i_bbox, Nearest(i_x), Nearest(i_y),
                                            i_imagescalex, i_imagescaley, i_imageangle, rect);
 }
@@ -199,6 +229,8 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
     if (!precise || !i_precise) return true;
     const CSprite* sprite = CollisionSprite();
     if (!HasFrames(sprite)) return false;
+    if (CSkeletonInstance* skeleton = CollisionSkeleton(); skeleton != nullptr)
+        return g_instanceSkeletonHooks.line(skeleton, Pose(), x1, y1, x2, y2);
     return sprite->PreciseCollisionLine(RealToInt32(i_imageindex), i_bbox, Nearest(i_x), Nearest(i_y),
                                         i_imagescalex, i_imagescaley, i_imageangle, Nearest(ax), Nearest(ay),
                                         Nearest(bx), Nearest(by));
@@ -215,10 +247,29 @@ bool CInstance::Collision_Instance(CInstance* other, bool precise) {
     const CSprite* theirs = other->CollisionSprite();
     if (!HasFrames(mine) || !HasFrames(theirs)) return false;
     if (!precise || (!mine->m_precise && !theirs->m_precise)) return true;
+    if (Collision_Skeleton(other, precise)) return true;
+    if (CollisionSkeleton() != nullptr || other->CollisionSkeleton() != nullptr) return false;
     const bool truncate = option_use_fast_collision;
     auto position = [truncate](float v) { return truncate ? RealToInt32(v) : Nearest(v); };
     return mine->PreciseCollision(RealToInt32(i_imageindex), a, position(i_x), position(i_y), i_imagescalex,
                                   i_imagescaley, i_imageangle, theirs, RealToInt32(other->i_imageindex), b,
                                   position(other->i_x), position(other->i_y), other->i_imagescalex,
                                   other->i_imagescaley, other->i_imageangle);
+}
+
+// Instance against instance when either collides by its skeleton: skeleton
+// against skeleton by crossing edges, else the skeleton against the other's
+// sprite mask. False when neither has a skeleton.
+bool CInstance::Collision_Skeleton(CInstance* other, bool) {
+    if (other == nullptr) return false;
+    CSkeletonInstance* mine = CollisionSkeleton();
+    CSkeletonInstance* theirs = other->CollisionSkeleton();
+    if (mine != nullptr && theirs != nullptr)
+        return g_instanceSkeletonHooks.skeleton(mine, Pose(), theirs, other->Pose());
+    if (mine != nullptr)
+        return g_instanceSkeletonHooks.sprite(mine, Pose(), other->CollisionSprite(), other->i_bbox,
+                                              other->Pose());
+    if (theirs != nullptr)
+        return g_instanceSkeletonHooks.sprite(theirs, other->Pose(), CollisionSprite(), i_bbox, Pose());
+    return false;
 }

@@ -1,0 +1,72 @@
+// The test skeleton drawn headless at several image indices, scales and
+// angles, against a committed frame (tests/skeleton_sprites/golden/).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../sprites/golden_frame.h"
+#include "console_capture.h"
+#include "headless_gl.h"
+#include "render/gl_layer.h"
+#include "render/graphics_device.h"
+#include "render/render_context.h"
+#include "render/render_state.h"
+#include "render/texture.h"
+#include "render/vertex_batch.h"
+#include "render/view.h"
+#include "skeleton/runtime/bone.h"
+#include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_sprite.h"
+#include "skeleton_files.h"
+#include "temp_path.h"
+#include "world/assets/sprite.h"
+
+namespace {
+
+constexpr int kFrame = 128;
+
+class SkeletonGolden : public QuietTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.Ok()) << gl.Error();
+        g_DeviceWidth = g_DeviceHeight = kFrame;
+        g_DisplayWidth = g_DisplayHeight = kFrame;
+        g_CurrActiveTexture = 0;
+        for (Texture*& cached : _pLastTexture) cached = nullptr;
+        ASSERT_TRUE(GR_D3D_Init(nullptr, kFrame, kFrame, 0));
+        g_States.Flush();
+    }
+    void TearDown() override {
+        spBone_setYDown(0);
+        RenderContext_Close();
+    }
+    HeadlessGL gl{kFrame, kFrame};
+};
+
+} // namespace
+
+TEST_F(SkeletonGolden, PosesAtImageIndicesScalesAndAngles) {
+    const std::string dir = TestTempPath("skeleton_golden");
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+    CSprite sprite;
+    ASSERT_TRUE(
+        sprite.LoadFromFile((dir + "/hero.json").c_str(), 1, false, false, false, false, 0, 0, false));
+    ASSERT_NE(sprite.m_pSkeletonSprite, nullptr);
+
+    GR_D3D_Start_Frame();
+    Graphics::Clear(0xFF202020u, 1.0f, 0, eClear_Colour);
+    GR_D3D_Set_View_Area(0, 0, kFrame, kFrame, 0);
+    g_States.SetRenderState(eRS_BlendEnable, 1);
+    CSkeletonSprite* skeleton = sprite.m_pSkeletonSprite;
+    // Frame 0 plain; frame 15 (half way through "walk") mirrored; frame 7
+    // at half size turned 30 degrees; "jump" at frame 5, tinted.
+    skeleton->Draw(nullptr, nullptr, 0, 16, 56, 1, 1, 0, 0xFFFFFF, 1.0f, nullptr);
+    skeleton->Draw(nullptr, nullptr, 15, 112, 56, -1, 1, 0, 0xFFFFFF, 1.0f, nullptr);
+    skeleton->Draw(nullptr, nullptr, 7, 24, 120, 0.5f, 0.5f, 30, 0xFFFFFF, 1.0f, nullptr);
+    skeleton->Draw("jump", nullptr, 5, 80, 120, 1, 1, 0, 0x80FFFF, 0.75f, nullptr);
+    GR_D3D_Finish_Frame(true);
+    EXPECT_TRUE(MatchesGoldenAt(ReadFrame(kFrame, kFrame), kFrame, kFrame,
+                                std::filesystem::path(__FILE__).parent_path() / "golden" / "hero_poses.png"));
+}
