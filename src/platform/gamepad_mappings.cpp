@@ -218,7 +218,11 @@ void SGamepadMapping::FreeAll() {
 
 // SDL's database is the built-in text: the mappings SDL itself applies on
 // this system, so each is taken as a Linux mapping whatever its line says.
+// Every start (a restarted game too) builds the list anew: lines added by
+// scripts went to SDL as well, so they come back from its database rather
+// than piling up as copies.
 void GamepadMappings_LoadAtStart() {
+    SGamepadMapping::FreeAll();
     const int count = SDL_GameControllerNumMappings();
     for (int i = 0; i < count; ++i) {
         char* line = SDL_GameControllerMappingForIndex(i);
