@@ -30,6 +30,7 @@ std::span<const DrawingHandlerRow> TextBuiltins();
 std::span<const DrawingHandlerRow> TextureBuiltins();
 std::span<const DrawingHandlerRow> SpriteDrawBuiltins(); // sprites and backgrounds
 std::span<const DrawingHandlerRow> LegacyTileBuiltins();
+std::span<const DrawingHandlerRow> SkeletonBuiltins();
 
 // The registration order, all 306 rows.
 std::span<const DrawingOrderRow> GraphicFunctions_Order();

@@ -342,10 +342,6 @@ static_assert(sizeof(kGraphicOrder) / sizeof(kGraphicOrder[0]) == 306,
 // ---------------------------------------------------------------------------
 // [SECTION] handler lookup and registration
 
-// Families whose module is not built yet (skeletons, vector sprites, legacy 3D):
-// the call is accepted and the result stays undefined.
-void F_DrawingNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
 TRoutine FindIn(std::span<const DrawingHandlerRow> rows, const char* handler) {
     for (const DrawingHandlerRow& row : rows)
         if (std::strcmp(row.handler, handler) == 0) return row.routine;
@@ -360,6 +356,7 @@ TRoutine FindBuilt(const char* handler) {
     if (TRoutine r = FindIn(DisplayBuiltins(), handler)) return r;
     if (TRoutine r = FindIn(SpriteDrawBuiltins(), handler)) return r;
     if (TRoutine r = FindIn(LegacyTileBuiltins(), handler)) return r;
+    if (TRoutine r = FindIn(SkeletonBuiltins(), handler)) return r;
     return nullptr;
 }
 
@@ -374,8 +371,7 @@ bool DrawingBuiltin_Built(const char* handler) {
 }
 
 TRoutine DrawingBuiltin_Find(const char* handler) {
-    TRoutine r = FindBuilt(handler);
-    return r != nullptr ? r : F_DrawingNotBuilt;
+    return FindBuilt(handler);
 }
 
 void InitGraphicFunctions() {

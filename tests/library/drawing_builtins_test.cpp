@@ -198,8 +198,11 @@ TEST_F(DrawingRegistration, ResizingTheApplicationSurfaceWaitsForTheRenderer) {
     EXPECT_TRUE(errors.ShownContains("Invalid surface dimensions"));
 }
 
-TEST_F(DrawingRegistration, FamiliesNotBuiltYetAnswerUndefined) {
-    EXPECT_EQ(Call("draw_skeleton", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Kind(), VALUE_UNDEFINED);
+TEST_F(DrawingRegistration, EveryRowIsBoundToItsHandler) {
+    for (const DrawingOrderRow& row : GraphicFunctions_Order())
+        EXPECT_TRUE(DrawingBuiltin_Built(row.handler)) << row.name;
+    // Without a sprite the skeleton drawing answers its -1.
+    EXPECT_EQ(Num(Call("draw_skeleton", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})), -1);
 }
 
 // A frame on the headless context with the drawing built-ins registered.

@@ -1,0 +1,316 @@
+// The skeleton animation built-ins: the calling instance's skeleton (tracks,
+// mixes, skins, attachments, bones, bounding boxes) and the drawing and
+// listing of skeleton sprites.
+//
+// What must stay true:
+// - Every handler that works on the instance's skeleton asks for it first and
+//   answers its row's default, silently, when there is none.
+// - List handles are checked before anything is appended; bounding-box points
+//   are sized from the skeleton's own count, never from the script.
+#include <cstdint>
+#include <vector>
+
+#include "core/base/console.h"
+#include "core/base/error.h"
+#include "core/values/arguments.h"
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
+#include "data/ds_tables.h"
+#include "library/drawing_args.h"
+#include "library/drawing_builtins.h"
+#include "library/drawing_helpers.h"
+#include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_sprite.h"
+#include "world/assets/sprite.h"
+#include "world/assets/sprite_table_hooks.h"
+#include "world/instances/instance.h"
+
+namespace {
+
+using namespace drawing_args;
+
+CSkeletonInstance* Skeleton(CInstance* self) {
+    return self != nullptr ? self->SkeletonAnimation() : nullptr;
+}
+
+// The skeleton of sprite index i, or null when the sprite is missing or no
+// skeleton sprite.
+CSkeletonSprite* SkeletonSpriteArg(const RValue* a, int i) {
+    const CSprite* sprite = Sprite_Data(I(a, i));
+    if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_SKELETON) return nullptr;
+    return sprite->m_pSkeletonSprite;
+}
+
+// A string result; a null text gives a string value without text.
+void Text(RValue& r, const char* text) {
+    ZQSetString(&r, text);
+}
+
+void F_SkeletonSetAnimation(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, 0);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    skeleton->SelectAnimation(ZQGetString(a, 0));
+    self->i_imageindex = 0.0f;
+    Real(r, 1);
+}
+
+void F_SkeletonSetAnimationExt(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    const int track = I(a, 1);
+    skeleton->SelectAnimationExt(ZQGetString(a, 0), track);
+    if (track == 0) self->i_imageindex = 0.0f;
+    Real(r, 1);
+}
+
+void F_SkeletonGetAnimation(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) {
+        Text(r, nullptr);
+        return;
+    }
+    Text(r, skeleton->GetAnimation(argc == 1 ? I(a, 0) : 0));
+}
+
+void F_SkeletonAnimationMix(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    skeleton->SetAnimationMix(ZQGetString(a, 0), ZQGetString(a, 1), F(a, 2));
+    Real(r, 1);
+}
+
+void F_SkeletonClearAnimation(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) skeleton->ClearAnimation(I(a, 0));
+}
+
+void F_SkeletonGetDuration(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->GetDuration(ZQGetString(a, 0)));
+}
+
+void F_SkeletonGetFrames(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->GetFrames(ZQGetString(a, 0)));
+}
+
+void F_SkeletonAnimationGetFrame(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->ImageIndex(I(a, 0)));
+}
+
+void F_SkeletonAnimationSetFrame(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) skeleton->SetImageIndex(I(a, 0), F(a, 1));
+}
+
+void F_SkeletonSetSkin(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    skeleton->SelectSkin(ZQGetString(a, 0));
+    Real(r, 1);
+}
+
+void F_SkeletonGetSkin(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+    CSkeletonInstance* skeleton = Skeleton(self);
+    Text(r, skeleton != nullptr ? skeleton->GetSkin() : nullptr);
+}
+
+void F_SkeletonSetAttachment(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    const char* slot = ZQGetString(a, 0);
+    if (skeleton == nullptr) return;
+    const char* name = nullptr;
+    if (a[1].Kind() == VALUE_STRING) {
+        name = ZQGetString(a, 1);
+    } else if (const CSprite* sprite = Sprite_Data(I(a, 1))) {
+        // The attachment made from a sprite is kept under the sprite's name,
+        // so setting the same sprite again reuses it.
+        if (skeleton->FindAttachment(slot, sprite->m_name) == nullptr)
+            skeleton->CreateAttachment(sprite->m_name, sprite, 0, static_cast<float>(sprite->m_xorigin),
+                                       static_cast<float>(sprite->m_yorigin), 1.0f, 1.0f, 0.0f);
+        name = sprite->m_name;
+    }
+    skeleton->SetAttachment(slot, name, false);
+    Real(r, 1);
+}
+
+void F_SkeletonGetAttachment(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    CSkeletonInstance* skeleton = Skeleton(self);
+    Text(r, skeleton != nullptr ? skeleton->GetAttachment(ZQGetString(a, 0)) : nullptr);
+}
+
+void F_SkeletonCreateAttachment(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    const CSprite* sprite = Sprite_Data(I(a, 1));
+    const int frame = I(a, 2);
+    if (sprite == nullptr || frame < 0) return;
+    skeleton->CreateAttachment(ZQGetString(a, 0), sprite, frame, F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+    Real(r, 1);
+}
+
+void F_SkeletonSetDrawCollision(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    skeleton->m_drawCollision = B(a, 0);
+    Real(r, 1);
+}
+
+template <bool (CSkeletonInstance::*Op)(const char*, int)>
+void BoneMap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr) return;
+    Real(r, (skeleton->*Op)(ZQGetString(a, 0), I(a, 1)) ? 1 : 0);
+}
+
+void F_SkeletonGetMinmax(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    CSkeletonInstance* skeleton = Skeleton(self);
+    if (skeleton == nullptr || !skeleton->GetBoundingBox(minX, minY, maxX, maxY))
+        minX = minY = maxX = maxY = 0;
+    CreateArray(&r, 4, static_cast<double>(minX), static_cast<double>(minY), static_cast<double>(maxX),
+                static_cast<double>(maxY));
+}
+
+void F_SkeletonGetNumBounds(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+    Real(r, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->GetNumBoundingBoxAttachments());
+}
+
+void F_SkeletonGetBounds(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    CSkeletonInstance* skeleton = Skeleton(self);
+    const int index = I(a, 0);
+    const char* name = nullptr;
+    int count = 0;
+    if (skeleton != nullptr && skeleton->GetBoundingBoxAttachment(index, &name, &count, nullptr) &&
+        count >= 0) {
+        std::vector<float> points(static_cast<size_t>(count) * 2);
+        int again = count;
+        if (skeleton->GetBoundingBoxAttachment(index, &name, &again, points.data()) && again == count) {
+            RValue* row = CreateArrayRow(&r, 2 * count + 2);
+            if (row == nullptr) return;
+            row[0] = RValue_Real(count);
+            ZQSetString(&row[1], name);
+            for (int i = 0; i < 2 * count; ++i) row[2 + i] = RValue_Real(points[static_cast<size_t>(i)]);
+            return;
+        }
+    }
+    CreateArrayValOrString(&r, 2, 0.0, static_cast<const char*>(nullptr), 0.0, "");
+}
+
+void F_SkeletonDraw(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+    if (sprite == nullptr) return;
+    sprite->Draw(ZQGetString(a, 1), ZQGetString(a, 2), I(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
+                 C(a, 9), F(a, 10), self);
+}
+
+void F_SkeletonDrawTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+    if (sprite == nullptr) return;
+    sprite->DrawTime(ZQGetString(a, 1), ZQGetString(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                     F(a, 8), C(a, 9), F(a, 10));
+}
+
+void F_SkeletonDrawInstance(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    const int id = I(a, 0);
+    CInstance* inst = id >= 0 ? CInstance::Find(id) : nullptr;
+    if (inst == nullptr) {
+        dbg_csol->Output("skeleton_draw_instance: could not find specified instance %d\n", id);
+        return;
+    }
+    CSkeletonInstance* skeleton = inst->SkeletonAnimation();
+    if (skeleton == nullptr) {
+        dbg_csol->Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
+        return;
+    }
+    const CSprite* data = Sprite_Data(inst->i_spriteindex);
+    if (data == nullptr || data->m_kind != SPRITE_KIND_SKELETON || data->m_pSkeletonSprite == nullptr) return;
+    data->m_pSkeletonSprite->DrawFrame(skeleton, ZQGetString(a, 1), ZQGetString(a, 2), F(a, 3), F(a, 4),
+                                       F(a, 5), F(a, 6), F(a, 7), F(a, 8), C(a, 9), F(a, 10));
+}
+
+void F_SkeletonDrawCollision(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Real(r, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+    if (sprite == nullptr) return;
+    sprite->DrawCollision(ZQGetString(a, 1), I(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), C(a, 8));
+}
+
+// The list built-ins: the sprite is checked first, then the list handle, and
+// only then is anything appended.
+template <void (CSkeletonSprite::*Fill)(CDS_List*) const>
+void ListOf(RValue& r, RValue* a, const char* notSkeleton) {
+    Real(r, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+    if (sprite == nullptr) {
+        Error_Show_Action(notSkeleton, false);
+        return;
+    }
+    CDS_List* list = thelists.Get(ZQGetInt64(a, 1));
+    if (list == nullptr) {
+        Error_Show_Action(DS_NO_SUCH_STRUCTURE, false);
+        return;
+    }
+    (sprite->*Fill)(list);
+}
+
+void F_SkeletonAnimationList(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    ListOf<&CSkeletonSprite::GetAnimationList>(r, a, "skeleton_animation_list: Sprite is not a Skeleton");
+}
+void F_SkeletonSkinList(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    ListOf<&CSkeletonSprite::GetSkinList>(r, a, "skeleton_skin_list: Sprite is not a Skeleton");
+}
+void F_SkeletonSlotData(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    ListOf<&CSkeletonSprite::GetSlotData>(r, a, "skeleton_slot_map: Sprite is not a Skeleton");
+}
+
+const DrawingHandlerRow kRows[] = {
+    {"F_SkeletonSetAnimation", F_SkeletonSetAnimation},
+    {"F_SkeletonSetAnimationExt", F_SkeletonSetAnimationExt},
+    {"F_SkeletonGetAnimation", F_SkeletonGetAnimation},
+    {"F_SkeletonAnimationMix", F_SkeletonAnimationMix},
+    {"F_SkeletonClearAnimation", F_SkeletonClearAnimation},
+    {"F_SkeletonGetDuration", F_SkeletonGetDuration},
+    {"F_SkeletonGetFrames", F_SkeletonGetFrames},
+    {"F_SkeletonAnimationGetFrame", F_SkeletonAnimationGetFrame},
+    {"F_SkeletonAnimationSetFrame", F_SkeletonAnimationSetFrame},
+    {"F_SkeletonSetSkin", F_SkeletonSetSkin},
+    {"F_SkeletonGetSkin", F_SkeletonGetSkin},
+    {"F_SkeletonSetAttachment", F_SkeletonSetAttachment},
+    {"F_SkeletonGetAttachment", F_SkeletonGetAttachment},
+    {"F_SkeletonCreateAttachment", F_SkeletonCreateAttachment},
+    {"F_SkeletonSetDrawCollision", F_SkeletonSetDrawCollision},
+    {"F_SkeletonGetBoneData", BoneMap<&CSkeletonInstance::GetBoneData>},
+    {"F_SkeletonSetBoneData", BoneMap<&CSkeletonInstance::SetBoneData>},
+    {"F_SkeletonGetBoneState", BoneMap<&CSkeletonInstance::GetBoneState>},
+    {"F_SkeletonSetBoneState", BoneMap<&CSkeletonInstance::SetBoneState>},
+    {"F_SkeletonGetMinmax", F_SkeletonGetMinmax},
+    {"F_SkeletonGetNumBounds", F_SkeletonGetNumBounds},
+    {"F_SkeletonGetBounds", F_SkeletonGetBounds},
+    {"F_SkeletonDraw", F_SkeletonDraw},
+    {"F_SkeletonDrawTime", F_SkeletonDrawTime},
+    {"F_SkeletonDrawInstance", F_SkeletonDrawInstance},
+    {"F_SkeletonDrawCollision", F_SkeletonDrawCollision},
+    {"F_SkeletonAnimationList", F_SkeletonAnimationList},
+    {"F_SkeletonSkinList", F_SkeletonSkinList},
+    {"F_SkeletonSlotData", F_SkeletonSlotData},
+};
+
+} // namespace
+
+std::span<const DrawingHandlerRow> SkeletonBuiltins() {
+    return kRows;
+}
