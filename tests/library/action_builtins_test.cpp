@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code_chunks.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_globals.h"
@@ -68,15 +70,7 @@ protected:
         InstanceScene::TearDown();
     }
     ZQRValue Act(const char* name, std::vector<ZQRValue> args = {}) {
-        ZQRValue result;
-        const int id = Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        if (id < 0) return result;
-        RFunction& entry = the_functions[id];
-        const int argc = static_cast<int>(args.size());
-        ZQBuiltinCall call(&entry, args.data(), argc);
-        entry.f_routine(result, m_self, m_self, argc, args.data());
-        return result;
+        return CallRegistered(name, std::move(args), m_self, m_self);
     }
     void Relative(bool on) { Code_Main_SET_Argument_Relative(on ? 1 : 0); }
 

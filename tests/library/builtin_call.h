@@ -30,8 +30,10 @@ inline ZQRValue CallBuiltin(const char* name, std::vector<ZQRValue> args = {}, C
 }
 
 // The same for a built-in found in the function table, as registration
-// left it (its own entry, so the call scope names it).
-inline ZQRValue CallRegistered(const char* name, std::vector<ZQRValue> args = {}) {
+// left it (its own entry, so the call scope names it), called by `self` with
+// `other`.
+inline ZQRValue CallRegistered(const char* name, std::vector<ZQRValue> args = {}, CInstance* self = nullptr,
+                               CInstance* other = nullptr) {
     ZQRValue result;
     const int id = Function_Find(name);
     EXPECT_GE(id, 0) << name;
@@ -39,7 +41,7 @@ inline ZQRValue CallRegistered(const char* name, std::vector<ZQRValue> args = {}
     RFunction& entry = the_functions[id];
     const int argc = static_cast<int>(args.size());
     ZQBuiltinCall call(&entry, args.data(), argc);
-    entry.f_routine(result, nullptr, nullptr, argc, args.data());
+    entry.f_routine(result, self, other, argc, args.data());
     return result;
 }
 
