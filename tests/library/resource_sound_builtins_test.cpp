@@ -23,6 +23,7 @@
 #include "function_call.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "one_script_game.h"
 #include "resource_fixture.h"
 #include "sound_chunks.h"
 #include "sprites/font.h"
@@ -207,19 +208,8 @@ protected:
         Header_Reset();
         g_seen = {"not called"};
         Code_LoadCompiledRecord(FillRecord);
-        wad::GameDataWriter w;
-        wad::HeaderFields header;
-        header.version = 14;
-        wad::WriteHeader(w, header);
-        wad::ScriptFields script;
-        script.name = "scr_record";
-        script.codeIndex = 0;
-        wad::WriteScripts(w, {std::nullopt, script});
-        wad::WriteCode(w, wad::CompiledCodeNames(kCode, 1, wad::CodeLayout::Older));
-        m_image = w.Build();
-        ASSERT_TRUE(GetResolution(m_image.data(), m_image.size()) &&
-                    LoadGameData(m_image.data(), m_image.size()))
-            << GameData_LastError();
+        std::string why;
+        ASSERT_TRUE(LoadOneScriptGame("scr_record", kCode, &m_image, &why)) << why;
         ASSERT_TRUE(Script_Prepare());
     }
     void TearDown() override {

@@ -23,6 +23,7 @@
 #include "frame/window_views.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "one_script_game.h"
 #include "platform/platform_builtins.h"
 #include "platform/platform_services.h"
 #include "platform/runner_app.h"
@@ -271,19 +272,8 @@ protected:
         Header_Reset();
         g_calls.clear();
         Code_LoadCompiledRecord(FillRecord);
-        wad::GameDataWriter w;
-        wad::HeaderFields header;
-        header.version = 14;
-        wad::WriteHeader(w, header);
-        wad::ScriptFields script;
-        script.name = "scr_callback";
-        script.codeIndex = 0;
-        wad::WriteScripts(w, {std::nullopt, script});
-        wad::WriteCode(w, wad::CompiledCodeNames(kCode, 1, wad::CodeLayout::Older));
-        m_image = w.Build();
-        ASSERT_TRUE(GetResolution(m_image.data(), m_image.size()) &&
-                    LoadGameData(m_image.data(), m_image.size()))
-            << GameData_LastError();
+        std::string why;
+        ASSERT_TRUE(LoadOneScriptGame("scr_callback", kCode, &m_image, &why)) << why;
         ASSERT_TRUE(Script_Prepare());
     }
     void TearDown() override {
