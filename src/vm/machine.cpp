@@ -220,6 +220,10 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
         if (op == eVM_Push && withOperand && t1 == eVMT_Variable && (scope == 0xFFF9 || scope == 0xFFFF) &&
             PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
             return DoPushSlot;
+        if (op == eVM_Push && withOperand && t1 == eVMT_Variable && scope == 0xFFF3 &&
+            PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))) &&
+            ((static_cast<uint32_t>(VM_ReadI32(operand)) >> 8) & 0xFF) == 0)
+            return DoPushArgument;
         if (op == eVM_Pop && withOperand && t1 == eVMT_Variable && t2 == eVMT_Variable && scope == 0xFFFF &&
             PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
             return DoPopSlot;
@@ -269,31 +273,47 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
 // where each of its instructions already has the fast form the fused step
 // stands for.
 
+// A variable of a fused step: its slot and object (VM_FUSED_LOCALS,
+// VM_FUSED_SELF or VM_FUSED_ARGUMENTS).
 struct SlotRef {
     uint32_t slot;
-    uint8_t self;
+    uint8_t object;
 };
 
 uint32_t SlotOf(uint32_t ref) {
     return (ref & VM_REF_ID_MASK) - static_cast<uint32_t>(VARIABLE_ID_BASE);
 }
 
-// A push of a user variable of the locals or of self.
+uint8_t ObjectOf(uint32_t word) {
+    return (word & 0xFFFF) == 0xFFF9 ? VM_FUSED_LOCALS : VM_FUSED_SELF;
+}
+
+// A push of a user variable of the locals or of self, or of an argument.
+// The entries given these handlers have an operand.
 bool PushedSlot(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
-    if (e.handler != DoPushSlot) return false;
-    *out = {SlotOf(static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4))), (e.word & 0xFFFF) != 0xFFF9};
-    return true;
+    if (e.handler != DoPushSlot && e.handler != DoPushArgument) return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (e.handler == DoPushSlot) {
+        *out = {SlotOf(ref), ObjectOf(e.word)};
+        return true;
+    }
+    if (e.handler == DoPushArgument) {
+        *out = {ref & 0xFF, VM_FUSED_ARGUMENTS};
+        return true;
+    }
+    return false;
 }
 
 // A store of a whole value into a user variable of the locals or of self.
 bool PoppedSlot(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPopSlot && e.handler != DoPopLocalVariable) return false;
     const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
     if (e.handler == DoPopSlot) {
-        *out = {SlotOf(ref), 1};
+        *out = {SlotOf(ref), VM_FUSED_SELF};
         return true;
     }
     if (e.handler == DoPopLocalVariable && PlainRef(ref)) {
-        *out = {SlotOf(ref), 0};
+        *out = {SlotOf(ref), VM_FUSED_LOCALS};
         return true;
     }
     return false;
@@ -301,7 +321,7 @@ bool PoppedSlot(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
 
 // The array variable of an element push or store.
 SlotRef ElementSlot(const VMDecoded& e, const uint8_t* code) {
-    return {SlotOf(static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4))), (e.word & 0xFFFF) != 0xFFF9};
+    return {SlotOf(static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4))), ObjectOf(e.word)};
 }
 
 // The second operand of a comparison or arithmetic run: a pushed double
@@ -327,7 +347,7 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     auto at = [&](int32_t k) -> const VMDecoded* { return i + k < count ? &h[i + k] : nullptr; };
     auto scopes = [](std::initializer_list<SlotRef> refs) {
         uint8_t bits = 0, n = 0;
-        for (const SlotRef& r : refs) bits = static_cast<uint8_t>(bits | (r.self << n++));
+        for (const SlotRef& r : refs) bits = static_cast<uint8_t>(bits | (r.object << (2 * n++)));
         return bits;
     };
     if (run.handler == DoBranch) {
@@ -491,12 +511,12 @@ void FreeLocals(ZQObjectBase* locals) {
 namespace {
 
 // What the fused steps read of the frame, read again after every handler
-// (a handler may change any of it): the slot arrays of the locals (0) and
-// of self (1), whether 32 bytes are free on the stack, and the settings
-// the single handlers consult.
+// (a handler may change any of it): the slot arrays of the locals and of
+// self and the arguments (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS), whether 32 bytes are free on the stack, and
+// the settings the single handlers consult.
 struct FusedView {
-    RValue* slots[2];
-    uint32_t count[2];
+    RValue* slots[3];
+    uint32_t count[3];
     double epsilon;
     bool ready;          // false: read again before the next step
     bool roomy;          // the run's pushes would fit on the stack
@@ -512,8 +532,12 @@ inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
 }
 
 inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
-    ViewObject(view, 0, exec->pLocals);
-    ViewObject(view, 1, exec->pSelf);
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    // The arguments as the argument reads find them.
+    view->slots[VM_FUSED_ARGUMENTS] = Argument;
+    view->count[VM_FUSED_ARGUMENTS] =
+        Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
     view->epsilon = g_VTLMathEpsilon;
     view->toleranceKnown = view->epsilon >= 0;
     view->roomy = sp - exec->pStack >= 32;
@@ -522,9 +546,13 @@ inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
     view->ready = true;
 }
 
+inline int FusedObjectOf(const VMDecoded& d, int n) {
+    return (d.scopes >> (2 * n)) & 3;
+}
+
 // Slot n of a fused step, when its object's slot array reaches it.
 inline RValue* FusedSlot(const FusedView& view, const VMDecoded& d, int n) {
-    const int object = (d.scopes >> n) & 1;
+    const int object = FusedObjectOf(d, n);
     return d.slot[n] < view.count[object] ? view.slots[object] + d.slot[n] : nullptr;
 }
 
@@ -537,7 +565,7 @@ inline const RValue* RealSlot(const FusedView& view, const VMDecoded& d, int n) 
 // release, and self's slots go through the general store while the
 // collector runs.
 inline RValue* StoreSlot(const FusedView& view, const VMDecoded& d, int n) {
-    if (view.collector && ((d.scopes >> n) & 1) != 0) return nullptr;
+    if (view.collector && FusedObjectOf(d, n) == VM_FUSED_SELF) return nullptr;
     RValue* cell = FusedSlot(view, d, n);
     if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
         return nullptr;
@@ -590,7 +618,8 @@ VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& 
     const RValue* i = RealSlot(view, d, 1);
     RValue* array = FusedSlot(view, d, 2);
     if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
-        (view.collector && ((d.scopes >> 2) & 1 ? exec->pSelf : exec->pLocals) == exec->pSelf))
+        (view.collector &&
+         (FusedObjectOf(d, 2) == VM_FUSED_SELF ? exec->pSelf : exec->pLocals) == exec->pSelf))
         return -1;
     const int32_t at = RealToInt32(i->val);
     if (at < 0) return -1;

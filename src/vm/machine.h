@@ -61,6 +61,7 @@ enum VMFused : uint8_t {
     VM_FUSED_ELEMENT_ARITH_STORE // push.v s0; push.v s1; conv.v.i; push.v s2[]; add | sub; pop.v.v s3
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
+inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
 
 // One frame of the machine, fields in the machine's order; the last two are

@@ -20,10 +20,11 @@ class FusedStepsTest : public MachineTest {
 protected:
     // Runs the program and gives its result; `fused` receives the fused
     // steps noted on its instructions (bit n: a step VMFused n).
-    std::string RunFused(const std::string& text, uint32_t* fused, int locals = 4) {
-        std::unique_ptr<CCode> code = Block(Words(text), locals);
+    std::string RunFused(const std::string& text, uint32_t* fused, std::vector<RValue> args = {}) {
+        std::unique_ptr<CCode> code = Block(Words(text));
         RValue result = OfKind(VALUE_UNSET);
-        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, static_cast<int>(args.size()),
+                 args.empty() ? nullptr : args.data(), 0, nullptr);
         const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
         *fused = 0;
         for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i) *fused |= 1u << table[i].fused;
@@ -73,6 +74,27 @@ TEST_F(FusedStepsTest, ComparisonsBranchAsTheHandlersDecide) {
         }
     }
     g_VTLMathEpsilon = saved;
+}
+
+// A comparison of an argument: reals are compared in the step, other
+// values and missing arguments by the handlers.
+TEST_F(FusedStepsTest, ArgumentComparisons) {
+    const std::string text = "push.v arg.1\npush.d 2\nset.d.v:lt\nbf big\npushi 1\nconv.i.v\nb end\n"
+                             "big: pushi 2\nconv.i.v\nend:\n";
+    const struct {
+        RValue argument;
+        const char* expected;
+    } cases[] = {
+        {Real(1), "number:1"}, {Real(3), "number:2"}, {Int32(1), "number:1"}, {Int32(2), "number:2"}};
+    for (const auto& c : cases) {
+        uint32_t fused = 0;
+        EXPECT_EQ(RunFused(text, &fused, {Real(0), c.argument}), c.expected);
+        EXPECT_NE(fused & Bit(VM_FUSED_COMPARE_BRANCH), 0u);
+    }
+    ErrorCapture capture;
+    uint32_t fused = 0;
+    EXPECT_EQ(RunFused(text, &fused, {Real(0)}), "unset");
+    EXPECT_NE(capture.LastMessage(), "");
 }
 
 // Arithmetic runs store what the handlers store; the forms they do not
