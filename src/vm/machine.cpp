@@ -520,7 +520,7 @@ struct FusedView {
     double epsilon;
     bool ready;          // false: read again before the next step
     bool roomy;          // the run's pushes would fit on the stack
-    bool budget;         // a branch budget is counted (by the branch handlers)
+    bool budget;         // a branch budget is counted
     bool collector;      // self's slots are written by the general store
     bool toleranceKnown; // the tolerance is 0 or more (not NaN)
 };
@@ -588,18 +588,23 @@ inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
 // to go on with, or -1 when the values are not the reals the step expects
 // (the entry's own handler then runs). The steps use no stack, but one that
 // would not fit on the stack is left to the handlers, which end it with
-// their error; a branch budget is left to the branch handlers too.
+// their error. A taken branch counts against the branch budget as in the
+// handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
 VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || view.budget || !view.toleranceKnown || !SecondReal(view, d, &right))
-        return -1;
+    if (a == nullptr || !view.roomy || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
     const double difference = a->val - right;
     const int outcome =
         1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
-    return ((d.op >> outcome) & 1) != 0 ? d.target : index + 4;
+    if (((d.op >> outcome) & 1) == 0) return index + 4;
+    if (view.budget && g_VMBranchBudget-- == 0) {
+        g_VMBranchBudget = 0;
+        return -1;
+    }
+    return d.target;
 }
 
 VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
@@ -686,7 +691,10 @@ void ExecRelease(VMExec* exec, RValue* result) {
         goto* kSteps[table[index].fused];
     branch:
         VM_VIEW();
-        if (view.budget) goto general;
+        if (view.budget && g_VMBranchBudget-- == 0) {
+            g_VMBranchBudget = 0;
+            goto general;
+        }
         to = table[index].target;
         VM_NEXT_STEP();
     compareBranch:
