@@ -736,7 +736,10 @@ void ExecRelease(VMExec* exec, RValue* result) {
         uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
         if (next != nullptr) sp = next;
         if (exec->pc == d.next) {
+            // The common case dispatches from here, apart from the loop's
+            // head, so that it is predicted by its own history.
             ++index;
+            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].fused];
         } else if (exec->pc < exec->codeSize) {
             index = exec->nextIndex;
         } else {
