@@ -679,6 +679,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
                                    &&arithStore, &&elementStore, &&elementArithStore};
     static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_ELEMENT_ARITH_STORE + 1, "a label per step");
     int32_t to;
+    // The program counter a handler leaves when it moved on in order.
+    int32_t inOrder;
     FusedView view{};
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
@@ -711,6 +713,14 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_VIEW();
         to = FusedElementStore(view, exec, table[index], index);
         if (to < 0) goto general;
+        // The store released the element it replaced, which may have run
+        // script code (a destructor) that threw or stopped the frame: that
+        // is answered as after the store's own handler.
+        if (exec->pc != table[to - 1].next || g_fDoExceptionUnwind) {
+            index = to - 1;
+            inOrder = table[index].next;
+            goto afterHandler;
+        }
         VM_NEXT_STEP();
     elementArithStore:
         VM_VIEW();
@@ -719,8 +729,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();
     general:
         view.ready = false;
-        const VMDecoded& d = table[index];
-        if (d.handler == nullptr) {
+        if (table[index].handler == nullptr) {
             // The end of a called script's code returns the real 0.
             if (exec->callDepth <= 0) break;
             sp = VM_LeaveCall(exec, sp);
@@ -730,12 +739,18 @@ void ExecRelease(VMExec* exec, RValue* result) {
             index = exec->nextIndex;
             continue;
         }
-        exec->currentOffset = d.offset;
-        exec->pc = d.next;
-        exec->nextIndex = index + 1;
-        uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
-        if (next != nullptr) sp = next;
-        if (exec->pc == d.next) {
+        {
+            const VMDecoded& d = table[index];
+            exec->currentOffset = d.offset;
+            exec->pc = d.next;
+            exec->nextIndex = index + 1;
+            inOrder = d.next;
+            uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
+            if (next != nullptr) sp = next;
+        }
+    afterHandler:
+        view.ready = false;
+        if (exec->pc == inOrder) {
             // The common case dispatches from here, apart from the loop's
             // head, so that it is predicted by its own history.
             ++index;
