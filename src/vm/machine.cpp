@@ -689,6 +689,12 @@ void ExecRelease(VMExec* exec, RValue* result) {
     } while (0)
 #define VM_VIEW()                                                                                            \
     if (!view.ready) ViewFrame(&view, exec, sp)
+// A step that either gives the entry to go on with or leaves the entry to
+// its handler.
+#define VM_STEP(step)                                                                                        \
+    VM_VIEW();                                                                                               \
+    to = step;                                                                                               \
+    if (to < 0) goto general;
     for (;;) {
         goto* kSteps[table[index].fused];
     branch:
@@ -700,19 +706,13 @@ void ExecRelease(VMExec* exec, RValue* result) {
         to = table[index].target;
         VM_NEXT_STEP();
     compareBranch:
-        VM_VIEW();
-        to = FusedCompareBranch(view, table[index], index);
-        if (to < 0) goto general;
+        VM_STEP(FusedCompareBranch(view, table[index], index));
         VM_NEXT_STEP();
     arithStore:
-        VM_VIEW();
-        to = FusedArithStore(view, table[index], index);
-        if (to < 0) goto general;
+        VM_STEP(FusedArithStore(view, table[index], index));
         VM_NEXT_STEP();
     elementStore:
-        VM_VIEW();
-        to = FusedElementStore(view, exec, table[index], index);
-        if (to < 0) goto general;
+        VM_STEP(FusedElementStore(view, exec, table[index], index));
         // The store released the element it replaced, which may have run
         // script code (a destructor) that threw or stopped the frame: that
         // is answered as after the store's own handler.
@@ -723,9 +723,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         VM_NEXT_STEP();
     elementArithStore:
-        VM_VIEW();
-        to = FusedElementArithStore(view, table[index], index);
-        if (to < 0) goto general;
+        VM_STEP(FusedElementArithStore(view, table[index], index));
         VM_NEXT_STEP();
     general:
         view.ready = false;
@@ -789,6 +787,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     }
 #undef VM_NEXT_STEP
 #undef VM_VIEW
+#undef VM_STEP
     // A frame stopped inside script calls of its own leaves each of them.
     while (VM_InScriptCall(exec)) {
         if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
