@@ -78,7 +78,7 @@ inline uint8_t* PushArgumentOnce(VMExec* exec, uint8_t* sp, const uint8_t* opera
 // follow are done here while the fast forms serve them, each moving the
 // frame past its instruction as the loop would. The first that is not
 // served is left to the loop.
-uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
+uint8_t* MorePushes(VMExec* exec, uint8_t* sp) {
     for (;;) {
         const VMDecoded& e = exec->pHandlers[exec->nextIndex];
         const uint8_t* operand = exec->pCode + e.offset + 4;
@@ -97,6 +97,13 @@ uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
         exec->pc = e.next;
         exec->nextIndex += 1;
     }
+}
+
+// The same, seen first here: most runs are one or two pushes.
+inline uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
+    const VMHandler next = exec->pHandlers[exec->nextIndex].handler;
+    if (next != DoPushDouble && next != DoPushSlot && next != DoPushArgument) return sp;
+    return MorePushes(exec, sp);
 }
 
 } // namespace
