@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -354,7 +355,9 @@ std::string Cell(double seconds) {
 
 } // namespace
 
-int main() {
+// An argument runs only the programs whose name contains it.
+int main(int argc, char** argv) {
+    const char* only = argc > 1 ? argv[1] : nullptr;
     ZQObjectBase* self = SetUpMachine();
     char dirTemplate[] = "/tmp/corvane_bench_vm_XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
@@ -373,6 +376,10 @@ int main() {
                 "result");
     int index = 0;
     for (const Program& p : kPrograms) {
+        if (only != nullptr && std::strstr(p.name, only) == nullptr) {
+            ++index;
+            continue;
+        }
         std::string result;
         const double ours = TimeOurs(p, self, &result);
         double luaTime = -1, nodeTime = -1;

@@ -9,6 +9,7 @@
 // (which moves it) leaves the records valid.
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
@@ -213,7 +214,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
 
     uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
     VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
-    VMCallRecord record{};
+    // Written in place (the arguments, and so the record, lie on an 8-byte
+    // boundary): a record built aside and copied in would load its narrow
+    // fields in wide pieces just after storing them, which stalls.
+    VMCallRecord& record = *new (recordAt) VMCallRecord{};
     record.pc = exec->pc;
     record.reserved = exec->reserved;
     record.argumentCount = g_ArgumentCount;
@@ -232,7 +236,6 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     record.ownsLocals = exec->ownsLocals ? 1 : 0;
     record.calleeArguments = argc;
     record.argsEndFromEnd = FromEnd(exec, argsEnd);
-    std::memcpy(recordAt, &record, sizeof record);
 
     Argument = reinterpret_cast<RValue*>(args);
     exec->pArgs = Argument;

@@ -45,6 +45,7 @@ VM_HANDLER(DoBranchFalse);
 // every case it does not serve to the general handler above.
 VM_HANDLER(DoPushDouble);
 VM_HANDLER(DoPushSlot);
+VM_HANDLER(DoPushArgument);
 VM_HANDLER(DoPopSlot);
 VM_HANDLER(DoPushElement);
 VM_HANDLER(DoPopElement);

@@ -10,15 +10,19 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
+#include "core/base/real_to_int.h"
 #include "core/settings/run_settings.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
+#include "core/values/variable_names.h"
+#include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
@@ -216,6 +220,10 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
         if (op == eVM_Push && withOperand && t1 == eVMT_Variable && (scope == 0xFFF9 || scope == 0xFFFF) &&
             PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
             return DoPushSlot;
+        if (op == eVM_Push && withOperand && t1 == eVMT_Variable && scope == 0xFFF3 &&
+            PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))) &&
+            ((static_cast<uint32_t>(VM_ReadI32(operand)) >> 8) & 0xFF) == 0)
+            return DoPushArgument;
         if (op == eVM_Pop && withOperand && t1 == eVMT_Variable && t2 == eVMT_Variable && scope == 0xFFFF &&
             PlainRef(static_cast<uint32_t>(VM_ReadI32(operand))))
             return DoPopSlot;
@@ -260,6 +268,151 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
     return g_instructions[op];
 }
 
+// ---------------------------------------------------------------------------
+// Fused runs: matched on the handlers chosen above, so a run is fused only
+// where each of its instructions already has the fast form the fused step
+// stands for.
+
+// A variable of a fused step: its slot and object (VM_FUSED_LOCALS,
+// VM_FUSED_SELF or VM_FUSED_ARGUMENTS).
+struct SlotRef {
+    uint32_t slot;
+    uint8_t object;
+};
+
+uint32_t SlotOf(uint32_t ref) {
+    return (ref & VM_REF_ID_MASK) - static_cast<uint32_t>(VARIABLE_ID_BASE);
+}
+
+uint8_t ObjectOf(uint32_t word) {
+    return (word & 0xFFFF) == 0xFFF9 ? VM_FUSED_LOCALS : VM_FUSED_SELF;
+}
+
+// A push of a user variable of the locals or of self, or of an argument.
+// The entries given these handlers have an operand.
+bool PushedSlot(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPushSlot && e.handler != DoPushArgument) return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (e.handler == DoPushSlot) {
+        *out = {SlotOf(ref), ObjectOf(e.word)};
+        return true;
+    }
+    if (e.handler == DoPushArgument) {
+        *out = {ref & 0xFF, VM_FUSED_ARGUMENTS};
+        return true;
+    }
+    return false;
+}
+
+// A store of a whole value into a user variable of the locals or of self.
+bool PoppedSlot(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPopSlot && e.handler != DoPopLocalVariable) return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (e.handler == DoPopSlot) {
+        *out = {SlotOf(ref), VM_FUSED_SELF};
+        return true;
+    }
+    if (e.handler == DoPopLocalVariable && PlainRef(ref)) {
+        *out = {SlotOf(ref), VM_FUSED_LOCALS};
+        return true;
+    }
+    return false;
+}
+
+// The array variable of an element push or store.
+SlotRef ElementSlot(const VMDecoded& e, const uint8_t* code) {
+    return {SlotOf(static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4))), ObjectOf(e.word)};
+}
+
+// The second operand of a comparison or arithmetic run: a pushed double
+// (type 0) or a pushed variable (type 5), matching the operation's type.
+bool SecondOperand(const VMDecoded& e, const VMDecoded& operation, const uint8_t* code, VMDecoded* run,
+                   SlotRef* slot) {
+    if (e.handler == DoPushDouble && VM_Type1(operation.word) == eVMT_Double) {
+        run->constant = VM_ReadF64(code + e.offset + 4);
+        return true;
+    }
+    return VM_Type1(operation.word) == eVMT_Variable && PushedSlot(e, code, slot);
+}
+
+int32_t BranchTarget(const VMDecoded& e, const int32_t* map) {
+    const int64_t target =
+        static_cast<int64_t>(e.offset) + 4 * static_cast<int64_t>(VM_BranchDistance(e.word));
+    return map[target / 4];
+}
+
+// Fills the fused step of entry i, when a run starts there.
+void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const int32_t* map) {
+    VMDecoded& run = h[i];
+    auto at = [&](int32_t k) -> const VMDecoded* { return i + k < count ? &h[i + k] : nullptr; };
+    auto scopes = [](std::initializer_list<SlotRef> refs) {
+        uint8_t bits = 0, n = 0;
+        for (const SlotRef& r : refs) bits = static_cast<uint8_t>(bits | (r.object << (2 * n++)));
+        return bits;
+    };
+    if (run.handler == DoBranch) {
+        run.fused = VM_FUSED_BRANCH;
+        run.count = 1;
+        run.target = BranchTarget(run, map);
+        return;
+    }
+    SlotRef a{}, b{0xFFFFFFFFu, 0}, c{}, d{};
+    if (!PushedSlot(run, code, &a) || at(2) == nullptr) return;
+    const VMDecoded& second = *at(1);
+    const VMDecoded& third = *at(2);
+    if (third.handler == DoSetRealBranch && at(3) != nullptr &&
+        SecondOperand(second, third, code, &run, &b)) {
+        run.fused = VM_FUSED_COMPARE_BRANCH;
+        run.count = 4;
+        // Which outcomes of the comparison (less, within the tolerance,
+        // greater, unordered: bits 0 to 3) make the kind true, as
+        // VM_TypedKind decides for a tolerance of 0 or more.
+        static constexpr uint8_t kTrueOutcomes[7] = {0, 0b1001, 0b1011, 0b0010, 0b1101, 0b0110, 0b0100};
+        uint8_t jumpOutcomes = kTrueOutcomes[VM_Variant(third.word)];
+        if (VM_Opcode(at(3)->word) != eVM_BranchTrue) jumpOutcomes ^= 0xF;
+        run.op =
+            static_cast<uint8_t>(jumpOutcomes | (second.handler == DoPushSlot ? VM_FUSED_SECOND_SLOT : 0));
+        run.target = BranchTarget(*at(3), map);
+        run.slot[0] = a.slot, run.slot[1] = b.slot;
+        run.scopes = scopes({a, b});
+        return;
+    }
+    const bool add = third.handler == DoAddReal || third.handler == DoAddRealStore;
+    const bool sub = third.handler == DoSubReal || third.handler == DoSubRealStore;
+    if ((add || sub) && at(3) != nullptr && SecondOperand(second, third, code, &run, &b) &&
+        PoppedSlot(*at(3), code, &c)) {
+        run.fused = VM_FUSED_ARITH_STORE;
+        run.count = 4;
+        run.op = static_cast<uint8_t>((sub ? VM_FUSED_SUB : 0) |
+                                      (second.handler == DoPushSlot ? VM_FUSED_SECOND_SLOT : 0));
+        run.slot[0] = a.slot, run.slot[1] = b.slot, run.slot[2] = c.slot;
+        run.scopes = scopes({a, b, c});
+        return;
+    }
+    if (!PushedSlot(second, code, &b) || third.handler != DoConvValueToInt || at(3) == nullptr) return;
+    if (at(3)->handler == DoPopElement) {
+        c = ElementSlot(*at(3), code);
+        run.fused = VM_FUSED_ELEMENT_STORE;
+        run.count = 4;
+        run.slot[0] = a.slot, run.slot[1] = b.slot, run.slot[2] = c.slot;
+        run.scopes = scopes({a, b, c});
+        return;
+    }
+    if (at(3)->handler != DoPushElement || at(5) == nullptr) return;
+    const VMDecoded& fifth = *at(4);
+    const bool addElement = fifth.handler == DoAddReal || fifth.handler == DoAddRealStore;
+    const bool subElement = fifth.handler == DoSubReal || fifth.handler == DoSubRealStore;
+    if ((!addElement && !subElement) || VM_Type1(fifth.word) != eVMT_Variable ||
+        !PoppedSlot(*at(5), code, &d))
+        return;
+    c = ElementSlot(*at(3), code);
+    run.fused = VM_FUSED_ELEMENT_ARITH_STORE;
+    run.count = 6;
+    run.op = subElement ? VM_FUSED_SUB : 0;
+    run.slot[0] = a.slot, run.slot[1] = b.slot, run.slot[2] = c.slot, run.slot[3] = d.slot;
+    run.scopes = scopes({a, b, c, d});
+}
+
 } // namespace
 
 bool VMBuffer::convertBuffer() {
@@ -290,11 +443,15 @@ bool VMBuffer::convertBuffer() {
         std::memcpy(&word, m_pBuffer + o, 4);
         map[o / 4] = i;
         const int32_t next = o + static_cast<int32_t>(VM_InstructionLength(word));
-        handlers[i] = {HandlerFor(word, m_pBuffer + o + 4, next < size ? m_pBuffer + next : nullptr), word, o,
-                       next};
+        VMDecoded& entry = handlers[i];
+        entry.handler = HandlerFor(word, m_pBuffer + o + 4, next < size ? m_pBuffer + next : nullptr);
+        entry.word = word;
+        entry.offset = o;
+        entry.next = next;
         o = next;
     }
-    handlers[count] = {nullptr, 0, size, size};
+    handlers[count].offset = size;
+    handlers[count].next = size;
     const int32_t endIndex = count;
     // A branch lands on an instruction word or on the end; index 0 only
     // stands at offset 0, so a zero map entry elsewhere is inside an operand.
@@ -313,6 +470,7 @@ bool VMBuffer::convertBuffer() {
     }
     // The end of the code maps to the closing entry.
     map[size / 4] = endIndex;
+    for (int32_t k = 0; k < count; ++k) FuseRun(handlers, count, k, m_pBuffer, map);
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     return true;
@@ -350,6 +508,157 @@ void FreeLocals(ZQObjectBase* locals) {
 
 } // namespace
 
+namespace {
+
+// What the fused steps read of the frame, read again after every handler
+// (a handler may change any of it): the slot arrays of the locals and of
+// self and the arguments (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS), whether 32 bytes are free on the stack, and
+// the settings the single handlers consult.
+struct FusedView {
+    RValue* slots[3];
+    uint32_t count[3];
+    double epsilon;
+    bool ready;          // false: read again before the next step
+    bool roomy;          // the run's pushes would fit on the stack
+    bool budget;         // a branch budget is counted
+    bool collector;      // self's slots are written by the general store
+    bool toleranceKnown; // the tolerance is 0 or more (not NaN)
+};
+
+inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
+    const bool slots = object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0;
+    view->slots[n] = slots ? object->m_slots : nullptr;
+    view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
+}
+
+inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    // The arguments as the argument reads find them.
+    view->slots[VM_FUSED_ARGUMENTS] = Argument;
+    view->count[VM_FUSED_ARGUMENTS] =
+        Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
+    view->epsilon = g_VTLMathEpsilon;
+    view->toleranceKnown = view->epsilon >= 0;
+    view->roomy = sp - exec->pStack >= 32;
+    view->budget = g_VMBranchBudget >= 0;
+    view->collector = g_fJSGarbageCollection;
+    view->ready = true;
+}
+
+inline int FusedObjectOf(const VMDecoded& d, int n) {
+    return (d.scopes >> (2 * n)) & 3;
+}
+
+// Slot n of a fused step, when its object's slot array reaches it.
+inline RValue* FusedSlot(const FusedView& view, const VMDecoded& d, int n) {
+    const int object = FusedObjectOf(d, n);
+    return d.slot[n] < view.count[object] ? view.slots[object] + d.slot[n] : nullptr;
+}
+
+inline const RValue* RealSlot(const FusedView& view, const VMDecoded& d, int n) {
+    const RValue* cell = FusedSlot(view, d, n);
+    return cell != nullptr && (cell->kind & MASK_KIND_RVALUE) == VALUE_REAL ? cell : nullptr;
+}
+
+// A slot a real is stored into as the single stores do: it holds nothing to
+// release, and self's slots go through the general store while the
+// collector runs.
+inline RValue* StoreSlot(const FusedView& view, const VMDecoded& d, int n) {
+    if (view.collector && FusedObjectOf(d, n) == VM_FUSED_SELF) return nullptr;
+    RValue* cell = FusedSlot(view, d, n);
+    if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
+        return nullptr;
+    return cell;
+}
+
+// The second operand of a comparison or arithmetic step.
+inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
+    if ((d.op & VM_FUSED_SECOND_SLOT) == 0) {
+        *out = d.constant;
+        return true;
+    }
+    const RValue* b = RealSlot(view, d, 1);
+    if (b == nullptr) return false;
+    *out = b->val;
+    return true;
+}
+
+// The fused steps, each for the entry `d` at `index`: each gives the entry
+// to go on with, or -1 when the values are not the reals the step expects
+// (the entry's own handler then runs). The steps use no stack, but one that
+// would not fit on the stack is left to the handlers, which end it with
+// their error. A taken branch counts against the branch budget as in the
+// handlers; the one that exhausts it is left to them.
+#define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
+
+VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index) {
+    const RValue* a = RealSlot(view, d, 0);
+    double right;
+    if (a == nullptr || !view.roomy || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
+    const double difference = a->val - right;
+    const int outcome =
+        1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
+    if (((d.op >> outcome) & 1) == 0) return index + 4;
+    if (view.budget && g_VMBranchBudget-- == 0) {
+        g_VMBranchBudget = 0;
+        return -1;
+    }
+    return d.target;
+}
+
+VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
+    const RValue* a = RealSlot(view, d, 0);
+    double right;
+    if (a == nullptr || !view.roomy || !SecondReal(view, d, &right)) return -1;
+    RValue* out = StoreSlot(view, d, 2);
+    if (out == nullptr) return -1;
+    const double left = a->val;
+    *out = RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right);
+    return index + 4;
+}
+
+VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index) {
+    const RValue* a = RealSlot(view, d, 0);
+    const RValue* i = RealSlot(view, d, 1);
+    RValue* array = FusedSlot(view, d, 2);
+    if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
+        (view.collector &&
+         (FusedObjectOf(d, 2) == VM_FUSED_SELF ? exec->pSelf : exec->pLocals) == exec->pSelf))
+        return -1;
+    const int32_t at = RealToInt32(i->val);
+    if (at < 0) return -1;
+    // The store may grow the array: the frame stands at the store.
+    const VMDecoded& store = (&d)[3];
+    exec->currentOffset = store.offset;
+    exec->pc = store.next;
+    exec->nextIndex = index + 4;
+    RValue value = *a;
+    SET_RValue(array, &value, at);
+    view.ready = false;
+    return index + 4;
+}
+
+VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
+    const RValue* a = RealSlot(view, d, 0);
+    const RValue* i = RealSlot(view, d, 1);
+    const RValue* array = FusedSlot(view, d, 2);
+    if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
+        (array->kind & MASK_KIND_RVALUE) != VALUE_ARRAY)
+        return -1;
+    const RValue* element = ARRAY_RVAL_RValue(array, RealToInt32(i->val));
+    if (element == nullptr || (element->kind & MASK_KIND_RVALUE) != VALUE_REAL) return -1;
+    RValue* out = StoreSlot(view, d, 3);
+    if (out == nullptr) return -1;
+    const double left = a->val, right = element->val;
+    *out = RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right);
+    return index + 6;
+}
+
+#undef VM_FUSED_STEP
+
+} // namespace
+
 namespace VM {
 
 void ExecRelease(VMExec* exec, RValue* result) {
@@ -362,9 +671,63 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // handler moved the program counter (a branch, an error, a catch, a
     // call or return, which also switch the code).
     int32_t index = exec->pOffsetMap[exec->pc / 4];
+    // Threaded dispatch of the fused steps (by VMFused): each step ends with
+    // a dispatch of its own, so that the processor learns each step's
+    // successor apart. Entries without a step, and steps whose values do not
+    // fit, go to the general dispatch through the handler.
+    static void* const kSteps[] = {&&general,    &&branch,       &&compareBranch,
+                                   &&arithStore, &&elementStore, &&elementArithStore};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_ELEMENT_ARITH_STORE + 1, "a label per step");
+    int32_t to;
+    // The program counter a handler leaves when it moved on in order.
+    int32_t inOrder;
+    FusedView view{};
+#define VM_NEXT_STEP()                                                                                       \
+    do {                                                                                                     \
+        index = to;                                                                                          \
+        goto* kSteps[table[index].fused];                                                                    \
+    } while (0)
+#define VM_VIEW()                                                                                            \
+    if (!view.ready) ViewFrame(&view, exec, sp)
+// A step that either gives the entry to go on with or leaves the entry to
+// its handler.
+#define VM_STEP(step)                                                                                        \
+    VM_VIEW();                                                                                               \
+    to = step;                                                                                               \
+    if (to < 0) goto general;
     for (;;) {
-        const VMDecoded& d = table[index];
-        if (d.handler == nullptr) {
+        goto* kSteps[table[index].fused];
+    branch:
+        VM_VIEW();
+        if (view.budget && g_VMBranchBudget-- == 0) {
+            g_VMBranchBudget = 0;
+            goto general;
+        }
+        to = table[index].target;
+        VM_NEXT_STEP();
+    compareBranch:
+        VM_STEP(FusedCompareBranch(view, table[index], index));
+        VM_NEXT_STEP();
+    arithStore:
+        VM_STEP(FusedArithStore(view, table[index], index));
+        VM_NEXT_STEP();
+    elementStore:
+        VM_STEP(FusedElementStore(view, exec, table[index], index));
+        // The store released the element it replaced, which may have run
+        // script code (a destructor) that threw or stopped the frame: that
+        // is answered as after the store's own handler.
+        if (exec->pc != table[to - 1].next || g_fDoExceptionUnwind) {
+            index = to - 1;
+            inOrder = table[index].next;
+            goto afterHandler;
+        }
+        VM_NEXT_STEP();
+    elementArithStore:
+        VM_STEP(FusedElementArithStore(view, table[index], index));
+        VM_NEXT_STEP();
+    general:
+        view.ready = false;
+        if (table[index].handler == nullptr) {
             // The end of a called script's code returns the real 0.
             if (exec->callDepth <= 0) break;
             sp = VM_LeaveCall(exec, sp);
@@ -374,13 +737,22 @@ void ExecRelease(VMExec* exec, RValue* result) {
             index = exec->nextIndex;
             continue;
         }
-        exec->currentOffset = d.offset;
-        exec->pc = d.next;
-        exec->nextIndex = index + 1;
-        uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
-        if (next != nullptr) sp = next;
-        if (exec->pc == d.next) {
+        {
+            const VMDecoded& d = table[index];
+            exec->currentOffset = d.offset;
+            exec->pc = d.next;
+            exec->nextIndex = index + 1;
+            inOrder = d.next;
+            uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
+            if (next != nullptr) sp = next;
+        }
+    afterHandler:
+        view.ready = false;
+        if (exec->pc == inOrder) {
+            // The common case dispatches from here, apart from the loop's
+            // head, so that it is predicted by its own history.
             ++index;
+            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].fused];
         } else if (exec->pc < exec->codeSize) {
             index = exec->nextIndex;
         } else {
@@ -413,6 +785,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
             index = exec->nextIndex;
         }
     }
+#undef VM_NEXT_STEP
+#undef VM_VIEW
+#undef VM_STEP
     // A frame stopped inside script calls of its own leaves each of them.
     while (VM_InScriptCall(exec)) {
         if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));

@@ -30,12 +30,39 @@ extern const VMHandler g_instructions[32];
 // One pre-decoded instruction: its handler, its word, its offset and the
 // offset of the instruction after it. The table ends with an entry whose
 // handler is null, which the offset map gives for the end of the code.
+//
+// A run of instructions that does one common thing on real values held in
+// variables ("i = i + 1", "s = s + a[i]", "if i < 10 then") is also noted on
+// its first entry as a fused step (`fused`, VMFused) that the release loop
+// does in place, without the stack, when the values are what the step
+// expects; otherwise the loop runs the entry's own handler. The entries of
+// the run keep their handlers, so code that branches into the run, and the
+// first entry when its values do not fit, run as before.
 struct VMDecoded {
     VMHandler handler;
     uint32_t word;
     int32_t offset;
     int32_t next;
+    uint8_t fused;    // VMFused, 0 for none
+    uint8_t op;       // VM_FUSED_SUB, or the comparison outcomes that branch (bits 0-3); VM_FUSED_SECOND_SLOT
+    uint8_t scopes;   // bit n: slot n belongs to self (else to the locals)
+    uint8_t count;    // instructions of the run
+    uint32_t slot[4]; // slot numbers of the variables the run reads and writes
+    int32_t target;   // the entry a branch of the run goes to
+    double constant;  // the double the run pushes
 };
+
+enum VMFused : uint8_t {
+    VM_FUSED_NONE = 0,
+    VM_FUSED_BRANCH,             // b
+    VM_FUSED_COMPARE_BRANCH,     // push.v s0; push.d k | push.v s1; set:kind; bt | bf
+    VM_FUSED_ARITH_STORE,        // push.v s0; push.d k | push.v s1; add | sub; pop.v.v s2
+    VM_FUSED_ELEMENT_STORE,      // push.v s0; push.v s1; conv.v.i; pop.v.v s2[]
+    VM_FUSED_ELEMENT_ARITH_STORE // push.v s0; push.v s1; conv.v.i; push.v s2[]; add | sub; pop.v.v s3
+};
+inline constexpr uint8_t VM_FUSED_SUB = 1;
+inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2;
+inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
 
 // One frame of the machine, fields in the machine's order; the last two are
 // this build's own (see machine_stack.h).

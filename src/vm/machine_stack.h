@@ -58,6 +58,13 @@ inline bool VM_Has(VMExec* exec, const uint8_t* sp, int64_t bytes) {
     return VM_StackUnderflow(exec);
 }
 
+// Kinds whose payload is no reference.
+inline bool VM_PlainKind(uint32_t kind) {
+    kind &= MASK_KIND_RVALUE;
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET;
+}
+
 // ---------------------------------------------------------------------------
 // Writes: each sets the marks of the cells it covers.
 
@@ -107,7 +114,16 @@ inline void VM_WriteString(VMExec* exec, uint8_t* p, RefString* record) {
 // wrote there is released rather than left without an owner.
 void VM_DropMarked(VMExec* exec, uint8_t* p, int bytes);
 inline void VM_Drop(VMExec* exec, uint8_t* p, int bytes) {
-    const uint8_t* m = &VM_Mark(exec, p);
+    uint8_t* m = &VM_Mark(exec, p);
+    // The commonest: one value without references (an argument or result).
+    if (bytes == 16 && m[0] == MARK_VALUE && m[1] == MARK_NONE && m[2] == MARK_NONE && m[3] == MARK_NONE) {
+        uint32_t kind;
+        std::memcpy(&kind, p + 12, 4);
+        if (VM_PlainKind(kind)) {
+            m[0] = MARK_NONE;
+            return;
+        }
+    }
     for (int i = 0; i < (bytes >> 2); ++i)
         if (m[i] != MARK_NONE) return VM_DropMarked(exec, p, bytes);
 }
@@ -141,13 +157,6 @@ inline double VM_ReadF64(const uint8_t* p) {
     double v;
     std::memcpy(&v, p, 8);
     return v;
-}
-
-// Kinds whose payload is no reference.
-inline bool VM_PlainKind(uint32_t kind) {
-    kind &= MASK_KIND_RVALUE;
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET;
 }
 
 // Reads the value at p without taking it. False (after a machine error,

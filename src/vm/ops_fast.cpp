@@ -1,6 +1,6 @@
 // Handlers of the commonest forms, chosen when the code is pre-decoded:
 // pushing a double, reading and writing a user variable of the locals or of
-// self, adding, subtracting and comparing reals held in values, converting a
+// self, reading an argument, adding, subtracting and comparing reals held in values, converting a
 // double into a value. Each does what the general handler does for its
 // form, checks what it relies on at run time, and hands every other case to
 // the general handler, so the two can never disagree.
@@ -9,6 +9,7 @@
 #include "core/base/real_to_int.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
+#include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
@@ -60,11 +61,24 @@ inline uint8_t* PushSlotOnce(VMExec* exec, uint32_t word, uint8_t* sp, const uin
     return sp - 16;
 }
 
+// An argument of this call (depth 0), set, as the argument read finds it.
+inline uint8_t* PushArgumentOnce(VMExec* exec, uint8_t* sp, const uint8_t* operand) {
+    const uint32_t index = static_cast<uint32_t>(VM_ReadI32(operand)) & 0xFF;
+    if (Argument == nullptr || static_cast<int64_t>(index) >= g_ArgumentCount || sp - exec->pStack < 16)
+        return nullptr;
+    const RValue* cell = &Argument[index];
+    if (cell->kind == VALUE_UNSET) return nullptr;
+    RValue v;
+    COPY_RValue(&v, cell);
+    VM_WriteValue(exec, sp - 16, v);
+    return sp - 16;
+}
+
 // Pushes come in runs (the operands of the next operation): the pushes that
 // follow are done here while the fast forms serve them, each moving the
 // frame past its instruction as the loop would. The first that is not
 // served is left to the loop.
-uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
+uint8_t* MorePushes(VMExec* exec, uint8_t* sp) {
     for (;;) {
         const VMDecoded& e = exec->pHandlers[exec->nextIndex];
         const uint8_t* operand = exec->pCode + e.offset + 4;
@@ -73,6 +87,8 @@ uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
             next = PushDoubleOnce(exec, sp, operand);
         else if (e.handler == DoPushSlot)
             next = PushSlotOnce(exec, e.word, sp, operand);
+        else if (e.handler == DoPushArgument)
+            next = PushArgumentOnce(exec, sp, operand);
         else
             return sp;
         if (next == nullptr) return sp;
@@ -81,6 +97,13 @@ uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
         exec->pc = e.next;
         exec->nextIndex += 1;
     }
+}
+
+// The same, seen first here: most runs are one or two pushes.
+inline uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
+    const VMHandler next = exec->pHandlers[exec->nextIndex].handler;
+    if (next != DoPushDouble && next != DoPushSlot && next != DoPushArgument) return sp;
+    return MorePushes(exec, sp);
 }
 
 } // namespace
@@ -93,6 +116,12 @@ VM_HANDLER(DoPushDouble) {
 
 VM_HANDLER(DoPushSlot) {
     uint8_t* next = PushSlotOnce(exec, word, sp, operand);
+    if (next == nullptr) return DoPush(word, sp, operand, exec);
+    return FollowingPushes(exec, next);
+}
+
+VM_HANDLER(DoPushArgument) {
+    uint8_t* next = PushArgumentOnce(exec, sp, operand);
     if (next == nullptr) return DoPush(word, sp, operand, exec);
     return FollowingPushes(exec, next);
 }

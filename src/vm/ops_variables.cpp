@@ -780,6 +780,21 @@ VM_HANDLER(DoPop) {
 VM_HANDLER(DoPopLocalVariable) {
     (void)word;
     const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
+    // The commonest: a whole value the machine wrote, holding no reference
+    // or a string, into a slot holding none; the same as the path below.
+    if ((ref & (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD)) == (VM_REF_NO_INDEX | VM_REF_SCOPE_IN_WORD) &&
+        exec->pFrameBase - sp >= 16 && VM_Mark(exec, sp) == MARK_VALUE && exec->pLocals != nullptr &&
+        exec->pLocals->m_slotCount > 0) {
+        RValue* slot = DirectSlot(exec->pLocals, ref & VM_REF_ID_MASK);
+        RValue value;
+        VM_LoadValue(sp, &value);
+        if (slot != nullptr && !RValue_NeedsRelease(slot) && slot->Kind() != VALUE_OBJECT &&
+            (VM_PlainKind(value.kind) || value.Kind() == VALUE_STRING)) {
+            VM_Mark(exec, sp) = MARK_NONE;
+            RValue_CopyBits(slot, &value);
+            return sp + 16;
+        }
+    }
     int32_t index = ARRAY_INDEX_NO_INDEX;
     if ((ref & VM_REF_NO_INDEX) == 0) {
         if (!VM_Has(exec, sp, 4)) return nullptr;

@@ -706,6 +706,14 @@ bool WriteBytecodeSeeds(const std::string& dir) {
         {"arithmetic.bc", "push.i 7\npush.i -2\ndiv.i.i\npush.l 5\nmul.l.i\nconv.l.d\npush.d 2.5\nmod.d.d\n"
                           "push.d 1\nshl.d.d\nneg.d\nnot.d:1\nconv.b.s\npush.imm 3\nmul.s.i\nconv.s.v\n"
                           "push.d 1\nadd.d.v:1\npush.v self.100006\nset.v.v:jseq\npopz.b\n"},
+        // The runs the loop does in one step: compare and branch, add and
+        // store, element store and sum.
+        {"fused.bc", "push.d 0\nconv.d.v\npop.v.v local.100001\npush.d 0\nconv.d.v\npop.v.v local.100000\n"
+                     "fill: push.v local.100001\npush.v self.100002\n"
+                     "set.v.v:lt\nbf sum\npush.v self.100001\npush.v local.100001\nconv.v.i\n"
+                     "pop.v.v self.100003[]\npush.v local.100001\npush.d 1\nadd.d.v\npop.v.v local.100001\n"
+                     "b fill\nsum: push.v local.100000\npush.v local.100001\nconv.v.i\npush.v self.100003[]\n"
+                     "sub.v.v\npop.v.v self.100004\npush.v arg.0\npush.d 2\nset.d.v:ge\nbt sum\n"},
     };
     for (const auto& program : kPrograms) {
         std::string error;

@@ -1,0 +1,205 @@
+// The fused steps of the release loop (a run such as "push.v x; push.d 1;
+// add.d.v; pop.v.v x" done in one step): they decide and store exactly as
+// the single handlers do, and every case they do not serve (values that are
+// not reals, slots past the object, a string to release, the collector on,
+// a branch budget, a tolerance below 0) runs through the handlers with their
+// results and errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/values/collector.h"
+#include "core/values/zq_rvalue.h"
+#include "machine_fixture.h"
+#include "vm/compare_kind.h"
+
+namespace {
+
+class FusedStepsTest : public MachineTest {
+protected:
+    // Runs the program and gives its result; `fused` receives the fused
+    // steps noted on its instructions (bit n: a step VMFused n).
+    std::string RunFused(const std::string& text, uint32_t* fused, std::vector<RValue> args = {}) {
+        std::unique_ptr<CCode> code = Block(Words(text));
+        RValue result = OfKind(VALUE_UNSET);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, static_cast<int>(args.size()),
+                 args.empty() ? nullptr : args.data(), 0, nullptr);
+        const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
+        *fused = 0;
+        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i) *fused |= 1u << table[i].fused;
+        std::string d = result.Kind() == VALUE_UNSET ? "unset" : Describe(result);
+        FREE_RValue(&result);
+        return d;
+    }
+    static uint32_t Bit(VMFused step) { return 1u << step; }
+    // Sets local slot values through the program's prologue.
+    static std::string SetLocal(int slot, const std::string& pushValue) {
+        return pushValue + "pop.v.v local." + std::to_string(100000 + slot) + "\n";
+    }
+};
+
+const char* const kKindNames[7] = {"", "lt", "le", "eq", "ne", "ge", "gt"};
+
+// Every typed kind, both branch senses, both forms of the right operand, at
+// and around the tolerance and with NaN: the branch goes where VM_TypedKind
+// says, and the same with a tolerance below 0, where the handlers decide.
+TEST_F(FusedStepsTest, ComparisonsBranchAsTheHandlersDecide) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double saved = g_VTLMathEpsilon;
+    for (double epsilon : {0.00001, 0.5, -1.0}) {
+        g_VTLMathEpsilon = epsilon;
+        for (double left : {1.0, 5.0, 5.000001, 5.4, 7.0, nan}) {
+            for (int kind = 1; kind <= 6; ++kind) {
+                for (bool onTrue : {true, false}) {
+                    for (bool secondSlot : {false, true}) {
+                        const bool truth = VM_TypedKind(static_cast<uint32_t>(kind), left - 5.0, epsilon);
+                        const std::string leftPush = std::isnan(left)
+                                                         ? "push.d 0\npush.d 0\ndiv.d.d\nconv.d.v\n"
+                                                         : "push.d " + std::to_string(left) + "\nconv.d.v\n";
+                        const std::string text =
+                            SetLocal(0, leftPush) + SetLocal(1, "push.d 5\nconv.d.v\n") +
+                            "push.v local.100000\n" + (secondSlot ? "push.v local.100001\n" : "push.d 5\n") +
+                            "set." + (secondSlot ? "v" : "d") + ".v:" + kKindNames[kind] + "\n" +
+                            (onTrue ? "bt" : "bf") +
+                            " yes\npushi 2\nconv.i.v\nb end\nyes: pushi 1\nconv.i.v\nend:\n";
+                        SCOPED_TRACE(text + " epsilon " + std::to_string(epsilon));
+                        uint32_t fused = 0;
+                        const std::string got = RunFused(text, &fused);
+                        EXPECT_NE(fused & Bit(VM_FUSED_COMPARE_BRANCH), 0u);
+                        EXPECT_EQ(got, truth == onTrue ? "number:1" : "number:2");
+                    }
+                }
+            }
+        }
+    }
+    g_VTLMathEpsilon = saved;
+}
+
+// A comparison of an argument: reals are compared in the step, other
+// values and missing arguments by the handlers.
+TEST_F(FusedStepsTest, ArgumentComparisons) {
+    const std::string text = "push.v arg.1\npush.d 2\nset.d.v:lt\nbf big\npushi 1\nconv.i.v\nb end\n"
+                             "big: pushi 2\nconv.i.v\nend:\n";
+    const struct {
+        RValue argument;
+        const char* expected;
+    } cases[] = {
+        {Real(1), "number:1"}, {Real(3), "number:2"}, {Int32(1), "number:1"}, {Int32(2), "number:2"}};
+    for (const auto& c : cases) {
+        uint32_t fused = 0;
+        EXPECT_EQ(RunFused(text, &fused, {Real(0), c.argument}), c.expected);
+        EXPECT_NE(fused & Bit(VM_FUSED_COMPARE_BRANCH), 0u);
+    }
+    ErrorCapture capture;
+    uint32_t fused = 0;
+    EXPECT_EQ(RunFused(text, &fused, {Real(0)}), "unset");
+    EXPECT_NE(capture.LastMessage(), "");
+}
+
+// Arithmetic runs store what the handlers store; the forms they do not
+// serve give the handlers' results and errors.
+TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {
+    const std::string two = SetLocal(0, "push.d 2\nconv.d.v\n") + SetLocal(1, "push.d 0.5\nconv.d.v\n");
+    const struct {
+        std::string program;
+        const char* expected;
+    } cases[] = {
+        {two + "push.v local.100000\npush.d 3\nadd.d.v\npop.v.v local.100002\npush.v local.100002\n",
+         "number:5"},
+        {two + "push.v local.100000\npush.d 3\nsub.d.v\npop.v.v local.100000\npush.v local.100000\n",
+         "number:-1"},
+        {two + "push.v local.100000\npush.v local.100001\nadd.v.v\npop.v.v self.100003\npush.v self.100003\n",
+         "number:2.50"},
+        {two +
+             "push.v local.100000\npush.v local.100001\nsub.v.v\npop.v.v local.100001\npush.v local.100001\n",
+         "number:1.50"},
+        // An int32 operand: the handlers' typed addition.
+        {SetLocal(0, "push.i 2\nconv.i.v\n") +
+             "push.v local.100000\npush.d 3\nadd.d.v\npop.v.v local.100000\npush.v local.100000\n",
+         "number:5"},
+        // A string to release in the slot stored into.
+        {two + SetLocal(2, "pushi 7\nconv.i.s\nconv.s.v\n") +
+             "push.v local.100000\npush.d 3\nadd.d.v\npop.v.v local.100002\npush.v local.100002\n",
+         "number:5"},
+        // A string operand: the handlers' concatenation.
+        {SetLocal(0, "pushi 7\nconv.i.s\nconv.s.v\n") +
+             "push.v local.100000\npush.v local.100000\nadd.v.v\npop.v.v local.100001\npush.v local.100001\n",
+         "string:77"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        uint32_t fused = 0;
+        EXPECT_EQ(RunFused(c.program, &fused), c.expected);
+        EXPECT_NE(fused & Bit(VM_FUSED_ARITH_STORE), 0u);
+    }
+    // Slots past the locals: the store's and the read's errors.
+    EXPECT_EQ(ErrorOf(two + "push.v local.100000\npush.d 3\nadd.d.v\npop.v.v local.100009\n"),
+              "Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?");
+    EXPECT_EQ(ErrorOf(two + "push.v local.100009\npush.d 3\nadd.d.v\npop.v.v local.100000\n"),
+              "Push :: Execution Error - Variable Get -7.<unknown variable>(100009, -2147483648)");
+}
+
+// With the collector on, self's slots are written by the general store.
+TEST_F(FusedStepsTest, CollectorStoresIntoSelfThroughTheGeneralStore) {
+    const bool saved = g_fJSGarbageCollection;
+    g_fJSGarbageCollection = true;
+    const std::string program =
+        "push.d 1\nconv.d.v\npop.v.v self.100000\n"
+        "push.v self.100000\npush.d 2\nadd.d.v\npop.v.v self.100000\npush.v self.100000\n";
+    EXPECT_EQ(RunText(program), "number:3");
+    g_fJSGarbageCollection = saved;
+}
+
+// A loop of fused steps still counts its branches against the budget.
+TEST_F(FusedStepsTest, BranchBudgetStopsAFusedLoop) {
+    const std::string loop = "push.d 0\nconv.d.v\npop.v.v self.100000\n"
+                             "top: push.v self.100000\npush.d 1\nadd.d.v\npop.v.v self.100000\n"
+                             "push.v self.100000\npush.d 1000\nset.d.v:lt\nbt top\n";
+    g_VMBranchBudget = 10;
+    RValue v = Run(loop);
+    g_VMBranchBudget = -1;
+    FREE_RValue(&v);
+    EXPECT_EQ(Describe(*m_self->GetSlotValue(0)), "number:11");
+    v = Run(loop);
+    FREE_RValue(&v);
+    EXPECT_EQ(Describe(*m_self->GetSlotValue(0)), "number:1000");
+}
+
+// Array elements written and summed by fused runs; an index below 0 and a
+// missing element take the handlers' paths.
+TEST_F(FusedStepsTest, ElementRunsFillAndSum) {
+    const std::string fillAndSum =
+        "push.d 0\nconv.d.v\npop.v.v local.100001\n"
+        "fill: push.v local.100001\npush.d 100\nset.d.v:lt\nbf sum\n"
+        "push.v local.100001\npush.v local.100001\nconv.v.i\npop.v.v self.100000[]\n"
+        "push.v local.100001\npush.d 1\nadd.d.v\npop.v.v local.100001\nb fill\n"
+        "sum: push.d 0\nconv.d.v\npop.v.v local.100000\n"
+        "push.d 0\nconv.d.v\npop.v.v local.100001\n"
+        "next: push.v local.100001\npush.d 100\nset.d.v:lt\nbf done\n"
+        "push.v local.100000\npush.v local.100001\nconv.v.i\npush.v self.100000[]\n"
+        "add.v.v\npop.v.v local.100000\n"
+        "push.v local.100001\npush.d 1\nadd.d.v\npop.v.v local.100001\nb next\n"
+        "done: push.v local.100000\n";
+    uint32_t fused = 0;
+    EXPECT_EQ(RunFused(fillAndSum, &fused), "number:4950");
+    EXPECT_EQ(fused & (Bit(VM_FUSED_ELEMENT_STORE) | Bit(VM_FUSED_ELEMENT_ARITH_STORE)),
+              Bit(VM_FUSED_ELEMENT_STORE) | Bit(VM_FUSED_ELEMENT_ARITH_STORE));
+    const std::string negative =
+        "push.d -1\nconv.d.v\npop.v.v local.100001\n"
+        "push.v local.100001\npush.v local.100001\nconv.v.i\npop.v.v self.100000[]\n";
+    {
+        ErrorCapture capture;
+        EXPECT_EQ(RunFused(negative, &fused), "unset");
+        EXPECT_NE(fused & Bit(VM_FUSED_ELEMENT_STORE), 0u);
+        EXPECT_EQ(capture.LastMessage(),
+                  "Pop :: Execution Error - Variable Index [0,-1] out of range [1,100] - -1.v0(100000,-1)");
+    }
+    const std::string missing = "push.d 0\nconv.d.v\npop.v.v local.100000\npush.d 500\nconv.d.v\n"
+                                "pop.v.v local.100001\npush.v local.100000\npush.v local.100001\nconv.v.i\n"
+                                "push.v self.100000[]\nadd.v.v\npop.v.v local.100000\npush.v local.100000\n";
+    EXPECT_EQ(ErrorOf(missing),
+              "Push :: Execution Error - Variable Index [0,500] out of range [1,100] - -1.v0(100000,500)");
+}
+
+} // namespace
