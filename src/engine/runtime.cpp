@@ -196,6 +196,7 @@ void FreshStart() {
     HighScore_Reset();
     Async_Reset();
     Network_Reset();
+    Profiler_Reset();
     BufferAsync_Reset();
     // Pending gesture events own data-structure maps.
     Gestures_Reset();
@@ -313,6 +314,7 @@ void Runtime_InstallHooks() {
     Io_InstallHttpHooks();
     Io_InstallSavedGameHooks();
     Io_InstallHighScoreHooks();
+    Profiler_InstallHooks();
     Engine_InstallRunRoomListHooks();
     Sprites_InstallCullHooks();
     Sprites_InstallSpriteTableHooks();

@@ -4,18 +4,13 @@
 // the real function; the build refuses a function defined both here and in the
 // module (tools/check_duplicates.sh).
 #include "io/debugger.h"
-#include "io/profiler.h"
 
-// ---- asked for by the engine (io/debugger.h, io/profiler.h)
+// ---- asked for by the engine (io/debugger.h)
 
 void Debug_InitRemoteInterface() {}
 
 bool Debugger_WaitsForConnection() {
     return false;
 }
-
-void Profiler_ProfileDump() {}
-
-void Profiler_Clean() {}
 
 void TickDebugger() {}
