@@ -399,7 +399,7 @@ void SwitchRoom(int room) {
     if (g_isNimbar && !g_DebugBuild) {
         char tag[512];
         std::snprintf(tag, sizeof tag, "Room switch from %s to %s", Room_Name(Current_Room), Room_Name(room));
-        Debug_AddTag(tag);
+        Debug_AddTag(tag, 2);
     }
     memLogEvent("SwitchRoom to %s", Room_Name(room));
     EndRoom(false);

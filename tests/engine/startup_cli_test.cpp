@@ -172,6 +172,7 @@ TEST(CorvaneExecutable, HelpListsEveryOption) {
                                "-debugoutput FILE",
                                "-headless",
                                "-profiledump FILE SECONDS",
+                               "-debugserver",
                                "vtplayer:",
                                "-sleepmargin MS",
                                "-multivb",
