@@ -275,7 +275,7 @@ void Debug_ResetOutput() {
 
 void Debug_AddTag(uint32_t kind, const char* format, ...) {
     // Only a link that exists collects tags for its pings.
-    if (g_pServer == nullptr) return;
+    if (g_pServer == nullptr || format == nullptr) return;
     MutexLock lock(OutputMutex());
     if (s_tags.size() >= static_cast<size_t>(kMaxDebugTags)) {
         if (!s_tagWarning) {
@@ -289,7 +289,7 @@ void Debug_AddTag(uint32_t kind, const char* format, ...) {
     char text[kMaxDebugTagChars + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (s_tags.capacity() == 0) s_tags.reserve(64);
     s_tags.push_back(Tag{kind, text});
