@@ -21,6 +21,9 @@ enum eProfileKind : int {
 enum eProfileRegion : int {
     eProfileRegion_HandleCollision = 0,
     eProfileRegion_HandleStep = 4,
+    eProfileRegion_HandleInstanceMovement = 5,
+    eProfileRegion_HandleMouse = 9,
+    eProfileRegion_HandleOther = 10,
     eProfileRegion_DrawRoom = 12,
     eProfileRegion_DrawTheRoom = 13,
     eProfileRegion_SpriteDraw = 15,
