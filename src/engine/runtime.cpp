@@ -169,6 +169,8 @@ const Step kFinalisers[] = {
 void EndOfRun() {
     // The collector's thread must not outlive what the finalisers free.
     EndGCThread();
+    // Breakpoints name places in the code the finalisers free.
+    Debug_DeleteALLBreakPoints();
     for (const Step& step : kFinalisers) {
         Startup_Trace(step.name);
         step.run();

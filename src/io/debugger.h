@@ -90,6 +90,10 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
 // Sends the reply's first `length` bytes through the socket, queueing what the
 // system does not take now (the tools expect every byte the reply announces).
 void Debug_SendReply(zqSocket* socket, IBuffer* reply);
+// Makes room for `bytes` more at the reply's position, growing it by
+// doubling: a growing buffer's own writes grow it to the exact size each
+// time, which for a reply of many small writes costs quadratic copying.
+void Debug_ReserveReply(IBuffer* reply, int64_t bytes);
 
 // The ping to the development tools ("VTS:Ping"), when an address is set.
 extern char* g_pszDebuggerIP;

@@ -6,10 +6,12 @@
 // bounded; only 127.0.0.1 is used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -74,9 +76,15 @@ protected:
     // `n` bytes from the client's side while the link is serviced.
     static std::string RecvPumping(int fd, size_t n, int ms = 2000) {
         std::string got;
-        for (int i = 0; i < ms && got.size() < n; ++i) {
+        std::vector<char> chunk(1 << 16);
+        const int64_t end = Timing_Time() + static_cast<int64_t>(ms) * 1000;
+        while (got.size() < n && Timing_Time() < end) {
             TickDebugger();
-            got += Loopback_Recv(fd, n - got.size(), 1);
+            const ssize_t r = recv(fd, chunk.data(), std::min(chunk.size(), n - got.size()), MSG_DONTWAIT);
+            if (r > 0)
+                got.append(chunk.data(), static_cast<size_t>(r));
+            else
+                Timing_Doze(200);
         }
         return got;
     }
@@ -211,6 +219,21 @@ TEST_F(DebuggerLinkTest, PingCarriesOutputTagsAndTheProfile) {
     EXPECT_EQ(WordIn(r, at + 4 + outputLength), 0u); // no profiled frame
     EXPECT_EQ(at + 8 + outputLength, r.size());
     EXPECT_EQ(Debug_TagCount(), 0);
+}
+
+TEST_F(DebuggerLinkTest, AReplyLargerThanTheSocketTakesArrivesWhole) {
+    g_isNimbar = true;
+    OpenServer();
+    const int fd = Client();
+    const std::string text(kMaxDebugTagChars, 't');
+    for (int i = 0; i < kMaxDebugTags; ++i) Debug_AddTag(eTagName_GameFlow, "%s", text.c_str());
+    ASSERT_TRUE(Loopback_SendAll(fd, Request(1, Word(7) + Word(0))));
+    const std::string r = Reply(fd, 10000); // some of it goes on later polls
+    ASSERT_GT(r.size(), 2u << 20);
+    EXPECT_EQ(WordIn(r, 4), r.size());
+    // The last tag's text ends with its NUL right before the output string.
+    const size_t output = r.size() - 4 - 4 - 1; // profile word, output length, its NUL
+    EXPECT_EQ(r.substr(output - 1 - kMaxDebugTagChars, kMaxDebugTagChars), text);
 }
 
 TEST_F(DebuggerLinkTest, BackgroundLoopAnswersDuringAModalDialog) {

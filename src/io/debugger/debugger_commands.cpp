@@ -187,6 +187,14 @@ void SetBreakpoints(ImageReader& request) {
 
 } // namespace
 
+void Debug_ReserveReply(IBuffer* reply, int64_t bytes) {
+    const int64_t need = static_cast<int64_t>(reply->Tell()) + bytes;
+    if (need <= reply->Size() || need > INT32_MAX) return;
+    int64_t size = reply->Size() > 0 ? reply->Size() : 256;
+    while (size < need) size *= 2;
+    reply->Resize(static_cast<int>(size < INT32_MAX ? size : INT32_MAX));
+}
+
 void Debug_SendReply(zqSocket* socket, IBuffer* reply) {
     const int length = reply->Tell();
     if (socket == nullptr || length <= 0) return;
@@ -261,6 +269,7 @@ void Debug_BufferOutput(const char* text) {
 
 void Debug_WriteOutput(IBuffer* reply) {
     MutexLock lock(OutputMutex());
+    Debug_ReserveReply(reply, 4 + s_outputPos + 1);
     PutString(reply, s_output.empty() ? "" : s_output.data(), static_cast<size_t>(s_outputPos));
     s_outputPos = 0;
     if (!s_output.empty()) s_output[0] = '\0';
@@ -297,6 +306,9 @@ void Debug_AddTag(uint32_t kind, const char* format, ...) {
 
 void Debug_WriteTags(IBuffer* reply) {
     MutexLock lock(OutputMutex());
+    int64_t bytes = 2;
+    for (const Tag& t : s_tags) bytes += 2 + 4 + static_cast<int64_t>(t.text.size()) + 1;
+    Debug_ReserveReply(reply, bytes);
     PutU16(reply, static_cast<uint16_t>(s_tags.size()));
     for (const Tag& t : s_tags) {
         PutU16(reply, static_cast<uint16_t>(t.kind));

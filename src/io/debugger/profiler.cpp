@@ -6,6 +6,7 @@
 // freed, between frames); a Pop with nothing open is ignored; the current
 // node is always the node of the top stack entry, or the root.
 #include "io/profiler.h"
+#include "io/debugger.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -253,6 +254,8 @@ void CProfiler::WriteProfileData(IBuffer* buffer) {
         PutU32(buffer, 0);
         return;
     }
+    Debug_ReserveReply(
+        buffer, 4 * (6 + 5 * static_cast<int64_t>(m_nodes.size()) + static_cast<int64_t>(m_frameLog.size())));
     PutU32(buffer, static_cast<uint32_t>(m_frames));
     PutF32(buffer, static_cast<float>(static_cast<double>(m_frameTotal) * 0.001));
     PutF32(buffer, static_cast<float>(static_cast<double>(m_stepTotal) * 0.001));
