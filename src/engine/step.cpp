@@ -252,6 +252,7 @@ void DoAStep() {
 // Deferred list changes.
 
 void UpdateActiveLists() {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_UpdateActiveLists);
     Note(EStepPass::ApplyChanges);
     if (g_InstanceActivateDeactive.m_count != 0) ProcessActivateDeactveLists();
     if (g_InstanceChangeArray.m_count != 0) ChangeInstanceTypes();

@@ -26,6 +26,7 @@
 #include "core/settings/run_settings.h"
 #include "core/values/code.h"
 #include "core/values/object_base.h"
+#include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "io/debugger.h"
 #include "io/network/socket.h"
@@ -234,6 +235,26 @@ TEST_F(DebuggerLinkTest, AReplyLargerThanTheSocketTakesArrivesWhole) {
     // The last tag's text ends with its NUL right before the output string.
     const size_t output = r.size() - 4 - 4 - 1; // profile word, output length, its NUL
     EXPECT_EQ(r.substr(output - 1 - kMaxDebugTagChars, kMaxDebugTagChars), text);
+}
+
+TEST_F(DebuggerLinkTest, PingsTheToolsUntilADebuggerConnects) {
+    OpenServer();
+    int toolsPort = 0;
+    const int tools = Loopback_Udp(&toolsPort);
+    ASSERT_GE(tools, 0);
+    m_fds.push_back(tools);
+    DebuggerCreateIPSocket(); // no address: nothing
+    EXPECT_EQ(Loopback_RecvFrom(tools, 50), "");
+    g_pszDebuggerIP = ZQStrDup("127.0.0.1");
+    g_DebuggerIPPort = toolsPort;
+    DebuggerCreateIPSocket();
+    TickDebugger();
+    EXPECT_EQ(Loopback_RecvFrom(tools, 2000), Framed("VTS:Ping"));
+    Client(); // connecting stops the ping
+    EXPECT_NE(std::string(console.Text()).find("DebuggerDestroyIPSocket"), std::string::npos);
+    Timing_Doze(600000);
+    TickDebugger();
+    EXPECT_EQ(Loopback_RecvFrom(tools, 50), "");
 }
 
 TEST_F(DebuggerLinkTest, BackgroundLoopAnswersDuringAModalDialog) {

@@ -22,8 +22,11 @@ enum eProfileRegion : int {
     eProfileRegion_HandleCollision = 0,
     eProfileRegion_HandleStep = 4,
     eProfileRegion_HandleInstanceMovement = 5,
+    eProfileRegion_UpdateActiveLists = 7,
+    eProfileRegion_HandleAlarm = 8,
     eProfileRegion_HandleMouse = 9,
     eProfileRegion_HandleOther = 10,
+    eProfileRegion_ParticleSystemUpdateAll = 11,
     eProfileRegion_DrawRoom = 12,
     eProfileRegion_DrawTheRoom = 13,
     eProfileRegion_SpriteDraw = 15,
@@ -34,6 +37,8 @@ enum eProfileRegion : int {
     eProfileRegion_RoomSpeedSync = 20,
     eProfileRegion_DoAStep = 21,
     eProfileRegion_TickDebugger = 24,
+    eProfileRegion_StartFrame = 25,
+    eProfileRegion_EndFrame = 26,
     eProfileRegion_Count = 27,
 };
 
