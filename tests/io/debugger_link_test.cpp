@@ -179,7 +179,8 @@ TEST_F(DebuggerLinkTest, SteersAndAnswersTheCommandTable) {
     // a batch that ends early, a step without its type. The next request is
     // answered as ever.
     for (const std::string& bad :
-         {Request(19, Word(0x7FFFFFFF)), Request(19, Word(2) + Word(15)), Request(6), Request(9, Word(1000))})
+         {Request(19, Word(0x7FFFFFFF)), Request(19, Word(2) + Word(15)), Request(6), Request(9, Word(1000)),
+          Request(19, Word(2) + Word(1) + Word(9) + Word(0) + Word(1))})
         ASSERT_TRUE(Loopback_SendAll(fd, bad));
     ASSERT_TRUE(Loopback_SendAll(fd, Request(15)));
     EXPECT_EQ(Reply(fd), cases[0].reply);

@@ -96,11 +96,27 @@ uint32_t MemoryFigure(IBuffer* reply) {
     return used > 0 ? static_cast<uint32_t>(used) : 0;
 }
 
-void WritePing(IBuffer* reply, ImageReader& request) {
-    const uint32_t pingWord = request.U32();
-    const int32_t flags = request.S32();
+// One query of a reply frame with the arguments it read. Every query of a
+// request is read before any is answered, so a request that fails part-way
+// consumes no output, tags or profile.
+struct Query {
+    uint32_t command;
+    uint32_t pingWord;
+    int32_t flags;
+};
+
+Query ReadQuery(uint32_t command, ImageReader& request) {
+    Query q{command, 0, 0};
+    if (command == eDbg_Ping) {
+        q.pingWord = request.U32();
+        q.flags = request.S32();
+    }
+    return q;
+}
+
+void WritePing(IBuffer* reply, const Query& q) {
     PutU32(reply, Run_Paused ? 1 : 0);
-    PutU32(reply, pingWord);
+    PutU32(reply, q.pingWord);
     // No frame since the last ping: 0.
     PutU32(reply, static_cast<uint32_t>(
                       g_DebugFpsCount > 0 ? static_cast<int32_t>(g_DebugFpsSum / g_DebugFpsCount) : 0));
@@ -111,40 +127,42 @@ void WritePing(IBuffer* reply, ImageReader& request) {
     PutU64(reply, 0);
     if (g_isNimbar) Debug_WriteTags(reply);
     Debug_WriteOutput(reply);
-    g_Profiler.Enable((flags & 1) != 0);
-    g_bRoomSpeedSync = (flags & 2) == 0;
+    g_Profiler.Enable((q.flags & 1) != 0);
+    g_bRoomSpeedSync = (q.flags & 2) == 0;
     g_Profiler.WriteProfileData(reply);
 }
 
-// One query of a reply frame; false for a number this link does not serve.
-bool ReadCommand(uint32_t command, IBuffer* reply, ImageReader& request) {
-    switch (command) {
-        case eDbg_Ping: WritePing(reply, request); return true;
+// Answers one query; a number this link does not serve adds nothing.
+void WriteQuery(IBuffer* reply, const Query& q) {
+    switch (q.command) {
+        case eDbg_Ping: WritePing(reply, q); break;
         case eDbg_SelectedInstance:
             PutU32(reply, 0xFFFFFFFFu); // no instance is ever selected
-            return true;
+            break;
         default:
-            dbg_csol->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command));
-            return false;
+            dbg_csol->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(q.command));
+            break;
     }
 }
 
 // The request/reply frame: the command word (or a batch of them), each
 // query's data after its own word, the length patched in, one send.
 void GetData(uint32_t command, zqSocket* socket, IBuffer* reply, ImageReader& request) {
+    std::vector<Query> queries;
+    if (command == eDbg_Batch) {
+        const uint32_t count = request.Count(4); // each entry is at least its word
+        queries.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) queries.push_back(ReadQuery(request.U32(), request));
+    } else {
+        queries.push_back(ReadQuery(command, request));
+    }
     PutU32(reply, kDebugMagic);
     PutU32(reply, 0);
     PutU32(reply, command);
-    if (command == eDbg_Batch) {
-        const uint32_t count = request.Count(4); // each entry is at least its word
-        PutU32(reply, count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t each = request.U32();
-            PutU32(reply, each);
-            ReadCommand(each, reply, request);
-        }
-    } else {
-        ReadCommand(command, reply, request);
+    if (command == eDbg_Batch) PutU32(reply, static_cast<uint32_t>(queries.size()));
+    for (const Query& q : queries) {
+        if (command == eDbg_Batch) PutU32(reply, q.command);
+        WriteQuery(reply, q);
     }
     const int length = reply->Tell();
     reply->Seek(eBuffer_Start, 4);
