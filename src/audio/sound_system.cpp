@@ -13,6 +13,7 @@
 #include "audio/sound_images.h"
 #include "audio/voices.h"
 #include "core/base/console.h"
+#include "core/base/profile.h"
 #include "core/settings/run_settings.h"
 #include "world/datafile/options.h"
 
@@ -73,6 +74,7 @@ void Sound_Reset() {
 
 void Sound_Tick() {
     if (g_fNoAudio || !g_pSoundHW) return;
+    ProfileRegion region(eProfile_Engine, eProfileRegion_SoundTick);
     if (!g_bAudioInterupt) g_pSoundHW->Tick();
     Audio_Tick();
 }

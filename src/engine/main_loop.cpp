@@ -24,6 +24,7 @@
 #include "engine/step.h"
 #include "io/debugger.h"
 #include "io/http_requests.h"
+#include "io/profiler.h"
 #include "render/graphics_device.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
@@ -143,6 +144,7 @@ SFramePacing MainLoop_FramePacing(int speed, int64_t workMicros, bool blankPacin
 // on no room change.
 int64_t MainLoop_Process() {
     MemoryManager::Memory_Tick();
+    g_Profiler.BeginFrame();
     const int64_t curtime = Timing_Time();
     if (curtime < g_LastTime) g_LastTime = curtime; // the clock went back
 
@@ -155,7 +157,10 @@ int64_t MainLoop_Process() {
             MainLoop_FramePacing(g_RoomSpeed, curtime - g_LastTime, blankPacingAllowed);
         g_SyncInterval = pacing.syncInterval;
         GraphicsPerf::Push(0xff804040, "TimingWait");
-        Timing_Wait(pacing.sleep);
+        {
+            ProfileRegion region(eProfile_Engine, eProfileRegion_RoomSpeedSync);
+            Timing_Wait(pacing.sleep);
+        }
         GraphicsPerf::Pop();
     }
 
@@ -183,17 +188,24 @@ int64_t MainLoop_Process() {
             g_DoReset = 0;
         }
         GR_D3D_Start_Frame();
+        g_Profiler.BeginStep();
         DoAStep();
+        g_Profiler.EndStep();
         IO_Render();
         // A frame whose step asked for a room change drew nothing.
         GR_D3D_Finish_Frame(New_Room == ROOM_NONE && Draw_Automatic);
         if (g_pExecuteGame != nullptr) {
             New_Room = ROOM_ABORTGAME;
             Run_Running = false;
+            g_Profiler.EndFrame();
             return kDefaultSpeed;
         }
-        if (!ActOnRoomChange()) return kDefaultSpeed;
+        if (!ActOnRoomChange()) {
+            g_Profiler.EndFrame();
+            return kDefaultSpeed;
+        }
     }
+    g_Profiler.EndFrame();
     TickDebugger();
     bool ignored = true;
     return FrameSpeed(&ignored);
@@ -211,6 +223,7 @@ void MainLoop_Init() {
 void Run_Start() {
     if (!Run_Running) {
         Run_Running = true;
+        Profiler_Start();
         StartGame();
     }
     Run_Running = true;

@@ -27,6 +27,7 @@
 #include "frame/room_views.h"
 #include "io/debugger.h"
 #include "io/extensions.h"
+#include "io/profiler.h"
 #include "io/saved_game_hooks.h"
 #include "io/saved_games.h"
 #include "render/draw_primitives.h"
@@ -60,6 +61,8 @@ std::vector<CRoom*> g_RunRoomList;
 std::vector<CInstance*> g_Carried;
 
 [[noreturn]] void DefaultHeadlessExit(int status) {
+    // The end of the game as "-profiledump" knows it.
+    Profiler_ProfileDump();
     Console_CloseFiles();
     std::fflush(nullptr);
     // Ends at once: the run is inside a room start, with instances and rooms
@@ -399,7 +402,7 @@ void SwitchRoom(int room) {
     if (g_isNimbar && !g_DebugBuild) {
         char tag[512];
         std::snprintf(tag, sizeof tag, "Room switch from %s to %s", Room_Name(Current_Room), Room_Name(room));
-        Debug_AddTag(tag);
+        Debug_AddTag(tag, 2);
     }
     memLogEvent("SwitchRoom to %s", Room_Name(room));
     EndRoom(false);

@@ -49,6 +49,7 @@
 #include "frame/gui_view.h"
 #include "frame/room_draw.h"
 #include "frame/window_views.h"
+#include "io/debugger.h"
 #include "io/extensions.h"
 #include "io/file_builtins.h"
 #include "io/high_scores.h"
@@ -87,6 +88,7 @@
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
+#include "vm/debug_hooks.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/object_model.h"
@@ -167,6 +169,8 @@ const Step kFinalisers[] = {
 void EndOfRun() {
     // The collector's thread must not outlive what the finalisers free.
     EndGCThread();
+    // Breakpoints name places in the code the finalisers free.
+    Debug_DeleteALLBreakPoints();
     for (const Step& step : kFinalisers) {
         Startup_Trace(step.name);
         step.run();
@@ -196,6 +200,8 @@ void FreshStart() {
     HighScore_Reset();
     Async_Reset();
     Network_Reset();
+    Debugger_Reset();
+    Profiler_Reset();
     BufferAsync_Reset();
     // Pending gesture events own data-structure maps.
     Gestures_Reset();
@@ -238,6 +244,7 @@ void FreshStart() {
     MainLoop_Reset();
     RunGlobals_Reset();
     VM_Reset();
+    VM_DebugReset();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();
@@ -294,8 +301,8 @@ void Engine_InstallGameFileHooks() {
     g_startupLoadHooks = hooks;
 }
 
-// The tables whose owners are not built yet stay unset (core/base/debugger_hooks.h,
-// world/step/platform_event_hooks.h); the
+// The tables whose owners are not built yet stay unset
+// (world/step/platform_event_hooks.h); the
 // platform's are filled by Platform_InstallHooks.
 void Runtime_InstallHooks() {
     Engine_InstallGameFileHooks();
@@ -313,6 +320,8 @@ void Runtime_InstallHooks() {
     Io_InstallHttpHooks();
     Io_InstallSavedGameHooks();
     Io_InstallHighScoreHooks();
+    Profiler_InstallHooks();
+    Debugger_InstallHooks();
     Engine_InstallRunRoomListHooks();
     Sprites_InstallCullHooks();
     Sprites_InstallSpriteTableHooks();

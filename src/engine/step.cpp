@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/base/profile.h"
 #include "core/base/real_to_int.h"
 #include "core/os/timing.h"
 #include "core/os/timing_source.h"
@@ -103,22 +104,35 @@ bool EventPasses(bool anyTimeline, bool anyPath) {
 
     if (RoomChangePending()) return false;
     Note(EStepPass::Mouse);
-    HandleMouse();
+    {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleMouse);
+        HandleMouse();
+    }
     UpdateActiveLists();
 
     if (RoomChangePending()) return false;
     Note(EStepPass::Step);
-    HandleStep(STEP_NORMAL);
+    {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleStep);
+        HandleStep(STEP_NORMAL);
+    }
     UpdateActiveLists();
 
     if (RoomChangePending()) return false;
     Note(EStepPass::Movement);
-    const bool physics = HandleInstanceMovement(anyPath);
+    bool physics = false;
+    {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleInstanceMovement);
+        physics = HandleInstanceMovement(anyPath);
+    }
     UpdateActiveLists();
 
     if (RoomChangePending()) return false;
     Note(EStepPass::Other);
-    HandleOther();
+    {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleOther);
+        HandleOther();
+    }
     UpdateActiveLists();
 
     if (RoomChangePending()) return false;
@@ -129,12 +143,18 @@ bool EventPasses(bool anyTimeline, bool anyPath) {
     // The physics world raised the collision events itself.
     if (RoomChangePending()) return false;
     Note(EStepPass::Collision);
-    if (!physics) HandleCollision();
+    if (!physics) {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleCollision);
+        HandleCollision();
+    }
     UpdateActiveLists();
 
     if (RoomChangePending()) return false;
     Note(EStepPass::EndStep);
-    HandleStep(STEP_END);
+    {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleStep);
+        HandleStep(STEP_END);
+    }
     UpdateActiveLists();
     return !RoomChangePending();
 }
@@ -160,7 +180,10 @@ bool UpdatePasses() {
     if (room != nullptr) room->UpdateLayers();
 
     Note(EStepPass::BeginStep);
-    HandleStep(STEP_BEGIN);
+    {
+        ProfileRegion region(eProfile_Engine, eProfileRegion_HandleStep);
+        HandleStep(STEP_BEGIN);
+    }
     UpdateActiveLists();
 
     if (!EventPasses(anyTimeline, anyPath)) return false;
@@ -229,6 +252,7 @@ void DoAStep() {
 // Deferred list changes.
 
 void UpdateActiveLists() {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_UpdateActiveLists);
     Note(EStepPass::ApplyChanges);
     if (g_InstanceActivateDeactive.m_count != 0) ProcessActivateDeactveLists();
     if (g_InstanceChangeArray.m_count != 0) ChangeInstanceTypes();

@@ -9,6 +9,7 @@
 
 #include "core/base/error.h"
 #include "core/base/matrix.h"
+#include "core/base/profile.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
@@ -269,6 +270,7 @@ void DrawInstancesOnly(tagZQRECT*) {
 }
 
 void DrawTheRoom(tagZQRECT* rect) {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_DrawTheRoom);
     CRoom* room = Run_Room;
     if (room == nullptr) return;
     const tagZQRECT area = *rect;
@@ -404,6 +406,7 @@ void DrawCursorSprite() {
 } // namespace
 
 void Draw_Room() {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_DrawRoom);
     CRoom* room = Run_Room;
     if (room == nullptr) return;
     const bool useAppSurface = PrepareApplicationSurface();

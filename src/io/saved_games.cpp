@@ -156,7 +156,7 @@ void ApplyRunGlobals(const SRunGlobals& g) {
 }
 
 void RecordTag(const char* tag) {
-    if (g_isNimbar && !g_DebugWad) Debug_AddTag(tag);
+    if (g_isNimbar && !g_DebugWad) Debug_AddTag(tag, 2);
 }
 
 // A room being deleted frees its views' cameras; these rooms' ids name

@@ -304,7 +304,7 @@ void F_GPUSetState(RValue& r, CInstance*, CInstance*, int argc, Args a) {
 void F_Tarvo_DrawTextureFlush(RValue& r, CInstance*, CInstance*, int, Args) {
     Graphics::Flush();
     Graphics::TextureFlush(false);
-    if (g_isNimbar && !g_DebugBuild) Debug_AddTag("Flushed all textures");
+    if (g_isNimbar && !g_DebugBuild) Debug_AddTag("Flushed all textures", 4);
     Real(r, 0);
 }
 

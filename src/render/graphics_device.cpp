@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/base/console.h"
+#include "core/base/profile.h"
 #include "core/base/support_output.h"
 #include "core/os/timing.h"
 #include "core/settings/graphics_perf.h"
@@ -283,12 +284,14 @@ void GR_D3D_Get_Region(int& width, int& height) {
 
 bool GR_D3D_Start_Frame() {
     if (!g_GraphicsInitialised) return false;
+    ProfileRegion region(eProfile_Engine, eProfileRegion_StartFrame);
     Graphics::SceneBegin();
     return true;
 }
 
 bool GR_D3D_Finish_Frame(bool flip) {
     if (!g_GraphicsInitialised) return false;
+    ProfileRegion region(eProfile_Engine, eProfileRegion_EndFrame);
     Graphics::SceneEnd();
     const int64_t before = Timing_Time();
     if (flip) Graphics::Flip();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/base/error.h"
+#include "core/base/profile.h"
 #include "sprites/particle_system.h"
 
 namespace {
@@ -147,6 +148,7 @@ void ParticleSystem_Update(int ps) {
 }
 
 void ParticleSystem_UpdateAll() {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_ParticleSystemUpdateAll);
     for (int ps = 0; ps < ParticleSystem_Count(); ++ps) {
         const RParticleSystem* s = ParticleSystem_Get(ps);
         if (s != nullptr && s->automaticUpdate) ParticleSystem_Update(ps);

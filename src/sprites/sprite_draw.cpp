@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/base/console.h"
+#include "core/base/profile.h"
 #include "core/settings/header_globals.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
@@ -91,6 +92,7 @@ void Failed(const CSprite& s, bool ok) {
 
 void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_SpriteDraw);
     if (m_kind == SPRITE_KIND_SKELETON) {
         SkeletonSprite_Draw(this, frame, x, y, xscale, yscale, angle, colour, alpha);
         return;
@@ -115,6 +117,7 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
 }
 
 void CSprite::DrawSimple(int frame, float x, float y) const {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_SpriteDrawSimple);
     if (m_kind == SPRITE_KIND_SKELETON) {
         SkeletonSprite_Draw(this, frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
         return;

@@ -24,6 +24,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
+#include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
@@ -788,6 +789,13 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_NEXT_STEP
 #undef VM_VIEW
 #undef VM_STEP
+    VM_EndExec(exec, sp, result, savedCount);
+}
+
+} // namespace VM
+
+// Shared by the release and the debug loop: what ends every frame.
+void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
     // A frame stopped inside script calls of its own leaves each of them.
     while (VM_InScriptCall(exec)) {
         if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
@@ -816,6 +824,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
+
+namespace VM {
 
 void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
           int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
@@ -914,7 +924,12 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
         PopContextStack();
     }
 
-    ExecRelease(&exec, result);
+    // With a debugger server the debug loop runs: it sees break words
+    // written after the code was pre-decoded.
+    if (g_VMDebugHooks.serverExists != nullptr && g_VMDebugHooks.serverExists())
+        ExecDebug(&exec, result);
+    else
+        ExecRelease(&exec, result);
 
     if (previous != nullptr) previous->pChild = nullptr;
     g_pCurrentExec = previous;

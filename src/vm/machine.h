@@ -125,6 +125,9 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
           int argc, RValue* args, int flag, ZQObjectBase* argumentsObject);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
+// The debug loop (breakpoints.cpp): the release loop's work, each instruction
+// dispatched by the word in memory, stopping where the debugger's step asks.
+void ExecDebug(VMExec* exec, RValue* result);
 // Start and end of the machine.
 void Init();
 void Quit();
@@ -135,6 +138,9 @@ void Quit();
 // error (errors suppressed: only recorded) and in every case ends the frame,
 // so that no handler goes on past a failed check.
 void VM_Error(VMExec* exec, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The end of a run of the frame, from either loop: script calls left, the
+// result taken from `sp`, the stack and owned locals released.
+void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount);
 // Ends the frame: the program counter moves to the end of the code and no
 // script call is left open.
 void VM_StopFrame(VMExec* exec);

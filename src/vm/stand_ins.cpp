@@ -16,9 +16,8 @@
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
-// ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
-// a with-block ends the frame with a machine error; a break word does nothing
-// (no debugger exists to stop at it).
+// ---- the machine's handlers of with-blocks (vm/handlers.h): a with-block
+// ends the frame with a machine error.
 
 VM_HANDLER(DoPushEnv) {
     (void)word;
@@ -31,13 +30,6 @@ VM_HANDLER(DoPopEnv) {
     (void)word;
     (void)operand;
     VM_Error(exec, "DoPopEnv :: Execution Error - with-blocks are not run by this machine");
-    return sp;
-}
-
-VM_HANDLER(DoBreak) {
-    (void)word;
-    (void)operand;
-    (void)exec;
     return sp;
 }
 

@@ -172,6 +172,7 @@ TEST(CorvaneExecutable, HelpListsEveryOption) {
                                "-debugoutput FILE",
                                "-headless",
                                "-profiledump FILE SECONDS",
+                               "-debugserver",
                                "vtplayer:",
                                "-sleepmargin MS",
                                "-multivb",
@@ -189,4 +190,30 @@ TEST(CorvaneExecutable, GameFileWithBlanksInItsPath) {
     ASSERT_TRUE(HeadlessGame().WriteFile(path));
     Outcome run = RunCorvane("-game '" + path + "' -noaudio -headless");
     EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(CorvaneExecutable, ProfileDumpWritesItsReportAtTheEndWithTheDebuggerServerOpen) {
+    const std::string game = TempPath("profiled.ios");
+    const std::string report = TempPath("profile.txt");
+    std::remove(report.c_str());
+    // A data file not built for debugging: the start-up initialises the profiler.
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.debug = 0;
+    header.roomOrder = {0};
+    wad::WriteHeader(w, header);
+    wad::RoomFields room;
+    room.code = 0;
+    wad::WriteRooms(w, {room});
+    ASSERT_TRUE(w.WriteFile(game));
+    Outcome run =
+        RunCorvane("-headless -noaudio -debugserver -game " + game + " -profiledump " + report + " 0");
+    EXPECT_EQ(run.status, 0) << run.output;
+    FILE* f = std::fopen(report.c_str(), "r");
+    ASSERT_NE(f, nullptr) << run.output;
+    char line[512] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(std::string(line), game + " (Linux)\n");
+    std::fclose(f);
+    std::remove(report.c_str());
 }

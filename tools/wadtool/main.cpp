@@ -750,6 +750,9 @@ bool WriteNetworkSeeds(const std::string& dir) {
         const std::string d = word(CalcCRC(body.data(), static_cast<int>(body.size()))) + body;
         return std::string(1, static_cast<char>(d.size())) + d;
     };
+    auto debugPacket = [](const std::string& body) {
+        return std::string(1, static_cast<char>(body.size())) + std::string(1, '\0') + body;
+    };
     const std::string greeting("VT:Forlan-Connect\0", 18);
     const std::string answer = word(0xCAFEBABE) + word(0xDEADB00B) + word(16) + word(0);
     const std::string confirmation = word(0xDEAFBEAD) + word(0xF00DBEEB) + word(12);
@@ -760,6 +763,13 @@ bool WriteNetworkSeeds(const std::string& dir) {
                       "\x10" + answer + framed("data")) &&
            WriteBytes(dir + "/fuzz_network_handshake/greeting_then_confirmation.bin",
                       "\x12" + greeting + confirmation) &&
+           // The debugger's commands: a packet is a 16-bit length and the
+           // command with its arguments (the target adds the envelope).
+           WriteBytes(dir + "/fuzz_debugger_commands/steer_ping_batch.bin",
+                      std::string("\x01") + debugPacket(word(3)) + debugPacket(word(1) + word(7) + word(3)) +
+                          debugPacket(word(19) + word(2) + word(15) + word(1) + word(9) + word(0)) +
+                          debugPacket(word(9) + word(1) + word(0x1000) + word(0) + word(1) + word(0)) +
+                          debugPacket(word(6) + word(1)) + debugPacket(word(4)) + debugPacket(word(20))) &&
            WriteBytes(dir + "/fuzz_network_rely/each_type.bin",
                       datagram(1, 1, "reliable") + datagram(1, 1, "reliable") + datagram(2, 2, word(1)) +
                           datagram(0, 0, "loose"));
@@ -827,7 +837,8 @@ int WriteSeeds(const std::string& dir) {
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm"})
         fs::create_directories(fs::path(dir) / target, error);
-    for (const char* target : {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely"})
+    for (const char* target :
+         {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely", "fuzz_debugger_commands"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a

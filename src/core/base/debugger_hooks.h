@@ -1,13 +1,15 @@
-// What any layer asks of the debugger link (src/io), which is not built yet:
-// a tag written into the debugger's timeline. Nothing fills this yet; unset,
-// a tag goes nowhere.
+// What any layer asks of the debugger link (src/io): a tag written into the
+// debugger's timeline, of a kind (1 messages and user events, 2 game flow,
+// 4 graphics). Filled by the link; unset, a tag goes nowhere.
 #pragma once
 
+#include <cstdint>
+
 struct DebuggerHooks {
-    void (*addTag)(const char* text) = nullptr;
+    void (*addTag)(uint32_t kind, const char* text) = nullptr;
 };
 extern DebuggerHooks g_debuggerHooks;
 
-inline void Debug_AddTag(const char* text) {
-    if (g_debuggerHooks.addTag) g_debuggerHooks.addTag(text);
+inline void Debug_AddTag(const char* text, uint32_t kind = 1) {
+    if (g_debuggerHooks.addTag) g_debuggerHooks.addTag(kind, text);
 }

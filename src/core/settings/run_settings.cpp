@@ -16,6 +16,7 @@ bool g_DebugNetworkOutput = false;
 char* g_ProfileDumpFileName = nullptr;
 int32_t g_ProfileDumpInterval = 0;
 bool g_ProfileFrameRequested = false;
+bool g_bDebuggerServerWanted = false;
 char* g_pPlayerLaunchArg = nullptr;
 char* g_pExitGame_CMD = nullptr;
 char* g_pExitDir_CMD = nullptr;

@@ -36,6 +36,8 @@ extern char* g_ProfileDumpFileName;
 extern int32_t g_ProfileDumpInterval;
 // Set when a profile of the next frame is asked for.
 extern bool g_ProfileFrameRequested;
+// "-debugserver": the start sequence opens the debugger's server.
+extern bool g_bDebuggerServerWanted;
 // "vtplayer:..." launch argument (memory-manager text, or null).
 extern char* g_pPlayerLaunchArg;
 // "-exit FILE": the game file to run when this one ends; "-dir": stored only.

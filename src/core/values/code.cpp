@@ -10,6 +10,7 @@
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/base/profile.h"
 #include "core/settings/header_globals.h"
 #include "core/values/zq_rvalue.h"
 
@@ -198,6 +199,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
                     function->pScript(self, other, into, 0, nullptr);
                 }
             } else if (code->m_pVM != nullptr && code->m_pVM->m_size > 0 && g_CodeHooks.vmExec != nullptr) {
+                ProfileRegion region(eProfile_Code, code->m_codeIndex);
                 g_CodeHooks.vmExec(code, self, other, result, arg);
             }
             break;

@@ -14,7 +14,7 @@
 // The most clients a server accepts.
 inline constexpr int kMaxServerClients = 1014;
 
-// What the debugger link (not built yet) takes from its server: packets that
+// What the debugger link (io/debugger.h) takes from its server: packets that
 // carry the debugger's header, and news of its client. Unset, debugger
 // packets are dropped and the news goes nowhere.
 struct ServerDebugHooks {

@@ -170,6 +170,9 @@ const Option kOptions[] = {
          ReplaceText(g_ProfileDumpFileName, p.Argument());
          g_ProfileDumpInterval = TextToInt(p.Argument());
      }},
+    {"-debugserver", false, "",
+     "serve the development tools' debugger on 127.0.0.1 (the game's debugger port or one of the next four)",
+     [](Parse&) { g_bDebuggerServerWanted = true; }},
     {kPlayerPrefix, true, "...", "launch argument for the game (vtplayer://ARG/)",
      [](Parse&) { ApplyPlayerLaunch(g_CmdBuffer); }},
     {"-sleepmargin", false, "MS", "stop sleeping MS milliseconds before a frame is due (default 1)",

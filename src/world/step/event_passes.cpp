@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/profile.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
 #include "room/camera_manager.h"
@@ -23,6 +24,7 @@ void HandleStep(int subtype) {
 // only the alarms its object has. A timer at 0 goes to -1 without an event:
 // an alarm set to 0 never fires.
 void HandleAlarm() {
+    ProfileRegion region(eProfile_Engine, eProfileRegion_HandleAlarm);
     for (int n = 0; n < INSTANCE_ALARM_COUNT; ++n) {
         Event_ForEachListed(EVENT_ALARM, n, [n](CInstance* i) {
             int32_t& timer = i->i_timer[n];

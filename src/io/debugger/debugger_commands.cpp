@@ -1,0 +1,349 @@
+// The debugger link's packets: the command switch, the request/reply frame
+// of the query commands, the ping reply, the breakpoint command, and the
+// debug output and tags the ping carries.
+//
+// What must stay true: every request is read through the checked reader, so
+// no read leaves the packet and no count promises more entries than the
+// packet's bytes can hold; a request that fails anywhere sends nothing and
+// changes nothing (the breakpoint command reads every entry before it sets
+// one); a reply is sent whole with its length word patched in.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+#include "core/base/console.h"
+#include "core/base/game_image.h"
+#include "core/os/mutex.h"
+#include "core/settings/header_globals.h"
+#include "core/settings/run_globals.h"
+#include "core/values/buffer.h"
+#include "io/debugger.h"
+#include "io/network/socket.h"
+#include "io/profiler.h"
+#include "vm/breakpoints.h"
+#include "world/builtins/room_control.h"
+#include "world/run/frame_settings.h"
+
+extern float g_DebugFpsSum;
+extern int32_t g_DebugFpsCount;
+
+namespace {
+
+enum eDebugCommand : uint32_t {
+    eDbg_Ping = 1,
+    eDbg_GameStructure = 2,
+    eDbg_Stop = 3,
+    eDbg_Resume = 4,
+    eDbg_Step = 6,
+    eDbg_Breakpoints = 9,
+    eDbg_Restart = 14,
+    eDbg_SelectedInstance = 15,
+    eDbg_Batch = 19,
+    eDbg_Quit = 20,
+};
+
+// The output and tags may be added to by the background thread's server
+// (its console lines) while the main thread waits in a dialog.
+Mutex& OutputMutex() {
+    static Mutex mutex("DebugOutput");
+    return mutex;
+}
+
+std::vector<char> s_output; // empty until first use, then kDebugOutputSize
+int s_outputPos = 0;
+
+struct Tag {
+    uint32_t kind;
+    std::string text;
+};
+std::vector<Tag> s_tags;
+bool s_tagWarning = false;
+
+void PutU32(IBuffer* b, uint32_t v) {
+    uint8_t bytes[4];
+    Net_PutWord(bytes, v);
+    b->Write(bytes, 1, 4);
+}
+
+void PutU16(IBuffer* b, uint16_t v) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    b->Write(bytes, 1, 2);
+}
+
+void PutU64(IBuffer* b, uint64_t v) {
+    PutU32(b, static_cast<uint32_t>(v));
+    PutU32(b, static_cast<uint32_t>(v >> 32));
+}
+
+// A string: u32 length (the characters and the NUL), the characters, the NUL.
+void PutString(IBuffer* b, const char* text, size_t length) {
+    PutU32(b, static_cast<uint32_t>(length + 1));
+    if (length > 0) b->Write(text, 1, length);
+    const char nul = 0;
+    b->Write(&nul, 1, 1);
+}
+
+// The heap's bytes in use less the link's own buffers.
+uint32_t MemoryFigure(IBuffer* reply) {
+    const struct mallinfo2 info = mallinfo2();
+    int64_t used = static_cast<int64_t>(info.uordblks) + static_cast<int64_t>(info.hblkhd);
+    used -= reply->Size();
+    if (g_pServer != nullptr) used -= g_pServer->GetBufferSize();
+    used -= static_cast<int64_t>(s_output.size());
+    return used > 0 ? static_cast<uint32_t>(used) : 0;
+}
+
+// One query of a reply frame with the arguments it read. Every query of a
+// request is read before any is answered, so a request that fails part-way
+// consumes no output, tags or profile.
+struct Query {
+    uint32_t command;
+    uint32_t pingWord;
+    int32_t flags;
+};
+
+Query ReadQuery(uint32_t command, ImageReader& request) {
+    Query q{command, 0, 0};
+    if (command == eDbg_Ping) {
+        q.pingWord = request.U32();
+        q.flags = request.S32();
+    }
+    return q;
+}
+
+void WritePing(IBuffer* reply, const Query& q) {
+    PutU32(reply, Run_Paused ? 1 : 0);
+    PutU32(reply, q.pingWord);
+    // No frame since the last ping: 0.
+    PutU32(reply, static_cast<uint32_t>(
+                      g_DebugFpsCount > 0 ? static_cast<int32_t>(g_DebugFpsSum / g_DebugFpsCount) : 0));
+    g_DebugFpsSum = 0;
+    g_DebugFpsCount = 0;
+    if (g_isNimbar) PutU32(reply, static_cast<uint32_t>(Fps));
+    PutU32(reply, MemoryFigure(reply));
+    PutU64(reply, 0);
+    if (g_isNimbar) Debug_WriteTags(reply);
+    Debug_WriteOutput(reply);
+    g_Profiler.Enable((q.flags & 1) != 0);
+    g_bRoomSpeedSync = (q.flags & 2) == 0;
+    g_Profiler.WriteProfileData(reply);
+}
+
+// Answers one query; a number this link does not serve adds nothing.
+void WriteQuery(IBuffer* reply, const Query& q) {
+    switch (q.command) {
+        case eDbg_Ping: WritePing(reply, q); break;
+        case eDbg_SelectedInstance:
+            PutU32(reply, 0xFFFFFFFFu); // no instance is ever selected
+            break;
+        default:
+            dbg_csol->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(q.command));
+            break;
+    }
+}
+
+// The request/reply frame: the command word (or a batch of them), each
+// query's data after its own word, the length patched in, one send.
+void GetData(uint32_t command, zqSocket* socket, IBuffer* reply, ImageReader& request) {
+    std::vector<Query> queries;
+    if (command == eDbg_Batch) {
+        const uint32_t count = request.Count(4); // each entry is at least its word
+        queries.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) queries.push_back(ReadQuery(request.U32(), request));
+    } else {
+        queries.push_back(ReadQuery(command, request));
+    }
+    PutU32(reply, kDebugMagic);
+    PutU32(reply, 0);
+    PutU32(reply, command);
+    if (command == eDbg_Batch) PutU32(reply, static_cast<uint32_t>(queries.size()));
+    for (const Query& q : queries) {
+        if (command == eDbg_Batch) PutU32(reply, q.command);
+        WriteQuery(reply, q);
+    }
+    const int length = reply->Tell();
+    reply->Seek(eBuffer_Start, 4);
+    PutU32(reply, static_cast<uint32_t>(length));
+    reply->Seek(eBuffer_Start, length);
+    Debug_SendReply(socket, reply);
+}
+
+struct BreakpointRequest {
+    uint64_t position;
+    bool set;
+    const uint8_t* condition;
+    uint32_t conditionLength;
+};
+
+void SetBreakpoints(ImageReader& request) {
+    const uint32_t count = request.Count(12);
+    std::vector<BreakpointRequest> wanted;
+    wanted.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        BreakpointRequest r{};
+        r.position = request.U64();
+        r.set = request.U32() != 0;
+        if (g_isNimbar) {
+            r.conditionLength = request.U32();
+            r.condition = request.Bytes(r.conditionLength);
+        }
+        wanted.push_back(r);
+    }
+    for (const BreakpointRequest& r : wanted) {
+        if (r.set) {
+            if (!VM::SetBreakpoint(r.position, static_cast<int>(r.conditionLength), r.condition))
+                dbg_csol->Output("Debugger: no breakpoint at %llx\n",
+                                 static_cast<unsigned long long>(r.position));
+        } else {
+            VM::ClearBreakpoint(r.position);
+        }
+    }
+}
+
+} // namespace
+
+void Debug_ReserveReply(IBuffer* reply, int64_t bytes) {
+    const int64_t need = static_cast<int64_t>(reply->Tell()) + bytes;
+    if (need <= reply->Size() || need > INT32_MAX) return;
+    int64_t size = reply->Size() > 0 ? reply->Size() : 256;
+    while (size < need) size *= 2;
+    reply->Resize(static_cast<int>(size < INT32_MAX ? size : INT32_MAX));
+}
+
+void Debug_SendReply(zqSocket* socket, IBuffer* reply) {
+    const int length = reply->Tell();
+    if (socket == nullptr || length <= 0) return;
+    // The socket queues whatever the system does not take now and sends it
+    // on the next polls, so the tools always get the whole reply.
+    if (socket->Write(reply->Data(), length) != length) dbg_csol->Output("Debugger: reply not sent\n");
+}
+
+void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet, int length) {
+    if (reply == nullptr || packet == nullptr || length < 16) return;
+    reply->Seek(eBuffer_Start, 0);
+    ImageReader request(const_cast<uint8_t*>(packet), static_cast<size_t>(length), 0,
+                        static_cast<size_t>(length), "debugger packet");
+    try {
+        request.Skip(12);
+        const uint32_t command = request.U32();
+        switch (command) {
+            case eDbg_Ping:
+            case 7:
+            case 8:
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 16:
+            case 17:
+            case 18:
+            case eDbg_Batch: GetData(command, socket, reply, request); break;
+            case eDbg_Stop:
+            case eDbg_Resume: Debug_StartStopTarget(command == eDbg_Stop); break;
+            case eDbg_Step: Debug_DoSingleStep(request.S32()); break;
+            case eDbg_Breakpoints: SetBreakpoints(request); break;
+            case eDbg_Restart: Command_RestartGame(); break;
+            case eDbg_SelectedInstance: {
+                PutU32(reply, kDebugMagic);
+                PutU32(reply, 16);
+                PutU32(reply, eDbg_SelectedInstance);
+                PutU32(reply, 0xFFFFFFFFu);
+                Debug_SendReply(socket, reply);
+                break;
+            }
+            case eDbg_Quit:
+                g_bKillDebugServer = true;
+                dbg_csol->Output("Got Debugger quit command\n");
+                break;
+            default:
+                dbg_csol->Output("ProcessDebugPacket called with unknown command %d\n",
+                                 static_cast<int>(command));
+                break;
+        }
+    } catch (const GameDataError& e) {
+        // Nothing of a request that fails is sent.
+        dbg_csol->Output("ProcessDebugPacket: %s\n", e.what());
+    }
+    reply->Seek(eBuffer_Start, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Output and tags.
+
+void Debug_BufferOutput(const char* text) {
+    // Only a link that exists collects output for its pings.
+    if (g_pServer == nullptr || text == nullptr) return;
+    MutexLock lock(OutputMutex());
+    if (s_output.empty()) s_output.assign(kDebugOutputSize, '\0');
+    const size_t length = std::strlen(text);
+    if (static_cast<size_t>(s_outputPos) + length > static_cast<size_t>(kDebugOutputSize - 2)) return;
+    std::memcpy(s_output.data() + s_outputPos, text, length);
+    s_outputPos += static_cast<int>(length);
+    s_output[static_cast<size_t>(s_outputPos)] = '\0';
+}
+
+void Debug_WriteOutput(IBuffer* reply) {
+    MutexLock lock(OutputMutex());
+    Debug_ReserveReply(reply, 4 + s_outputPos + 1);
+    PutString(reply, s_output.empty() ? "" : s_output.data(), static_cast<size_t>(s_outputPos));
+    s_outputPos = 0;
+    if (!s_output.empty()) s_output[0] = '\0';
+}
+
+void Debug_ResetOutput() {
+    MutexLock lock(OutputMutex());
+    s_output.clear();
+    s_output.shrink_to_fit();
+    s_outputPos = 0;
+}
+
+void Debug_AddTag(uint32_t kind, const char* format, ...) {
+    // Only a link that exists collects tags for its pings.
+    if (g_pServer == nullptr || format == nullptr) return;
+    MutexLock lock(OutputMutex());
+    if (s_tags.size() >= static_cast<size_t>(kMaxDebugTags)) {
+        if (!s_tagWarning) {
+            s_tagWarning = true;
+            dbg_csol->Output(
+                "Tag name array exceeds max length of %i per frame (reduce calls to debug_event)\n",
+                kMaxDebugTags);
+        }
+        return;
+    }
+    char text[kMaxDebugTagChars + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (s_tags.capacity() == 0) s_tags.reserve(64);
+    s_tags.push_back(Tag{kind, text});
+}
+
+void Debug_WriteTags(IBuffer* reply) {
+    MutexLock lock(OutputMutex());
+    int64_t bytes = 2;
+    for (const Tag& t : s_tags) bytes += 2 + 4 + static_cast<int64_t>(t.text.size()) + 1;
+    Debug_ReserveReply(reply, bytes);
+    PutU16(reply, static_cast<uint16_t>(s_tags.size()));
+    for (const Tag& t : s_tags) {
+        PutU16(reply, static_cast<uint16_t>(t.kind));
+        PutString(reply, t.text.c_str(), t.text.size());
+    }
+    s_tags.clear();
+    s_tagWarning = false;
+}
+
+int Debug_TagCount() {
+    MutexLock lock(OutputMutex());
+    return static_cast<int>(s_tags.size());
+}
+
+void Debug_FreeTags() {
+    MutexLock lock(OutputMutex());
+    s_tags.clear();
+    s_tags.shrink_to_fit();
+    s_tagWarning = false;
+}
