@@ -147,8 +147,16 @@ TEST_F(FusedStepsTest, CollectorStoresIntoSelfThroughTheGeneralStore) {
     const std::string program =
         "push.d 1\nconv.d.v\npop.v.v self.100000\n"
         "push.v self.100000\npush.d 2\nadd.d.v\npop.v.v self.100000\npush.v self.100000\n";
-    EXPECT_EQ(RunText(program), "number:3");
+    // The frame gets locals of the test's own: with the collector on, locals
+    // the frame made itself would be left to some later collection.
+    ZQObjectBase* locals = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    std::unique_ptr<CCode> code = Block(Words(program), 0);
+    RValue v = OfKind(VALUE_UNSET);
+    VM::Exec(code.get(), m_self, m_other, &v, locals, 0, nullptr, 0, nullptr);
     g_fJSGarbageCollection = saved;
+    EXPECT_EQ(Describe(v), "number:3");
+    FREE_RValue(&v);
+    ZQObjectBase::Free(locals);
 }
 
 // A loop of fused steps still counts its branches against the budget.
