@@ -8,3 +8,9 @@ void Debug_InitRemoteInterface();
 void TickDebugger();
 // True when the run waits for the debugger before entering its first room.
 bool Debugger_WaitsForConnection();
+// Whether a remote debugger is connected; while it is, a modal dialog runs
+// between starting and stopping the background loop that keeps serving the
+// link while the main thread waits.
+bool DebuggerIsConnected();
+void DebuggerRunBackgroundMessageLoop();
+void DebuggerStopBackgroundMessageLoop();

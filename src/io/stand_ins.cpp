@@ -19,3 +19,13 @@ void Profiler_ProfileDump() {}
 void Profiler_Clean() {}
 
 void TickDebugger() {}
+
+// ---- asked for by the platform's modal dialogs (io/debugger.h)
+
+bool DebuggerIsConnected() {
+    return false;
+}
+
+void DebuggerRunBackgroundMessageLoop() {}
+
+void DebuggerStopBackgroundMessageLoop() {}
