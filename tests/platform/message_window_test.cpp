@@ -26,8 +26,12 @@
 #include "platform/dialogs.h"
 #include "platform/gl_view.h"
 #include "platform/message_window.h"
+#include "render/gl_api.h"
 #include "render/graphics_device.h"
 #include "render/render_context.h"
+#include "sprites/background.h"
+#include "sprites/background_table.h"
+#include "sprites/sprite_table.h"
 #include "world/input/input_state.h"
 #include "world/step/async_events.h"
 
@@ -354,6 +358,51 @@ TEST_F(MessageWindowOnScreen, TypedTextReachesGetStringAndItsFrameMatches) {
         MatchesGoldenAt(WindowPixels(g_shots[0]), r.width, r.height, Golden("message_get_string.png")));
     Dialogs_SetDebuggerLink(nullptr);
     FINALIZE_Code_Function();
+}
+
+// The pixel at (x, y) from the top of the frame being presented.
+uint32_t PixelAt(int x, int y) {
+    uint32_t p = 0;
+    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p & 0xFFFFFFu; // 0xBBGGRR
+}
+
+std::vector<std::vector<uint32_t>> g_buttonPixels; // per frame: the three buttons' lower left parts
+
+TEST_F(MessageWindowOnScreen, BackgroundAndButtonSpriteFramesFollowThePointer) {
+    // Button frames of 64 × 32: red when the pointer is away, green over,
+    // blue over and held.
+    const uint32_t frameColours[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u}; // 0xAABBGGRR
+    std::vector<uint32_t> strip(static_cast<size_t>(192 * 32));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 192; ++x) strip[static_cast<size_t>(y * 192 + x)] = frameColours[x / 64];
+    const int sprite =
+        Sprite_Add_BIN(reinterpret_cast<const uint8_t*>(strip.data()), 192, 32, 3, false, false, 0, 0);
+    ASSERT_GE(sprite, 0);
+    const int background = Background_AddEmpty();
+    ASSERT_TRUE(Background_Data(background)->CreateColor(32, 32, 0x00FFFF, true)); // yellow
+    Message_SetButtonSprite(sprite);
+    Message_SetButtonSprite(sprite + 100); // no such sprite: the first stays
+    Message_SetBackground(background);
+
+    // Buttons centred at 240, 320 and 400, from y 218 to 250.
+    g_buttonPixels.clear();
+    ZQGLView::SetPresentObserver([](int, int) {
+        g_buttonPixels.push_back(
+            {PixelAt(212, 246), PixelAt(292, 246), PixelAt(372, 246), PixelAt(170, 100)});
+        OnPresent(0, 0);
+    });
+    g_script = {Mouse(SDL_MOUSEMOTION, 300, 240), Mouse(SDL_MOUSEBUTTONDOWN, 300, 240),
+                Mouse(SDL_MOUSEBUTTONUP, 300, 240)};
+    EXPECT_EQ(Message_ShowMessage("Pick one", "a", "b", "c"), 2);
+    const uint32_t red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000, yellow = 0x00FFFF;
+    const std::vector<std::vector<uint32_t>> expected = {
+        {red, red, red, yellow},   // away
+        {red, green, red, yellow}, // over the second
+        {red, blue, red, yellow},  // held over it
+        {red, green, red, yellow}, // released: clicked
+    };
+    EXPECT_EQ(g_buttonPixels, expected);
 }
 
 std::string Entry(int map, const char* key) {
