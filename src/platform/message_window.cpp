@@ -210,7 +210,7 @@ struct SavedDrawState {
     int32_t alpha = Draw_Alpha;
     int halign = GR_Text_Get_HAlign();
     int valign = GR_Text_Get_VAlign();
-    int32_t viewport[4] = {g_ViewPortX, g_ViewPortY, g_ViewPortW, g_ViewPortH};
+    int32_t viewport[4] = {old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h};
     float view[16] = {}, projection[16] = {};
     SavedDrawState() {
         Graphics::GetMatrix(eMatrix_View, view);
