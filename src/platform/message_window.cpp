@@ -34,6 +34,7 @@
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
+#include "render/render_target.h"
 #include "render/view.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
@@ -307,6 +308,12 @@ int RunMessageWindow(int mode) {
     // its own, and the step's is open again afterwards.
     const bool sceneWasOpen = begin_end != 0;
     if (sceneWasOpen) GR_D3D_Finish_Frame(false);
+    // A draw event may have shown it while drawing into a surface (the
+    // application surface at least): the window is drawn into the window,
+    // and the surface is the target again afterwards.
+    const RenderBufferEntry target = topRenderBufferStack();
+    const int32_t targetActive = g_RenderTargetActive;
+    const int32_t viewport[4] = {old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h};
     std::vector<SDL_Event> kept;
     EnterMessageWindowMode(mode);
     while (windowMessage.bIsInMessageMode) {
@@ -314,12 +321,17 @@ int RunMessageWindow(int mode) {
         PumpEvents(&kept);
         if (!windowMessage.bIsInMessageMode) break;
         view->beginRender(false);
+        bindFBO(0, -1, -1);
+        g_RenderTargetActive = 1;
         Input_UpdateEvents();
         GR_D3D_Start_Frame();
         Message_UpdateRenderMessageWindow(view->renderWidth(), view->renderHeight());
         GR_D3D_Finish_Frame(true);
         view->endRender(true);
     }
+    g_RenderTargetActive = targetActive;
+    bindFBO(target.frameBuffer, target.width, target.height);
+    Graphics::SetViewPort(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (sceneWasOpen) GR_D3D_Start_Frame();
     if (mode == 1 && !textWasOn) SDL_StopTextInput();
     for (SDL_Event& e : kept) SDL_PushEvent(&e);

@@ -27,8 +27,11 @@
 #include "platform/gl_view.h"
 #include "platform/message_window.h"
 #include "render/gl_api.h"
+#include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_context.h"
+#include "render/render_target.h"
+#include "render/surface.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/sprite_table.h"
@@ -403,6 +406,29 @@ TEST_F(MessageWindowOnScreen, BackgroundAndButtonSpriteFramesFollowThePointer) {
         {red, green, red, yellow}, // released: clicked
     };
     EXPECT_EQ(g_buttonPixels, expected);
+}
+
+TEST_F(MessageWindowOnScreen, ShownWhileDrawingIntoASurfaceItDrawsInTheWindowAndGivesTheSurfaceBack) {
+    const int surface = GR_Surface_Create(64, 64, -1);
+    ASSERT_GE(surface, 0);
+    GR_D3D_Start_Frame(); // as the draw pass: a scene is open
+    ASSERT_TRUE(ZQVTL_surface_set_target(surface));
+    const int32_t frameBuffer = g_CurrentFrameBuffer;
+    ASSERT_NE(frameBuffer, 0);
+    static uint32_t s_inWindow = 0;
+    s_inWindow = 0;
+    ZQGLView::SetPresentObserver([](int, int) {
+        s_inWindow = PixelAt(170, 100); // inside the message window
+        OnPresent(0, 0);
+    });
+    g_script = {Mouse(SDL_MOUSEBUTTONDOWN, 320, 240), Mouse(SDL_MOUSEBUTTONUP, 320, 240)};
+    EXPECT_EQ(Message_ShowMessage("Drawing", "", "OK", ""), 2);
+    EXPECT_EQ(s_inWindow, 0x808080u) << "the window's grey, in the window";
+    EXPECT_EQ(g_CurrentFrameBuffer, frameBuffer);
+    EXPECT_EQ(g_RenderTargetActive, -1);
+    EXPECT_NE(begin_end, 0) << "the scene is open again";
+    EXPECT_TRUE(ZQVTL_surface_reset_target());
+    GR_D3D_Finish_Frame(false);
 }
 
 std::string Entry(int map, const char* key) {
