@@ -299,6 +299,43 @@ bool CanShow() {
     return !g_fHeadless && view != nullptr && view->ContextCreated() && SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
+} // namespace
+
+// A frame of the window's own, into the window whatever the game's target.
+void beginFrameHighScore() {
+    ZQGLView* view = ZQGLView::Main();
+    if (view == nullptr) return;
+    view->beginRender(false);
+    bindFBO(0, -1, -1);
+    g_RenderTargetActive = 1;
+    Input_UpdateEvents();
+    GR_D3D_Start_Frame();
+}
+
+void endFrameHighScore() {
+    ZQGLView* view = ZQGLView::Main();
+    if (view == nullptr) return;
+    GR_D3D_Finish_Frame(true);
+    view->endRender(true);
+}
+
+void processHighScoreChars() {
+    for (int key = 28; key <= 127; ++key) {
+        if (g_mac_keysDownEdge[key] == 0) continue;
+        g_mac_keysDownEdge[key] = 0;
+        int n = 0;
+        while (n < kIOStringMax && _IO_InputString[n] != 0) ++n;
+        if (key == kKeyDelete) {
+            if (n > 0) _IO_InputString[n - 1] = 0;
+        } else if (n < kIOStringMax) {
+            _IO_InputString[n] = static_cast<uint16_t>(key);
+            _IO_InputString[n + 1] = 0;
+        }
+    }
+}
+
+namespace {
+
 // Runs the window in `mode` until it closes; answers how it closed.
 int RunMessageWindow(int mode) {
     ZQGLView* view = ZQGLView::Main();
@@ -320,14 +357,9 @@ int RunMessageWindow(int mode) {
         Timing_Doze(kFrameMicros);
         PumpEvents(&kept);
         if (!windowMessage.bIsInMessageMode) break;
-        view->beginRender(false);
-        bindFBO(0, -1, -1);
-        g_RenderTargetActive = 1;
-        Input_UpdateEvents();
-        GR_D3D_Start_Frame();
+        beginFrameHighScore();
         Message_UpdateRenderMessageWindow(view->renderWidth(), view->renderHeight());
-        GR_D3D_Finish_Frame(true);
-        view->endRender(true);
+        endFrameHighScore();
     }
     g_RenderTargetActive = targetActive;
     bindFBO(target.frameBuffer, target.width, target.height);

@@ -76,4 +76,13 @@ void Message_SetButtonSprite(int sprite);
 // between its frame brackets); true once it closed (a click, Return).
 bool Message_UpdateRenderMessageWindow(int renderWidth, int renderHeight);
 
+// The frame brackets of the window's loop (the view's render brackets around
+// the renderer's scene, drawing into the window), and the highscore entry's
+// editing: each pressed edge of the keys 28 to 127 is used once, key 46
+// removing the last character of the input string and any other appended
+// while it holds fewer than 1024. Nothing in the runtime calls the last.
+void beginFrameHighScore();
+void endFrameHighScore();
+void processHighScoreChars();
+
 void MessageWindow_Reset();

@@ -140,6 +140,29 @@ TEST(MessageWindowHeadless, AnswersAtOnce) {
     Run_Running = false;
 }
 
+TEST(MessageWindowHeadless, HighscoreCharactersComeFromThePressedEdgesOnce) {
+    _IO_InputString[0] = 0;
+    g_mac_keysDownEdge[65] = g_mac_keysDownEdge[66] = g_mac_keysDownEdge[20] = 1;
+    processHighScoreChars();
+    EXPECT_EQ(_IO_InputString[0], 'A');
+    EXPECT_EQ(_IO_InputString[1], 'B');
+    EXPECT_EQ(_IO_InputString[2], 0);
+    EXPECT_EQ(g_mac_keysDownEdge[65], 0) << "used once";
+    EXPECT_EQ(g_mac_keysDownEdge[20], 1) << "below 28: not read";
+    g_mac_keysDownEdge[46] = 1; // delete
+    processHighScoreChars();
+    EXPECT_EQ(_IO_InputString[1], 0);
+    // A full string takes no more, and stays terminated.
+    for (int i = 0; i < kIOStringMax; ++i) _IO_InputString[i] = 'x';
+    _IO_InputString[kIOStringMax] = 0;
+    g_mac_keysDownEdge[67] = 1;
+    processHighScoreChars();
+    EXPECT_EQ(_IO_InputString[kIOStringMax - 1], 'x');
+    EXPECT_EQ(_IO_InputString[kIOStringMax], 0);
+    _IO_InputString[0] = 0;
+    g_mac_keysDownEdge[20] = 0;
+}
+
 // The debugger link as a script: connected, with each call recorded.
 std::vector<std::string>& LinkCalls() {
     static std::vector<std::string> calls;
