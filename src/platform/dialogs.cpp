@@ -1,11 +1,14 @@
-// Dialogs through SDL's message boxes: messages, yes/no questions, the error
-// window and the in-game message window's buttons. Asynchronous dialogs wait
-// in a queue and are shown one at a time, oldest first. SDL has no text-input
-// or login panel: blocking text input answers with the default text, the
-// asynchronous forms as cancelled. With no video (headless runs, tests) no
-// box is shown: messages go to the log and questions answer no. Texts are always passed on as texts, never
-// formats. The library's interaction built-ins reach these through its dialog hooks, which
-// Platform_InstallDialogHooks fills (with the synthetic keys of input_capture.cpp).
+// Dialogs: messages, yes/no questions and the error window through SDL's
+// message boxes; text input and login (SDL has none) through the message
+// window's get-string mode, drawn in the game's own view. Asynchronous
+// dialogs wait in a queue and are shown one at a time, oldest first. With no
+// video (headless runs, tests) no box is shown: messages go to the log,
+// questions answer no and text input answers cancelled. Texts are always
+// passed on as texts, never formats. The blocking message, question and text
+// input keep the debugger link served while they wait. The library's
+// interaction built-ins reach these through its dialog hooks, which
+// Platform_InstallDialogHooks fills (with the synthetic keys of
+// input_capture.cpp).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -20,11 +23,13 @@
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "data/ds_map.h"
+#include "io/debugger.h"
 #include "library/interaction_builtins.h"
 #include "library/interaction_hooks.h"
 #include "platform/dialogs.h"
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
+#include "platform/message_window.h"
 #include "world/step/async_events.h"
 
 DIALOG_REQ_CONTEXT* g_pFirstDialog = nullptr;
@@ -61,19 +66,46 @@ int AskYesNo(const char* caption, const char* text) {
     return Ask(caption, text, buttons, 2) == 1 ? 1 : 0;
 }
 
-void Box_ShowMessage(const char* text) {
-    if (text == nullptr) text = "";
+const DialogDebuggerLink kDebuggerLink = {DebuggerIsConnected, DebuggerRunBackgroundMessageLoop,
+                                          DebuggerStopBackgroundMessageLoop};
+const DialogDebuggerLink* s_debugger = &kDebuggerLink;
+
+// A modal dialog blocks the main thread: while a debugger is connected its
+// link is served from the background loop for as long as the dialog waits.
+template <typename Dialog>
+auto WithDebuggerServed(Dialog dialog) {
+    const bool connected = s_debugger->isConnected();
+    if (connected) s_debugger->runBackgroundLoop();
+    auto answer = dialog();
+    if (connected) s_debugger->stopBackgroundLoop();
+    return answer;
+}
+
+void ShowMessageBox(const char* text) {
     std::fprintf(stderr, "%s\n", text);
     if (CanShow()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, CaptionOr(nullptr), text, nullptr);
 }
 
-int Box_InputQuery_Question(const char* caption, const char* text) {
-    return AskYesNo(caption, text != nullptr ? text : "");
+void Box_ShowMessage(const char* text) {
+    if (text == nullptr) text = "";
+    WithDebuggerServed([text] {
+        ShowMessageBox(text);
+        return 0;
+    });
 }
 
-bool Box_InputQuery_Input(const char*, const char*, const char* defaultText, char** out) {
-    *out = ZQStrDup(defaultText != nullptr ? defaultText : "");
-    return false;
+int Box_InputQuery_Question(const char* caption, const char* text) {
+    return WithDebuggerServed([caption, text] { return AskYesNo(caption, text != nullptr ? text : ""); });
+}
+
+// The entered text, or "" when the window was closed with Escape; the
+// default when no window could be shown.
+bool Box_InputQuery_Input(const char*, const char* prompt, const char* defaultText, char** out) {
+    std::string text;
+    const bool confirmed =
+        WithDebuggerServed([&] { return MessageWindow_GetString(prompt, defaultText, false, &text); });
+    *out = ZQStrDup(text.c_str());
+    return confirmed;
 }
 
 int Box_InputQuery_ShowMessageASync(const char* caption, const char* text) {
@@ -92,35 +124,16 @@ int Box_InputQuery_LoginASync(const char* userName, const char* password) {
     return DIALOG_REQ_CONTEXT::AddLoginDialog(userName, password);
 }
 
-// Buttons with an empty label are left out; the answer is the pressed
-// button's number (1 to 3), 0 when nothing could be shown.
-int Box_Message_ShowMessage(const char* text, const char* button1, const char* button2, const char* button3) {
-    SDL_MessageBoxButtonData buttons[3];
-    int count = 0;
-    const char* labels[] = {button1, button2, button3};
-    for (int b = 0; b < 3; ++b) {
-        if (labels[b] == nullptr || labels[b][0] == '\0') continue;
-        buttons[count++] = {0, b + 1, labels[b]};
-    }
-    if (count == 0) buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
-    const int pressed = Ask(nullptr, text != nullptr ? text : "", buttons, count);
-    return pressed < 0 ? 0 : pressed;
-}
-
-// Nothing draws the in-game message window's background or buttons here.
-void Box_Message_SetBackground(int) {}
-
-void Box_Message_SetButtonSprite(int) {}
-
 // ---------------------------------------------------------------------------
 // [SECTION] the default panels
 //
 // Messages and questions are SDL's message boxes (none without video: a
 // message counts as read, a question as answered no). SDL has no text-input
-// or login panel: those answer at once as cancelled.
+// or login panel: those are the message window's text field, and answer at
+// once as cancelled where it cannot be shown.
 
 void Panel_Message(const char*, const char* text, int id) {
-    Box_ShowMessage(text);
+    ShowMessageBox(text != nullptr ? text : "");
     InputQuery_SetResult(id, 1, "OK");
 }
 
@@ -129,12 +142,26 @@ void Panel_Question(const char* caption, const char* text, int id) {
     InputQuery_SetResult(id, yes ? 1 : 0, yes ? "1" : "0");
 }
 
-void Panel_Input(const char*, const char*, const char*, int id) {
-    InputQuery_SetResult(id, 0, "");
+// The caption is not shown: the window has no title bar.
+void Panel_Input(const char*, const char* prompt, const char* defaultText, int id) {
+    std::string text;
+    const bool confirmed = MessageWindow_GetString(prompt, defaultText, false, &text);
+    InputQuery_SetResult(id, confirmed && !text.empty() ? 1 : 0, confirmed ? text.c_str() : "");
 }
 
-void Panel_Login(const char* userName, const char*, int id) {
-    InputQuery_SetUserNamePassword(id, 0, userName);
+// The user name, then the password shown as stars; cancelling either
+// answers with status 0 and the user name given.
+void Panel_Login(const char* userName, const char* password, int id) {
+    std::string user, pass;
+    if (!MessageWindow_GetString("User name", userName, false, &user) ||
+        !MessageWindow_GetString("Password", password, true, &pass)) {
+        InputQuery_SetUserNamePassword(id, 0, userName);
+        return;
+    }
+    std::string pair = user;
+    pair.push_back('\0');
+    pair += pass;
+    InputQuery_SetUserNamePassword(id, static_cast<int>(user.size()), pair.c_str());
 }
 
 const DialogPanels kDefaultPanels = {Panel_Input, Panel_Question, Panel_Message, Panel_Login};
@@ -307,9 +334,15 @@ void Dialogs_SetPanels(const DialogPanels* panels) {
     s_panels = panels != nullptr ? panels : &kDefaultPanels;
 }
 
+void Dialogs_SetDebuggerLink(const DialogDebuggerLink* link) {
+    s_debugger = link != nullptr ? link : &kDebuggerLink;
+}
+
 void Dialogs_Reset() {
     s_panels = &kDefaultPanels;
+    s_debugger = &kDebuggerLink;
     g_idDialog = -1;
+    MessageWindow_Reset();
 }
 
 void Platform_InstallDialogHooks() {
@@ -321,9 +354,9 @@ void Platform_InstallDialogHooks() {
     h.questionAsync = Box_InputQuery_QuestionAsync;
     h.inputAsync = Box_InputQuery_InputAsync;
     h.loginAsync = Box_InputQuery_LoginASync;
-    h.messageShow = Box_Message_ShowMessage;
-    h.messageSetBackground = Box_Message_SetBackground;
-    h.messageSetButtonSprite = Box_Message_SetButtonSprite;
+    h.messageShow = Message_ShowMessage;
+    h.messageSetBackground = Message_SetBackground;
+    h.messageSetButtonSprite = Message_SetButtonSprite;
     h.openFileName = Platform_OpenFilePanel;
     h.saveFileName = Platform_SaveFilePanel;
     h.fakeKeyDown = FakeKeyDown;

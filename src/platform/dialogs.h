@@ -54,6 +54,14 @@ struct DialogPanels {
 };
 // Null puts the platform's own panels back.
 void Dialogs_SetPanels(const DialogPanels* panels);
+// What the blocking dialogs ask of the debugger link (io/debugger.h); null
+// puts the link's own functions back.
+struct DialogDebuggerLink {
+    bool (*isConnected)();
+    void (*runBackgroundLoop)();
+    void (*stopBackgroundLoop)();
+};
+void Dialogs_SetDebuggerLink(const DialogDebuggerLink* link);
 // The modal error window (the error reports' hook).
 void Platform_ShowErrorWindow(const char* text);
 void Dialogs_Reset();
