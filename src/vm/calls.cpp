@@ -357,6 +357,10 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
     return AtFromEnd(exec, record.argsEndFromEnd);
 }
 
+bool VM_GrowStack(VMExec* exec, uint8_t** p) {
+    return GrowStack(exec, p);
+}
+
 uint8_t* VM_LeaveCall(VMExec* exec, uint8_t* sp) {
     if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
     uint8_t* end = PerformReturn(sp, exec);
