@@ -195,6 +195,12 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         RValue zero = RValue_Real(0.0);
         return PlaceResult(exec, args, argc, zero);
     }
+    // A call is a step of the budget as a branch is, so that untrusted code
+    // recursing without a branch ends too.
+    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+        VM_StopFrame(exec);
+        return args;
+    }
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script call = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
