@@ -276,6 +276,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
                 if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
             }
         }
+    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0) {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
         exec->pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
