@@ -1,8 +1,7 @@
 // The opcode handlers, by the file that defines them: variable access
 // (ops_variables.cpp), arithmetic and conversion (ops_arithmetic.cpp),
 // comparisons and branches (ops_compare.cpp), calls and returns (calls.cpp),
-// break words (breakpoints.cpp); with-blocks are answered by the stand-ins
-// until they are built.
+// break words (breakpoints.cpp) and with-blocks (with_blocks.cpp).
 #pragma once
 
 #include "vm/machine.h"
@@ -65,7 +64,7 @@ VM_HANDLER(DoCallLibrary);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 
-// Not built yet (src/vm/stand_ins.cpp).
+// With-blocks (with_blocks.cpp).
 VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
 
