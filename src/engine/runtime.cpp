@@ -90,6 +90,7 @@
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/object_model.h"
+#include "vm/standard_objects.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -238,6 +239,7 @@ void FreshStart() {
     MainLoop_Reset();
     RunGlobals_Reset();
     VM_Reset();
+    JS_ResetRuntime();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();
@@ -348,4 +350,5 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
+    VM_InstallScriptRuntimeHooks();
 }
