@@ -9,6 +9,7 @@
 // list them but neither overwrite nor delete them.
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -39,6 +40,9 @@
 ZQObjectBase* g_pVTObject = nullptr;
 
 namespace {
+
+// Per built-in variable: whether every instance carries it (not a global one).
+std::vector<bool> s_instanceVariables;
 
 // The built-in variables that belong to the engine object (and so to no
 // instance), compared in this order.
@@ -341,13 +345,23 @@ void JS_ResetRuntime() {
     s_JSObject = RValue_Undefined();
     s_JSundefined = s_JSnan = s_JSinfinity = RValue_Undefined();
     g_pVTObject = nullptr;
+    s_instanceVariables.clear();
 }
 
 void JS_AddInstanceBuiltinAccessors(ZQObjectBase* instance) {
+    // Which variables are the instances' is worked out once per table, not
+    // by a hundred name comparisons per variable per instance.
+    if (static_cast<int32_t>(s_instanceVariables.size()) != builtin_numb) {
+        s_instanceVariables.assign(static_cast<size_t>(builtin_numb), false);
+        for (int32_t i = 0; i < builtin_numb; ++i) {
+            const char* name = builtin_variables[i].f_name;
+            s_instanceVariables[static_cast<size_t>(i)] = name != nullptr && !isGlobalBuiltinVar(name);
+        }
+    }
     ContextStackScope context(instance);
     for (int32_t i = 0; i < builtin_numb; ++i) {
+        if (!s_instanceVariables[static_cast<size_t>(i)]) continue;
         const RVariableRoutine& variable = builtin_variables[i];
-        if (variable.f_name == nullptr || isGlobalBuiltinVar(variable.f_name)) continue;
         ZQObjectBase* accessor = JS_SetupBuiltinProperty(variable.f_getroutine, variable.f_setroutine);
         if (accessor != nullptr) instance->Add(variable.f_name, accessor, JS_ATTR_ENUMERABLE);
     }

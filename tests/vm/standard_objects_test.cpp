@@ -235,6 +235,11 @@ TEST_F(StandardObjects, EngineObjectMirrorsTheFunctionTableConstantsAndGlobalVar
     JS_DefaultGetOwnProperty(getter->pObj, &address, "[[Call_Cpp_Builtin]]");
     EXPECT_EQ(address.ptr, reinterpret_cast<void*>(GV_TestRoom));
     EXPECT_EQ(room->GetSlotValue(1)->Kind(), VALUE_ACCESSOR);
+    // A script reading vt.room reaches the variable's getter.
+    RValue read = RValue_Undefined();
+    EXPECT_EQ(F_JS_Object_Get(vt, &read, "room"), 0);
+    EXPECT_EQ(Describe(read), "number:7");
+    FREE_RValue(&read);
 
     // Members can be neither overwritten nor deleted.
     RValue other = RValue_Real(2);
