@@ -250,7 +250,7 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
     }
     if (op == eVM_Call && VM_Type1(word) == eVMT_Int && (word & VM_OPERAND_FLAG) != 0) {
         int32_t id = VM_ReadI32(operand);
-        if (id >= 100000 && id <= 500000 && id != 499999) return DoCallVTL;
+        if (id >= 100000 && id < 500000 && id != 499999) return DoCallVTL;
         if (id <= 99999) return DoCallLibrary;
     }
     if (op == eVM_Conv && VM_Type1(word) == eVMT_Int && VM_Type2(word) == eVMT_Variable &&

@@ -31,6 +31,23 @@ TEST_F(CallsTest, UnknownFunctionIdsAreMachineErrors) {
     EXPECT_EQ(g_calls, 0);
 }
 
+// Ids from 500000 up name extension functions, from extension 0.
+TEST_F(CallsTest, ExtensionFunctionsFromZero) {
+    static int s_called = -1;
+    const FunctionTableHooks saved = g_FunctionTableHooks;
+    g_FunctionTableHooks.extensionCallKind = [](int n, int*) { return n <= 1 ? 1 : -1; };
+    g_FunctionTableHooks.extCall = [](int id, int argc, RValue* args, RValue* result) {
+        s_called = id;
+        *result = RValue_Real(argc > 0 ? args[0].val * 2 : -1);
+    };
+    EXPECT_EQ(RunText("push.d 21\nconv.d.v\ncall.i 500000 1\n"), "number:42");
+    EXPECT_EQ(s_called, 500000);
+    EXPECT_EQ(RunText("call.i 500001 0\n"), "number:-1");
+    EXPECT_EQ(s_called, 500001);
+    EXPECT_NE(ErrorOf("call.i 500002 0\n"), "");
+    g_FunctionTableHooks = saved;
+}
+
 TEST_F(CallsTest, ScriptCallsReturnOneValue) {
     Scripts({
         // 0: arg0 - arg1 + arg2

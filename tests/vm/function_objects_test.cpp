@@ -275,17 +275,19 @@ TEST_F(FunctionObjectsTest, ToStringOfFunctionsOnly) {
 TEST_F(FunctionObjectsTest, ConstructingYieldsTheNewObject) {
     Scripts({
         "push.d 100001\nconv.d.v\ncall.i 1 1\nret.v\n",
-        "push.d 4\nconv.d.v\npop.v.v global.100002\ncall.i 0 0\nret.v\n",
+        "push.d 4\nconv.d.v\npop.v.v global.100002\ncall.i 0 0\npopz.v\npush.v global.100003\nret.v\n",
     });
     RValue function = Run("call.i 100000 0\n");
     ASSERT_EQ(function.Kind(), VALUE_OBJECT);
+    *g_pGlobal->GetSlotValue(3) = Object(m_other); // what the function returns
     RValue made = RValue_Undefined();
     F_JSObjectConstructor(made, reinterpret_cast<CInstance*>(function.pObj), nullptr, 0, nullptr);
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
-    EXPECT_NE(made.pObj, function.pObj);
+    EXPECT_NE(made.pObj, m_other);
     EXPECT_EQ(made.pObj->m_pPrototype, function.pObj->GetSlotValue(0)->pObj);
     EXPECT_EQ(Describe(*g_pGlobal->GetSlotValue(2)), "number:4");
     EXPECT_EQ(g_calls, 1);
+    *g_pGlobal->GetSlotValue(3) = RValue_Undefined();
 }
 
 bool GetBuiltin(CInstance*, int index, RValue* out) {
