@@ -17,6 +17,7 @@
 #include "vm/conversions.h"
 #include "vm/operators.h"
 #include "vm/standard_objects.h"
+#include "world/instances/instance.h"
 
 namespace {
 
@@ -257,6 +258,22 @@ TEST_F(StandardObjects, InstancesCarryTheOtherBuiltinVariables) {
     EXPECT_EQ(FlagsOf(instance, "x"), JS_ATTR_ENUMERABLE);
     EXPECT_EQ(x->GetSlotValue(1)->Kind(), VALUE_UNSET); // no setter
     EXPECT_EQ(Own(instance, "room"), "<none>");
+}
+
+TEST_F(StandardObjects, ANewInstanceGetsItsAccessorsWithTheFlagOnly) {
+    // Instances keep no property operations of their own: read the slot.
+    auto accessorKind = [](ZQObjectBase* instance) {
+        RValue v;
+        JS_DefaultGetOwnProperty(instance, &v, "x");
+        return v.Kind() == VALUE_OBJECT && v.pObj != nullptr ? v.pObj->m_kind : -1;
+    };
+    auto* with = new CInstance(0, 0, 1, -1, false);
+    EXPECT_EQ(accessorKind(with), OBJECT_KIND_ACCESSOR);
+    delete with;
+    g_fJSGarbageCollection = false;
+    auto* without = new CInstance(0, 0, 2, -1, false);
+    EXPECT_EQ(accessorKind(without), -1);
+    delete without;
 }
 
 TEST_F(StandardObjects, RegExpThrowsWhenCalledAndCannotBeConstructed) {
