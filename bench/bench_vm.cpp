@@ -15,14 +15,17 @@
 // peers' of the finished child processes, so that a machine busy with other
 // work changes them little; each is the best of three runs. The table prints
 // each time and the ratio of ours to lua5.4's.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -34,14 +37,22 @@
 #include "core/base/memory_manager.h"
 #include "core/registries/function_table.h"
 #include "core/values/code.h"
+#include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "engine/startup.h"
+#include "platform/platform_hooks.h"
 #include "vm/bytecode.h"
+#include "vm/exceptions.h"
 #include "vm/function_objects.h"
 #include "vm/interpreter.h"
 #include "vm/machine.h"
+#include "vm/operators.h"
+#include "vm/properties.h"
+#include "vm/standard_objects.h"
+#include "world/datafile/game_load_hooks.h"
 
 namespace {
 
@@ -400,6 +411,281 @@ std::string Cell(double seconds) {
     return text;
 }
 
+// ---------------------------------------------------------------------------
+// The script object runtime: its start-up with the full function table,
+// with the header flag and without it, and three object programs beside
+// duk (Debian's duktape, an ES5 interpreter as ours is) and node --jitless.
+// Times and ratios come from one run each, the machine being shared.
+
+namespace object_runtime {
+
+// x and y are variable slots 2 and 3 ("v2", "v3"): slots 0 and 1 are the
+// object runtime's hidden storage.
+const char* const kConstructor = R"(
+    push.v arg.0
+    pop.v.v self.100002
+    push.v arg.1
+    pop.v.v self.100003
+    pushi 0
+    conv.i.v
+    ret.v
+)";
+
+struct ObjectProgram {
+    const char* name;
+    std::string bytecode; // "NEW", "TYPEOF", "INSTANCEOF" stand for the hooks' ids
+    const char* js;
+    bool selfIsObject; // runs as a method of a script object
+};
+
+const ObjectProgram kObjectPrograms[] = {
+    {"10^6 new {x, y}, o.x + o.y",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.d 1
+        conv.d.v
+        push.v local.100001
+        push.v global.100000
+        call.i NEW 3
+        pop.v.v local.100002
+        push.v local.100002
+        push.v prop.100002
+        push.v local.100002
+        push.v prop.100003
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "function P(x, y) { this.x = x; this.y = y; }\n"
+     "var s = 0, i = 0;\nwhile (i < 1000000) { var o = new P(i, 1); s = o.x + o.y; i = i + 1; }\n",
+     false},
+    {"10^6 typeof and instanceof",
+     R"(
+        push.d 1
+        conv.d.v
+        push.d 1
+        conv.d.v
+        push.v global.100000
+        call.i NEW 3
+        pop.v.v local.100002
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100002
+        call.i TYPEOF 1
+        pop.v.v local.100000
+        push.v local.100002
+        push.v global.100000
+        call.i INSTANCEOF 2
+        pop.v.v local.100003
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100001
+     )",
+     "function P(x, y) { this.x = x; this.y = y; }\n"
+     "var o = new P(1, 1), t, b, i = 0;\nwhile (i < 1000000) { t = typeof o; b = o instanceof P; i = i + 1; "
+     "}\n",
+     false},
+    {"10^7 this.x read and written",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v self.100002
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 10000000
+        set.d.v:lt
+        bf done
+        push.v self.100002
+        push.d 1
+        add.d.v
+        pop.v.v self.100002
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v self.100002
+     )",
+     "function C() { this.x = 0; }\n"
+     "C.prototype.run = function () { var i = 0; while (i < 10000000) { this.x = this.x + 1; i = i + 1; }"
+     " return this.x; };\nnew C().run();\n",
+     true},
+};
+
+std::string WithIds(std::string text) {
+    const std::pair<const char*, const char*> hooks[] = {
+        {"NEW", "@@new@@"}, {"TYPEOF", "@@typeof@@"}, {"INSTANCEOF", "@@instanceof@@"}};
+    for (const auto& [word, name] : hooks) {
+        const std::string id = std::to_string(Function_Find(name));
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            text.replace(at, std::strlen(word), id);
+    }
+    return text;
+}
+
+// Frees the script objects made since `before` was taken (the programs make
+// a million objects a run, which no collection takes back here).
+void FreeMadeSince(const std::vector<ZQObjectBase*>& before) {
+    std::vector<ZQObjectBase*> made;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
+        if (ZQObjectBase* o = g_slotObjects.Get(i);
+            o != nullptr && !std::binary_search(before.begin(), before.end(), o))
+            made.push_back(o);
+    for (ZQObjectBase* o : made) ZQObjectBase::Free(o);
+}
+
+std::vector<ZQObjectBase*> Registered() {
+    std::vector<ZQObjectBase*> objects;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
+        if (ZQObjectBase* o = g_slotObjects.Get(i)) objects.push_back(o);
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
+
+// The header's step: the start-up runs only with the flag. Its time, the
+// objects it registered and the heap it took.
+void StartUp(bool flag, double* seconds, int* objects, double* megabytes) {
+    g_fJSGarbageCollection = flag;
+    g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    g_pScopeHead = g_pGlobal;
+    const int32_t count = g_slotObjects.m_count;
+    const size_t heap = mallinfo2().uordblks;
+    const double start = ThreadSeconds();
+    if (g_fJSGarbageCollection) GameLoad_InitScriptRuntime();
+    *seconds = ThreadSeconds() - start;
+    *megabytes = static_cast<double>(mallinfo2().uordblks - heap) / (1024.0 * 1024.0);
+    *objects = g_slotObjects.m_count - count;
+}
+
+double TimeOursObject(const ObjectProgram& p, ZQObjectBase* self, std::string* result) {
+    std::string error;
+    const std::vector<uint32_t> words = bc::AssembleWords(WithIds(p.bytecode), &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", p.name, error.c_str());
+        return -1;
+    }
+    CCode code(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : words) buffer->Add(1, w);
+    code.m_pVM = buffer;
+    code.m_localCount = 4;
+    code.m_pName = p.name;
+    const std::vector<ZQObjectBase*> before = Registered();
+    ZQObjectBase* object = p.selfIsObject ? JS_NewPlainObject() : self;
+    RValue out = RValue_Undefined();
+    const double start = ThreadSeconds();
+    VM::Exec(&code, object, object, &out, nullptr, 0, nullptr, 0, nullptr);
+    const double took = ThreadSeconds() - start;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", REAL_RValue(&out));
+    *result = g_fDoExceptionUnwind ? std::string("exception: ") + JS_PendingExceptionText() : text;
+    JS_ClearPendingException();
+    FREE_RValue(&out);
+    FreeMadeSince(before);
+    return took;
+}
+
+void Run(ZQObjectBase* self, const std::string& dir) {
+    // The full function table, as start-up registers it.
+    FINALIZE_Code_Function();
+    Platform_InstallHooks();
+    // The platform's registration reports on its gamepad mappings: not here.
+    auto* release = rel_csol;
+    rel_csol = &g_dummyConsole;
+    InitVTLFunctions();
+    rel_csol = release;
+    const int rows = the_numb;
+    double off = 0, on = 0, offMb = 0, onMb = 0;
+    int offObjects = 0, onObjects = 0;
+    StartUp(false, &off, &offObjects, &offMb);
+    StartUp(true, &on, &onObjects, &onMb);
+    std::printf("\nobject runtime start-up, %d built-in functions (goal under 16.7 ms)\n", rows);
+    std::printf("%-34s %12s %12s %12s\n", "header flag bit 15", "time", "objects", "heap");
+    std::printf("%-34s %9.3f ms %12d %9.1f MB\n", "off", off * 1e3, offObjects, offMb);
+    std::printf("%-34s %9.3f ms %12d %9.1f MB\n", "on", on * 1e3, onObjects, onMb);
+
+    // Property reads name their property by the flat name list.
+    for (int i = 0; i < 4; ++i) Code_Variable_Find(("v" + std::to_string(i)).c_str());
+    // Script 1 is the constructor P(x, y); global.100000 holds its function object.
+    static CScript constructor("P");
+    static CScript* scripts[2] = {Script_Main_items[0], &constructor};
+    auto* code = new CCode(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : bc::AssembleWords(kConstructor)) buffer->Add(1, w);
+    code->m_pVM = buffer;
+    code->m_localCount = 4;
+    code->m_argumentCount = 2;
+    code->m_pName = "P";
+    constructor.m_pCode = code;
+    Script_Main_items = scripts;
+    Script_Main_number = 2;
+    RValue id = RValue_Real(FUNCTION_ID_SCRIPT_BASE + 1);
+    F_JSScriptRef(*g_pGlobal->GetSlotValue(0), nullptr, nullptr, 1, &id);
+
+    const bool duk = Installed("duk");
+    const bool node = Installed("node");
+    const double dukStart = duk ? TimeCommand("duk " + WriteFile(dir, "oempty.js", "")) : -1;
+    const double nodeStart = node ? TimeCommand("node --jitless " + WriteFile(dir, "oempty2.js", "")) : -1;
+    std::printf("\nobject programs beside duk and node --jitless (processor time, one run; peers' start-up "
+                "subtracted: duk %s, node %s; goal no slower than duk)\n",
+                Cell(dukStart).c_str(), Cell(nodeStart).c_str());
+    std::printf("%-34s %12s %12s %12s %10s %10s   %s\n", "program", "ours", "duk", "node", "ours/duk",
+                "node/duk", "result");
+    int index = 0;
+    for (const ObjectProgram& p : kObjectPrograms) {
+        std::string result;
+        const double ours = TimeOursObject(p, self, &result);
+        const std::string file = WriteFile(dir, "o" + std::to_string(index++) + ".js", p.js);
+        auto peer = [&](bool installed, double startUp, const std::string& command) {
+            if (!installed || startUp < 0) return -1.0;
+            const double start = ChildSeconds();
+            const int status = std::system((command + " >/dev/null 2>&1").c_str());
+            const double t = ChildSeconds() - start;
+            return status != 0 ? -1.0 : t > startUp ? t - startUp : 0.0;
+        };
+        const double dukTime = peer(duk, dukStart, "duk " + file);
+        const double nodeTime = peer(node, nodeStart, "node --jitless " + file);
+        char ratio[32] = "-", nodeRatio[32] = "-";
+        if (ours >= 0 && dukTime > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", ours / dukTime);
+        if (nodeTime >= 0 && dukTime > 0)
+            std::snprintf(nodeRatio, sizeof nodeRatio, "%.2fx", nodeTime / dukTime);
+        std::printf("%-34s %12s %12s %12s %10s %10s   %s\n", p.name, Cell(ours).c_str(),
+                    Cell(dukTime).c_str(), Cell(nodeTime).c_str(), ratio, nodeRatio, result.c_str());
+    }
+}
+
+} // namespace object_runtime
+
 } // namespace
 
 // An argument runs only the programs whose name contains it.
@@ -446,6 +732,7 @@ int main(int argc, char** argv) {
                     Cell(nodeTime).c_str(), ratio, result.c_str());
         ++index;
     }
+    object_runtime::Run(self, dir);
     std::system((std::string("rm -rf ") + dir).c_str());
     ZQObjectBase::Free(self);
     return 0;

@@ -92,6 +92,7 @@
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/object_model.h"
+#include "vm/standard_objects.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -245,6 +246,7 @@ void FreshStart() {
     RunGlobals_Reset();
     VM_Reset();
     VM_DebugReset();
+    JS_ResetRuntime();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();
@@ -357,4 +359,5 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
+    VM_InstallScriptRuntimeHooks();
 }

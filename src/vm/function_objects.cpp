@@ -26,7 +26,9 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/machine.h"
+#include "vm/operators.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
@@ -353,9 +355,12 @@ BUILTIN(JS_StandardScriptRefConstructor) {
     FREE_RValue(&result);
     ZQSetScriptRef(&result);
     auto* function = static_cast<CScriptRef*>(result.pObj);
+    function->m_pPrototype = JS_Standard_Builtin_Function_Prototype;
+    DeterminePotentialRoot(function, function->m_pPrototype);
     function->m_className = "Function";
     function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     JS_SetOrdinaryOperations(function);
+    function->m_hasInstance = HasInstance;
 }
 
 // ---------------------------------------------------------------------------
@@ -369,9 +374,12 @@ BUILTIN(F_JSScriptRef) {
     ZQSetScriptRef(&result);
     auto* function = static_cast<CScriptRef*>(result.pObj);
     ContextStackScope context(function);
+    function->m_pPrototype = JS_Standard_Builtin_Function_Prototype;
+    DeterminePotentialRoot(function, function->m_pPrototype);
     function->m_className = "Function";
     function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     JS_SetOrdinaryOperations(function);
+    function->m_hasInstance = HasInstance;
     // The frame's locals become the function's scope and outlive the frame.
     VMExec* exec = g_pCurrentExec;
     if (exec != nullptr && exec->pLocals != nullptr) {

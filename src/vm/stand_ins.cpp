@@ -3,6 +3,7 @@
 // "none" (or succeeds where the caller would otherwise stop). The module
 // deletes each stand-in as it defines the real function; the build refuses a
 // function defined both here and in the module (tools/check_duplicates.sh).
+#include <span>
 #include <string>
 
 #include "core/registries/function_table.h"
@@ -14,7 +15,9 @@
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
+#include "vm/properties.h"
 #include "vm/runtime_hooks.h"
+#include "vm/standard_objects.h"
 
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)
 
@@ -38,3 +41,82 @@ const LibraryBuiltinRow kVM[] = {
 void VM_InstallBuiltinFamilyHooks() {
     g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
 }
+
+// ---- what the standard objects' own modules bring (vm/standard_objects.h):
+// until each is built its object carries no methods, its constructor's call
+// and construct leave the result as the caller made it, arrays and String
+// wrappers read their own properties the ordinary way, and an array's length
+// reads as undefined.
+
+std::span<const JS_MethodRow> JS_ObjectPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_ObjectConstructorMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_ArrayPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_ArrayConstructorMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_StringPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_StringConstructorMethods() {
+    return {};
+}
+std::span<const JS_ValueRow> JS_MathConstants() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_MathMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_BooleanPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_NumberPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_DatePrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_DateConstructorMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_JSONMethods() {
+    return {};
+}
+
+BUILTIN(F_JSObjectCall) {}
+BUILTIN(F_JSObjectConstructor_Internal) {}
+BUILTIN(F_JSStringCall) {}
+BUILTIN(F_JSBooleanCall) {}
+BUILTIN(JS_Number_Call) {}
+BUILTIN(JS_DateCall) {}
+BUILTIN(JS_Date_constructor) {}
+BUILTIN(JS_Error_prototype_toString) {}
+BUILTIN(F_JSErrorCall) {}
+BUILTIN(F_JSEvalErrorCall) {}
+BUILTIN(F_JSRangeErrorCall) {}
+BUILTIN(F_JSReferenceErrorCall) {}
+BUILTIN(F_JSSyntaxErrorCall) {}
+BUILTIN(F_JSTypeErrorCall) {}
+BUILTIN(F_JSURIErrorCall) {}
+
+void JS_Array_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
+    JS_DefaultGetOwnProperty(object, out, name);
+}
+int JS_Array_DefineOwnProperty(ZQObjectBase* object, const char* name, RValue* descriptor,
+                               bool throwOnReject) {
+    return JS_DefineOwnProperty_Internal(object, name, descriptor, throwOnReject);
+}
+BUILTIN(F_JS_Array_getLength) {}
+BUILTIN(F_JS_Array_setLength) {}
+void JS_String_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
+    JS_DefaultGetOwnProperty(object, out, name);
+}
+
+// "@@NewArray@@" needs the array objects' element writer: until then the
+// result stays as the caller made it.
+BUILTIN(F_JSNewArray) {}
