@@ -12,6 +12,7 @@
 
 #include "../sprites/golden_frame.h"
 #include "fake_gl_layer.h"
+#include "gl_device_fixture.h"
 #include "headless_gl.h"
 #include "physics/physics_debug_render.h"
 #include "physics_scene.h"
@@ -199,12 +200,7 @@ protected:
     void SetUp() override {
         PhysicsScene::SetUp();
         ASSERT_TRUE(gl.Ok()) << gl.Error();
-        g_DeviceWidth = g_DeviceHeight = kFrame;
-        g_DisplayWidth = g_DisplayHeight = kFrame;
-        g_CurrActiveTexture = 0;
-        for (Texture*& cached : _pLastTexture) cached = nullptr;
-        ASSERT_TRUE(GR_D3D_Init(nullptr, kFrame, kFrame, 0));
-        g_States.Flush();
+        ASSERT_TRUE(OpenHeadlessRenderer(kFrame));
     }
     void TearDown() override {
         RenderContext_Close();
