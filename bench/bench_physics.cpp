@@ -174,19 +174,29 @@ double Seconds(double since) {
 
 void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
     double ours = 0, peer = 0, dispatch = 0, pieces = 0, step = 0, transfer = 0;
+    auto runOurs = [&ours] {
+        OurScene scene;
+        const auto start = Clock::now();
+        for (int i = 0; i < kSteps; ++i) scene.world->Update(60, false);
+        ours += Seconds(start);
+    };
+    auto runPeer = [&peer] {
+        PeerScene scene;
+        const auto start = Clock::now();
+        for (int i = 0; i < kSteps; ++i) scene.Step();
+        peer += Seconds(start);
+    };
+    bool oursFirst = true;
     for (auto _ : state) {
-        {
-            OurScene scene;
-            const auto start = Clock::now();
-            for (int i = 0; i < kSteps; ++i) scene.world->Update(60, false);
-            ours += Seconds(start);
+        // Each side goes first in turn.
+        if (oursFirst) {
+            runOurs();
+            runPeer();
+        } else {
+            runPeer();
+            runOurs();
         }
-        {
-            PeerScene scene;
-            const auto start = Clock::now();
-            for (int i = 0; i < kSteps; ++i) scene.Step();
-            peer += Seconds(start);
-        }
+        oursFirst = !oursFirst;
         {
             // Update's pieces in its order, the dispatch timed apart.
             OurScene scene;
@@ -220,7 +230,7 @@ void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
     state.counters["transfer_ms_per_step"] = transfer / n * 1e3;
 }
 
-BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 constexpr int kParticles = 10000;
 constexpr float kParticleRadius = 0.1f;
