@@ -128,6 +128,12 @@ void ContactsStack::Push(b2Contact* contact) {
                                            fixtureA->GetShape()->m_radius, fixtureB->GetShape()->m_radius});
 }
 
+const SContactManifold& ContactsStack::Manifold(const SContactRecord& record, int i) const {
+    static const SContactManifold kNone{};
+    const auto at = static_cast<size_t>(record.manifolds[i]);
+    return at < m_manifolds.size() ? m_manifolds[at] : kNone;
+}
+
 b2WorldManifold SContactManifold::World() const {
     b2WorldManifold world;
     world.Initialize(&manifold, a, radiusA, b, radiusB);

@@ -85,9 +85,9 @@ public:
     // The last record, or null when empty; valid, with its manifolds, until
     // the next Push.
     SContactRecord* Pop();
-    const SContactManifold& Manifold(const SContactRecord& record, int i) const {
-        return m_manifolds[static_cast<size_t>(record.manifolds[i])];
-    }
+    // Manifold i (below the record's count) of the record; one without
+    // points should a step have started anew under a record still held.
+    const SContactManifold& Manifold(const SContactRecord& record, int i) const;
     void InvalidateFixture(b2Fixture* fixture);
     int32_t Count() const { return m_count; }
 
