@@ -7,13 +7,20 @@
 // event dispatch's share of ours, timed by running the step's pieces one by
 // one on a third copy of the scene.
 //
+// Both scenes start from the same positions, defined in pixels and turned
+// into metres by the same float operations the world uses, and run the
+// library with the same settings (continuous physics, warm starting,
+// sleeping, no sub-stepping, 10 and 10 iterations): a pile is chaotic, and a
+// body placed one rounding apart builds another pile of another cost.
+//
 // Also side by side: 10,000 of our particles in a box of four fixtures
-// stepped 600 times by our solver against 10,000 circle bodies of the same
-// radius in the same box stepped by bare b2World::Step (goal: ratio at most
-// 1.0); and a 100-link revolute chain made through CPhysicsJointFactory
-// against the same chain made on bare Box2D (goal: ratio at most 1.10).
+// stepped by our solver against 10,000 circle bodies of the same radius in
+// the same box stepped by bare b2World::Step (goal: ratio at most 1.0); and a
+// 100-link revolute chain made through CPhysicsJointFactory against the same
+// chain made on bare Box2D (goal: ratio at most 1.10).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <memory>
@@ -52,19 +59,24 @@ void EmptyEvent(CInstance*, CInstance*) {}
 const SCompiledFunction kEmptyEvent = {"empty_event", nullptr, EmptyEvent};
 
 // Body n: a box (even) or a circle (odd) of half size 0.4 m, in a grid above
-// a floor between two walls.
+// a floor between two walls; in pixels.
 b2Vec2 StartOf(int n) {
-    return b2Vec2(5.0f + 1.0f * static_cast<float>(n % kColumns) +
-                      0.1f * static_cast<float>((n / kColumns) % 3),
-                  -2.0f - 1.0f * static_cast<float>(n / kColumns));
+    return b2Vec2(50.0f + 10.0f * static_cast<float>(n % kColumns) + static_cast<float>((n / kColumns) % 3),
+                  -20.0f - 10.0f * static_cast<float>(n / kColumns));
+}
+
+// Where a body at pixel position p stands in the library, as the world
+// places it.
+b2Vec2 Metres(const b2Vec2& p) {
+    return b2Vec2(p.x * kScale, p.y * kScale);
 }
 
 struct Wall {
-    b2Vec2 centre;
+    b2Vec2 centre; // pixels
     float halfWidth, halfHeight;
 };
 const Wall kWalls[] = {
-    {{17.5f, 2.0f}, 16.0f, 0.5f}, {{1.0f, -20.0f}, 0.5f, 22.0f}, {{34.0f, -20.0f}, 0.5f, 22.0f}};
+    {{175.0f, 20.0f}, 16.0f, 0.5f}, {{10.0f, -200.0f}, 0.5f, 22.0f}, {{340.0f, -200.0f}, 0.5f, 22.0f}};
 
 // ---- the peer: Box2D alone
 
@@ -72,7 +84,7 @@ struct PeerScene {
     PeerScene() : world(b2Vec2(0.0f, 10.0f)), positions(kBodies) {
         for (const Wall& w : kWalls) {
             b2BodyDef def;
-            def.position = w.centre;
+            def.position = Metres(w.centre);
             b2PolygonShape box;
             box.SetAsBox(w.halfWidth, w.halfHeight);
             world.CreateBody(&def)->CreateFixture(&box, 0.0f);
@@ -80,7 +92,7 @@ struct PeerScene {
         for (int n = 0; n < kBodies; ++n) {
             b2BodyDef def;
             def.type = b2_dynamicBody;
-            def.position = StartOf(n);
+            def.position = Metres(StartOf(n));
             b2Body* body = world.CreateBody(&def);
             b2FixtureDef fixture;
             fixture.density = 1.0f;
@@ -136,12 +148,11 @@ struct OurScene {
         for (const Wall& w : kWalls) {
             CPhysicsFixture* wall = CPhysicsFixtureFactory::CreateFixture();
             wall->SetBoxShape(w.halfWidth, w.halfHeight);
-            world->CreateBody(wall, room->AddInstance(w.centre.x / kScale, w.centre.y / kScale, 2), 0.0f,
-                              0.0f);
+            world->CreateBody(wall, room->AddInstance(w.centre.x, w.centre.y, 2), 0.0f, 0.0f);
         }
         for (int n = 0; n < kBodies; ++n) {
             const b2Vec2 at = StartOf(n);
-            CInstance* instance = room->AddInstance(at.x / kScale, at.y / kScale, n % 2);
+            CInstance* instance = room->AddInstance(at.x, at.y, n % 2);
             world->CreateBody(n % 2 == 0 ? box : circle, instance, 0.0f, 0.0f);
         }
     }
@@ -163,19 +174,29 @@ double Seconds(double since) {
 
 void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
     double ours = 0, peer = 0, dispatch = 0, pieces = 0, step = 0, transfer = 0;
+    auto runOurs = [&ours] {
+        OurScene scene;
+        const auto start = Clock::now();
+        for (int i = 0; i < kSteps; ++i) scene.world->Update(60, false);
+        ours += Seconds(start);
+    };
+    auto runPeer = [&peer] {
+        PeerScene scene;
+        const auto start = Clock::now();
+        for (int i = 0; i < kSteps; ++i) scene.Step();
+        peer += Seconds(start);
+    };
+    bool oursFirst = true;
     for (auto _ : state) {
-        {
-            OurScene scene;
-            const auto start = Clock::now();
-            for (int i = 0; i < kSteps; ++i) scene.world->Update(60, false);
-            ours += Seconds(start);
+        // Each side goes first in turn.
+        if (oursFirst) {
+            runOurs();
+            runPeer();
+        } else {
+            runPeer();
+            runOurs();
         }
-        {
-            PeerScene scene;
-            const auto start = Clock::now();
-            for (int i = 0; i < kSteps; ++i) scene.Step();
-            peer += Seconds(start);
-        }
+        oursFirst = !oursFirst;
         {
             // Update's pieces in its order, the dispatch timed apart.
             OurScene scene;
@@ -209,7 +230,7 @@ void BM_Physics_500BodiesPile600Steps(benchmark::State& state) {
     state.counters["transfer_ms_per_step"] = transfer / n * 1e3;
 }
 
-BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Physics_500BodiesPile600Steps)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 constexpr int kParticles = 10000;
 constexpr float kParticleRadius = 0.1f;
@@ -236,8 +257,16 @@ b2Vec2 GridPoint(int i) {
                   9.9f - spacing * static_cast<float>(i / 100));
 }
 
-void BM_Physics_10000ParticlesAgainst10000Circles600Steps(benchmark::State& state) {
-    double ours = 0, peer = 0;
+// The bodies cost 25 ms a step while they fall and seconds a step while the
+// pile first crushes (steps 40 to 120), then a few hundred ms: 600 steps of
+// them take minutes. Both sides are timed over the same first
+// kComparedSteps steps from the same start, reported per step, and their
+// ratio is taken there; our particles also run on to 600 steps, reported
+// apart (particles_600_ms_per_step), to show the solver's settled cost.
+constexpr int kComparedSteps = 50;
+
+void BM_Physics_10000ParticlesAgainst10000Circles(benchmark::State& state) {
+    double ours = 0, ours600 = 0, peer = 0;
     for (auto _ : state) {
         {
             b2World world(b2Vec2(0.0f, 10.0f));
@@ -247,8 +276,10 @@ void BM_Physics_10000ParticlesAgainst10000Circles600Steps(benchmark::State& stat
             for (int i = 0; i < kParticles; ++i)
                 particles.Create(0, GridPoint(i), b2Vec2(0.0f, 0.0f), SParticleColour{255, 255, 255, 255}, 0);
             const auto start = Clock::now();
-            for (int i = 0; i < kSteps; ++i) particles.Step(&world, 1.0f / 60.0f);
+            for (int i = 0; i < kComparedSteps; ++i) particles.Step(&world, 1.0f / 60.0f);
             ours += Seconds(start);
+            for (int i = kComparedSteps; i < kSteps; ++i) particles.Step(&world, 1.0f / 60.0f);
+            ours600 += Seconds(start);
             benchmark::DoNotOptimize(particles.m_position.data());
         }
         {
@@ -263,17 +294,20 @@ void BM_Physics_10000ParticlesAgainst10000Circles600Steps(benchmark::State& stat
                 world.CreateBody(&def)->CreateFixture(&circle, 1.0f);
             }
             const auto start = Clock::now();
-            for (int i = 0; i < kSteps; ++i) world.Step(1.0f / 60.0f, 10, 10);
+            for (int i = 0; i < kComparedSteps; ++i) world.Step(1.0f / 60.0f, 10, 10);
             peer += Seconds(start);
         }
     }
-    const double n = static_cast<double>(state.iterations()) * kSteps;
+    const double n = static_cast<double>(state.iterations()) * kComparedSteps;
+    state.counters["steps_compared"] = kComparedSteps;
     state.counters["particles_ms_per_step"] = ours / n * 1e3;
     state.counters["bodies_ms_per_step"] = peer / n * 1e3;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["particles_600_ms_per_step"] =
+        ours600 / (static_cast<double>(state.iterations()) * kSteps) * 1e3;
 }
 
-BENCHMARK(BM_Physics_10000ParticlesAgainst10000Circles600Steps)
+BENCHMARK(BM_Physics_10000ParticlesAgainst10000Circles)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -304,45 +338,75 @@ b2RevoluteJointDef Link(const std::vector<b2Body*>& bodies, int i) {
     return def;
 }
 
-// A third chain goes straight to the library world of a CPhysicsWorld: the
-// world our chains stand in costs its own (a fresh room-sized world leaves
-// the allocator colder than a bare b2World), and ratio_same_world is what
-// the factory adds on the same world.
+// A third chain goes straight to the library world of a CPhysicsWorld, and
+// ratio_same_world is what the factory adds on the same world. A chain is a
+// few microseconds, near the cost of reading the thread's clock and of a
+// page fault, so each side times the chains of kBatch worlds at once (their
+// bodies made beforehand), every library world lives on the heap as a room's
+// does (a b2World is some 100 KB: on the stack it would sit in memory the
+// other sides never get), freed memory stays with the process while the
+// benchmark runs (no side pays for the heap growing again after another
+// shrank it), and the three take turns at going first.
+constexpr int kBatch = 20;
+
 void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state) {
     double ours = 0, peer = 0, same = 0;
-    for (auto _ : state) {
-        for (int chain = 0; chain < kChains; ++chain) {
-            {
-                b2World world(b2Vec2(0.0f, 10.0f));
-                const std::vector<b2Body*> bodies = ChainBodies(world);
-                const auto start = Clock::now();
-                for (int i = 0; i < kLinks; ++i) {
-                    const b2RevoluteJointDef def = Link(bodies, i);
-                    world.CreateJoint(&def);
-                }
-                peer += Seconds(start);
+    auto bare = [&peer] {
+        std::vector<std::unique_ptr<b2World>> worlds;
+        std::vector<std::vector<b2Body*>> bodies;
+        for (int w = 0; w < kBatch; ++w) {
+            worlds.push_back(std::make_unique<b2World>(b2Vec2(0.0f, 10.0f)));
+            bodies.push_back(ChainBodies(*worlds.back()));
+        }
+        const auto start = Clock::now();
+        for (int w = 0; w < kBatch; ++w)
+            for (int i = 0; i < kLinks; ++i) {
+                const b2RevoluteJointDef def = Link(bodies[static_cast<size_t>(w)], i);
+                worlds[static_cast<size_t>(w)]->CreateJoint(&def);
             }
-            {
-                auto* world = new CPhysicsWorld(0.1f, 60);
-                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
-                const auto start = Clock::now();
-                for (int i = 0; i < kLinks; ++i) CPhysicsJointFactory::CreateJoint(world, Link(bodies, i));
-                ours += Seconds(start);
-                delete world;
-            }
-            {
-                auto* world = new CPhysicsWorld(0.1f, 60);
-                const std::vector<b2Body*> bodies = ChainBodies(*world->World());
-                const auto start = Clock::now();
-                for (int i = 0; i < kLinks; ++i) {
-                    const b2RevoluteJointDef def = Link(bodies, i);
+        peer += Seconds(start);
+    };
+    // Through the factory, or (direct) straight to the same kind of world.
+    auto wrapped = [](double& total, bool direct) {
+        std::vector<std::unique_ptr<CPhysicsWorld>> worlds;
+        std::vector<std::vector<b2Body*>> bodies;
+        for (int w = 0; w < kBatch; ++w) {
+            worlds.push_back(std::make_unique<CPhysicsWorld>(0.1f, 60));
+            bodies.push_back(ChainBodies(*worlds.back()->World()));
+        }
+        const auto start = Clock::now();
+        for (int w = 0; w < kBatch; ++w) {
+            CPhysicsWorld* world = worlds[static_cast<size_t>(w)].get();
+            for (int i = 0; i < kLinks; ++i) {
+                const b2RevoluteJointDef def = Link(bodies[static_cast<size_t>(w)], i);
+                if (direct)
                     world->World()->CreateJoint(&def);
-                }
-                same += Seconds(start);
-                delete world;
+                else
+                    CPhysicsJointFactory::CreateJoint(world, def);
+            }
+        }
+        total += Seconds(start);
+        // The table holds every joint the run made; a run of these batches
+        // would make 60,000, where a game makes hundreds. Each batch starts
+        // as a run does.
+        worlds.clear();
+        CPhysicsJointFactory::Reset();
+    };
+    auto factory = [&] { wrapped(ours, false); };
+    auto sameWorld = [&] { wrapped(same, true); };
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    for (auto _ : state) {
+        for (int batch = 0; batch < kChains / kBatch; ++batch) {
+            switch (batch % 3) {
+                case 0: bare(), factory(), sameWorld(); break;
+                case 1: factory(), sameWorld(), bare(); break;
+                default: sameWorld(), bare(), factory(); break;
             }
         }
     }
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
     CPhysicsJointFactory::Reset();
     const double n = static_cast<double>(state.iterations()) * kChains;
     state.counters["factory_us_per_chain"] = ours / n * 1e6;

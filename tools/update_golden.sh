@@ -9,7 +9,8 @@
 # The goldens: room drawing (tests/sprites/golden/), the tilemap built-ins'
 # drawing (tests/library/golden/), the debug overlay's bars, FPS line and
 # panel (tests/render/golden/), the message window's frames
-# (tests/platform/golden/), the game's rooms drawn in-process and the whole
+# (tests/platform/golden/), a physics world's debug drawing
+# (tests/physics/golden/), the game's rooms drawn in-process and the whole
 # game played through the program on a virtual X display
 # (games/corvane/tests/golden/; the last needs Xvfb).
 set -uo pipefail
@@ -25,6 +26,7 @@ run ./tests/test_sprites --gtest_filter='Rooms/GoldenFrame.*:LayersOnScreen.*'
 run ./tests/test_library --gtest_filter='TilemapBuiltinsOnScreen.*'
 run ./tests/test_render --gtest_filter='Overlay*OnScreen.*'
 run ./tests/test_platform --gtest_filter='MessageWindowOnScreen.*'
+run ./tests/test_physics --gtest_filter='PhysicsDebugGolden.*'
 run ./tests/test_game --gtest_filter='*GameRoomFrame*:WholeGame.*'
 echo "Goldens changed (look at each before committing):"
 git -C "$root" status --short -- 'tests/*/golden' 'games/*/tests/golden'

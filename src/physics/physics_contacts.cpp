@@ -5,6 +5,7 @@
 // the contacts the library solves become one collision event per fixture
 // pair per game step on both instances, with the points and normals the
 // phy_collision_* variables read while it runs.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -24,9 +25,13 @@ CInstance* BodyInstance(b2Body* body) {
     return body != nullptr ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
 }
 
-size_t PairHash(const b2Fixture* a, const b2Fixture* b) {
-    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    return static_cast<size_t>(((x >> 4) * 0x9E3779B97F4A7C15ull) ^ ((y >> 4) * 0xC2B2AE3D27D4EB4Full));
+// The pair (lower address first) mixed into 64 bits; a slot is chosen by the
+// top bits, which depend on every bit of both addresses.
+uint64_t PairHash(const b2Fixture* a, const b2Fixture* b) {
+    const auto x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(a));
+    const auto y = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b));
+    const uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+    return (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
 }
 
 // The number of pair entries the object takes part in.
@@ -42,35 +47,44 @@ int PairCount(int objectIndex) {
 // ---------------------------------------------------------------------------
 // The record stack
 
-ContactsStack::ContactsStack() : m_records(new SContactRecord[10]), m_capacity(10), m_slots(64) {}
+ContactsStack::ContactsStack() : m_slots(64, Slot{-1, 0}) {}
 
-ContactsStack::~ContactsStack() {
-    delete[] m_records;
+void ContactsStack::ClearSlots() {
+    std::fill(m_slots.begin(), m_slots.end(), Slot{-1, 0});
+    m_slotsUsed = false;
 }
 
-ContactsStack::Slot* ContactsStack::FindSlot(b2Fixture* a, b2Fixture* b) {
-    if (static_cast<size_t>(m_count + 1) * 2 > m_slots.size()) Rehash(m_slots.size() * 2);
+ContactsStack::Slot* ContactsStack::FindSlot(b2Fixture* a, b2Fixture* b, uint64_t hash) {
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = PairHash(a, b) & mask;; i = (i + 1) & mask) {
+    const auto tag = static_cast<uint32_t>(hash);
+    for (size_t i = static_cast<size_t>(hash >> m_slotShift);; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
-        if (slot.stamp != m_stamp || (slot.a == a && slot.b == b)) return &slot;
+        if (slot.record < 0) return &slot;
+        if (slot.tag != tag) continue;
+        const SContactRecord& r = m_records[static_cast<size_t>(slot.record)];
+        const bool ordered = r.fixtureA < r.fixtureB;
+        if ((ordered ? r.fixtureA : r.fixtureB) == a && (ordered ? r.fixtureB : r.fixtureA) == b)
+            return &slot;
     }
 }
 
 // Only the records still naming both fixtures are found again.
 void ContactsStack::Rehash(size_t size) {
-    std::vector<Slot> old(size);
-    old.swap(m_slots);
-    const size_t mask = m_slots.size() - 1;
+    m_slots.assign(size, Slot{-1, 0});
+    m_slotShift = 64;
+    for (size_t n = size; n > 1; n >>= 1) --m_slotShift;
+    const size_t mask = size - 1;
     for (int32_t r = 0; r < m_count; ++r) {
-        const SContactRecord& record = m_records[r];
+        const SContactRecord& record = m_records[static_cast<size_t>(r)];
         if (record.fixtureA == nullptr || record.fixtureB == nullptr) continue;
         b2Fixture* a = record.fixtureA < record.fixtureB ? record.fixtureA : record.fixtureB;
         b2Fixture* b = record.fixtureA < record.fixtureB ? record.fixtureB : record.fixtureA;
-        size_t i = PairHash(a, b) & mask;
-        while (m_slots[i].stamp == m_stamp) i = (i + 1) & mask;
-        m_slots[i] = Slot{a, b, r, m_stamp};
+        const uint64_t hash = PairHash(a, b);
+        size_t i = static_cast<size_t>(hash >> m_slotShift);
+        while (m_slots[i].record >= 0) i = (i + 1) & mask;
+        m_slots[i] = Slot{r, static_cast<uint32_t>(hash)};
     }
+    m_slotsUsed = true;
 }
 
 // A lasting contact is solved in every sub-step: its manifolds gather in the
@@ -81,64 +95,59 @@ void ContactsStack::Push(b2Contact* contact) {
     b2Fixture* fixtureB = contact->GetFixtureB();
     b2Fixture* a = fixtureA < fixtureB ? fixtureA : fixtureB;
     b2Fixture* b = fixtureA < fixtureB ? fixtureB : fixtureA;
-    Slot* slot = FindSlot(a, b);
-    SContactRecord* record = nullptr;
-    // A slot whose record lost a fixture since is taken over by a new one.
-    if (slot->stamp == m_stamp) {
-        SContactRecord* found = &m_records[slot->record];
-        if ((found->fixtureA == a && found->fixtureB == b) || (found->fixtureA == b && found->fixtureB == a))
-            record = found;
+    // The first record of a step starts the manifolds and the slots afresh:
+    // the last step's were read while its events ran.
+    if (m_count == 0) {
+        m_manifolds.clear();
+        if (m_slotsUsed) ClearSlots();
     }
+    if (static_cast<size_t>(m_count + 1) * 2 > m_slots.size()) Rehash(m_slots.size() * 2);
+    const uint64_t hash = PairHash(a, b);
+    Slot* slot = FindSlot(a, b, hash);
+    SContactRecord* record = slot->record >= 0 ? &m_records[static_cast<size_t>(slot->record)] : nullptr;
     if (record != nullptr) {
         if (record->manifoldCount >= kMaxManifoldsPerContact) {
             dbg_csol->Output("WARNING: Too many manifolds in collision\n");
             return;
         }
     } else {
-        // Doubling, not a fixed step: a pile of bodies records hundreds of
-        // pairs, and the array keeps its room for the next step.
-        if (m_count == m_capacity) {
-            const int32_t capacity = m_capacity * 2;
-            auto* records = new SContactRecord[static_cast<size_t>(capacity)];
-            for (int32_t i = 0; i < m_count; ++i) records[i] = m_records[i];
-            delete[] m_records;
-            m_records = records;
-            m_capacity = capacity;
-        }
-        *slot = Slot{a, b, m_count, m_stamp};
-        record = &m_records[m_count++];
+        // The array keeps its room for the next step.
+        if (static_cast<size_t>(m_count) == m_records.size()) m_records.emplace_back();
+        *slot = Slot{m_count, static_cast<uint32_t>(hash)};
+        m_slotsUsed = true;
+        record = &m_records[static_cast<size_t>(m_count++)];
         record->manifoldCount = 0;
         record->fixtureA = fixtureA;
         record->fixtureB = fixtureB;
+        record->instanceA = BodyInstance(fixtureA->GetBody());
+        record->instanceB = BodyInstance(fixtureB->GetBody());
     }
-    const int n = record->manifoldCount++;
-    record->manifolds[n] = *contact->GetManifold();
-    record->poses[n] =
-        SContactRecord::Pose{fixtureA->GetBody()->GetTransform(), fixtureB->GetBody()->GetTransform(),
-                             fixtureA->GetShape()->m_radius, fixtureB->GetShape()->m_radius};
+    record->manifolds[record->manifoldCount++] = static_cast<int32_t>(m_manifolds.size());
+    m_manifolds.push_back(SContactManifold{*contact->GetManifold(), fixtureA->GetBody()->GetTransform(),
+                                           fixtureB->GetBody()->GetTransform(),
+                                           fixtureA->GetShape()->m_radius, fixtureB->GetShape()->m_radius});
 }
 
-b2WorldManifold SContactRecord::World(int i) const {
+const SContactManifold& ContactsStack::Manifold(const SContactRecord& record, int i) const {
+    static const SContactManifold kNone{};
+    const auto at = static_cast<size_t>(record.manifolds[i]);
+    return at < m_manifolds.size() ? m_manifolds[at] : kNone;
+}
+
+b2WorldManifold SContactManifold::World() const {
     b2WorldManifold world;
-    const Pose& pose = poses[i];
-    world.Initialize(&manifolds[i], pose.a, pose.radiusA, pose.b, pose.radiusB);
+    world.Initialize(&manifold, a, radiusA, b, radiusB);
     return world;
 }
 
-// The step's slots are forgotten with its last record.
 SContactRecord* ContactsStack::Pop() {
     if (m_count == 0) return nullptr;
-    SContactRecord* record = &m_records[--m_count];
-    if (m_count == 0 && ++m_stamp == 0) {
-        for (Slot& slot : m_slots) slot.stamp = 0;
-        m_stamp = 1;
-    }
-    return record;
+    return &m_records[static_cast<size_t>(--m_count)];
 }
 
 void ContactsStack::InvalidateFixture(b2Fixture* fixture) {
     for (int32_t i = 0; i < m_count; ++i) {
-        SContactRecord& r = m_records[i];
+        SContactRecord& r = m_records[static_cast<size_t>(i)];
         if (r.fixtureA == fixture) r.fixtureA = nullptr;
         if (r.fixtureB == fixture) r.fixtureB = nullptr;
     }
@@ -172,8 +181,8 @@ void CPhysicsWorld::InvalidateFixture(b2Fixture* fixture) {
 void CPhysicsWorld::DispatchContactEvents() {
     while (SContactRecord* record = m_contacts.Pop()) {
         if (record->fixtureA == nullptr || record->fixtureB == nullptr) continue;
-        CInstance* a = BodyInstance(record->fixtureA->GetBody());
-        CInstance* b = BodyInstance(record->fixtureB->GetBody());
+        CInstance* a = record->instanceA;
+        CInstance* b = record->instanceB;
         m_pCurrentContact = record;
         if (a != nullptr && b != nullptr) {
             const int objectA = a->i_objindex, objectB = b->i_objindex;
@@ -201,7 +210,7 @@ int CPhysicsWorld::GetCurrentContactPointCount(CInstance* instance) const {
     const SContactRecord* r = GetValidCollisionData(instance);
     if (r == nullptr) return 0;
     int count = 0;
-    for (int i = 0; i < r->manifoldCount; ++i) count += r->manifolds[i].pointCount;
+    for (int i = 0; i < r->manifoldCount; ++i) count += m_contacts.Manifold(*r, i).manifold.pointCount;
     return count;
 }
 
@@ -209,7 +218,7 @@ bool CPhysicsWorld::FindContactPoint(const SContactRecord* r, int n, int* manifo
     if (r == nullptr || n < 0) return false;
     int first = 0;
     for (int i = 0; i < r->manifoldCount; ++i) {
-        const int points = r->manifolds[i].pointCount;
+        const int points = m_contacts.Manifold(*r, i).manifold.pointCount;
         if (n < first + points) {
             *manifold = i;
             *point = n - first;
@@ -225,7 +234,7 @@ bool CPhysicsWorld::GetCurrentContactPosition(CInstance* instance, int n, float&
     int m = 0, p = 0;
     if (!FindContactPoint(r, n, &m, &p)) return false;
     const float inverse = 1.0f / m_scale;
-    const b2WorldManifold world = r->World(m);
+    const b2WorldManifold world = m_contacts.Manifold(*r, m).World();
     x = world.points[p].x * inverse;
     y = world.points[p].y * inverse;
     return true;
@@ -235,7 +244,7 @@ bool CPhysicsWorld::GetCurrentContactNormal(CInstance* instance, int n, float& x
     const SContactRecord* r = GetValidCollisionData(instance);
     int m = 0, p = 0;
     if (!FindContactPoint(r, n, &m, &p)) return false;
-    const b2WorldManifold world = r->World(m);
+    const b2WorldManifold world = m_contacts.Manifold(*r, m).World();
     x = world.normal.x;
     y = world.normal.y;
     return true;

@@ -118,12 +118,16 @@ void CPhysicsJointFactory::DestroyBodyJoints(CPhysicsWorld* world, b2Body* body)
     }
 }
 
+// Through the world's own joints, not the table: the table holds every
+// joint the run ever made, and a room change must not walk them all.
 void CPhysicsJointFactory::ForgetWorld(CPhysicsWorld* world) {
-    for (CPhysicsJoint& wrapper : ms_Joints) {
-        if (wrapper.m_pJoint == nullptr || wrapper.m_pWorld != world) continue;
-        wrapper.m_pJoint->GetUserData().pointer = 0;
-        wrapper.m_pJoint = nullptr;
-        wrapper.m_pWorld = nullptr;
+    if (world == nullptr || world->World() == nullptr) return;
+    for (b2Joint* joint = world->World()->GetJointList(); joint != nullptr; joint = joint->GetNext()) {
+        CPhysicsJoint* wrapper = FindJoint(joint);
+        if (wrapper == nullptr || wrapper->m_pWorld != world) continue;
+        joint->GetUserData().pointer = 0;
+        wrapper->m_pJoint = nullptr;
+        wrapper->m_pWorld = nullptr;
         --ms_Live;
     }
 }

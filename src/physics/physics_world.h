@@ -44,57 +44,69 @@ enum class ParticleGroupValue { Mass, Inertia, CentreX, CentreY, VelocityX, Velo
 
 inline constexpr int kMaxManifoldsPerContact = 8;
 
-// Everything recorded for one fixture pair during one game step.
+// One manifold as the library solved it, with where the two shapes stood
+// then. The world manifold (normal and points in metres) is made from these
+// when a script asks: most contacts are never asked about.
+struct SContactManifold {
+    b2Manifold manifold;
+    b2Transform a, b;
+    float radiusA, radiusB;
+    b2WorldManifold World() const;
+};
+
+// Everything recorded for one fixture pair during one game step: the pair
+// and its manifolds, by index into the stack's one array of them.
 struct SContactRecord {
-    int32_t manifoldCount = 0;
     b2Fixture* fixtureA = nullptr; // null once the fixture was removed
     b2Fixture* fixtureB = nullptr;
-    b2Manifold manifolds[kMaxManifoldsPerContact];
-    // Where the two shapes stood when each manifold was recorded. The world
-    // manifold (normal and points in metres) is made from these when a
-    // script asks: most contacts are never asked about.
-    struct Pose {
-        b2Transform a, b;
-        float radiusA, radiusB;
-    } poses[kMaxManifoldsPerContact];
-    // Manifold i in world terms.
-    b2WorldManifold World(int i) const;
+    // The fixtures' instances when recorded: a body removed since takes its
+    // fixtures out of the record, so these are read only while both remain.
+    CInstance* instanceA = nullptr;
+    CInstance* instanceB = nullptr;
+    int32_t manifoldCount = 0;
+    int32_t manifolds[kMaxManifoldsPerContact];
 };
 
 // The records of one game step. A fixture pair keeps one record, found by an
-// open-addressed hash of the pair (in either order); both arrays keep their
-// room between steps, and a step's slots are told from older ones by a
-// stamp, so a step like the last allocates and clears nothing.
+// open-addressed hash of the pair (in either order) whose slots are small
+// enough to stay in the processor's nearest cache: the first lookup of every
+// pair in a step misses, and a miss must not wait on memory. The arrays keep
+// their room between steps, so a step like the last allocates nothing.
+// Records and manifolds are laid out in the order the library solves them:
+// a step of a thousand contacts writes a few hundred kilobytes in sequence
+// instead of scattering across the library's own working set.
 class ContactsStack {
 public:
     ContactsStack();
-    ~ContactsStack();
     ContactsStack(const ContactsStack&) = delete;
     ContactsStack& operator=(const ContactsStack&) = delete;
 
     void Push(b2Contact* contact);
-    // The last record, or null when empty; valid until the next Push.
+    // The last record, or null when empty; valid, with its manifolds, until
+    // the next Push.
     SContactRecord* Pop();
+    // Manifold i (below the record's count) of the record; one without
+    // points should a step have started anew under a record still held.
+    const SContactManifold& Manifold(const SContactRecord& record, int i) const;
     void InvalidateFixture(b2Fixture* fixture);
     int32_t Count() const { return m_count; }
-    int32_t Capacity() const { return m_capacity; }
 
 private:
     struct Slot {
-        b2Fixture* a = nullptr; // the pair, lower address first
-        b2Fixture* b = nullptr;
-        int32_t record = -1;
-        uint32_t stamp = 0; // a slot of another stamp is empty
+        int32_t record; // -1: empty
+        uint32_t tag;   // the pair's hash, to pass over other pairs unread
     };
     // The slot of the pair, or the empty slot where it would go.
-    Slot* FindSlot(b2Fixture* a, b2Fixture* b);
+    Slot* FindSlot(b2Fixture* a, b2Fixture* b, uint64_t hash);
     void Rehash(size_t size);
+    void ClearSlots();
 
-    SContactRecord* m_records = nullptr;
+    std::vector<SContactRecord> m_records; // the first m_count are this step's
     int32_t m_count = 0;
-    int32_t m_capacity = 0;
-    std::vector<Slot> m_slots; // a power of two in size, at most half full
-    uint32_t m_stamp = 1;
+    std::vector<SContactManifold> m_manifolds; // this step's, in order
+    std::vector<Slot> m_slots;                 // a power of two in size, at most half full
+    int m_slotShift = 58;                      // 64 less the size's bits: the hash's top bits index
+    bool m_slotsUsed = false;                  // a slot was written since the last clearing
 };
 
 // Records touching contacts as the library solves them, and sensor contacts

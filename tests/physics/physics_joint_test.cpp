@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "physics/physics_joint.h"
 #include "physics_scene.h"
@@ -217,9 +218,24 @@ TEST_F(PhysicsJointTest, BodiesAndWorldsTakeTheirJointsWithThem) {
     CInstance* c = Add(100.0f, 150.0f, 0);
     const int e = World()->CreateDistanceJoint(c->m_pPhysicsObject, B(), 100, 150, 200, 100, false);
     ASSERT_NE(J(e), nullptr);
+    // Another world's joint outlives this world.
+    auto other = std::make_unique<CPhysicsWorld>(0.1f, 60);
+    b2BodyDef def;
+    b2Body* ground = other->World()->CreateBody(&def);
+    def.type = b2_dynamicBody;
+    b2Body* hung = other->World()->CreateBody(&def);
+    b2RevoluteJointDef link;
+    link.Initialize(ground, hung, b2Vec2(0.0f, 0.0f));
+    const CPhysicsJoint* kept = CPhysicsJointFactory::CreateJoint(other.get(), link);
+    ASSERT_NE(kept, nullptr);
+    const int keptId = kept->m_id;
     delete m_room->m_physicsWorld;
     m_room->m_physicsWorld = nullptr;
     EXPECT_EQ(J(e), nullptr);
+    EXPECT_NE(J(keptId), nullptr);
+    EXPECT_EQ(CPhysicsJointFactory::Count(), 1u);
+    other.reset();
+    EXPECT_EQ(J(keptId), nullptr);
     EXPECT_EQ(CPhysicsJointFactory::Count(), 0u);
 }
 

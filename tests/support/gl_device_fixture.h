@@ -15,18 +15,25 @@
 #include "render/texture.h"
 #include "render/texture_table.h"
 
+// Opens the renderer on the current headless context, size × size, with no
+// texture cached from an earlier context; false when the device refuses.
+inline bool OpenHeadlessRenderer(int size) {
+    g_DeviceWidth = g_DeviceHeight = size;
+    g_DisplayWidth = g_DisplayHeight = size;
+    g_CurrActiveTexture = 0;
+    for (Texture*& cached : _pLastTexture) cached = nullptr;
+    if (!GR_D3D_Init(nullptr, size, size, 0)) return false;
+    g_States.Flush();
+    return true;
+}
+
 class GLDeviceTest : public QuietTest {
 protected:
     static constexpr int kSize = 32;
 
     void SetUp() override {
         ASSERT_TRUE(gl.Ok()) << gl.Error();
-        g_DeviceWidth = g_DeviceHeight = kSize;
-        g_DisplayWidth = g_DisplayHeight = kSize;
-        g_CurrActiveTexture = 0;
-        for (Texture*& cached : _pLastTexture) cached = nullptr;
-        ASSERT_TRUE(GR_D3D_Init(nullptr, kSize, kSize, 0));
-        g_States.Flush();
+        ASSERT_TRUE(OpenHeadlessRenderer(kSize));
     }
 
     void TearDown() override {
