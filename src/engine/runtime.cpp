@@ -87,9 +87,11 @@
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
+#include "vm/array_object.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/object_model.h"
+#include "vm/string_object.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -238,6 +240,8 @@ void FreshStart() {
     MainLoop_Reset();
     RunGlobals_Reset();
     VM_Reset();
+    JS_Array_Reset();
+    JS_String_Reset();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();
