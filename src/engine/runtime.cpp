@@ -87,10 +87,10 @@
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
-#include "vm/array_object.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/object_model.h"
+#include "vm/standard_objects.h"
 #include "vm/string_object.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
@@ -240,7 +240,7 @@ void FreshStart() {
     MainLoop_Reset();
     RunGlobals_Reset();
     VM_Reset();
-    JS_Array_Reset();
+    JS_ResetRuntime();
     JS_String_Reset();
     Collector_Reset();
     FileBuiltins_Reset();
@@ -352,4 +352,5 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
+    VM_InstallScriptRuntimeHooks();
 }

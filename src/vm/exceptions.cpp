@@ -199,14 +199,3 @@ BUILTIN(F_JSError) {
     const char* message = argc > 0 ? ZQGetString(args, 0) : "";
     ZQError("%s", message != nullptr ? message : "");
 }
-
-void InitJavaScriptFunctions() {
-    Function_Add("@@try_hook@@", F_JSTryHook, 2, false);
-    Function_Add("@@try_unhook@@", F_JSTryUnHook, 0, false);
-    Function_Add("@@throw@@", F_JSThrow, 1, false);
-    Function_Add("@@finish_catch@@", F_JSFinishCatch, 0, false);
-    Function_Add("@@finish_finally@@", F_JSFinishFinally, 0, false);
-    Function_Add("$ERROR", F_JSError, 1, false);
-    Function_Add("ERROR", F_JSError, 1, false);
-    Function_Add("testFailed", F_JSError, 1, false);
-}

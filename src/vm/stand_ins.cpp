@@ -3,6 +3,7 @@
 // "none" (or succeeds where the caller would otherwise stop). The module
 // deletes each stand-in as it defines the real function; the build refuses a
 // function defined both here and in the module (tools/check_duplicates.sh).
+#include <span>
 #include <string>
 
 #include "core/registries/function_table.h"
@@ -14,7 +15,9 @@
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
+#include "vm/properties.h"
 #include "vm/runtime_hooks.h"
+#include "vm/standard_objects.h"
 
 // ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
 // a with-block ends the frame with a machine error; a break word does nothing
@@ -41,49 +44,6 @@ VM_HANDLER(DoBreak) {
     return sp;
 }
 
-// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h): the
-// accessor calls (through the real Call_ScriptRef) and the native throwers.
-
-namespace {
-
-// The function in slot `slot` of an accessor descriptor: null when the slot
-// is unset or empty; `given` tells whether the slot was set at all.
-CScriptRef* AccessorFunction(RValue* descriptor, int slot, bool* given) {
-    *given = false;
-    if (descriptor->Kind() != VALUE_OBJECT || descriptor->pObj == nullptr ||
-        descriptor->pObj->m_kind != OBJECT_KIND_ACCESSOR)
-        return nullptr;
-    RValue* function = descriptor->pObj->GetSlotValue(slot);
-    if (function == nullptr || function->Kind() == VALUE_UNSET) return nullptr;
-    *given = true;
-    if (function->pObj == nullptr || function->pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(function->pObj);
-}
-
-} // namespace
-
-void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor) {
-    bool given = false;
-    CScriptRef* getter = AccessorFunction(descriptor, 0, &given);
-    if (!given) {
-        if (descriptor->Kind() == VALUE_OBJECT && descriptor->pObj != nullptr &&
-            descriptor->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
-            FREE_RValue(out);
-        }
-        return;
-    }
-    if (getter != nullptr) Call_ScriptRef(self, out, getter, 0, nullptr);
-}
-
-void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
-    bool given = false;
-    CScriptRef* setter = AccessorFunction(descriptor, 1, &given);
-    if (setter == nullptr) return;
-    RValue discarded = RValue_Undefined();
-    Call_ScriptRef(self, &discarded, setter, 1, value);
-    FREE_RValue(&discarded);
-}
-
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)
 
 // Placeholder until the bytecode interpreter lands: with no interpreter
@@ -106,3 +66,50 @@ const LibraryBuiltinRow kVM[] = {
 void VM_InstallBuiltinFamilyHooks() {
     g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
 }
+
+// ---- what the standard objects' own modules bring (vm/standard_objects.h):
+// until each is built its object carries no methods and its constructor's
+// call and construct leave the result as the caller made it.
+
+std::span<const JS_MethodRow> JS_ObjectPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_ObjectConstructorMethods() {
+    return {};
+}
+std::span<const JS_ValueRow> JS_MathConstants() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_MathMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_BooleanPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_NumberPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_DatePrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_DateConstructorMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_JSONMethods() {
+    return {};
+}
+
+BUILTIN(F_JSObjectCall) {}
+BUILTIN(F_JSObjectConstructor_Internal) {}
+BUILTIN(F_JSBooleanCall) {}
+BUILTIN(JS_Number_Call) {}
+BUILTIN(JS_DateCall) {}
+BUILTIN(JS_Date_constructor) {}
+BUILTIN(JS_Error_prototype_toString) {}
+BUILTIN(F_JSErrorCall) {}
+BUILTIN(F_JSEvalErrorCall) {}
+BUILTIN(F_JSRangeErrorCall) {}
+BUILTIN(F_JSReferenceErrorCall) {}
+BUILTIN(F_JSSyntaxErrorCall) {}
+BUILTIN(F_JSTypeErrorCall) {}
+BUILTIN(F_JSURIErrorCall) {}

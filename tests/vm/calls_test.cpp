@@ -6,54 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "calls_fixture.h"
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
-#include "machine_fixture.h"
 #include "vm/calls.h"
 #include "vm/runtime_hooks.h"
 
 namespace {
-
-int g_calls = 0;
-
-BUILTIN(F_TestSum) {
-    ++g_calls;
-    double sum = 0;
-    for (int i = 0; i < argc; ++i) sum += args[i].val;
-    result.val = sum * 10 + argc;
-}
-
-class CallsTest : public MachineTest {
-protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        Function_Reset();
-        Function_Add("test_sum", F_TestSum, -1, true);
-        g_calls = 0;
-    }
-    void TearDown() override {
-        delete[] Script_Main_items;
-        Script_Main_items = nullptr;
-        Script_Main_number = 0;
-        m_scripts.clear();
-        FINALIZE_Code_Function();
-        MachineTest::TearDown();
-    }
-
-    // Makes the given texts scripts 0, 1, ... (called as ids 100000 + n).
-    void Scripts(const std::vector<std::string>& texts) {
-        for (const std::string& text : texts) {
-            auto script = std::make_unique<CScript>("script");
-            script->m_pCode = Block(Words(text), 4).release(); // the script owns its code
-            m_scripts.push_back(std::move(script));
-        }
-        Script_Main_items = new CScript*[m_scripts.size()];
-        for (size_t i = 0; i < m_scripts.size(); ++i) Script_Main_items[i] = m_scripts[i].get();
-        Script_Main_number = static_cast<int32_t>(m_scripts.size());
-    }
-
-    std::vector<std::unique_ptr<CScript>> m_scripts;
-};
 
 TEST_F(CallsTest, BuiltinsLeaveTheirResultInTheDeepestArgumentSlot) {
     // Argument 0 is on top: pushed last.
@@ -173,8 +132,10 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     global1->pObj = m_other;
     EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
               "number:12");
-    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.d 1\nconv.d.v\npush.v global.100000\ncall.v 1\n"),
-              "number:13"); // a this that is no object: the caller's self
+    // A this that cannot become an object is a machine error.
+    *global1 = RValue_Undefined();
+    EXPECT_EQ(ErrorOf("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
+              "could not convert rvalue of kind=5 to object");
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
     EXPECT_EQ(Call_RValue(m_self, &result, &arg, 0, nullptr), 1); // not callable
@@ -182,8 +143,8 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
 }
 
 // The exception hooks as the compiled code calls them: test_sum is id 0,
-// then @@try_hook@@ 1, @@try_unhook@@ 2, @@throw@@ 3, @@finish_catch@@ 4,
-// @@finish_finally@@ 5.
+// then the hook table: "$ERROR" 1 ... @@try_hook@@ 7, @@try_unhook@@ 8,
+// @@throw@@ 9, @@finish_catch@@ 10, @@finish_finally@@ 11.
 class ExceptionsTest : public CallsTest {
 protected:
     void SetUp() override {
@@ -212,20 +173,20 @@ protected:
 };
 
 TEST_F(ExceptionsTest, AThrowInACalleeResumesAtTheCallersCatch) {
-    Scripts({"push.d 9\nconv.d.v\ncall.i 3 1\npush.d 1\nconv.d.v\nret.v\n"});
+    Scripts({"push.d 9\nconv.d.v\ncall.i 9 1\npush.d 1\nconv.d.v\nret.v\n"});
     const std::string text = Text(R"(
         push.d @FINALLY
         conv.d.v
         push.d @CATCH
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         push.d 50
         conv.d.v
         call.i 100000 0
         b end
     CATCH:
-        call.i 4 0
+        call.i 10 0
         popz.v
         push.d 100
         conv.d.v
@@ -243,19 +204,19 @@ TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
         conv.d.v
         push.d -1
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         push.d 4
         conv.d.v
-        call.i 3 1
+        call.i 9 1
         push.d 1
         conv.d.v
         ret.v
     FINALLY:
         popz.v
-        call.i 2 0
+        call.i 8 0
         popz.v
-        call.i 5 0
+        call.i 11 0
         push.d 1000
         conv.d.v
         add.v.v
@@ -269,17 +230,17 @@ TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
         conv.d.v
         push.d @CATCH
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         call.i 100000 0
         b end
     CATCH:
-        call.i 4 0
+        call.i 10 0
         popz.v
         push.d 100
         conv.d.v
         add.v.v
-        call.i 5 0
+        call.i 11 0
         popz.v
     end:
     )");
@@ -290,11 +251,11 @@ TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
 }
 
 TEST_F(ExceptionsTest, AnUncaughtThrowIsFatal) {
-    Scripts({"push.d 7\nconv.d.v\ncall.i 3 1\nret.v\n"});
+    Scripts({"push.d 7\nconv.d.v\ncall.i 9 1\nret.v\n"});
     EXPECT_EQ(ErrorOf("call.i 100000 0\n"), "Unable to find a handler for exception 7");
     // A handler offset outside the code is refused.
-    EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 1 2\npopz.v\npush.d "
-                      "7\nconv.d.v\ncall.i 3 1\n"),
+    EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 7 2\npopz.v\npush.d "
+                      "7\nconv.d.v\ncall.i 9 1\n"),
               "");
 }
 
@@ -305,7 +266,7 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
         conv.d.v
         push.d @CATCH
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         push.d 1
         conv.d.v
@@ -314,7 +275,7 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
         call.v 0
         b end
     CATCH:
-        call.i 4 0
+        call.i 10 0
         popz.v
     end:
     )");
