@@ -130,9 +130,57 @@ void SetResultReal(RValue& result, double d) {
     result = RValue_Real(d);
 }
 
+// The element store of an Array whose "length" is still the accessor every
+// Array is made with (its getter and setter are the store's own), or null.
+// For such an array, reading "length" and putting the length it already has
+// are the store's length and nothing: the methods skip the accessor calls.
+ZQObjectBase* PlainArrayStore(ZQObjectBase* object) {
+    if (!JS_IsArrayObject(object) || g_ObjectHooks.findSlot == nullptr) return nullptr;
+    const int slot = g_ObjectHooks.findSlot(object, "length");
+    RValue* length = slot < 0 ? nullptr
+                     : object->m_slots != nullptr
+                         ? (slot < object->m_slotCount ? &object->m_slots[slot] : nullptr)
+                         : (object->m_pVarMap != nullptr && object->m_pVarMap->Find(slot) != nullptr
+                                ? *object->m_pVarMap->Find(slot)
+                                : nullptr);
+    if (length == nullptr || !JS_IsAccessorDescriptor(length)) return nullptr;
+    ZQObjectBase* accessor = length->pObj;
+    RValue* getter =
+        accessor->m_slots == nullptr && accessor->m_pVarMap == nullptr ? nullptr : accessor->GetSlotValue(0);
+    RValue* setter = getter != nullptr ? accessor->GetSlotValue(1) : nullptr;
+    auto native = [](const RValue* v) -> TObjectRoutine {
+        if (v == nullptr || v->Kind() != VALUE_ACCESSOR || v->pObj == nullptr ||
+            v->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+            return nullptr;
+        return static_cast<CScriptRef*>(v->pObj)->m_callCpp;
+    };
+    if (native(getter) != F_JS_Array_getLength || native(setter) != F_JS_Array_setLength) return nullptr;
+    return JS_Array_Store(object);
+}
+
+// True when no object on the prototype chain can have a property of the
+// name: each answers its own properties the ordinary way and the name has
+// no variable slot at all. A Put of the name on an Array then only defines
+// the element.
+bool ChainLacks(ZQObjectBase* object, const char* name) {
+    if (g_ObjectHooks.findSlot == nullptr || g_ObjectHooks.findSlot(object, name) >= 0) return false;
+    int steps = 0;
+    for (ZQObjectBase* o = object->m_pPrototype; o != nullptr; o = o->m_pPrototype) {
+        if (++steps > 64) return false;
+        if (o->m_pfnGetOwnProperty != nullptr &&
+            o->m_pfnGetOwnProperty != reinterpret_cast<void*>(&JS_DefaultGetOwnProperty))
+            return false;
+    }
+    return true;
+}
+
 // Get(this, "length") through the unsigned 32-bit argument getter. False
 // when a getter threw.
 bool ReadLength(ZQObjectBase* object, uint32_t* length) {
+    if (ZQObjectBase* store = PlainArrayStore(object)) {
+        *length = JS_Array_Length(store);
+        return true;
+    }
     Held value;
     if (F_JS_Object_Get(object, &value.v, "length") != JS_CONVERT_DONE) return false;
     *length = value.v.Kind() == VALUE_UNSET ? 0 : ZQGetUint32(&value.v, 0);
@@ -164,10 +212,26 @@ bool PutName(ZQObjectBase* object, const char* name, RValue* value) {
 
 bool PutElement(ZQObjectBase* object, uint32_t index, RValue* value) {
     IndexName name(index);
+    if (JS_IsArrayObject(object) &&
+        object->m_pfnDefineOwnProperty == reinterpret_cast<void*>(&JS_Array_DefineOwnProperty)) {
+        // What [[Put]] comes to on an Array: a present element that is data
+        // is overwritten in place; a hole or an index past the end is
+        // defined, unless the prototype chain might hold the name.
+        ZQObjectBase* store = JS_Array_Store(object);
+        if (store != nullptr) {
+            const RValue* slot = index < JS_Array_Length(store) ? &store->m_slots[index] : nullptr;
+            const bool present = slot != nullptr && slot->Kind() != VALUE_UNSET;
+            if ((present && !JS_IsAccessorDescriptor(slot) && (slot->flags & RVALUE_FLAG_WRITABLE) != 0) ||
+                (!present && object->IsExtensible() && ChainLacks(object, name.text)))
+                return SetArrayEntry(store, index, value);
+        }
+    }
     return PutName(object, name.text, value);
 }
 
 bool PutLength(ZQObjectBase* object, double length) {
+    if (ZQObjectBase* store = PlainArrayStore(object); store != nullptr && length == JS_Array_Length(store))
+        return true; // the setter would change nothing
     RValue value = RValue_Real(length);
     return PutName(object, "length", &value);
 }

@@ -412,6 +412,21 @@ TEST_F(ArrayMethodsTest, ArraysChangedByTheirOwnCallbacksStayConsistent) {
     EXPECT_EQ(JS_Array_Length(JS_Array_Store(doubled)), 24u);
 }
 
+TEST_F(ArrayMethodsTest, PushWritesTheArrayItselfWhateverThePrototypeHolds) {
+    // An index past the end reads as undefined on the array itself, so [[Put]]
+    // stores it there: a setter of that index on the prototype is never
+    // asked, with or without the methods' direct path.
+    RValue setter = Accessor(nullptr, NewFunction(ReturnOne), RVALUE_FLAG_CONFIGURABLE);
+    ASSERT_EQ(JS_DefineOwnProperty(JS_Standard_Builtin_Array_Prototype, "1", &setter, false), JS_DEFINE_DONE);
+    ZQObjectBase* array = Array({Real(0)});
+    g_calls = 0;
+    EXPECT_EQ(Show(Call(JS_Array_prototype_push, array, {Real(5), Real(6)})), "3");
+    RValue value = Real(7);
+    JS_Object_Put(array, &value, "3", true);
+    EXPECT_EQ(g_calls, 0);
+    EXPECT_EQ(Elements(array), "0,5,6,7");
+}
+
 TEST_F(ArrayMethodsTest, LargeSortsFinish) {
     // 10^6 equal elements: one partition pass, not n^2 comparisons.
     constexpr unsigned long kEqual = 1000000;
