@@ -458,16 +458,35 @@ BUILTIN(JS_Array_prototype_concat) {
     }
 }
 
+namespace {
+
+// The start of slice and splice: this, a new empty Array as the result (held
+// there while script code may run), the length and the relative start.
+// False when the method must return.
+bool BeginCopy(RValue& result, CInstance* self, int argc, RValue* args, ZQObjectBase** object,
+               ZQObjectBase** array, uint32_t* length, uint32_t* start) {
+    *object = This(self);
+    if (*object == nullptr) {
+        JSThrowTypeError("NoMessage");
+        return false;
+    }
+    *array = JS_Array_New(0);
+    if (*array == nullptr) return false;
+    SetResultObject(result, *array);
+    if (!ReadLength(*object, length)) return false;
+    *start = argc >= 1 ? RelativeIndex(ZQGetInt32(args, 0), *length) : 0;
+    return true;
+}
+
+} // namespace
+
 BUILTIN(JS_Array_prototype_slice) {
     (void)other;
-    ZQObjectBase* object = This(self);
-    if (object == nullptr) return JSThrowTypeError("NoMessage");
-    ZQObjectBase* array = JS_Array_New(0);
-    if (array == nullptr) return;
-    SetResultObject(result, array);
+    ZQObjectBase* object = nullptr;
+    ZQObjectBase* array = nullptr;
     uint32_t length = 0;
-    if (!ReadLength(object, &length)) return;
-    const uint32_t start = argc >= 1 ? RelativeIndex(ZQGetInt32(args, 0), length) : 0;
+    uint32_t start = 0;
+    if (!BeginCopy(result, self, argc, args, &object, &array, &length, &start)) return;
     const uint32_t end = argc >= 2 ? RelativeIndex(ZQGetInt32(args, 1), length) : length;
     Held element;
     for (uint32_t k = start; k < end; ++k) {
@@ -479,14 +498,11 @@ BUILTIN(JS_Array_prototype_slice) {
 
 BUILTIN(JS_Array_prototype_splice) {
     (void)other;
-    ZQObjectBase* object = This(self);
-    if (object == nullptr) return JSThrowTypeError("NoMessage");
-    ZQObjectBase* array = JS_Array_New(0);
-    if (array == nullptr) return;
-    SetResultObject(result, array);
+    ZQObjectBase* object = nullptr;
+    ZQObjectBase* array = nullptr;
     uint32_t length = 0;
-    if (!ReadLength(object, &length)) return;
-    const uint32_t start = argc >= 1 ? RelativeIndex(ZQGetInt32(args, 0), length) : 0;
+    uint32_t start = 0;
+    if (!BeginCopy(result, self, argc, args, &object, &array, &length, &start)) return;
     int32_t requested = argc >= 2 ? ZQGetInt32(args, 1) : 0;
     if (requested < 0) requested = 0;
     const uint32_t deleteCount =
