@@ -588,7 +588,7 @@ const Case kCases[] = {
      )",
      "var s = '';\nfor (var i = 0; i < 1000000; i++) s = s + '7';\n", nullptr},
     {"split(\",\") of 1 MB", "call.i 7 0\n",
-     "var t = '';\nfor (var i = 0; i < 100000; i++) t += 'abcdefghi,';\nvar p = t.split(',');\n", nullptr},
+     "var t = new Array(100001).join('abcdefghi,');\nvar p = t.split(',');\n", nullptr},
     {"replace \"$&\" 10^5 times",
      R"(
         push.d 0
