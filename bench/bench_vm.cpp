@@ -4,8 +4,10 @@
 // built one character at a time to 100,000 characters; a 10^6-element array
 // filled and summed; 10^7 read-modify-writes of an instance variable (a
 // table field in Lua, an object property in JavaScript); fib(30) by
-// recursive script calls; 10^6 calls of the built-in abs. The loops are
-// while loops (for loops in the peers for abs), so each runs the same steps.
+// recursive script calls; 10^6 calls of the built-in abs; 10^6 calls of a
+// function object made from a script (call.v through the function value; a
+// closure in Lua, a function value in JavaScript). The loops are while loops
+// (for loops in the peers for abs), so each runs the same steps.
 //
 // Each peer runs as a command on its file; its start-up (the same command on
 // an empty file) is subtracted. A peer that is not installed shows as absent.
@@ -13,14 +15,17 @@
 // peers' of the finished child processes, so that a machine busy with other
 // work changes them little; each is the best of three runs. The table prints
 // each time and the ratio of ours to lua5.4's.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -32,21 +37,26 @@
 #include "core/base/memory_manager.h"
 #include "core/registries/function_table.h"
 #include "core/values/code.h"
+#include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "engine/startup.h"
+#include "platform/platform_hooks.h"
 #include "vm/bytecode.h"
+#include "vm/exceptions.h"
+#include "vm/function_objects.h"
 #include "vm/interpreter.h"
 #include "vm/machine.h"
+#include "vm/operators.h"
+#include "vm/properties.h"
+#include "vm/standard_objects.h"
+#include "world/datafile/game_load_hooks.h"
 // Array and String objects' block
-#include "core/values/collector.h"
 #include "vm/array_object.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
-#include "vm/function_objects.h"
-#include "vm/properties.h"
-#include "vm/standard_objects.h"
 
 namespace {
 
@@ -226,6 +236,37 @@ const Program kPrograms[] = {
      )",
      "local s = 0\nfor i = 0, 999999 do s = math.abs(i) end\nprint(s)\n",
      "let s = 0;\nfor (let i = 0; i < 1000000; i++) { s = Math.abs(i); }\nconsole.log(s);\n"},
+    {"function object called 10^6 times",
+     R"(
+        push.d 100001
+        conv.d.v
+        call.i 1 1
+        pop.v.v local.100002
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100001
+        push.v global.100003
+        push.v local.100002
+        call.v 1
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "local k = 1\nlocal f = function(x) return x + k end\n"
+     "local s, i = 0, 0\nwhile i < 1000000 do s = f(i); i = i + 1 end\nprint(s)\n",
+     "const k = 1;\nconst f = function (x) { return x + k; };\n"
+     "let s = 0, i = 0;\nwhile (i < 1000000) { s = f(i); i = i + 1; }\nconsole.log(s);\n"},
 };
 
 // Processor seconds of this thread.
@@ -306,20 +347,33 @@ ZQObjectBase* SetUpMachine() {
         Code_Variable_Find_Set(("v" + std::to_string(i)).c_str(), VARIABLE_SCOPE_INSTANCE, i);
     g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
     VM_InstallInterpreterHooks();
-    // Script 0 is fib; built-in 0 is abs.
+    // Script 0 is fib, script 1 adds 1 to its argument; built-in 0 is abs,
+    // 1 makes a function object of a script.
     Function_Add("abs", F_BenchAbs, 1, true);
+    Function_Add("@@script_ref@@", F_JSScriptRef, 1, false);
     static CScript fib("fib");
-    static CScript* scripts[1] = {&fib};
-    auto* code = new CCode(-1, false);
-    auto* buffer = new VMWriteBuffer(16);
-    for (uint32_t w : bc::AssembleWords(kFib)) buffer->Add(1, w);
-    code->m_pVM = buffer;
-    code->m_localCount = 4;
-    code->m_pName = "fib";
-    fib.m_pCode = code;
+    static CScript inc("inc");
+    static CScript* scripts[2] = {&fib, &inc};
+    const char* const texts[2] = {kFib, "push.v arg.0\npush.d 1\nadd.d.v\nret.v\n"};
+    for (int i = 0; i < 2; ++i) {
+        auto* code = new CCode(-1, false);
+        auto* buffer = new VMWriteBuffer(16);
+        for (uint32_t w : bc::AssembleWords(texts[i])) buffer->Add(1, w);
+        code->m_pVM = buffer;
+        code->m_localCount = 4;
+        code->m_argumentCount = 1;
+        code->m_pName = scripts[i]->m_pName;
+        scripts[i]->m_pCode = code;
+    }
     Script_Main_items = scripts;
-    Script_Main_number = 1;
-    return ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    Script_Main_number = 2;
+    ZQObjectBase* self = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    // The function object's calls run with self as this.
+    RValue* thisValue = g_pGlobal->GetSlotValue(3);
+    thisValue->pObj = self;
+    thisValue->flags = 0;
+    thisValue->kind = VALUE_OBJECT;
+    return self;
 }
 
 double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {
@@ -360,6 +414,281 @@ std::string Cell(double seconds) {
     std::snprintf(text, sizeof text, "%.3f s", seconds);
     return text;
 }
+
+// ---------------------------------------------------------------------------
+// The script object runtime: its start-up with the full function table,
+// with the header flag and without it, and three object programs beside
+// duk (Debian's duktape, an ES5 interpreter as ours is) and node --jitless.
+// Times and ratios come from one run each, the machine being shared.
+
+namespace object_runtime {
+
+// x and y are variable slots 2 and 3 ("v2", "v3"): slots 0 and 1 are the
+// object runtime's hidden storage.
+const char* const kConstructor = R"(
+    push.v arg.0
+    pop.v.v self.100002
+    push.v arg.1
+    pop.v.v self.100003
+    pushi 0
+    conv.i.v
+    ret.v
+)";
+
+struct ObjectProgram {
+    const char* name;
+    std::string bytecode; // "NEW", "TYPEOF", "INSTANCEOF" stand for the hooks' ids
+    const char* js;
+    bool selfIsObject; // runs as a method of a script object
+};
+
+const ObjectProgram kObjectPrograms[] = {
+    {"10^6 new {x, y}, o.x + o.y",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.d 1
+        conv.d.v
+        push.v local.100001
+        push.v global.100000
+        call.i NEW 3
+        pop.v.v local.100002
+        push.v local.100002
+        push.v prop.100002
+        push.v local.100002
+        push.v prop.100003
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "function P(x, y) { this.x = x; this.y = y; }\n"
+     "var s = 0, i = 0;\nwhile (i < 1000000) { var o = new P(i, 1); s = o.x + o.y; i = i + 1; }\n",
+     false},
+    {"10^6 typeof and instanceof",
+     R"(
+        push.d 1
+        conv.d.v
+        push.d 1
+        conv.d.v
+        push.v global.100000
+        call.i NEW 3
+        pop.v.v local.100002
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100002
+        call.i TYPEOF 1
+        pop.v.v local.100000
+        push.v local.100002
+        push.v global.100000
+        call.i INSTANCEOF 2
+        pop.v.v local.100003
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100001
+     )",
+     "function P(x, y) { this.x = x; this.y = y; }\n"
+     "var o = new P(1, 1), t, b, i = 0;\nwhile (i < 1000000) { t = typeof o; b = o instanceof P; i = i + 1; "
+     "}\n",
+     false},
+    {"10^7 this.x read and written",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v self.100002
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 10000000
+        set.d.v:lt
+        bf done
+        push.v self.100002
+        push.d 1
+        add.d.v
+        pop.v.v self.100002
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v self.100002
+     )",
+     "function C() { this.x = 0; }\n"
+     "C.prototype.run = function () { var i = 0; while (i < 10000000) { this.x = this.x + 1; i = i + 1; }"
+     " return this.x; };\nnew C().run();\n",
+     true},
+};
+
+std::string WithIds(std::string text) {
+    const std::pair<const char*, const char*> hooks[] = {
+        {"NEW", "@@new@@"}, {"TYPEOF", "@@typeof@@"}, {"INSTANCEOF", "@@instanceof@@"}};
+    for (const auto& [word, name] : hooks) {
+        const std::string id = std::to_string(Function_Find(name));
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            text.replace(at, std::strlen(word), id);
+    }
+    return text;
+}
+
+// Frees the script objects made since `before` was taken (the programs make
+// a million objects a run, which no collection takes back here).
+void FreeMadeSince(const std::vector<ZQObjectBase*>& before) {
+    std::vector<ZQObjectBase*> made;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
+        if (ZQObjectBase* o = g_slotObjects.Get(i);
+            o != nullptr && !std::binary_search(before.begin(), before.end(), o))
+            made.push_back(o);
+    for (ZQObjectBase* o : made) ZQObjectBase::Free(o);
+}
+
+std::vector<ZQObjectBase*> Registered() {
+    std::vector<ZQObjectBase*> objects;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
+        if (ZQObjectBase* o = g_slotObjects.Get(i)) objects.push_back(o);
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
+
+// The header's step: the start-up runs only with the flag. Its time, the
+// objects it registered and the heap it took.
+void StartUp(bool flag, double* seconds, int* objects, double* megabytes) {
+    g_fJSGarbageCollection = flag;
+    g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    g_pScopeHead = g_pGlobal;
+    const int32_t count = g_slotObjects.m_count;
+    const size_t heap = mallinfo2().uordblks;
+    const double start = ThreadSeconds();
+    if (g_fJSGarbageCollection) GameLoad_InitScriptRuntime();
+    *seconds = ThreadSeconds() - start;
+    *megabytes = static_cast<double>(mallinfo2().uordblks - heap) / (1024.0 * 1024.0);
+    *objects = g_slotObjects.m_count - count;
+}
+
+double TimeOursObject(const ObjectProgram& p, ZQObjectBase* self, std::string* result) {
+    std::string error;
+    const std::vector<uint32_t> words = bc::AssembleWords(WithIds(p.bytecode), &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", p.name, error.c_str());
+        return -1;
+    }
+    CCode code(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : words) buffer->Add(1, w);
+    code.m_pVM = buffer;
+    code.m_localCount = 4;
+    code.m_pName = p.name;
+    const std::vector<ZQObjectBase*> before = Registered();
+    ZQObjectBase* object = p.selfIsObject ? JS_NewPlainObject() : self;
+    RValue out = RValue_Undefined();
+    const double start = ThreadSeconds();
+    VM::Exec(&code, object, object, &out, nullptr, 0, nullptr, 0, nullptr);
+    const double took = ThreadSeconds() - start;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", REAL_RValue(&out));
+    *result = g_fDoExceptionUnwind ? std::string("exception: ") + JS_PendingExceptionText() : text;
+    JS_ClearPendingException();
+    FREE_RValue(&out);
+    FreeMadeSince(before);
+    return took;
+}
+
+void Run(ZQObjectBase* self, const std::string& dir) {
+    // The full function table, as start-up registers it.
+    FINALIZE_Code_Function();
+    Platform_InstallHooks();
+    // The platform's registration reports on its gamepad mappings: not here.
+    auto* release = rel_csol;
+    rel_csol = &g_dummyConsole;
+    InitVTLFunctions();
+    rel_csol = release;
+    const int rows = the_numb;
+    double off = 0, on = 0, offMb = 0, onMb = 0;
+    int offObjects = 0, onObjects = 0;
+    StartUp(false, &off, &offObjects, &offMb);
+    StartUp(true, &on, &onObjects, &onMb);
+    std::printf("\nobject runtime start-up, %d built-in functions (goal under 16.7 ms)\n", rows);
+    std::printf("%-34s %12s %12s %12s\n", "header flag bit 15", "time", "objects", "heap");
+    std::printf("%-34s %9.3f ms %12d %9.1f MB\n", "off", off * 1e3, offObjects, offMb);
+    std::printf("%-34s %9.3f ms %12d %9.1f MB\n", "on", on * 1e3, onObjects, onMb);
+
+    // Property reads name their property by the flat name list.
+    for (int i = 0; i < 4; ++i) Code_Variable_Find(("v" + std::to_string(i)).c_str());
+    // Script 1 is the constructor P(x, y); global.100000 holds its function object.
+    static CScript constructor("P");
+    static CScript* scripts[2] = {Script_Main_items[0], &constructor};
+    auto* code = new CCode(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : bc::AssembleWords(kConstructor)) buffer->Add(1, w);
+    code->m_pVM = buffer;
+    code->m_localCount = 4;
+    code->m_argumentCount = 2;
+    code->m_pName = "P";
+    constructor.m_pCode = code;
+    Script_Main_items = scripts;
+    Script_Main_number = 2;
+    RValue id = RValue_Real(FUNCTION_ID_SCRIPT_BASE + 1);
+    F_JSScriptRef(*g_pGlobal->GetSlotValue(0), nullptr, nullptr, 1, &id);
+
+    const bool duk = Installed("duk");
+    const bool node = Installed("node");
+    const double dukStart = duk ? TimeCommand("duk " + WriteFile(dir, "oempty.js", "")) : -1;
+    const double nodeStart = node ? TimeCommand("node --jitless " + WriteFile(dir, "oempty2.js", "")) : -1;
+    std::printf("\nobject programs beside duk and node --jitless (processor time, one run; peers' start-up "
+                "subtracted: duk %s, node %s; goal no slower than duk)\n",
+                Cell(dukStart).c_str(), Cell(nodeStart).c_str());
+    std::printf("%-34s %12s %12s %12s %10s %10s   %s\n", "program", "ours", "duk", "node", "ours/duk",
+                "node/duk", "result");
+    int index = 0;
+    for (const ObjectProgram& p : kObjectPrograms) {
+        std::string result;
+        const double ours = TimeOursObject(p, self, &result);
+        const std::string file = WriteFile(dir, "o" + std::to_string(index++) + ".js", p.js);
+        auto peer = [&](bool installed, double startUp, const std::string& command) {
+            if (!installed || startUp < 0) return -1.0;
+            const double start = ChildSeconds();
+            const int status = std::system((command + " >/dev/null 2>&1").c_str());
+            const double t = ChildSeconds() - start;
+            return status != 0 ? -1.0 : t > startUp ? t - startUp : 0.0;
+        };
+        const double dukTime = peer(duk, dukStart, "duk " + file);
+        const double nodeTime = peer(node, nodeStart, "node --jitless " + file);
+        char ratio[32] = "-", nodeRatio[32] = "-";
+        if (ours >= 0 && dukTime > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", ours / dukTime);
+        if (nodeTime >= 0 && dukTime > 0)
+            std::snprintf(nodeRatio, sizeof nodeRatio, "%.2fx", nodeTime / dukTime);
+        std::printf("%-34s %12s %12s %12s %10s %10s   %s\n", p.name, Cell(ours).c_str(),
+                    Cell(dukTime).c_str(), Cell(nodeTime).c_str(), ratio, nodeRatio, result.c_str());
+    }
+}
+
+} // namespace object_runtime
 
 } // namespace
 
@@ -513,10 +842,11 @@ struct Case {
     const char* lua; // null where Lua has no such operation
 };
 
-// Built-in ids: abs is 0; these follow in the order Register adds them.
+// "call.i @name" calls the bench built-in "bench_name" (Resolve).
 const Case kCases[] = {
     {"sort 10^5 reals, comparator",
-     "call.i 1 0\npopz.v\npush.d 100000\nconv.d.v\ncall.i 3 1\npopz.v\npush.d 1\nconv.d.v\ncall.i 5 1\n",
+     "call.i @array_new 0\npopz.v\npush.d 100000\nconv.d.v\ncall.i @fill_reals 1\npopz.v\npush.d "
+     "1\nconv.d.v\ncall.i @sort 1\n",
      "var a = [], r = 2101;\n"
      "for (var i = 0; i < 100000; i++) { r = (r * 1103515245 + 12345) >>> 0; a.push((r >>> 8) / 16777216 * "
      "1e6); }\n"
@@ -526,12 +856,13 @@ const Case kCases[] = {
      "end\n"
      "table.sort(a, function (x, y) return x < y end)\n"},
     {"sort 10^4 strings, default",
-     "call.i 1 0\npopz.v\npush.d 10000\nconv.d.v\ncall.i 4 1\npopz.v\npush.d 0\nconv.d.v\ncall.i 5 1\n",
+     "call.i @array_new 0\npopz.v\npush.d 10000\nconv.d.v\ncall.i @fill_texts 1\npopz.v\npush.d "
+     "0\nconv.d.v\ncall.i @sort 1\n",
      "var a = [];\nfor (var i = 0; i < 10000; i++) a.push(String((i * 7919) % 10007) + 'x');\na.sort();\n",
      "local a = {}\nfor i = 0, 9999 do a[#a + 1] = tostring((i * 7919) % 10007) .. 'x' end\ntable.sort(a)\n"},
     {"push 10^6, join(\",\")",
      R"(
-        call.i 1 0
+        call.i @array_new 0
         popz.v
         push.d 0
         conv.d.v
@@ -542,7 +873,7 @@ const Case kCases[] = {
         set.d.v:lt
         bf done
         push.v local.100001
-        call.i 2 1
+        call.i @push 1
         popz.v
         push.v local.100001
         push.d 1
@@ -550,7 +881,7 @@ const Case kCases[] = {
         pop.v.v local.100001
         b top
     done:
-        call.i 6 0
+        call.i @join 0
      )",
      "var a = [];\nfor (var i = 0; i < 1000000; i++) a.push(i);\nvar s = a.join(',');\n",
      "local a = {}\nfor i = 0, 999999 do table.insert(a, i) end\nlocal s = table.concat(a, ',')\n"},
@@ -587,7 +918,7 @@ const Case kCases[] = {
         push.v local.100000
      )",
      "var s = '';\nfor (var i = 0; i < 1000000; i++) s = s + '7';\n", nullptr},
-    {"split(\",\") of 1 MB", "call.i 7 0\n",
+    {"split(\",\") of 1 MB", "call.i @split 0\n",
      "var t = new Array(100001).join('abcdefghi,');\nvar p = t.split(',');\n", nullptr},
     {"replace \"$&\" 10^5 times",
      R"(
@@ -599,7 +930,7 @@ const Case kCases[] = {
         push.d 100000
         set.d.v:lt
         bf done
-        call.i 8 0
+        call.i @replace 0
         pop.v.v local.100000
         push.v local.100001
         push.d 1
@@ -614,7 +945,7 @@ const Case kCases[] = {
 };
 
 // The object runtime's start-up on the bench's global object, the
-// built-ins above as ids 1 to 8 and the comparator.
+// built-ins above and the comparator.
 void Register() {
     g_fJSGarbageCollection = true;
     g_pScopeHead = g_pGlobal;
@@ -641,6 +972,21 @@ void Register() {
     g_comparator->m_pCode = code;
 }
 
+// The program with each "@name" replaced by the id of "bench_name".
+std::string Resolve(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0';) {
+        if (*p != '@') {
+            out += *p++;
+            continue;
+        }
+        std::string name = "bench_";
+        for (++p; *p == '_' || (*p >= 'a' && *p <= 'z'); ++p) name += *p;
+        out += std::to_string(Function_Find(name.c_str()));
+    }
+    return out;
+}
+
 void Run(const std::string& dir, ZQObjectBase* self) {
     Register();
     const Peer peers[] = {{"duk", "duk"}, {"node", "node --jitless"}, {"lua5.4", "lua5.4"}};
@@ -660,7 +1006,8 @@ void Run(const std::string& dir, ZQObjectBase* self) {
     int index = 0;
     for (const Case& c : kCases) {
         std::string result;
-        const Program program{c.name, c.bytecode, nullptr, nullptr};
+        const std::string bytecode = Resolve(c.bytecode);
+        const Program program{c.name, bytecode.c_str(), nullptr, nullptr};
         const double ours = TimeOurs(program, self, &result);
         double times[3] = {-1, -1, -1};
         for (int i = 0; i < 3; ++i) {
@@ -680,6 +1027,9 @@ void Run(const std::string& dir, ZQObjectBase* self) {
         ++index;
     }
     FREE_RValue(&g_array);
+    // The object runtime's table below makes its own start-up.
+    JS_ResetRuntime();
+    g_fJSGarbageCollection = false;
 }
 
 } // namespace array_string_bench
@@ -723,6 +1073,7 @@ int main() {
         ++index;
     }
     array_string_bench::Run(dir, self);
+    object_runtime::Run(self, dir);
     std::system((std::string("rm -rf ") + dir).c_str());
     ZQObjectBase::Free(self);
     return 0;

@@ -195,6 +195,12 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         RValue zero = RValue_Real(0.0);
         return PlaceResult(exec, args, argc, zero);
     }
+    // A call is a step of the budget as a branch is, so that untrusted code
+    // recursing without a branch ends too.
+    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+        VM_StopFrame(exec);
+        return args;
+    }
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script call = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
@@ -270,6 +276,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
                 if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
             }
         }
+    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0) {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
         exec->pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
@@ -355,6 +365,10 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
     exec->argumentCount = record.argumentCount;
     exec->pFrameBase = AtFromEnd(exec, record.frameBaseFromEnd);
     return AtFromEnd(exec, record.argsEndFromEnd);
+}
+
+bool VM_GrowStack(VMExec* exec, uint8_t** p) {
+    return GrowStack(exec, p);
 }
 
 uint8_t* VM_LeaveCall(VMExec* exec, uint8_t* sp) {

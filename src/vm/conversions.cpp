@@ -21,6 +21,7 @@
 #include "vm/comparisons.h"
 #include "vm/exceptions.h"
 #include "vm/number_text.h"
+#include "vm/operators.h"
 #include "vm/properties.h"
 #include "vm/reentry_guard.h"
 #include "vm/standard_objects.h"
@@ -97,13 +98,6 @@ ZQObjectBase* NewWrapper(const char* className, ZQObjectBase* prototype, const R
     DeterminePotentialRoot(object, prototype);
     object->Add("[[PrimitiveValue]]", primitive, 0);
     return object;
-}
-
-// Code points above U+FFFF take two UTF-16 code units.
-size_t Utf16Length(const char* text) {
-    size_t units = 0;
-    for (CCodepointIterator_UTF8 reader(text); !reader.AtEnd();) units += reader.GetNext() > 0xFFFF ? 2 : 1;
-    return units;
 }
 
 bool IsParseWhitespace(unsigned char c) {
@@ -277,19 +271,21 @@ int F_JS_ToObject(RValue& out, const RValue& in) {
             break;
         }
         case VALUE_STRING:
-            // The wrapper holds its text and its length in UTF-16 code
-            // units; its characters come from its own-property operation.
-            object = NewWrapper("String", JS_Standard_Builtin_String_Prototype, in);
-            if (object != nullptr) {
-                object->Add("length", static_cast<double>(Utf16Length(TextOf(in))), 0);
-                object->m_pfnGetOwnProperty = reinterpret_cast<void*>(&JS_String_GetOwnProperty);
-            }
-            break;
         case VALUE_BOOL: {
-            RValue b = in;
-            b.flags = 0;
-            object = NewWrapper("Boolean", JS_Standard_Builtin_Boolean_Prototype, b);
-            break;
+            // The String and Boolean wrappers of `new String` and `new Boolean`.
+            RValue argument = in;
+            RValue made = RValue_Undefined();
+            if (in.Kind() == VALUE_STRING)
+                JS_String(made, nullptr, nullptr, 1, &argument);
+            else
+                F_JSBooleanConstruct(made, nullptr, nullptr, 1, &argument);
+            if (made.Kind() != VALUE_OBJECT) {
+                FREE_RValue(&made);
+                return g_fDoExceptionUnwind ? JS_CONVERT_EXCEPTION : JS_CONVERT_FAILED;
+            }
+            FREE_RValue(&out);
+            out = made;
+            return JS_CONVERT_DONE;
         }
         case VALUE_OBJECT:
             if (&out != &in) {

@@ -31,6 +31,7 @@
 #include "vm/standard_objects.h"
 #include "world/assets/sprite_table_hooks.h"
 #include "world/datafile/game_load_hooks.h"
+#include "world/instances/script_object_hooks.h"
 #include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"
 #include "world/objects/timeline.h"
@@ -342,9 +343,22 @@ void JS_ResetRuntime() {
     g_pVTObject = nullptr;
 }
 
+void JS_AddInstanceBuiltinAccessors(ZQObjectBase* instance) {
+    ContextStackScope context(instance);
+    for (int32_t i = 0; i < builtin_numb; ++i) {
+        const RVariableRoutine& variable = builtin_variables[i];
+        if (variable.f_name == nullptr || isGlobalBuiltinVar(variable.f_name)) continue;
+        ZQObjectBase* accessor = JS_SetupBuiltinProperty(variable.f_getroutine, variable.f_setroutine);
+        if (accessor != nullptr) instance->Add(variable.f_name, accessor, JS_ATTR_ENUMERABLE);
+    }
+}
+
 void VM_InstallScriptRuntimeHooks() {
     g_scriptRuntimeHooks.initRuntime = INITIALIZE_JavaScript;
     g_scriptRuntimeHooks.setupResources = JS_ResourceSetup;
+    g_instanceObjectHooks.addBuiltinAccessors = [](CInstance* instance) {
+        JS_AddInstanceBuiltinAccessors(reinterpret_cast<ZQObjectBase*>(instance));
+    };
 }
 
 int32_t utf8_tolower(int32_t codepoint) {

@@ -184,8 +184,9 @@ namespace {
 bool IsBranch(uint32_t word) {
     if (VM_IsBreakWord(word)) return false;
     uint32_t op = VM_Opcode(word);
+    // DoPopEnv's exit form (bits 16-23 0xF0) carries no branch distance.
     return op == eVM_Branch || op == eVM_BranchTrue || op == eVM_BranchFalse || op == eVM_PushEnv ||
-           op == eVM_PopEnv;
+           (op == eVM_PopEnv && ((word >> 16) & 0xFF) != 0xF0);
 }
 
 // A variable reference with its scope in the word and no index.

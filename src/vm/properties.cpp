@@ -220,7 +220,10 @@ void JS_SetOrdinaryOperations(ZQObjectBase* object) {
 }
 
 ZQObjectBase* JS_NewPlainObject() {
-    ZQObjectBase* object = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    // Sized for the instance variables as compiled code's objects are: the
+    // machine drops writes to an object of no slots.
+    const uint32_t slots = g_nInstanceVariables > 0 ? static_cast<uint32_t>(g_nInstanceVariables) : 0;
+    ZQObjectBase* object = ZQObjectBase::Alloc(slots, VALUE_UNSET, false);
     if (object == nullptr) return nullptr;
     object->m_pPrototype = g_ZQJSStandardBuiltInObjectPrototype;
     DeterminePotentialRoot(object, object->m_pPrototype);

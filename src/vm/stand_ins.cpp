@@ -19,23 +19,7 @@
 #include "vm/runtime_hooks.h"
 #include "vm/standard_objects.h"
 
-// ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
-// a with-block ends the frame with a machine error; a break word does nothing
-// (no debugger exists to stop at it).
-
-VM_HANDLER(DoPushEnv) {
-    (void)word;
-    (void)operand;
-    VM_Error(exec, "DoPushEnv :: Execution Error - with-blocks are not run by this machine");
-    return sp;
-}
-
-VM_HANDLER(DoPopEnv) {
-    (void)word;
-    (void)operand;
-    VM_Error(exec, "DoPopEnv :: Execution Error - with-blocks are not run by this machine");
-    return sp;
-}
+// ---- the machine's break words: nothing stops at one (no debugger exists).
 
 VM_HANDLER(DoBreak) {
     (void)word;

@@ -97,7 +97,10 @@ void JS_ResourceSetup();
 // Forgets every record above (the objects themselves go with the collector
 // and the global object): a fresh program's state.
 void JS_ResetRuntime();
-// Fills the data-file loader's script-runtime hooks.
+// Gives an object (a new instance) an accessor property, attribute bits 1,
+// for every built-in variable that is not a global one.
+void JS_AddInstanceBuiltinAccessors(ZQObjectBase* instance);
+// Fills the data-file loader's script-runtime hooks and the instances'.
 void VM_InstallScriptRuntimeHooks();
 
 // The set-ups, in the order INITIALIZE_JavaScript runs them.

@@ -10,6 +10,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
 #include "vm/calls.h"
+#include "vm/function_objects.h"
 #include "vm/runtime_hooks.h"
 
 namespace {
@@ -57,6 +58,15 @@ TEST_F(CallsTest, ScriptExecuteTakesTheScriptFromTheFirstArgument) {
               "number:6");
     EXPECT_EQ(RunText("push.d 1\nconv.d.v\ncall.i 499999 1\n"), "number:3");
     EXPECT_EQ(ErrorOf("push.d 9\nconv.d.v\ncall.i 499999 1\n"), "call to non-existent script\n");
+}
+
+// A code block flagged to run without locals gets none: its arguments still
+// read, a local reads as missing.
+TEST_F(CallsTest, BlocksWithoutLocals) {
+    Scripts({"push.v arg.1\nret.v\n", "push.v local.100001\nret.v\n"});
+    for (auto& script : m_scripts) script->GetCode()->m_argumentFlags = CODE_FLAG_NO_LOCALS;
+    EXPECT_EQ(RunText("push.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 2\n"), "number:4");
+    EXPECT_NE(ErrorOf("call.i 100001 0\n"), "");
 }
 
 // Recursion 200 deep grows the stack block several times; every level's

@@ -243,6 +243,17 @@ TEST_F(StandardObjects, EngineObjectMirrorsTheFunctionTableConstantsAndGlobalVar
     EXPECT_FALSE(JS_Object_Delete(vt, "test_one", false));
 }
 
+TEST_F(StandardObjects, InstancesCarryTheOtherBuiltinVariables) {
+    ZQObjectBase* instance = JS_NewPlainObject();
+    JS_AddInstanceBuiltinAccessors(instance);
+    ZQObjectBase* x = ObjectAt(instance, "x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->m_kind, OBJECT_KIND_ACCESSOR);
+    EXPECT_EQ(FlagsOf(instance, "x"), JS_ATTR_ENUMERABLE);
+    EXPECT_EQ(x->GetSlotValue(1)->Kind(), VALUE_UNSET); // no setter
+    EXPECT_EQ(Own(instance, "room"), "<none>");
+}
+
 TEST_F(StandardObjects, RegExpThrowsWhenCalledAndCannotBeConstructed) {
     auto* regexp = static_cast<CScriptRef*>(ObjectAt(g_pGlobal, "RegExp"));
     ASSERT_NE(regexp, nullptr);

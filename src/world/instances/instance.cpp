@@ -8,13 +8,16 @@
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
+#include "core/values/collector.h"
 #include "world/instances/instance_tree.h"
 #include "world/instances/physics_hooks.h"
+#include "world/instances/script_object_hooks.h"
 #include "world/instances/skeleton_instance_hooks.h"
 #include "world/objects/object_defaults.h"
 #include "world/objects/object_type.h"
 
 PhysicsHooks g_physicsHooks;
+InstanceObjectHooks g_instanceObjectHooks;
 InstanceSkeletonHooks g_instanceSkeletonHooks;
 CInstanceArray g_InstanceChangeArray;
 CInstanceArray g_InstanceActivateDeactive;
@@ -39,6 +42,8 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToLists)
     // one when the game declares instance variables.
     if (g_nInstanceVariables > 0) GrowSlots(g_nInstanceVariables);
     Register();
+    if (g_fJSGarbageCollection && g_instanceObjectHooks.addBuiltinAccessors != nullptr)
+        g_instanceObjectHooks.addBuiltinAccessors(this);
     SetObjectIndex(objectIndex, addToLists);
     i_imageindex = 0.0f;
 }
