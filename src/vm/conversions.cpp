@@ -24,7 +24,6 @@
 #include "vm/operators.h"
 #include "vm/properties.h"
 #include "vm/reentry_guard.h"
-#include "vm/standard_objects.h"
 
 ZQObjectBase* JS_Standard_Builtin_Number_Prototype = nullptr;
 ZQObjectBase* JS_Standard_Builtin_String_Prototype = nullptr;
