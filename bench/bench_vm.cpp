@@ -53,6 +53,10 @@
 #include "vm/properties.h"
 #include "vm/standard_objects.h"
 #include "world/datafile/game_load_hooks.h"
+// Array and String objects' block
+#include "vm/array_object.h"
+#include "vm/calls.h"
+#include "vm/conversions.h"
 
 namespace {
 
@@ -688,6 +692,348 @@ void Run(ZQObjectBase* self, const std::string& dir) {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// [SECTION] Array and String objects beside duk, node --jitless and lua5.4.
+//
+// Six programs, each a loop written with our assembler around calls of
+// bench built-ins that call the object runtime's methods as a script does
+// (the method read from the object's prototype chain, then called with the
+// object as this): sort of 10^5 random reals with a script comparator
+// (a, b) => a - b, run by the machine for every comparison; sort of 10^4
+// strings in the default order; 10^6 pushes then join(","); a string grown
+// with + to 10^6 characters (the machine's own string addition); split(",")
+// of a 1 MB text; 10^5 replace calls with a "$&" pattern. The same programs
+// run as JavaScript (ES5, which duk reads) under duk and node --jitless
+// and, where Lua has the operation, as Lua 5.4 (table.sort with a
+// comparator, table.insert and table.concat, string.gsub with a count of 1). Times are processor time,
+// best of 3, peers' start-up subtracted; the ratios are ours to duk's (goal
+// at most 1) and, for the reals' sort, ours to lua5.4's (goal at most 2).
+
+namespace array_string_bench {
+
+RValue g_array;           // the array the built-ins below work on
+CScriptRef* g_comparator; // (a, b) => a - b as a script function
+uint32_t g_random = 2101; // a fixed sequence of "random" numbers
+
+ZQObjectBase* Array() {
+    return g_array.Kind() == VALUE_OBJECT ? g_array.pObj : nullptr;
+}
+
+// Calls method `name` of `object` as a script would; the result is released.
+double CallMethod(ZQObjectBase* object, const char* name, int argc, RValue* args) {
+    RValue function = RValue_Undefined();
+    F_JS_Object_Get(object, &function, name);
+    RValue result = RValue_Undefined();
+    Call_RValue(object, &result, &function, argc, args);
+    FREE_RValue(&function);
+    double answer = result.Kind() == VALUE_REAL ? result.val : 0;
+    if (result.Kind() == VALUE_STRING && result.pRefString != nullptr)
+        answer = static_cast<double>(std::strlen(result.pRefString->Get()));
+    if (result.Kind() == VALUE_OBJECT && JS_IsArrayObject(result.pObj))
+        answer = JS_Array_Length(JS_Array_Store(result.pObj));
+    FREE_RValue(&result);
+    return answer;
+}
+
+BUILTIN(F_BenchArrayNew) {
+    FREE_RValue(&g_array);
+    RValue made = RValue_Undefined();
+    F_JSNewArray(made, nullptr, nullptr, 0, nullptr);
+    RValue_MoveInto(&g_array, &made);
+    result.kind = VALUE_REAL;
+    result.val = 0;
+}
+
+BUILTIN(F_BenchPush) {
+    result.kind = VALUE_REAL;
+    result.val = CallMethod(Array(), "push", argc, args);
+}
+
+// Pushes n reals in [0, 10^6) of a fixed sequence.
+BUILTIN(F_BenchFillReals) {
+    const int n = static_cast<int>(REAL_RValue(&args[0]));
+    for (int i = 0; i < n; ++i) {
+        g_random = g_random * 1103515245u + 12345u;
+        RValue v = RValue_Real(static_cast<double>(g_random >> 8) / 16777216.0 * 1e6);
+        CallMethod(Array(), "push", 1, &v);
+    }
+    result.kind = VALUE_REAL;
+    result.val = n;
+}
+
+// Pushes n texts "<number>x".
+BUILTIN(F_BenchFillTexts) {
+    const int n = static_cast<int>(REAL_RValue(&args[0]));
+    for (int i = 0; i < n; ++i) {
+        RValue v = RValue_Undefined();
+        ZQSetString(&v, (std::to_string((i * 7919) % 10007) + "x").c_str());
+        CallMethod(Array(), "push", 1, &v);
+        FREE_RValue(&v);
+    }
+    result.kind = VALUE_REAL;
+    result.val = n;
+}
+
+// sort(), or sort(comparator) with a true argument.
+BUILTIN(F_BenchSort) {
+    RValue comparator;
+    comparator.pObj = g_comparator;
+    comparator.flags = 0;
+    comparator.kind = VALUE_OBJECT;
+    const bool provided = REAL_RValue(&args[0]) != 0;
+    result.kind = VALUE_REAL;
+    result.val = CallMethod(Array(), "sort", provided ? 1 : 0, &comparator);
+}
+
+BUILTIN(F_BenchJoin) {
+    RValue comma = RValue_Undefined();
+    ZQSetString(&comma, ",");
+    result.kind = VALUE_REAL;
+    result.val = CallMethod(Array(), "join", 1, &comma);
+    FREE_RValue(&comma);
+}
+
+// A String wrapper of the text, as a method call on a text makes one.
+ZQObjectBase* Wrapper(const char* text) {
+    RValue s = RValue_Undefined();
+    ZQSetString(&s, text);
+    RValue object = RValue_Undefined();
+    F_JS_ToObject(object, s);
+    FREE_RValue(&s);
+    return object.pObj;
+}
+
+// split(",") of a 1 MB text; the piece count.
+BUILTIN(F_BenchSplit) {
+    std::string text;
+    text.reserve(1 << 20);
+    for (int i = 0; i < 100000; ++i) text += "abcdefghi,";
+    ZQObjectBase* wrapper = Wrapper(text.c_str());
+    RValue comma = RValue_Undefined();
+    ZQSetString(&comma, ",");
+    result.kind = VALUE_REAL;
+    result.val = CallMethod(wrapper, "split", 1, &comma);
+    FREE_RValue(&comma);
+    ZQObjectBase::Free(wrapper);
+}
+
+// "hello world".replace("world", "[$&]"); the result's length.
+BUILTIN(F_BenchReplace) {
+    ZQObjectBase* wrapper = Wrapper("hello world");
+    RValue args2[2] = {RValue_Undefined(), RValue_Undefined()};
+    ZQSetString(&args2[0], "world");
+    ZQSetString(&args2[1], "[$&]");
+    result.kind = VALUE_REAL;
+    result.val = CallMethod(wrapper, "replace", 2, args2);
+    FREE_RValue(&args2[0]);
+    FREE_RValue(&args2[1]);
+    ZQObjectBase::Free(wrapper);
+}
+
+struct Peer {
+    const char* name;
+    const char* command;
+};
+
+struct Case {
+    const char* name;
+    const char* bytecode;
+    const char* js;
+    const char* lua; // null where Lua has no such operation
+};
+
+// "call.i @name" calls the bench built-in "bench_name" (Resolve).
+const Case kCases[] = {
+    {"sort 10^5 reals, comparator",
+     "call.i @array_new 0\npopz.v\npush.d 100000\nconv.d.v\ncall.i @fill_reals 1\npopz.v\npush.d "
+     "1\nconv.d.v\ncall.i @sort 1\n",
+     "var a = [], r = 2101;\n"
+     "for (var i = 0; i < 100000; i++) { r = (r * 1103515245 + 12345) >>> 0; a.push((r >>> 8) / 16777216 * "
+     "1e6); }\n"
+     "a.sort(function (x, y) { return x - y; });\n",
+     "local a, r = {}, 2101\n"
+     "for i = 1, 100000 do r = (r * 1103515245 + 12345) % 4294967296; a[i] = (r // 256) / 16777216 * 1e6 "
+     "end\n"
+     "table.sort(a, function (x, y) return x < y end)\n"},
+    {"sort 10^4 strings, default",
+     "call.i @array_new 0\npopz.v\npush.d 10000\nconv.d.v\ncall.i @fill_texts 1\npopz.v\npush.d "
+     "0\nconv.d.v\ncall.i @sort 1\n",
+     "var a = [];\nfor (var i = 0; i < 10000; i++) a.push(String((i * 7919) % 10007) + 'x');\na.sort();\n",
+     "local a = {}\nfor i = 0, 9999 do a[#a + 1] = tostring((i * 7919) % 10007) .. 'x' end\ntable.sort(a)\n"},
+    {"push 10^6, join(\",\")",
+     R"(
+        call.i @array_new 0
+        popz.v
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100001
+        call.i @push 1
+        popz.v
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        call.i @join 0
+     )",
+     "var a = [];\nfor (var i = 0; i < 1000000; i++) a.push(i);\nvar s = a.join(',');\n",
+     "local a = {}\nfor i = 0, 999999 do table.insert(a, i) end\nlocal s = table.concat(a, ',')\n"},
+    {"string + to 10^6 characters",
+     R"(
+        pushi 7
+        conv.i.s
+        conv.s.v
+        pop.v.v local.100002
+        push.i 0
+        pushi 7
+        conv.i.s
+        mul.s.i
+        conv.s.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100000
+        push.v local.100002
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "var s = '';\nfor (var i = 0; i < 1000000; i++) s = s + '7';\n", nullptr},
+    {"split(\",\") of 1 MB", "call.i @split 0\n",
+     "var t = new Array(100001).join('abcdefghi,');\nvar p = t.split(',');\n", nullptr},
+    {"replace \"$&\" 10^5 times",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 100000
+        set.d.v:lt
+        bf done
+        call.i @replace 0
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "var s = 'hello world', r;\nfor (var i = 0; i < 100000; i++) r = s.replace('world', '[$&]');\n",
+     "local s, r = 'hello world'\nfor i = 1, 100000 do r = string.gsub(s, 'world', '[%0]', 1) end\n"},
+};
+
+// The object runtime's start-up on the bench's global object, the
+// built-ins above and the comparator.
+void Register() {
+    g_fJSGarbageCollection = true;
+    g_pScopeHead = g_pGlobal;
+    INITIALIZE_JavaScript();
+    Function_Add("bench_array_new", F_BenchArrayNew, 0, true);
+    Function_Add("bench_push", F_BenchPush, 1, true);
+    Function_Add("bench_fill_reals", F_BenchFillReals, 1, true);
+    Function_Add("bench_fill_texts", F_BenchFillTexts, 1, true);
+    Function_Add("bench_sort", F_BenchSort, 1, true);
+    Function_Add("bench_join", F_BenchJoin, 0, true);
+    Function_Add("bench_split", F_BenchSplit, 0, true);
+    Function_Add("bench_replace", F_BenchReplace, 0, true);
+    auto* code = new CCode(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : bc::AssembleWords("push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n")) buffer->Add(1, w);
+    code->m_pVM = buffer;
+    code->m_localCount = 0;
+    code->m_argumentFlags = CODE_FLAG_NO_LOCALS;
+    code->m_pName = "compare";
+    static CScript compare("compare");
+    compare.m_pCode = code;
+    g_comparator = JS_SetupFunction(nullptr, 2, false);
+    g_comparator->m_callScript = &compare;
+    g_comparator->m_pCode = code;
+}
+
+// The program with each "@name" replaced by the id of "bench_name".
+std::string Resolve(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0';) {
+        if (*p != '@') {
+            out += *p++;
+            continue;
+        }
+        std::string name = "bench_";
+        for (++p; *p == '_' || (*p >= 'a' && *p <= 'z'); ++p) name += *p;
+        out += std::to_string(Function_Find(name.c_str()));
+    }
+    return out;
+}
+
+void Run(const std::string& dir, ZQObjectBase* self) {
+    Register();
+    const Peer peers[] = {{"duk", "duk"}, {"node", "node --jitless"}, {"lua5.4", "lua5.4"}};
+    double start[3];
+    for (int i = 0; i < 3; ++i) {
+        const bool installed = Installed(peers[i].name);
+        const char* ext = i == 2 ? "empty.lua" : "empty.js";
+        start[i] =
+            installed ? TimeCommand(std::string(peers[i].command) + " " + WriteFile(dir, ext, "")) : -1;
+    }
+    std::printf(
+        "\nArray and String objects beside duk, node --jitless and lua5.4 (processor time, best of 3; "
+        "peers' start-up subtracted: duk %s, node %s, lua %s)\n",
+        Cell(start[0]).c_str(), Cell(start[1]).c_str(), Cell(start[2]).c_str());
+    std::printf("%-30s %10s %10s %10s %10s %9s %9s   %s\n", "program", "ours", "duk", "node", "lua5.4",
+                "ours/duk", "ours/lua", "result");
+    int index = 0;
+    for (const Case& c : kCases) {
+        std::string result;
+        const std::string bytecode = Resolve(c.bytecode);
+        const Program program{c.name, bytecode.c_str(), nullptr, nullptr};
+        const double ours = TimeOurs(program, self, &result);
+        double times[3] = {-1, -1, -1};
+        for (int i = 0; i < 3; ++i) {
+            const char* text = i == 2 ? c.lua : c.js;
+            if (start[i] < 0 || text == nullptr) continue;
+            const std::string file = "as" + std::to_string(index) + (i == 2 ? ".lua" : ".js");
+            const double t = TimeCommand(std::string(peers[i].command) + " " + WriteFile(dir, file, text));
+            if (t >= 0) times[i] = t > start[i] ? t - start[i] : 0;
+        }
+        char toDuk[32] = "-";
+        char toLua[32] = "-";
+        if (ours >= 0 && times[0] > 0) std::snprintf(toDuk, sizeof toDuk, "%.2fx", ours / times[0]);
+        if (ours >= 0 && times[2] > 0) std::snprintf(toLua, sizeof toLua, "%.2fx", ours / times[2]);
+        std::printf("%-30s %10s %10s %10s %10s %9s %9s   %s\n", c.name, Cell(ours).c_str(),
+                    Cell(times[0]).c_str(), Cell(times[1]).c_str(), Cell(times[2]).c_str(), toDuk, toLua,
+                    result.c_str());
+        ++index;
+    }
+    FREE_RValue(&g_array);
+    // The object runtime's table below makes its own start-up.
+    JS_ResetRuntime();
+    g_fJSGarbageCollection = false;
+}
+
+} // namespace array_string_bench
+
 // An argument runs only the programs whose name contains it.
 int main(int argc, char** argv) {
     const char* only = argc > 1 ? argv[1] : nullptr;
@@ -732,6 +1078,7 @@ int main(int argc, char** argv) {
                     Cell(nodeTime).c_str(), ratio, result.c_str());
         ++index;
     }
+    array_string_bench::Run(dir, self);
     object_runtime::Run(self, dir);
     std::system((std::string("rm -rf ") + dir).c_str());
     ZQObjectBase::Free(self);

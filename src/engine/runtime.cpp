@@ -93,6 +93,7 @@
 #include "vm/interpreter.h"
 #include "vm/object_model.h"
 #include "vm/standard_objects.h"
+#include "vm/string_object.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -247,6 +248,7 @@ void FreshStart() {
     VM_Reset();
     VM_DebugReset();
     JS_ResetRuntime();
+    JS_String_Reset();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();

@@ -43,27 +43,13 @@ void VM_InstallBuiltinFamilyHooks() {
 }
 
 // ---- what the standard objects' own modules bring (vm/standard_objects.h):
-// until each is built its object carries no methods, its constructor's call
-// and construct leave the result as the caller made it, arrays and String
-// wrappers read their own properties the ordinary way, and an array's length
-// reads as undefined.
+// until each is built its object carries no methods and its constructor's
+// call and construct leave the result as the caller made it.
 
 std::span<const JS_MethodRow> JS_ObjectPrototypeMethods() {
     return {};
 }
 std::span<const JS_MethodRow> JS_ObjectConstructorMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_ArrayPrototypeMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_ArrayConstructorMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_StringPrototypeMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_StringConstructorMethods() {
     return {};
 }
 std::span<const JS_ValueRow> JS_MathConstants() {
@@ -90,7 +76,6 @@ std::span<const JS_MethodRow> JS_JSONMethods() {
 
 BUILTIN(F_JSObjectCall) {}
 BUILTIN(F_JSObjectConstructor_Internal) {}
-BUILTIN(F_JSStringCall) {}
 BUILTIN(F_JSBooleanCall) {}
 BUILTIN(JS_Number_Call) {}
 BUILTIN(JS_DateCall) {}
@@ -103,20 +88,3 @@ BUILTIN(F_JSReferenceErrorCall) {}
 BUILTIN(F_JSSyntaxErrorCall) {}
 BUILTIN(F_JSTypeErrorCall) {}
 BUILTIN(F_JSURIErrorCall) {}
-
-void JS_Array_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
-    JS_DefaultGetOwnProperty(object, out, name);
-}
-int JS_Array_DefineOwnProperty(ZQObjectBase* object, const char* name, RValue* descriptor,
-                               bool throwOnReject) {
-    return JS_DefineOwnProperty_Internal(object, name, descriptor, throwOnReject);
-}
-BUILTIN(F_JS_Array_getLength) {}
-BUILTIN(F_JS_Array_setLength) {}
-void JS_String_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
-    JS_DefaultGetOwnProperty(object, out, name);
-}
-
-// "@@NewArray@@" needs the array objects' element writer: until then the
-// result stays as the caller made it.
-BUILTIN(F_JSNewArray) {}

@@ -225,7 +225,7 @@ TEST_F(Operators, ALongStringWrapperMakesNoPropertyPerUnit) {
     const int32_t namesBefore = g_VarNamesInstance.m_count;
     RValue& text = Call(JS_String, {Str(longText.c_str())});
     EXPECT_EQ(Own(text.pObj, "length"), "number:100000/0");
-    EXPECT_EQ(Own(text.pObj, "99999"), "<none>"); // served by the String objects' own-property operation
+    EXPECT_EQ(Own(text.pObj, "99999"), "string:q/1"); // served by the String objects' own-property operation
     EXPECT_LT(g_VarNamesInstance.m_count - namesBefore, 10);
 }
 
@@ -314,9 +314,10 @@ TEST_F(Operators, ArgumentsLookupReadsIndicesThenOwnProperties) {
         RValue out = RValue_Undefined();
         JS_Argument_Get(arguments, &out, c.name);
         EXPECT_EQ(out.Kind() == VALUE_UNSET ? std::string("<unset>") : Describe(out), c.expected) << c.name;
-        // Reads of arguments 0 and 1 are counted copies; the others plain ones.
+        // Reads of the element store (0 to 2: an array's define writes digit
+        // names into its store) are counted copies; the others plain ones.
         const std::string name = c.name;
-        if (name == "0" || name == "1" || name.empty()) FREE_RValue(&out);
+        if (name == "0" || name == "1" || name == "2" || name.empty()) FREE_RValue(&out);
     }
 }
 
