@@ -89,6 +89,7 @@
 #include "sprites/text.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
+#include "vm/js_json.h"
 #include "vm/object_model.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
@@ -348,4 +349,5 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
+    VM_InstallJsonHooks();
 }
