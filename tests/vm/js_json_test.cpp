@@ -1,0 +1,126 @@
+// JSON.stringify and JSON.parse: the texts exactly as the runtime's JSON
+// writer prints them, the reader's errors as SyntaxErrors, and objects that
+// hold themselves or nest without end ending in script errors, not crashes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "standard_object_fixture.h"
+#include "vm/js_json.h"
+
+namespace {
+
+class JsonTest : public StandardObjectTest {
+protected:
+    void SetUp() override {
+        StandardObjectTest::SetUp();
+        VM_InstallJsonHooks();
+    }
+    std::string Stringify(RValue value) {
+        RValue& r = Run(JS_JSON_stringify, {value});
+        return Thrown().empty() ? Out(r) : Thrown();
+    }
+    RValue& Parse(const char* text) { return Run(JS_JSON_parse, {Str(text)}); }
+};
+
+TEST_F(JsonTest, StringifyWritesTheRuntimesJsonText) {
+    EXPECT_EQ(Stringify(Real(1)), "1.000000");
+    EXPECT_EQ(Stringify(Str("x/y")), "\"x\\/y\"");
+    EXPECT_EQ(Stringify(Bool(true)), "true");
+    EXPECT_EQ(Stringify(RValue_Undefined()), "null");
+    EXPECT_EQ(Stringify(OfKind(VALUE_NULL)), "null");
+    EXPECT_EQ(Out(Run(JS_JSON_stringify)), "null");
+
+    ZQObjectBase* object = NewObject();
+    Define(object, "a", Real(1));
+    EXPECT_EQ(Stringify(ObjectValue(object)), "{ \"a\": 1.000000 }");
+    // Not enumerable, internal or inherited: left out. A nested object is
+    // written in place; a string escaped; an accessor is not called and
+    // writes null. (Members come in the order of the object's own table, so
+    // each object here shows one.)
+    ZQObjectBase* prototype = NewObject();
+    Define(prototype, "inherited", Real(2));
+    ZQObjectBase* outer = NewObject(prototype);
+    Define(outer, "hidden", Real(3), RVALUE_FLAG_WRITABLE);
+    Define(outer, "[[internal]]", Real(4));
+    Define(outer, "inner", ObjectValue(object));
+    EXPECT_EQ(Stringify(ObjectValue(outer)), "{ \"inner\": { \"a\": 1.000000 } }");
+    ZQObjectBase* text = NewObject();
+    Define(text, "s", Str("q\"\n"));
+    EXPECT_EQ(Stringify(ObjectValue(text)), "{ \"s\": \"q\\\"\\n\" }");
+    ZQObjectBase* accessor = NewObject();
+    Define(accessor, "get", Accessor(NewFunction(nullptr), nullptr, kAll));
+    EXPECT_EQ(Stringify(ObjectValue(accessor)), "{ \"get\": null }");
+    EXPECT_EQ(Stringify(ObjectValue(NewObject())), "{ }");
+}
+
+TEST_F(JsonTest, StringifyRefusesObjectsThatHoldThemselvesOrNestTooDeep) {
+    ZQObjectBase* a = NewObject();
+    ZQObjectBase* b = NewObject();
+    Define(a, "b", ObjectValue(b));
+    Define(b, "a", ObjectValue(a));
+    EXPECT_EQ(Stringify(ObjectValue(a)), "TypeError: JSON.stringify - cyclic object value");
+    // The same object twice side by side is no cycle.
+    ZQObjectBase* twice = NewObject();
+    Define(twice, "x", ObjectValue(NewObject()));
+    Define(twice, "y", twice->FindValue("x") ? *twice->FindValue("x") : Real(0));
+    EXPECT_EQ(Stringify(ObjectValue(twice)), "{ \"x\": { }, \"y\": { } }");
+
+    // 10^5 nested objects: a script error, not a stack overflow.
+    ZQObjectBase* head = NewObject();
+    ZQObjectBase* tail = head;
+    for (int i = 0; i < 100000; ++i) {
+        ZQObjectBase* next = NewObject();
+        Define(tail, "n", ObjectValue(next));
+        tail = next;
+    }
+    EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
+    // The next call starts afresh.
+    EXPECT_EQ(Stringify(Real(2)), "2.000000");
+}
+
+TEST_F(JsonTest, ParseGivesScriptValues) {
+    RValue& yes = Parse("true");
+    EXPECT_EQ(Describe(yes), Describe(Real(1)));
+    EXPECT_EQ(Parse("null").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Parse("").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Parse("  ").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Parse("12").val, 12);
+    EXPECT_EQ(Out(Parse("\"a\\u00e9\"")), "a\xC3\xA9");
+
+    RValue& object = Parse("{\"a\": 1, \"b\": {\"c\": \"d\"}, \"e\": false}");
+    ASSERT_EQ(object.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(object.pObj->m_className, "Object");
+    EXPECT_EQ(Own(object.pObj, "a"), "number:1/7");
+    EXPECT_EQ(Own(object.pObj, "e"), "number:0/7");
+    RValue b;
+    JS_GetOwnProperty(object.pObj, &b, "b");
+    ASSERT_EQ(b.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Own(b.pObj, "c"), "string:d/7");
+
+    // A round trip gives the real back.
+    RValue& again = Parse(Stringify(ObjectValue(b.pObj)).c_str());
+    ASSERT_EQ(again.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Own(again.pObj, "c"), "string:d/7");
+    RValue& one = Parse(Stringify(Real(1)).c_str());
+    EXPECT_EQ(Describe(one), Describe(Real(1)));
+}
+
+TEST_F(JsonTest, ParseErrorsAreSyntaxErrors) {
+    Parse("1 x");
+    EXPECT_EQ(Thrown(), "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 2 of input");
+    Parse("{\"a\" 1}");
+    EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << Thrown();
+    Parse("[1, 2");
+    EXPECT_EQ(Thrown(), "SyntaxError: JSON.parse - error parsing input data");
+    // 10^5 open brackets end at the reader's depth limit.
+    Parse(std::string(100000, '[').c_str());
+    EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << Thrown();
+    Parse((std::string(100000, '{') + "}").c_str());
+    EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << Thrown();
+
+    Run(JS_JSON_parse, {ObjectValue(NewObject())});
+    EXPECT_EQ(Thrown(), "TypeError: Could not convert JSON.parse argument to string before parsing");
+}
+
+} // namespace
