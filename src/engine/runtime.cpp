@@ -91,6 +91,7 @@
 #include "vm/interpreter.h"
 #include "vm/js_json.h"
 #include "vm/object_model.h"
+#include "vm/standard_objects.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -239,6 +240,7 @@ void FreshStart() {
     MainLoop_Reset();
     RunGlobals_Reset();
     VM_Reset();
+    JS_ResetRuntime();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();
@@ -349,5 +351,6 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
+    VM_InstallScriptRuntimeHooks();
     VM_InstallJsonHooks();
 }

@@ -128,6 +128,10 @@ Shader* GetShader(int index) {
     return Table()[static_cast<size_t>(index)].get();
 }
 
+int Shader_Total() {
+    return static_cast<int>(Table().size());
+}
+
 int Shader_Find(const char* name) {
     if (name == nullptr) return -1;
     for (const auto& s : Table())

@@ -35,6 +35,8 @@ extern bool g_ShaderDirty;
 // compile stays with its error text. Malformed records throw GameDataError.
 void Shader_Load(ImageReader& chunk);
 Shader* GetShader(int index);
+// The number of shader records (some indices may hold none).
+int Shader_Total();
 int Shader_Find(const char* name);
 // Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
 // shader table's finder.

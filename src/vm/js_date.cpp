@@ -29,8 +29,8 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
-ZQObjectBase* JS_Standard_Builtin_Date_Prototype = nullptr;
 double g_Nan = std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF});
 
 namespace {
@@ -315,4 +315,72 @@ BUILTIN(JS_Date_toISOString) {
         return;
     }
     ZQCreateString(&result, text);
+}
+
+// ---- the tables the set-up installs
+
+namespace {
+
+// Only toISOString is implemented; every other method throws ReferenceError
+// "unimplemented function", toString and valueOf included.
+const JS_MethodRow kDatePrototypeMethods[] = {
+    {"toString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toDateString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toTimeString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toLocaleString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toLocaleDateString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toLocaleTimeString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"valueOf", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getTime", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getFullYear", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCFullYear", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getMonth", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCMonth", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getDate", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCDate", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getDay", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCDay", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getHours", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCHours", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getMinutes", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCMinutes", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getSeconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCSeconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getMilliseconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getUTCMilliseconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"getTimezoneOffset", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setTime", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setMilliseconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCMilliseconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setSeconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCSeconds", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setMinutes", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCMinutes", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setHours", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCHours", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setDate", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCDate", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setMonth", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCMonth", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setFullYear", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"setUTCFullYear", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toUTCString", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toJSON", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toISOString", JS_Date_toISOString, 0, JS_ATTR_METHOD},
+};
+
+const JS_MethodRow kDateConstructorMethods[] = {
+    {"now", JS_Date_now, 0, JS_ATTR_NONE},
+    {"UTC", JS_Date_UTC, 7, JS_ATTR_NONE},
+    {"parse", JS_Date_parse, 0, JS_ATTR_NONE},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_DatePrototypeMethods() {
+    return kDatePrototypeMethods;
+}
+
+std::span<const JS_MethodRow> JS_DateConstructorMethods() {
+    return kDateConstructorMethods;
 }

@@ -9,8 +9,6 @@
 
 class ZQObjectBase;
 
-// Date.prototype (set by the set-up; null before).
-extern ZQObjectBase* JS_Standard_Builtin_Date_Prototype;
 // The NaN the Date operations return (every bit but the sign set).
 extern double g_Nan;
 

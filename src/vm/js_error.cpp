@@ -13,14 +13,7 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
-
-ZQObjectBase* JS_Standard_Builtin_Error_Prototype = nullptr;
-ZQObjectBase* JS_Standard_Builtin_EvalError_Prototype = nullptr;
-ZQObjectBase* JS_Standard_Builtin_RangeError_Prototype = nullptr;
-ZQObjectBase* JS_Standard_Builtin_ReferenceError_Prototype = nullptr;
-ZQObjectBase* JS_Standard_Builtin_SyntaxError_Prototype = nullptr;
-ZQObjectBase* JS_Standard_Builtin_TypeError_Prototype = nullptr;
-ZQObjectBase* JS_Standard_Builtin_URIError_Prototype = nullptr;
+#include "vm/standard_objects.h"
 
 namespace {
 
@@ -82,6 +75,24 @@ BUILTIN(F_JSErrorCall) {
 
 BUILTIN(F_JSEvalErrorCall) {
     NativeErrorCall("EvalError", JS_Standard_Builtin_EvalError_Prototype, result, self, other, argc, args);
+}
+
+BUILTIN(F_JSRangeErrorCall) {
+    NativeErrorCall("RangeError", JS_Standard_Builtin_RangeError_Prototype, result, self, other, argc, args);
+}
+
+BUILTIN(F_JSReferenceErrorCall) {
+    NativeErrorCall("ReferenceError", JS_Standard_Builtin_ReferenceError_Prototype, result, self, other, argc,
+                    args);
+}
+
+BUILTIN(F_JSSyntaxErrorCall) {
+    NativeErrorCall("SyntaxError", JS_Standard_Builtin_SyntaxError_Prototype, result, self, other, argc,
+                    args);
+}
+
+BUILTIN(F_JSTypeErrorCall) {
+    NativeErrorCall("TypeError", JS_Standard_Builtin_TypeError_Prototype, result, self, other, argc, args);
 }
 
 BUILTIN(F_JSURIErrorCall) {

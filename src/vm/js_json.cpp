@@ -35,6 +35,7 @@
 #include "vm/exceptions.h"
 #include "vm/properties.h"
 #include "vm/property_iterator.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
@@ -177,6 +178,19 @@ BUILTIN(JS_JSON_parse) {
     FREE_RValue(&result);
     json_parse(tree, result);
     json_object_put(tree);
+}
+
+namespace {
+
+const JS_MethodRow kJSONMethods[] = {
+    {"parse", JS_JSON_parse, 0, JS_ATTR_METHOD},
+    {"stringify", JS_JSON_stringify, 0, JS_ATTR_METHOD},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_JSONMethods() {
+    return kJSONMethods;
 }
 
 void VM_InstallJsonHooks() {

@@ -17,14 +17,18 @@
 #include "vm/builtin_values.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
-
-const JS_MathConstant g_JSMathConstants[8] = {
-    {"E", 2.718281828459045},        {"LN10", 2.302585092994046},    {"LN2", 0.6931471805599453},
-    {"LOG2E", 1.4426950408889634},   {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
-    {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951},
-};
+#include "vm/standard_objects.h"
 
 namespace {
+
+// Math's constants and functions are all read-only, not enumerable and
+// not configurable (attributes 0).
+const JS_ValueRow kMathConstants[] = {
+    {"E", 2.718281828459045, JS_ATTR_NONE},        {"LN10", 2.302585092994046, JS_ATTR_NONE},
+    {"LN2", 0.6931471805599453, JS_ATTR_NONE},     {"LOG2E", 1.4426950408889634, JS_ATTR_NONE},
+    {"LOG10E", 0.4342944819032518, JS_ATTR_NONE},  {"PI", 3.141592653589793, JS_ATTR_NONE},
+    {"SQRT1_2", 0.7071067811865476, JS_ATTR_NONE}, {"SQRT2", 1.4142135623730951, JS_ATTR_NONE},
+};
 
 constexpr double kNaN = __builtin_nan("");
 
@@ -172,4 +176,39 @@ BUILTIN(JS_Boolean_prototype_valueOf) {
     }
     RValue value = JS_PrimitiveValueOf(object);
     if (value.Kind() != VALUE_UNSET) JS_ResultBool(result, JS_ToBoolean(value));
+}
+
+// ---- the tables the set-up installs
+
+namespace {
+
+const JS_MethodRow kMathMethods[] = {
+    {"abs", JS_Math_abs, 0, JS_ATTR_NONE},     {"acos", JS_Math_acos, 0, JS_ATTR_NONE},
+    {"asin", JS_Math_asin, 0, JS_ATTR_NONE},   {"atan", JS_Math_atan, 0, JS_ATTR_NONE},
+    {"atan2", JS_Math_atan2, 0, JS_ATTR_NONE}, {"ceil", JS_Math_ceil, 0, JS_ATTR_NONE},
+    {"cos", JS_Math_cos, 0, JS_ATTR_NONE},     {"exp", JS_Math_exp, 0, JS_ATTR_NONE},
+    {"floor", JS_Math_floor, 0, JS_ATTR_NONE}, {"log", JS_Math_log, 0, JS_ATTR_NONE},
+    {"max", JS_Math_max, 0, JS_ATTR_NONE},     {"min", JS_Math_min, 0, JS_ATTR_NONE},
+    {"pow", JS_Math_pow, 0, JS_ATTR_NONE},     {"random", JS_Math_random, 0, JS_ATTR_NONE},
+    {"round", JS_Math_round, 0, JS_ATTR_NONE}, {"sin", JS_Math_sin, 0, JS_ATTR_NONE},
+    {"sqrt", JS_Math_sqrt, 0, JS_ATTR_NONE},   {"tan", JS_Math_tan, 0, JS_ATTR_NONE},
+};
+
+const JS_MethodRow kBooleanPrototypeMethods[] = {
+    {"toString", JS_Boolean_prototype_toString, 0, JS_ATTR_NONE},
+    {"valueOf", JS_Boolean_prototype_valueOf, 0, JS_ATTR_NONE},
+};
+
+} // namespace
+
+std::span<const JS_ValueRow> JS_MathConstants() {
+    return kMathConstants;
+}
+
+std::span<const JS_MethodRow> JS_MathMethods() {
+    return kMathMethods;
+}
+
+std::span<const JS_MethodRow> JS_BooleanPrototypeMethods() {
+    return kBooleanPrototypeMethods;
 }

@@ -1,15 +1,9 @@
 // The Math object's functions and the Boolean built-ins of the object
-// runtime (the set-up installs them on Math and Boolean.prototype).
+// runtime. The set-up installs them from the tables JS_MathConstants,
+// JS_MathMethods and JS_BooleanPrototypeMethods (vm/standard_objects.h).
 #pragma once
 
 #include "core/registries/function_table.h"
-
-// Math's constants, in the order the set-up installs them.
-struct JS_MathConstant {
-    const char* name;
-    double value;
-};
-extern const JS_MathConstant g_JSMathConstants[8];
 
 BUILTIN(JS_Math_abs);
 BUILTIN(JS_Math_acos);

@@ -24,19 +24,12 @@
 #include "vm/builtin_values.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
 const char kRadixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kMaxFractionDigits = 1100;
-
-double NaNWithAllBits() {
-    // The NaN the runtime stores as Number.NaN: every bit but the sign set.
-    uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
 
 // The number this method was called on: its [[PrimitiveValue]] as a real.
 // False when it has none that is a number.
@@ -82,14 +75,6 @@ bool DigitCount(int argc, RValue* args, double fallback, double low, const char*
 }
 
 } // namespace
-
-const JS_NumberConstant g_JSNumberConstants[5] = {
-    {"MAX_VALUE", std::numeric_limits<double>::max()},
-    {"MIN_VALUE", std::numeric_limits<double>::denorm_min()},
-    {"NaN", NaNWithAllBits()},
-    {"NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity()},
-    {"POSITIVE_INFINITY", std::numeric_limits<double>::infinity()},
-};
 
 size_t JS_NumberToRadixText(double x, int radix, char* buffer) {
     size_t length = 0;
@@ -256,4 +241,21 @@ BUILTIN(JS_Number_Prototype_toPrecision) {
     if (length < static_cast<size_t>(precision) && std::strchr(text, '.') == nullptr)
         Format(text, sizeof text, x, std::chars_format::fixed, precision - static_cast<int>(length));
     ZQCreateString(&result, text);
+}
+
+namespace {
+
+const JS_MethodRow kNumberPrototypeMethods[] = {
+    {"toString", JS_Number_Prototype_toString, 0, JS_ATTR_METHOD},
+    {"toLocaleString", JS_Number_Prototype_toLocaleString, 0, JS_ATTR_METHOD},
+    {"valueOf", JS_Number_Prototype_valueOf, 0, JS_ATTR_METHOD},
+    {"toFixed", JS_Number_Prototype_toFixed, 1, JS_ATTR_METHOD},
+    {"toExponential", JS_Number_Prototype_toExponential, 1, JS_ATTR_METHOD},
+    {"toPrecision", JS_Number_Prototype_toPrecision, 1, JS_ATTR_METHOD},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_NumberPrototypeMethods() {
+    return kNumberPrototypeMethods;
 }

@@ -6,13 +6,6 @@
 
 #include "core/registries/function_table.h"
 
-struct JS_NumberConstant {
-    const char* name;
-    double value;
-};
-// MAX_VALUE, MIN_VALUE, NaN, NEGATIVE_INFINITY, POSITIVE_INFINITY.
-extern const JS_NumberConstant g_JSNumberConstants[5];
-
 BUILTIN(JS_Number_Call);
 BUILTIN(JS_Number_Prototype_toString);
 BUILTIN(JS_Number_Prototype_toLocaleString);

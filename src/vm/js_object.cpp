@@ -24,6 +24,7 @@
 #include "vm/exceptions.h"
 #include "vm/properties.h"
 #include "vm/property_iterator.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
@@ -406,4 +407,41 @@ BUILTIN(F_JS_Object_prototype_propertyIsEnumerable) {
     bool enumerable = value.Kind() != VALUE_UNSET && value.Kind() != VALUE_UNDEFINED &&
                       (value.flags & RVALUE_FLAG_ENUMERABLE) != 0;
     JS_ResultReal(result, enumerable ? 1 : 0);
+}
+
+// ---- the tables the set-up installs (after "constructor", which it adds)
+
+namespace {
+
+const JS_MethodRow kObjectPrototypeMethods[] = {
+    {"toString", F_JS_Object_prototype_toString, 0, JS_ATTR_METHOD},
+    {"toLocaleString", F_JS_Object_prototype_toLocaleString, 0, JS_ATTR_METHOD},
+    {"valueOf", F_JS_Object_prototype_valueOf, 0, JS_ATTR_METHOD},
+    {"hasOwnProperty", F_JS_Object_prototype_hasOwnProperty, 0, JS_ATTR_METHOD},
+    {"isPrototypeOf", F_JS_Object_prototype_isPrototypeOf, 0, JS_ATTR_METHOD},
+    {"propertyIsEnumerable", F_JS_Object_prototype_propertyIsEnumerable, 0, JS_ATTR_METHOD},
+};
+
+const JS_MethodRow kObjectConstructorMethods[] = {
+    {"getPrototypeOf", F_JS_Object_getPrototypeOf, 1, JS_ATTR_METHOD},
+    {"getOwnPropertyDescriptor", F_JS_Object_getOwnPropertyDescriptor, 2, JS_ATTR_METHOD},
+    {"create", F_JS_Object_create, 2, JS_ATTR_METHOD},
+    {"defineProperty", F_JS_Object_defineProperty, 3, JS_ATTR_METHOD},
+    {"defineProperties", F_JS_Object_defineProperties, 2, JS_ATTR_METHOD},
+    {"seal", F_JS_Object_seal, 1, JS_ATTR_METHOD},
+    {"freeze", F_JS_Object_freeze, 1, JS_ATTR_METHOD},
+    {"preventExtensions", F_JS_Object_preventExtensions, 1, JS_ATTR_METHOD},
+    {"isSealed", F_JS_Object_isSealed, 1, JS_ATTR_METHOD},
+    {"isFrozen", F_JS_Object_isFrozen, 1, JS_ATTR_METHOD},
+    {"isExtensible", F_JS_Object_isExtensible, 1, JS_ATTR_METHOD},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_ObjectPrototypeMethods() {
+    return kObjectPrototypeMethods;
+}
+
+std::span<const JS_MethodRow> JS_ObjectConstructorMethods() {
+    return kObjectConstructorMethods;
 }

@@ -1,6 +1,20 @@
-// What the script object runtime offers the platform's registrar.
+// What the script object runtime offers the platform's registrar: the
+// runtime hooks compiled code calls by reserved names ("@@new@@",
+// "@@throw@@", ...) and the fatal error of "$ERROR".
 #pragma once
 
-// Registers the runtime hook built-ins ("@@new@@", "@@throw@@", ...); the
-// platform's registrar runs it last.
+#include "core/registries/function_table.h"
+
+// Registers the hooks' rows, in their fixed order, each with flag 1; the
+// platform's registrar runs it last, whether or not a game uses the runtime.
 void InitJavaScriptFunctions();
+
+// The hooks of try, catch, finally and throw (exceptions.cpp), "$ERROR"'s
+// fatal error, and "@@script_ref@@" (the function objects').
+BUILTIN(F_JSTryHook);
+BUILTIN(F_JSTryUnHook);
+BUILTIN(F_JSThrow);
+BUILTIN(F_JSFinishCatch);
+BUILTIN(F_JSFinishFinally);
+BUILTIN(F_JSError);
+BUILTIN(F_JSScriptRef);

@@ -3,6 +3,7 @@
 // "none" (or succeeds where the caller would otherwise stop). The module
 // deletes each stand-in as it defines the real function; the build refuses a
 // function defined both here and in the module (tools/check_duplicates.sh).
+#include <span>
 #include <string>
 
 #include "core/registries/function_table.h"
@@ -14,7 +15,9 @@
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
+#include "vm/properties.h"
 #include "vm/runtime_hooks.h"
+#include "vm/standard_objects.h"
 
 // ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
 // a with-block ends the frame with a machine error; a break word does nothing
@@ -106,3 +109,46 @@ const LibraryBuiltinRow kVM[] = {
 void VM_InstallBuiltinFamilyHooks() {
     g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
 }
+
+// ---- what the standard objects' own modules bring (vm/standard_objects.h):
+// until each is built its object carries no methods, its constructor's call
+// and construct leave the result as the caller made it, arrays and String
+// wrappers read their own properties the ordinary way, and an array's length
+// reads as undefined.
+
+std::span<const JS_MethodRow> JS_ArrayPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_ArrayConstructorMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_StringPrototypeMethods() {
+    return {};
+}
+std::span<const JS_MethodRow> JS_StringConstructorMethods() {
+    return {};
+}
+
+BUILTIN(F_JSStringCall) {}
+
+void JS_Array_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
+    JS_DefaultGetOwnProperty(object, out, name);
+}
+int JS_Array_DefineOwnProperty(ZQObjectBase* object, const char* name, RValue* descriptor,
+                               bool throwOnReject) {
+    return JS_DefineOwnProperty_Internal(object, name, descriptor, throwOnReject);
+}
+BUILTIN(F_JS_Array_getLength) {}
+BUILTIN(F_JS_Array_setLength) {}
+void JS_String_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
+    JS_DefaultGetOwnProperty(object, out, name);
+}
+
+// "@@NewArray@@" needs the array objects' element writer: until then the
+// result stays as the caller made it.
+BUILTIN(F_JSNewArray) {}
+
+// ---- asked for by the hook table (vm/runtime_hooks.h): "@@script_ref@@"
+// comes with the function objects; until then the result stays as the
+// caller made it.
+BUILTIN(F_JSScriptRef) {}

@@ -182,8 +182,8 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
 }
 
 // The exception hooks as the compiled code calls them: test_sum is id 0,
-// then @@try_hook@@ 1, @@try_unhook@@ 2, @@throw@@ 3, @@finish_catch@@ 4,
-// @@finish_finally@@ 5.
+// then the hook table: "$ERROR" 1 ... @@try_hook@@ 7, @@try_unhook@@ 8,
+// @@throw@@ 9, @@finish_catch@@ 10, @@finish_finally@@ 11.
 class ExceptionsTest : public CallsTest {
 protected:
     void SetUp() override {
@@ -212,20 +212,20 @@ protected:
 };
 
 TEST_F(ExceptionsTest, AThrowInACalleeResumesAtTheCallersCatch) {
-    Scripts({"push.d 9\nconv.d.v\ncall.i 3 1\npush.d 1\nconv.d.v\nret.v\n"});
+    Scripts({"push.d 9\nconv.d.v\ncall.i 9 1\npush.d 1\nconv.d.v\nret.v\n"});
     const std::string text = Text(R"(
         push.d @FINALLY
         conv.d.v
         push.d @CATCH
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         push.d 50
         conv.d.v
         call.i 100000 0
         b end
     CATCH:
-        call.i 4 0
+        call.i 10 0
         popz.v
         push.d 100
         conv.d.v
@@ -243,19 +243,19 @@ TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
         conv.d.v
         push.d -1
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         push.d 4
         conv.d.v
-        call.i 3 1
+        call.i 9 1
         push.d 1
         conv.d.v
         ret.v
     FINALLY:
         popz.v
-        call.i 2 0
+        call.i 8 0
         popz.v
-        call.i 5 0
+        call.i 11 0
         push.d 1000
         conv.d.v
         add.v.v
@@ -269,17 +269,17 @@ TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
         conv.d.v
         push.d @CATCH
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         call.i 100000 0
         b end
     CATCH:
-        call.i 4 0
+        call.i 10 0
         popz.v
         push.d 100
         conv.d.v
         add.v.v
-        call.i 5 0
+        call.i 11 0
         popz.v
     end:
     )");
@@ -290,11 +290,11 @@ TEST_F(ExceptionsTest, FinallyOnlyBlocksHandTheExceptionOn) {
 }
 
 TEST_F(ExceptionsTest, AnUncaughtThrowIsFatal) {
-    Scripts({"push.d 7\nconv.d.v\ncall.i 3 1\nret.v\n"});
+    Scripts({"push.d 7\nconv.d.v\ncall.i 9 1\nret.v\n"});
     EXPECT_EQ(ErrorOf("call.i 100000 0\n"), "Unable to find a handler for exception 7");
     // A handler offset outside the code is refused.
-    EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 1 2\npopz.v\npush.d "
-                      "7\nconv.d.v\ncall.i 3 1\n"),
+    EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 7 2\npopz.v\npush.d "
+                      "7\nconv.d.v\ncall.i 9 1\n"),
               "");
 }
 
@@ -305,7 +305,7 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
         conv.d.v
         push.d @CATCH
         conv.d.v
-        call.i 1 2
+        call.i 7 2
         popz.v
         push.d 1
         conv.d.v
@@ -314,7 +314,7 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
         call.v 0
         b end
     CATCH:
-        call.i 4 0
+        call.i 10 0
         popz.v
     end:
     )");

@@ -6,6 +6,7 @@
 
 #include "standard_object_fixture.h"
 #include "vm/js_math.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
@@ -104,13 +105,17 @@ TEST_F(MathTest, RandomIsTheLibraryGeneratorOverItsLargestValue) {
     }
 }
 
-TEST_F(MathTest, ConstantsAreTheNearestDoubles) {
-    EXPECT_STREQ(g_JSMathConstants[5].name, "PI");
-    EXPECT_EQ(g_JSMathConstants[5].value, M_PI);
-    EXPECT_EQ(g_JSMathConstants[0].value, M_E);
-    EXPECT_EQ(g_JSMathConstants[7].value, M_SQRT2);
-    EXPECT_EQ(g_JSMathConstants[6].value, M_SQRT1_2);
-    EXPECT_EQ(g_JSMathConstants[3].value, M_LOG2E);
+TEST_F(MathTest, ConstantsAreTheNearestDoublesAndReadOnly) {
+    const std::span<const JS_ValueRow> constants = JS_MathConstants();
+    ASSERT_EQ(constants.size(), 8u);
+    const double expected[] = {M_E, M_LN10, M_LN2, M_LOG2E, M_LOG10E, M_PI, M_SQRT1_2, M_SQRT2};
+    const char* const names[] = {"E", "LN10", "LN2", "LOG2E", "LOG10E", "PI", "SQRT1_2", "SQRT2"};
+    for (size_t i = 0; i < constants.size(); ++i) {
+        EXPECT_STREQ(constants[i].name, names[i]);
+        EXPECT_EQ(constants[i].value, expected[i]) << names[i];
+        EXPECT_EQ(constants[i].attributes, 0u) << names[i];
+    }
+    EXPECT_EQ(JS_MathMethods().size(), 18u);
 }
 
 TEST_F(MathTest, BooleanCallsAndMethods) {

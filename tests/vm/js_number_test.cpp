@@ -145,12 +145,6 @@ TEST_F(NumberTest, CallValueOfAndTheClassChecks) {
     EXPECT_EQ(Thrown(), "TypeError: NoMessage");
     Run(JS_Number_Prototype_toFixed, NewObject(), {Real(2)});
     EXPECT_EQ(Thrown(), "TypeError: NoMessage");
-
-    EXPECT_EQ(g_JSNumberConstants[1].value, 5e-324);
-    EXPECT_EQ(g_JSNumberConstants[0].value, 1.7976931348623157e308);
-    uint64_t bits = 0;
-    std::memcpy(&bits, &g_JSNumberConstants[2].value, sizeof bits);
-    EXPECT_EQ(bits, 0x7FFFFFFFFFFFFFFFull);
 }
 
 } // namespace

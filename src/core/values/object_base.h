@@ -9,6 +9,7 @@
 #include "core/base/hash_map.h"
 #include "core/values/rvalue.h"
 
+class CCode;
 class CInstance;
 class CScript;
 
@@ -155,6 +156,12 @@ public:
     TObjectRoutine m_callCpp = nullptr; // the built-in to call, or null
     RValue m_scope;                     // bound scope (kind unset when none)
     RValue m_boundThis;                 // bound self (kind unset when none)
+    CCode* m_pCode = nullptr;           // the script's code, or null
+    // instanceof's test: 1 is an instance, 0 is not, 2 the prototype slot
+    // holds no object. Null: the object cannot answer instanceof.
+    int (*m_pfnHasInstance)(ZQObjectBase* function, RValue* value) = nullptr;
+    // What `new` calls, with the function as self; null: not a constructor.
+    TObjectRoutine m_pfnConstruct = nullptr;
 };
 
 // The object slot table: slot id to object. The next search for a free entry

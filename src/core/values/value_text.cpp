@@ -132,7 +132,8 @@ void AppendObject(char** cursor, char** buffer, int* capacity, const RValue* v) 
 } // namespace
 
 void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* v) {
-    char number[64];
+    // Room for the longest "%.2f" of a double: a sign, 309 digits and ".00".
+    char number[320];
     switch (v->Kind()) {
         case VALUE_REAL: {
             int n = FormatReal(number, sizeof number, v->val);
