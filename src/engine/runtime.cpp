@@ -87,11 +87,13 @@
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
+#include "vm/array_object.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/js_json.h"
 #include "vm/object_model.h"
 #include "vm/standard_objects.h"
+#include "vm/string_object.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -241,6 +243,8 @@ void FreshStart() {
     RunGlobals_Reset();
     VM_Reset();
     JS_ResetRuntime();
+    JS_Array_Reset();
+    JS_String_Reset();
     Collector_Reset();
     FileBuiltins_Reset();
     LoadSave_Reset();

@@ -23,6 +23,7 @@
 #include "vm/number_text.h"
 #include "vm/properties.h"
 #include "vm/reentry_guard.h"
+#include "vm/string_object.h"
 
 ZQObjectBase* JS_Standard_Builtin_Number_Prototype = nullptr;
 ZQObjectBase* JS_Standard_Builtin_String_Prototype = nullptr;
@@ -276,11 +277,13 @@ int F_JS_ToObject(RValue& out, const RValue& in) {
             break;
         }
         case VALUE_STRING:
-            // The String wrapper's own-property operation (its characters)
-            // comes with the String objects; until then it holds its text
-            // and its length in UTF-16 code units.
+            // The wrapper holds its text and its length in UTF-16 code
+            // units; its characters come from its own-property operation.
             object = NewWrapper("String", JS_Standard_Builtin_String_Prototype, in);
-            if (object != nullptr) object->Add("length", static_cast<double>(Utf16Length(TextOf(in))), 0);
+            if (object != nullptr) {
+                object->Add("length", static_cast<double>(Utf16Length(TextOf(in))), 0);
+                object->m_pfnGetOwnProperty = reinterpret_cast<void*>(&JS_String_GetOwnProperty);
+            }
             break;
         case VALUE_BOOL: {
             RValue b = in;

@@ -30,7 +30,6 @@
 #include "vm/reentry_guard.h"
 
 ZQObjectBase* g_ZQJSStandardBuiltInObjectPrototype = nullptr;
-void (*g_pfnSetArrayEntry)(ZQObjectBase* array, int32_t index, RValue* value) = nullptr;
 int g_reentryDepth = 0;
 
 bool ReentryGuard::Admitted() const {
@@ -358,32 +357,6 @@ bool JS_NameIsIndex(const char* name, int32_t* index, bool emptyIsIndex) {
     }
     *index = static_cast<int32_t>(value);
     return true;
-}
-
-namespace {
-
-// Writes element `index` of an element store, raising its length to cover it.
-void StoreElement(ZQObjectBase* store, int32_t index, const RValue* value, uint32_t flags) {
-    ContextStackScope context(store);
-    RValue* element = store->GetSlotValue(index);
-    if (element == nullptr) return;
-    StoreDescriptor(element, value, flags);
-    if (store->m_slots == nullptr && index >= store->m_slotCount) store->m_slotCount = index + 1;
-}
-
-} // namespace
-
-void JS_Array_Put(ZQObjectBase* object, RValue* descriptor, const char* name) {
-    int32_t index = 0;
-    if (JS_NameIsIndex(name, &index, true)) {
-        if (g_pfnSetArrayEntry != nullptr) {
-            g_pfnSetArrayEntry(object, index, descriptor);
-        } else if (ZQObjectBase* store = ElementStore(object)) {
-            StoreElement(store, index, descriptor, descriptor->flags);
-        }
-        return;
-    }
-    JS_DefineOwnProperty(object, name, descriptor, false);
 }
 
 void JS_Argument_Put(ZQObjectBase* object, RValue* descriptor, const char* name) {

@@ -61,12 +61,10 @@ bool JS_CanPut(ZQObjectBase* object, const char* name);
 void JS_Object_Put(ZQObjectBase* object, RValue* value, const char* name, bool throwOnFail);
 // [[Put]]'s last step on arrays and arguments objects: a name of decimal
 // digits writes the element store (slot 1); any other name is defined.
+// Arrays write through SetArrayEntry (vm/array_object.cpp), which grows the
+// length and refuses an index past the cap with RangeError.
 void JS_Array_Put(ZQObjectBase* object, RValue* descriptor, const char* name);
 void JS_Argument_Put(ZQObjectBase* object, RValue* descriptor, const char* name);
-// Array element writes through the array objects' element writer (which
-// grows the length); until they set it, the element store is written
-// directly and its length raised to cover the index.
-extern void (*g_pfnSetArrayEntry)(ZQObjectBase* array, int32_t index, RValue* value);
 
 // [[DefineOwnProperty]]: 1 done, 0 rejected, 2 rejected and the caller throws.
 int JS_DefineOwnProperty_Internal(ZQObjectBase* object, const char* name, RValue* descriptor,

@@ -111,10 +111,7 @@ void VM_InstallBuiltinFamilyHooks() {
 }
 
 // ---- what the standard objects' own modules bring (vm/standard_objects.h):
-// until each is built its object carries no methods, its constructor's call
-// and construct leave the result as the caller made it, arrays and String
-// wrappers read their own properties the ordinary way, and an array's length
-// reads as undefined.
+// until each is built its object carries no methods.
 
 std::span<const JS_MethodRow> JS_ArrayPrototypeMethods() {
     return {};
@@ -128,25 +125,6 @@ std::span<const JS_MethodRow> JS_StringPrototypeMethods() {
 std::span<const JS_MethodRow> JS_StringConstructorMethods() {
     return {};
 }
-
-BUILTIN(F_JSStringCall) {}
-
-void JS_Array_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
-    JS_DefaultGetOwnProperty(object, out, name);
-}
-int JS_Array_DefineOwnProperty(ZQObjectBase* object, const char* name, RValue* descriptor,
-                               bool throwOnReject) {
-    return JS_DefineOwnProperty_Internal(object, name, descriptor, throwOnReject);
-}
-BUILTIN(F_JS_Array_getLength) {}
-BUILTIN(F_JS_Array_setLength) {}
-void JS_String_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name) {
-    JS_DefaultGetOwnProperty(object, out, name);
-}
-
-// "@@NewArray@@" needs the array objects' element writer: until then the
-// result stays as the caller made it.
-BUILTIN(F_JSNewArray) {}
 
 // ---- asked for by the hook table (vm/runtime_hooks.h): "@@script_ref@@"
 // comes with the function objects; until then the result stays as the

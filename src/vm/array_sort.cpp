@@ -1,0 +1,394 @@
+// Array.prototype's methods that call script functions: sort, every, some,
+// forEach, map, filter, reduce and reduceRight.
+//
+// What must stay true: a callback or comparator may grow, shrink or empty
+// the array it works on, so no pointer into the element store and no length
+// is kept across a call. Every step reads the store and its length again,
+// and the values handed to a call are counted copies that outlive any
+// change of the store. The sort partitions three ways around a copy of the
+// middle element (elements that compare equal to it are done with at once,
+// so 10^6 equal elements take one pass, not n^2 comparisons) and recurses on
+// the smaller side only, looping on the larger, so its depth stays below
+// log2(n) whatever the comparator answers.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/real_to_int.h"
+#include "core/values/js_convert.h"
+#include "core/values/object_base.h"
+#include "core/values/ref_string.h"
+#include "vm/array_methods.h"
+#include "vm/array_object.h"
+#include "vm/calls.h"
+#include "vm/conversions.h"
+#include "vm/exceptions.h"
+
+namespace {
+
+RValue Unset() {
+    RValue v;
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNSET;
+    return v;
+}
+
+RValue ObjectValue(ZQObjectBase* object) {
+    RValue v;
+    v.pObj = object;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    return v;
+}
+
+bool Pending() {
+    return g_fDoExceptionUnwind;
+}
+
+// The element store of "this", which these methods require to be an Array.
+ZQObjectBase* StoreOf(ZQObjectBase* object) {
+    return JS_IsArrayObject(object) ? JS_Array_Store(object) : nullptr;
+}
+
+// Checks the callable argument; false (TypeError pending) when it is not.
+bool CallableArgument(int argc, RValue* args, const char* method) {
+    if (argc >= 1 && JS_ArrayArgumentIsCallable(args[0])) return true;
+    char message[96];
+    std::snprintf(message, sizeof message, "Could not call comparison function from Array.prototype.%s",
+                  method);
+    JSThrowTypeError(message);
+    return false;
+}
+
+// A counted copy of element k as the store holds it now; false when k is no
+// longer inside the array.
+bool ReadElement(ZQObjectBase* array, uint32_t k, RValue* out) {
+    ZQObjectBase* store = JS_Array_Store(array);
+    if (store == nullptr || k >= JS_Array_Length(store)) return false;
+    COPY_RValue(out, &store->m_slots[k]);
+    return true;
+}
+
+bool ElementPresent(ZQObjectBase* array, uint32_t k) {
+    ZQObjectBase* store = JS_Array_Store(array);
+    return store != nullptr && k < JS_Array_Length(store) && store->m_slots[k].Kind() != VALUE_UNSET;
+}
+
+// Calls `function` with `self` and the values, then releases the values.
+// False when the call threw.
+bool CallWith(ZQObjectBase* self, RValue* function, RValue* values, int count, RValue* out) {
+    Call_RValue(self, out, function, count, values);
+    for (int i = 0; i < count; ++i) FREE_RValue(&values[i]);
+    return !Pending();
+}
+
+// The iteration methods' call: callback(element, k, this).
+bool CallForElement(ZQObjectBase* array, uint32_t k, RValue* callback, ZQObjectBase* thisArg, RValue* out) {
+    RValue values[3] = {Unset(), RValue_Real(k), ObjectValue(array)};
+    if (!ReadElement(array, k, &values[0])) return true; // gone meanwhile: nothing to call
+    COPY_RValue(&values[2], &values[2]);
+    FREE_RValue(out);
+    return CallWith(thisArg, callback, values, 3, out);
+}
+
+ZQObjectBase* ThisArgument(int argc, RValue* args) {
+    return argc >= 2 && args[1].Kind() == VALUE_OBJECT ? args[1].pObj : nullptr;
+}
+
+// every and some: stop at the first call whose truth is `stopAt`.
+void TestElements(RValue& result, CInstance* self, int argc, RValue* args, const char* method, bool stopAt) {
+    auto* array = reinterpret_cast<ZQObjectBase*>(self);
+    if (!CallableArgument(argc, args, method)) return;
+    if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
+    const uint32_t length = JS_Array_Length(StoreOf(array));
+    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    RValue answer = RValue_Undefined();
+    bool outcome = !stopAt;
+    for (uint32_t k = 0; k < length; ++k) {
+        if (!ElementPresent(array, k)) continue;
+        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (JS_ToBoolean(answer) == stopAt) {
+            outcome = stopAt;
+            break;
+        }
+    }
+    FREE_RValue(&answer);
+    if (Pending()) return;
+    FREE_RValue(&result);
+    result.val = outcome ? 1.0 : 0.0;
+    result.kind = VALUE_BOOL;
+}
+
+// ---------------------------------------------------------------------------
+// Sort.
+
+// Default order: undefined after everything, then the texts byte-wise.
+// Returns the comparison, or sets *failed.
+int DefaultCompare(const RValue& x, const RValue& y, bool* failed) {
+    if (x.Kind() == VALUE_UNDEFINED) return y.Kind() == VALUE_UNDEFINED ? 0 : 1;
+    if (y.Kind() == VALUE_UNDEFINED) return -1;
+    if (x.Kind() == VALUE_STRING && y.Kind() == VALUE_STRING) {
+        const char* a = x.pRefString != nullptr && x.pRefString->Get() != nullptr ? x.pRefString->Get() : "";
+        const char* b = y.pRefString != nullptr && y.pRefString->Get() != nullptr ? y.pRefString->Get() : "";
+        return std::strcmp(a, b);
+    }
+    RValue texts[2] = {Unset(), Unset()};
+    const RValue* values[2] = {&x, &y};
+    int order = 0;
+    for (int i = 0; i < 2 && !*failed; ++i) {
+        const int status = F_JS_ToString(texts[i], *values[i]);
+        if (status == JS_CONVERT_FAILED || (status == JS_CONVERT_DONE && texts[i].Kind() != VALUE_STRING)) {
+            if (!Pending())
+                JSThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+            *failed = true;
+        } else if (status != JS_CONVERT_DONE || Pending()) {
+            *failed = true;
+        }
+    }
+    if (!*failed) {
+        const char* a = texts[0].pRefString != nullptr ? texts[0].pRefString->Get() : nullptr;
+        const char* b = texts[1].pRefString != nullptr ? texts[1].pRefString->Get() : nullptr;
+        order = std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "");
+    }
+    FREE_RValue(&texts[0]);
+    FREE_RValue(&texts[1]);
+    return order;
+}
+
+struct Sorter {
+    ZQObjectBase* array;
+    RValue* comparator; // null for the default order
+    bool stopped = false;
+
+    // compare(x, y): negative, 0 or positive; sets `stopped` on an error.
+    int Compare(const RValue& x, const RValue& y) {
+        if (comparator == nullptr) return DefaultCompare(x, y, &stopped);
+        RValue values[2];
+        COPY_RValue(&values[0], &x);
+        COPY_RValue(&values[1], &y);
+        RValue answer = RValue_Undefined();
+        if (!CallWith(nullptr, comparator, values, 2, &answer)) {
+            FREE_RValue(&answer);
+            stopped = true;
+            return 0;
+        }
+        double d = answer.Kind() == VALUE_REAL ? answer.val : 0.0;
+        if (answer.Kind() != VALUE_REAL) {
+            RValue number = Unset();
+            if (F_JS_ToNumber(number, answer) == JS_CONVERT_DONE && number.Kind() == VALUE_REAL)
+                d = number.val;
+            FREE_RValue(&number);
+        }
+        FREE_RValue(&answer);
+        if (Pending()) stopped = true;
+        // Truncated to an integer: 0.5 counts as equal, NaN too.
+        return std::isnan(d) ? 0 : (d >= 1.0 ? 1 : (d <= -1.0 ? -1 : 0));
+    }
+
+    // Element k of the store as it is now; false (the sort stops) when the
+    // array no longer reaches k.
+    bool Element(uint32_t k, RValue* out) {
+        if (ReadElement(array, k, out)) return true;
+        stopped = true;
+        return false;
+    }
+
+    void Swap(uint32_t a, uint32_t b) {
+        if (a == b) return;
+        ZQObjectBase* store = JS_Array_Store(array);
+        if (store == nullptr || a >= JS_Array_Length(store) || b >= JS_Array_Length(store)) {
+            stopped = true;
+            return;
+        }
+        RValue* x = &store->m_slots[a];
+        RValue* y = &store->m_slots[b];
+        RValue t;
+        RValue_CopyBits(&t, x);
+        RValue_CopyBits(x, y);
+        RValue_CopyBits(y, &t);
+        // An array value keeps naming the slot that owns it.
+        if (x->Kind() == VALUE_ARRAY && x->pRefArray != nullptr && x->pRefArray->m_Owner == y)
+            x->pRefArray->m_Owner = x;
+        if (y->Kind() == VALUE_ARRAY && y->pRefArray != nullptr && y->pRefArray->m_Owner == x)
+            y->pRefArray->m_Owner = y;
+    }
+
+    void Sort(uint32_t lo, uint32_t hi) {
+        while (lo < hi && !stopped) {
+            Swap(lo, lo + (hi - lo) / 2);
+            RValue pivot = Unset();
+            if (!Element(lo, &pivot)) return;
+            uint32_t lt = lo;
+            uint32_t gt = hi;
+            uint32_t i = lo + 1;
+            while (i <= gt && !stopped) {
+                RValue x = Unset();
+                if (!Element(i, &x)) break;
+                const int c = Compare(x, pivot);
+                FREE_RValue(&x);
+                if (stopped) break;
+                if (c < 0) {
+                    Swap(lt++, i++);
+                } else if (c > 0) {
+                    Swap(i, gt--);
+                } else {
+                    ++i;
+                }
+            }
+            FREE_RValue(&pivot);
+            if (stopped) return;
+            // [lo, lt) before the pivot's equals, (gt, hi] after them.
+            const uint64_t left = lt - lo;
+            const uint64_t right = hi - gt;
+            if (left < right) {
+                if (lt > lo + 1) Sort(lo, lt - 1);
+                lo = gt + 1;
+            } else {
+                if (hi > gt + 1) Sort(gt + 1, hi);
+                if (lt == 0) return;
+                hi = lt - 1;
+            }
+        }
+    }
+};
+
+} // namespace
+
+BUILTIN(JS_Array_prototype_sort) {
+    (void)other;
+    auto* array = reinterpret_cast<ZQObjectBase*>(self);
+    if (argc >= 1 && !CallableArgument(argc, args, "sort")) return;
+    ZQObjectBase* store = StoreOf(array);
+    if (store == nullptr) return JSThrowTypeError("NoMessage");
+    Sorter sorter{array, argc >= 1 ? &args[0] : nullptr};
+    const uint32_t length = JS_Array_Length(store);
+    if (length > 1) sorter.Sort(0, length - 1);
+    if (Pending()) return;
+    FREE_RValue(&result);
+    result = ObjectValue(array);
+}
+
+BUILTIN(JS_Array_prototype_every) {
+    (void)other;
+    TestElements(result, self, argc, args, "every", false);
+}
+
+BUILTIN(JS_Array_prototype_some) {
+    (void)other;
+    TestElements(result, self, argc, args, "some", true);
+}
+
+BUILTIN(JS_Array_prototype_forEach) {
+    (void)other;
+    auto* array = reinterpret_cast<ZQObjectBase*>(self);
+    if (!CallableArgument(argc, args, "forEach")) return;
+    if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
+    const uint32_t length = JS_Array_Length(StoreOf(array));
+    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    RValue answer = RValue_Undefined();
+    for (uint32_t k = 0; k < length; ++k) {
+        if (ElementPresent(array, k) && !CallForElement(array, k, &args[0], thisArg, &answer)) break;
+    }
+    FREE_RValue(&answer);
+    if (Pending()) return;
+    FREE_RValue(&result);
+}
+
+BUILTIN(JS_Array_prototype_map) {
+    (void)other;
+    auto* array = reinterpret_cast<ZQObjectBase*>(self);
+    if (!CallableArgument(argc, args, "map")) return;
+    if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
+    const uint32_t length = JS_Array_Length(StoreOf(array));
+    ZQObjectBase* mapped = JS_Array_New(0);
+    if (mapped == nullptr) return;
+    FREE_RValue(&result);
+    result = ObjectValue(mapped); // holds the new array while script code runs
+    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    RValue answer = RValue_Undefined();
+    for (uint32_t k = 0; k < length; ++k) {
+        if (!ElementPresent(array, k)) {
+            // An absent element stays absent at the same index.
+            RValue hole = Unset();
+            if (!SetArrayEntry(JS_Array_Store(mapped), k, &hole)) break;
+            continue;
+        }
+        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!SetArrayEntry(JS_Array_Store(mapped), k, &answer)) break;
+    }
+    FREE_RValue(&answer);
+}
+
+BUILTIN(JS_Array_prototype_filter) {
+    (void)other;
+    auto* array = reinterpret_cast<ZQObjectBase*>(self);
+    if (!CallableArgument(argc, args, "filter")) return;
+    if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
+    const uint32_t length = JS_Array_Length(StoreOf(array));
+    ZQObjectBase* kept = JS_Array_New(0);
+    if (kept == nullptr) return;
+    FREE_RValue(&result);
+    result = ObjectValue(kept);
+    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    RValue answer = RValue_Undefined();
+    for (uint32_t k = 0; k < length; ++k) {
+        if (!ElementPresent(array, k)) continue;
+        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!JS_ToBoolean(answer)) continue;
+        RValue element = Unset();
+        if (!ReadElement(array, k, &element)) continue; // the call removed it
+        ZQObjectBase* target = JS_Array_Store(kept);
+        const bool stored = SetArrayEntry(target, JS_Array_Length(target), &element);
+        FREE_RValue(&element);
+        if (!stored) break;
+    }
+    FREE_RValue(&answer);
+}
+
+namespace {
+
+// reduce (step +1) and reduceRight (step -1).
+void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char* method, bool fromRight) {
+    auto* array = reinterpret_cast<ZQObjectBase*>(self);
+    if (!CallableArgument(argc, args, method)) return;
+    if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
+    const int64_t length = JS_Array_Length(StoreOf(array));
+    const int64_t step = fromRight ? -1 : 1;
+    int64_t k = fromRight ? length - 1 : 0;
+    RValue accumulator = Unset();
+    if (argc >= 2) {
+        COPY_RValue(&accumulator, &args[1]);
+    } else {
+        // No element to start from: there is nothing to reduce.
+        if (length == 0) return JSThrowTypeError("Reduce of empty array with no initial value");
+        ReadElement(array, static_cast<uint32_t>(k), &accumulator);
+        k += step;
+    }
+    for (; k >= 0 && k < length; k += step) {
+        if (!ElementPresent(array, static_cast<uint32_t>(k))) continue;
+        RValue values[4] = {Unset(), Unset(), RValue_Real(static_cast<double>(k)), ObjectValue(array)};
+        RValue_MoveInto(&values[0], &accumulator);
+        ReadElement(array, static_cast<uint32_t>(k), &values[1]);
+        COPY_RValue(&values[3], &values[3]);
+        if (!CallWith(nullptr, &args[0], values, 4, &accumulator)) break;
+    }
+    if (Pending()) {
+        FREE_RValue(&accumulator);
+        return;
+    }
+    FREE_RValue(&result);
+    RValue_MoveInto(&result, &accumulator);
+}
+
+} // namespace
+
+BUILTIN(JS_Array_prototype_reduce) {
+    (void)other;
+    Reduce(result, self, argc, args, "reduce", false);
+}
+
+BUILTIN(JS_Array_prototype_reduceRight) {
+    (void)other;
+    Reduce(result, self, argc, args, "reduceRight", true);
+}

@@ -1,0 +1,444 @@
+// Array.prototype's methods: the access and reshaping edge lists as tables,
+// sort with and without a comparator, the iteration methods, and callbacks
+// and comparators that grow, shrink or empty the array they work on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "array_string_fixture.h"
+#include "vm/exceptions.h"
+
+namespace {
+
+using ArrayMethodsTest = ArrayStringTest;
+
+// The array the callbacks below act on, and how often they ran.
+ZQObjectBase* g_target = nullptr;
+int g_calls = 0;
+
+double Number(const RValue& v) {
+    return v.Kind() == VALUE_REAL ? v.val : 0;
+}
+
+BUILTIN(Subtract) {
+    ++g_calls;
+    result = RValue_Real(Number(args[0]) - Number(args[1]));
+}
+BUILTIN(Half) {
+    ++g_calls;
+    result = RValue_Real(0.5);
+}
+BUILTIN(ReturnOne) {
+    ++g_calls;
+    result = RValue_Real(1);
+}
+BUILTIN(IsEven) {
+    ++g_calls;
+    result = RValue_Real(std::fmod(Number(args[0]), 2) == 0 ? 1 : 0);
+}
+BUILTIN(Add) {
+    ++g_calls;
+    result = RValue_Real(Number(args[0]) + Number(args[1]));
+}
+BUILTIN(Cat) {
+    ++g_calls;
+    RValue a = RValue_Undefined();
+    RValue b = RValue_Undefined();
+    F_JS_ToString(a, args[0]);
+    F_JS_ToString(b, args[1]);
+    ZQCreateString(&result, (TextOf(a) + TextOf(b)).c_str());
+    FREE_RValue(&a);
+    FREE_RValue(&b);
+}
+// Empties the target array at its third call, then compares as Subtract.
+BUILTIN(EmptyingComparator) {
+    if (++g_calls == 3) {
+        RValue zero = RValue_Real(0);
+        RValue ignored = RValue_Undefined();
+        F_JS_Array_setLength(ignored, reinterpret_cast<CInstance*>(g_target), nullptr, 1, &zero);
+    }
+    result = RValue_Real(Number(args[0]) - Number(args[1]));
+}
+// Pushes a copy of its element onto the target array: the array doubles.
+BUILTIN(Doubling) {
+    ++g_calls;
+    RValue ignored = RValue_Undefined();
+    RValue element = args[0];
+    JS_Array_prototype_push(ignored, reinterpret_cast<CInstance*>(g_target), nullptr, 1, &element);
+    FREE_RValue(&ignored);
+    result = RValue_Real(1);
+}
+BUILTIN(Throwing) {
+    (void)result;
+    ++g_calls;
+    JSThrowTypeError("from the callback");
+}
+
+struct MethodCase {
+    const char* what;
+    std::function<ZQObjectBase*(ArrayMethodsTest*)> array;
+    TRoutine method;
+    std::vector<RValue> args;
+    const char* result;
+    const char* after; // the array's elements afterwards
+};
+
+class ArrayMethodsTable : public ArrayMethodsTest {
+protected:
+    void Run(const std::vector<MethodCase>& cases) {
+        for (const MethodCase& c : cases) {
+            ZQObjectBase* array = c.array(this);
+            g_target = array;
+            g_calls = 0;
+            std::vector<RValue> args = c.args;
+            RValue result = RValue_Undefined();
+            auto* self = reinterpret_cast<CInstance*>(array);
+            c.method(result, self, self, static_cast<int>(args.size()), args.data());
+            std::string got = g_fDoExceptionUnwind ? JS_PendingExceptionText() : Show(result);
+            JS_ClearPendingException();
+            EXPECT_EQ(got, c.result) << c.what;
+            EXPECT_EQ(Elements(array), c.after) << c.what;
+            FREE_RValue(&result);
+            for (RValue& v : args) FREE_RValue(&v);
+        }
+    }
+    ZQObjectBase* Holes(std::initializer_list<RValue> values) {
+        ZQObjectBase* array = JS_Array_New(0);
+        unsigned long k = 0;
+        for (RValue v : values) {
+            SetArrayEntry(JS_Array_Store(array), k++, &v);
+            FREE_RValue(&v);
+        }
+        return array;
+    }
+    RValue Function(TObjectRoutine native) { return ObjectValue(NewFunction(native)); }
+};
+
+RValue Hole() {
+    return OfKind(VALUE_UNSET);
+}
+
+TEST_F(ArrayMethodsTable, AccessAndReshaping) {
+    auto nums = [](std::initializer_list<double> v) {
+        return [v](ArrayMethodsTest* t) {
+            std::vector<RValue> values;
+            for (double d : v) values.push_back(Real(d));
+            ZQObjectBase* a = JS_Array_New(0);
+            for (size_t k = 0; k < values.size(); ++k) SetArrayEntry(JS_Array_Store(a), k, &values[k]);
+            (void)t;
+            return a;
+        };
+    };
+    auto empty3 = [](ArrayMethodsTest*) { return JS_Array_New(3); };
+    auto withHole = [this](ArrayMethodsTest*) { return Holes({Real(1), Hole(), Real(3)}); };
+    auto mixed = [this](ArrayMethodsTest*) {
+        return Holes({Real(1), Str("1"), Int32(5), OfKind(VALUE_NULL), Real(std::nan(""))});
+    };
+    Run({
+        {"holes write nothing and take their separator",
+         empty3,
+         JS_Array_prototype_join,
+         {Str("-")},
+         "''",
+         "_,_,_"},
+        {"undefined writes nothing",
+         [this](ArrayMethodsTest*) {
+             return Holes({Real(1), OfKind(VALUE_UNDEFINED), Real(3)});
+         },
+         JS_Array_prototype_join,
+         {},
+         "'1,,3'",
+         "1,undefined,3"},
+        {"a hole drops the separator after it",
+         withHole,
+         JS_Array_prototype_join,
+         {Str(", ")},
+         "'1, 3'",
+         "1,_,3"},
+        {"explicit undefined separator",
+         nums({1, 2}),
+         JS_Array_prototype_join,
+         {OfKind(VALUE_UNDEFINED)},
+         "'1undefined2'",
+         "1,2"},
+        {"toString joins", nums({1, 2.5}), JS_Array_prototype_toString, {}, "'1,2.5'", "1,2.5"},
+        {"concat turns other values into text",
+         nums({1, 2}),
+         JS_Array_prototype_concat,
+         {Real(3), ObjectValue(Array({Real(4), Real(5)}))},
+         "[1,2,'3',4,5]",
+         "1,2"},
+        {"concat closes holes up",
+         withHole,
+         JS_Array_prototype_concat,
+         {ObjectValue(JS_Array_New(2))},
+         "[1,3]",
+         "1,_,3"},
+        {"pop of an empty array", nums({}), JS_Array_prototype_pop, {}, "undefined", ""},
+        {"pop", nums({1, 2}), JS_Array_prototype_pop, {}, "2", "1"},
+        {"push returns the new length",
+         nums({1, 2}),
+         JS_Array_prototype_push,
+         {Real(3), Real(4)},
+         "4",
+         "1,2,3,4"},
+        {"reverse", nums({1, 2, 3}), JS_Array_prototype_reverse, {}, "[3,2,1]", "3,2,1"},
+        {"reverse moves holes",
+         [this](ArrayMethodsTest*) {
+             return Holes({Real(1), Hole(), Real(3), Real(4)});
+         },
+         JS_Array_prototype_reverse,
+         {},
+         "[4,3,undefined,1]",
+         "4,3,undefined,1"},
+        {"shift", nums({1, 2, 3}), JS_Array_prototype_shift, {}, "1", "2,3"},
+        {"shift of an empty array", nums({}), JS_Array_prototype_shift, {}, "undefined", ""},
+        {"unshift", nums({1, 2}), JS_Array_prototype_unshift, {Real(0)}, "3", "0,1,2"},
+        {"unshift of several keeps holes",
+         withHole,
+         JS_Array_prototype_unshift,
+         {Str("a"), Str("b")},
+         "5",
+         "'a','b',1,_,3"},
+        {"unshift of nothing", nums({1}), JS_Array_prototype_unshift, {}, "1", "1"},
+        {"slice from the end", nums({1, 2, 3}), JS_Array_prototype_slice, {Real(-2)}, "[2,3]", "1,2,3"},
+        {"slice keeps holes", withHole, JS_Array_prototype_slice, {Real(0), Real(3)}, "[1,_,3]", "1,_,3"},
+        {"splice keeps holes", withHole, JS_Array_prototype_splice, {Real(0), Real(3)}, "[1,_,3]", ""},
+        {"slice past the end",
+         nums({1, 2, 3}),
+         JS_Array_prototype_slice,
+         {Real(1), Real(99)},
+         "[2,3]",
+         "1,2,3"},
+        {"splice replacing one by two",
+         nums({1, 2, 3}),
+         JS_Array_prototype_splice,
+         {Real(1), Real(1), Str("a"), Str("b")},
+         "[2]",
+         "1,'a','b',3"},
+        {"splice deleting two",
+         nums({1, 2, 3, 4}),
+         JS_Array_prototype_splice,
+         {Real(1), Real(2)},
+         "[2,3]",
+         "1,4"},
+        {"splice without a count deletes nothing",
+         nums({1, 2, 3}),
+         JS_Array_prototype_splice,
+         {Real(1)},
+         "[]",
+         "1,2,3"},
+        {"splice from the end, count clamped",
+         nums({1, 2, 3}),
+         JS_Array_prototype_splice,
+         {Real(-1), Real(5)},
+         "[3]",
+         "1,2"},
+        {"splice inserting only",
+         nums({1, 3}),
+         JS_Array_prototype_splice,
+         {Real(1), Real(0), Real(2)},
+         "[]",
+         "1,2,3"},
+        {"splice with a negative count",
+         nums({1, 2}),
+         JS_Array_prototype_splice,
+         {Real(0), Real(-3)},
+         "[]",
+         "1,2"},
+        {"indexOf from a negative index",
+         nums({1, 2, 3}),
+         JS_Array_prototype_indexOf,
+         {Real(2), Real(-1)},
+         "-1",
+         "1,2,3"},
+        {"indexOf by kind", mixed, JS_Array_prototype_indexOf, {Str("1")}, "1", "1,'1',i5,null,nan"},
+        {"an int32 never matches", mixed, JS_Array_prototype_indexOf, {Int32(5)}, "-1", "1,'1',i5,null,nan"},
+        {"null matches by kind",
+         mixed,
+         JS_Array_prototype_indexOf,
+         {OfKind(VALUE_NULL)},
+         "3",
+         "1,'1',i5,null,nan"},
+        {"NaN never matches",
+         mixed,
+         JS_Array_prototype_indexOf,
+         {Real(std::nan(""))},
+         "-1",
+         "1,'1',i5,null,nan"},
+        {"holes never match undefined", empty3, JS_Array_prototype_indexOf, {}, "-1", "_,_,_"},
+        {"indexOf from", nums({1, 2, 1}), JS_Array_prototype_indexOf, {Real(1), Real(1)}, "2", "1,2,1"},
+        {"lastIndexOf from past the end",
+         nums({1, 2, 3}),
+         JS_Array_prototype_lastIndexOf,
+         {Real(3), Real(99)},
+         "2",
+         "1,2,3"},
+        {"lastIndexOf", nums({1, 2, 1}), JS_Array_prototype_lastIndexOf, {Real(1)}, "2", "1,2,1"},
+        {"lastIndexOf from a negative index",
+         nums({1, 2, 1}),
+         JS_Array_prototype_lastIndexOf,
+         {Real(1), Real(-1)},
+         "-1",
+         "1,2,1"},
+    });
+}
+
+TEST_F(ArrayMethodsTable, SortAndIteration) {
+    auto nums = [](std::initializer_list<double> v) {
+        return [v](ArrayMethodsTest*) {
+            ZQObjectBase* a = JS_Array_New(0);
+            unsigned long k = 0;
+            for (double d : v) {
+                RValue r = Real(d);
+                SetArrayEntry(JS_Array_Store(a), k++, &r);
+            }
+            return a;
+        };
+    };
+    auto none = [](ArrayMethodsTest*) { return JS_Array_New(0); };
+    Run({
+        {"default order is by text", nums({10, 9, 1}), JS_Array_prototype_sort, {}, "[1,10,9]", "1,10,9"},
+        {"undefined sorts last",
+         [this](ArrayMethodsTest*) {
+             return Holes({Real(3), OfKind(VALUE_UNDEFINED), Real(1)});
+         },
+         JS_Array_prototype_sort,
+         {},
+         "[1,3,undefined]",
+         "1,3,undefined"},
+        {"strings byte-wise",
+         [this](ArrayMethodsTest*) {
+             return Holes({Str("b"), Str("B"), Str("a"), Str("\xC3\xA9")});
+         },
+         JS_Array_prototype_sort,
+         {},
+         "['B','a','b','\xC3\xA9']",
+         "'B','a','b','\xC3\xA9'"},
+        {"a comparator",
+         nums({3, 1, 2, 5, 4}),
+         JS_Array_prototype_sort,
+         {Function(Subtract)},
+         "[1,2,3,4,5]",
+         "1,2,3,4,5"},
+        {"0.5 counts as equal", nums({2, 1}), JS_Array_prototype_sort, {Function(Half)}, "[2,1]", "2,1"},
+        {"undefined is no comparator",
+         nums({1, 2, 3}),
+         JS_Array_prototype_sort,
+         {OfKind(VALUE_UNDEFINED)},
+         "TypeError: Could not call comparison function from Array.prototype.sort",
+         "1,2,3"},
+        {"a comparator that throws ends the sort",
+         nums({2, 1}),
+         JS_Array_prototype_sort,
+         {Function(Throwing)},
+         "TypeError: from the callback",
+         "2,1"},
+        {"every", nums({1, 2, 3}), JS_Array_prototype_every, {Function(ReturnOne)}, "true", "1,2,3"},
+        {"every stops at false",
+         nums({2, 3, 4}),
+         JS_Array_prototype_every,
+         {Function(IsEven)},
+         "false",
+         "2,3,4"},
+        {"some of nothing", none, JS_Array_prototype_some, {Function(Throwing)}, "false", ""},
+        {"some", nums({1, 2}), JS_Array_prototype_some, {Function(IsEven)}, "true", "1,2"},
+        {"forEach needs a function",
+         nums({1}),
+         JS_Array_prototype_forEach,
+         {Real(1)},
+         "TypeError: Could not call comparison function from Array.prototype.forEach",
+         "1"},
+        {"forEach", nums({1, 2}), JS_Array_prototype_forEach, {Function(ReturnOne)}, "undefined", "1,2"},
+        {"map over holes calls nothing",
+         [](ArrayMethodsTest*) { return JS_Array_New(2); },
+         JS_Array_prototype_map,
+         {Function(Throwing)},
+         "[_,_]",
+         "_,_"},
+        {"map", nums({1, 2}), JS_Array_prototype_map, {Function(IsEven)}, "[0,1]", "1,2"},
+        {"filter", nums({1, 2, 3, 4}), JS_Array_prototype_filter, {Function(IsEven)}, "[2,4]", "1,2,3,4"},
+        {"reduce of nothing with a start",
+         none,
+         JS_Array_prototype_reduce,
+         {Function(Throwing), Real(7)},
+         "7",
+         ""},
+        {"reduce", nums({1, 2, 3}), JS_Array_prototype_reduce, {Function(Add)}, "6", "1,2,3"},
+        {"reduceRight",
+         nums({1, 2, 3}),
+         JS_Array_prototype_reduceRight,
+         {Function(Cat), Str("")},
+         "'321'",
+         "1,2,3"},
+        {"reduce of nothing without a start",
+         none,
+         JS_Array_prototype_reduce,
+         {Function(Add)},
+         "TypeError: Reduce of empty array with no initial value",
+         ""},
+        {"a throwing callback ends map",
+         nums({1, 2}),
+         JS_Array_prototype_map,
+         {Function(Throwing)},
+         "TypeError: from the callback",
+         "1,2"},
+    });
+}
+
+TEST_F(ArrayMethodsTest, ArraysChangedByTheirOwnCallbacksStayConsistent) {
+    std::vector<double> values;
+    for (int i = 0; i < 200; ++i) values.push_back((i * 37) % 101);
+    ZQObjectBase* array = JS_Array_New(0);
+    for (size_t k = 0; k < values.size(); ++k) {
+        RValue v = Real(values[k]);
+        SetArrayEntry(JS_Array_Store(array), k, &v);
+    }
+    g_target = array;
+    g_calls = 0;
+    RValue& sorted = Call(JS_Array_prototype_sort, array, {ObjectValue(NewFunction(EmptyingComparator))});
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    EXPECT_EQ(Show(sorted), "[]");
+
+    ZQObjectBase* doubled = Array({Real(1), Real(2), Real(3)});
+    g_target = doubled;
+    g_calls = 0;
+    Call(JS_Array_prototype_forEach, doubled, {ObjectValue(NewFunction(Doubling))});
+    EXPECT_EQ(g_calls, 3); // the length is read once
+    EXPECT_EQ(Elements(doubled), "1,2,3,1,2,3");
+    Call(JS_Array_prototype_map, doubled, {ObjectValue(NewFunction(Doubling))});
+    Call(JS_Array_prototype_filter, doubled, {ObjectValue(NewFunction(Doubling))});
+    EXPECT_EQ(JS_Array_Length(JS_Array_Store(doubled)), 24u);
+}
+
+TEST_F(ArrayMethodsTest, LargeSortsFinish) {
+    // 10^6 equal elements: one partition pass, not n^2 comparisons.
+    constexpr unsigned long kEqual = 1000000;
+    ZQObjectBase* equal = JS_Array_New(0);
+    RValue seven = Real(7);
+    for (unsigned long k = 0; k < kEqual; ++k) SetArrayEntry(JS_Array_Store(equal), k, &seven);
+    g_calls = 0;
+    Call(JS_Array_prototype_sort, equal, {ObjectValue(NewFunction(Subtract))});
+    EXPECT_LE(g_calls, static_cast<int>(kEqual));
+
+    // Random whole reals (the comparator's answer is truncated, so reals
+    // less than 1 apart compare equal), then the sorted order checked; and
+    // an already sorted array (the middle pivot keeps it n log n).
+    std::mt19937 random(2101);
+    std::uniform_real_distribution<double> real(-1000, 1000);
+    ZQObjectBase* mixed = JS_Array_New(0);
+    for (unsigned long k = 0; k < 20000; ++k) {
+        RValue v = Real(std::floor(real(random)));
+        SetArrayEntry(JS_Array_Store(mixed), k, &v);
+    }
+    Call(JS_Array_prototype_sort, mixed, {ObjectValue(NewFunction(Subtract))});
+    ZQObjectBase* store = JS_Array_Store(mixed);
+    for (uint32_t k = 1; k < JS_Array_Length(store); ++k)
+        ASSERT_LE(store->m_slots[k - 1].val, store->m_slots[k].val);
+    g_calls = 0;
+    Call(JS_Array_prototype_sort, mixed, {ObjectValue(NewFunction(Subtract))});
+    EXPECT_LT(g_calls, 20000 * 20);
+}
+
+} // namespace
