@@ -87,7 +87,6 @@
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
 #include "sprites/text.h"
-#include "vm/array_object.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
 #include "vm/js_json.h"
@@ -243,7 +242,6 @@ void FreshStart() {
     RunGlobals_Reset();
     VM_Reset();
     JS_ResetRuntime();
-    JS_Array_Reset();
     JS_String_Reset();
     Collector_Reset();
     FileBuiltins_Reset();

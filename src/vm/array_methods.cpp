@@ -25,30 +25,47 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
-const JS_ArrayMethod kJSArrayPrototypeMethods[21] = {
-    {"toString", JS_Array_prototype_toString, 0},
-    {"toLocaleString", JS_Array_prototype_toLocaleString, 0},
-    {"concat", JS_Array_prototype_concat, 1},
-    {"join", JS_Array_prototype_join, 0},
-    {"pop", JS_Array_prototype_pop, 0},
-    {"push", JS_Array_prototype_push, 1},
-    {"reverse", JS_Array_prototype_reverse, 0},
-    {"shift", JS_Array_prototype_shift, 0},
-    {"slice", JS_Array_prototype_slice, 2},
-    {"sort", JS_Array_prototype_sort, 1},
-    {"splice", JS_Array_prototype_splice, 2},
-    {"unshift", JS_Array_prototype_unshift, 1},
-    {"indexOf", JS_Array_prototype_indexOf, 1},
-    {"lastIndexOf", JS_Array_prototype_lastIndexOf, 1},
-    {"every", JS_Array_prototype_every, 1},
-    {"some", JS_Array_prototype_some, 1},
-    {"forEach", JS_Array_prototype_forEach, 1},
-    {"map", JS_Array_prototype_map, 1},
-    {"filter", JS_Array_prototype_filter, 1},
-    {"reduce", JS_Array_prototype_reduce, 1},
-    {"reduceRight", JS_Array_prototype_reduceRight, 1},
+namespace {
+
+const JS_MethodRow kPrototypeMethods[] = {
+    {"toString", JS_Array_prototype_toString, 0, JS_ATTR_METHOD},
+    {"toLocaleString", JS_Array_prototype_toLocaleString, 0, JS_ATTR_METHOD},
+    {"concat", JS_Array_prototype_concat, 1, JS_ATTR_METHOD},
+    {"join", JS_Array_prototype_join, 0, JS_ATTR_METHOD},
+    {"pop", JS_Array_prototype_pop, 0, JS_ATTR_METHOD},
+    {"push", JS_Array_prototype_push, 1, JS_ATTR_METHOD},
+    {"reverse", JS_Array_prototype_reverse, 0, JS_ATTR_METHOD},
+    {"shift", JS_Array_prototype_shift, 0, JS_ATTR_METHOD},
+    {"slice", JS_Array_prototype_slice, 2, JS_ATTR_METHOD},
+    {"sort", JS_Array_prototype_sort, 1, JS_ATTR_METHOD},
+    {"splice", JS_Array_prototype_splice, 2, JS_ATTR_METHOD},
+    {"unshift", JS_Array_prototype_unshift, 1, JS_ATTR_METHOD},
+    {"indexOf", JS_Array_prototype_indexOf, 1, JS_ATTR_METHOD},
+    {"lastIndexOf", JS_Array_prototype_lastIndexOf, 1, JS_ATTR_METHOD},
+    {"every", JS_Array_prototype_every, 1, JS_ATTR_METHOD},
+    {"some", JS_Array_prototype_some, 1, JS_ATTR_METHOD},
+    {"forEach", JS_Array_prototype_forEach, 1, JS_ATTR_METHOD},
+    {"map", JS_Array_prototype_map, 1, JS_ATTR_METHOD},
+    {"filter", JS_Array_prototype_filter, 1, JS_ATTR_METHOD},
+    {"reduce", JS_Array_prototype_reduce, 1, JS_ATTR_METHOD},
+    {"reduceRight", JS_Array_prototype_reduceRight, 1, JS_ATTR_METHOD},
 };
+
+const JS_MethodRow kConstructorMethods[] = {
+    {"isArray", F_JS_Array_isArray, 0, JS_ATTR_NONE},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_ArrayPrototypeMethods() {
+    return kPrototypeMethods;
+}
+
+std::span<const JS_MethodRow> JS_ArrayConstructorMethods() {
+    return kConstructorMethods;
+}
 
 bool JS_ArrayArgumentIsCallable(const RValue& v) {
     switch (v.Kind()) {

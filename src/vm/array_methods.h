@@ -7,14 +7,9 @@
 
 class ZQObjectBase;
 
-// One row of a method table: the script name, the native and its "length".
-struct JS_ArrayMethod {
-    const char* name;
-    TRoutine native;
-    int length;
-};
-// Array.prototype's methods in their table order (attributes 6 each).
-extern const JS_ArrayMethod kJSArrayPrototypeMethods[21];
+// Array.prototype's methods and Array's isArray, in their table order, are
+// JS_ArrayPrototypeMethods() and JS_ArrayConstructorMethods()
+// (vm/standard_objects.h).
 
 // The callable test of the methods that take functions: an object value of
 // callable kind. Real, string, undefined, int32, int64, null, bool, unset

@@ -22,49 +22,14 @@
 #include "core/values/ref_string.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
+#include "vm/operators.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
 constexpr uint32_t kElementFlags = RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE; // 6
 constexpr uint32_t kLiteralFlags = kElementFlags | RVALUE_FLAG_ENUMERABLE;          // 7
-
-// The "length" accessor every Array object shares: an accessor object and
-// its two function objects, owned by this module rather than the collector
-// (they are unregistered, so no sweep frees them and no test's clean-up
-// takes them), deleted by JS_Array_Reset.
-struct ArrayRecord {
-    ZQObjectBase* lengthAccessor = nullptr;
-    CScriptRef* getter = nullptr;
-    CScriptRef* setter = nullptr;
-};
-ArrayRecord s_array;
-
-CScriptRef* OwnedFunction(TObjectRoutine native) {
-    auto* function = new CScriptRef(0, VALUE_UNSET);
-    function->Unregister();
-    function->m_callCpp = native;
-    function->m_className = "Function";
-    JS_SetOrdinaryOperations(function);
-    return function;
-}
-
-ZQObjectBase* LengthAccessor() {
-    if (s_array.lengthAccessor != nullptr) return s_array.lengthAccessor;
-    s_array.getter = OwnedFunction(F_JS_Array_getLength);
-    s_array.setter = OwnedFunction(F_JS_Array_setLength);
-    auto* accessor = new ZQObjectBase(2, VALUE_UNSET);
-    accessor->m_kind = OBJECT_KIND_ACCESSOR;
-    CScriptRef* functions[2] = {s_array.getter, s_array.setter};
-    for (int slot = 0; slot < 2; ++slot) {
-        RValue* v = accessor->GetSlotValue(slot);
-        v->pObj = functions[slot];
-        v->flags = 0;
-        v->kind = VALUE_ACCESSOR;
-    }
-    s_array.lengthAccessor = accessor;
-    return accessor;
-}
 
 RValue Unset() {
     RValue v;
@@ -154,41 +119,20 @@ ZQObjectBase* JS_Array_Store(ZQObjectBase* array) {
     return store->pObj;
 }
 
-void JS_Array_SetOperations(ZQObjectBase* object) {
-    object->m_pfnGetOwnProperty = reinterpret_cast<void*>(&JS_Array_GetOwnProperty);
-    object->m_pfnDeleteProperty = reinterpret_cast<void*>(&JS_DeleteProperty);
-    object->m_pfnDefineOwnProperty = reinterpret_cast<void*>(&JS_Array_DefineOwnProperty);
-}
-
 ZQObjectBase* JS_Array_New(uint32_t length) {
     if (length > JS_ARRAY_MAX_LENGTH) {
         JSThrowRangeError("Invalid array length");
         return nullptr;
     }
-    ZQObjectBase* store = ZQObjectBase::Alloc(length, VALUE_UNSET, true);
-    if (store == nullptr) return nullptr;
-    if (length > 0 && store->m_slots == nullptr) { // out of memory
-        ZQObjectBase::Free(store);
+    RValue made = RValue_Undefined();
+    F_JSNewArray_NoArguments(made, nullptr, nullptr, static_cast<int>(length));
+    if (made.Kind() != VALUE_OBJECT) return nullptr;
+    ZQObjectBase* array = made.pObj;
+    ZQObjectBase* store = JS_Array_Store(array);
+    if (store == nullptr || (length > 0 && store->m_slots == nullptr)) { // out of memory
         JSThrowRangeError("Invalid array length");
         return nullptr;
     }
-    ZQObjectBase* array = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
-    array->m_className = "Array";
-    array->m_kind = OBJECT_KIND_PLAIN;
-    array->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    array->m_pPrototype = JS_Standard_Builtin_Array_Prototype;
-    DeterminePotentialRoot(array, array->m_pPrototype);
-    JS_Array_SetOperations(array);
-    RValue* slot = array->GetSlotValue(1);
-    slot->pObj = store;
-    slot->flags = 0;
-    slot->kind = VALUE_OBJECT;
-    DeterminePotentialRoot(array, store);
-    RValue length_;
-    length_.pObj = LengthAccessor();
-    length_.flags = kElementFlags;
-    length_.kind = VALUE_OBJECT;
-    array->Add("length", length_, kElementFlags);
     return array;
 }
 
@@ -359,11 +303,4 @@ BUILTIN(F_JSNewArray) {
     for (int k = 0; k < argc; ++k)
         SetArrayEntryWithFlags(store, static_cast<unsigned long>(k), &args[k], kLiteralFlags);
     SetResultObject(result, array);
-}
-
-void JS_Array_Reset() {
-    delete s_array.lengthAccessor;
-    delete s_array.getter;
-    delete s_array.setter;
-    s_array = ArrayRecord{};
 }

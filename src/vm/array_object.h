@@ -9,9 +9,6 @@
 #include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 
-// Array.prototype (null until the object runtime's set-up makes it).
-extern ZQObjectBase* JS_Standard_Builtin_Array_Prototype;
-
 // The longest array an element store may hold. Writing an index at or past
 // it (or setting "length" beyond it) throws RangeError "Invalid array length"
 // instead of allocating index + 1 slots: a dense store cannot hold a
@@ -19,7 +16,8 @@ extern ZQObjectBase* JS_Standard_Builtin_Array_Prototype;
 inline constexpr uint32_t JS_ARRAY_MAX_LENGTH = 1u << 26;
 
 // A new Array object of length `length` whose elements are all absent
-// (holes); null, with RangeError pending, when the length is past the cap.
+// (holes), laid out by F_JSNewArray_NoArguments; null, with RangeError
+// pending, when the length is past the cap.
 ZQObjectBase* JS_Array_New(uint32_t length);
 // True for an Array object (class name "Array").
 bool JS_IsArrayObject(const ZQObjectBase* object);
@@ -41,8 +39,6 @@ bool SetArrayEntryWithFlags(ZQObjectBase* store, unsigned long index, const RVal
 // The Array object's hooks.
 void JS_Array_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name);
 int JS_Array_DefineOwnProperty(ZQObjectBase* object, const char* name, RValue* value, bool throwing);
-// Gives an object the Array hooks.
-void JS_Array_SetOperations(ZQObjectBase* object);
 
 // The element read of the interpreter: 0 when nothing was read (not an
 // object, or an ordinary object without the key as own property), non-zero
@@ -53,6 +49,3 @@ BUILTIN(F_JS_Array_getLength);
 BUILTIN(F_JS_Array_setLength);
 BUILTIN(F_JS_Array_isArray);
 BUILTIN(F_JSNewArray);
-
-// Releases the shared "length" accessor (a fresh run's state).
-void JS_Array_Reset();

@@ -23,7 +23,7 @@
 #include "vm/number_text.h"
 #include "vm/properties.h"
 #include "vm/reentry_guard.h"
-#include "vm/string_object.h"
+#include "vm/standard_objects.h"
 
 ZQObjectBase* JS_Standard_Builtin_Number_Prototype = nullptr;
 ZQObjectBase* JS_Standard_Builtin_String_Prototype = nullptr;

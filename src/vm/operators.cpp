@@ -93,14 +93,13 @@ BUILTIN(F_JSNew) {
     ZQObjectBase* object = args[0].pObj;
     // A callable without a construct operation (built-in methods, RegExp)
     // cannot be constructed either.
-    if (object->m_kind != OBJECT_KIND_SCRIPTREF ||
-        static_cast<CScriptRef*>(object)->m_pfnConstruct == nullptr) {
+    if (object->m_kind != OBJECT_KIND_SCRIPTREF || static_cast<CScriptRef*>(object)->m_construct == nullptr) {
         JSThrowTypeError("Trying to construct something that isn't a function");
         return;
     }
     auto* function = static_cast<CScriptRef*>(object);
     ContextStackScope context(function);
-    function->m_pfnConstruct(result, AsInstance(function), other, argc - 1, args + 1);
+    function->m_construct(result, AsInstance(function), other, argc - 1, args + 1);
 }
 
 BUILTIN(F_JSNewObject) {
@@ -155,11 +154,11 @@ BUILTIN(F_JSInstanceOf) {
         return;
     }
     auto* callable = static_cast<CScriptRef*>(function.pObj);
-    if (callable->m_pfnHasInstance == nullptr) {
+    if (callable->m_hasInstance == nullptr) {
         JSThrowTypeError("Trying to find instances of something which isn't a function (1)");
         return;
     }
-    const int found = callable->m_pfnHasInstance(callable, &value);
+    const int found = callable->m_hasInstance(callable, &value);
     if (found == 2) {
         JSThrowTypeError("Left-hand side of instanceof is not an object");
         return;

@@ -2,6 +2,7 @@
 // follow, each row flagged 1.
 #include "vm/runtime_hooks.h"
 
+#include "vm/function_objects.h"
 #include "vm/operators.h"
 #include "vm/property_iterator.h"
 #include "vm/standard_objects.h"

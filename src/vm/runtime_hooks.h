@@ -9,12 +9,11 @@
 // platform's registrar runs it last, whether or not a game uses the runtime.
 void InitJavaScriptFunctions();
 
-// The hooks of try, catch, finally and throw (exceptions.cpp), "$ERROR"'s
-// fatal error, and "@@script_ref@@" (the function objects').
+// The hooks of try, catch, finally and throw (exceptions.cpp) and "$ERROR"'s
+// fatal error; "@@script_ref@@" is vm/function_objects.h's.
 BUILTIN(F_JSTryHook);
 BUILTIN(F_JSTryUnHook);
 BUILTIN(F_JSThrow);
 BUILTIN(F_JSFinishCatch);
 BUILTIN(F_JSFinishFinally);
 BUILTIN(F_JSError);
-BUILTIN(F_JSScriptRef);

@@ -44,49 +44,6 @@ VM_HANDLER(DoBreak) {
     return sp;
 }
 
-// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h): the
-// accessor calls (through the real Call_ScriptRef) and the native throwers.
-
-namespace {
-
-// The function in slot `slot` of an accessor descriptor: null when the slot
-// is unset or empty; `given` tells whether the slot was set at all.
-CScriptRef* AccessorFunction(RValue* descriptor, int slot, bool* given) {
-    *given = false;
-    if (descriptor->Kind() != VALUE_OBJECT || descriptor->pObj == nullptr ||
-        descriptor->pObj->m_kind != OBJECT_KIND_ACCESSOR)
-        return nullptr;
-    RValue* function = descriptor->pObj->GetSlotValue(slot);
-    if (function == nullptr || function->Kind() == VALUE_UNSET) return nullptr;
-    *given = true;
-    if (function->pObj == nullptr || function->pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(function->pObj);
-}
-
-} // namespace
-
-void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor) {
-    bool given = false;
-    CScriptRef* getter = AccessorFunction(descriptor, 0, &given);
-    if (!given) {
-        if (descriptor->Kind() == VALUE_OBJECT && descriptor->pObj != nullptr &&
-            descriptor->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
-            FREE_RValue(out);
-        }
-        return;
-    }
-    if (getter != nullptr) Call_ScriptRef(self, out, getter, 0, nullptr);
-}
-
-void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
-    bool given = false;
-    CScriptRef* setter = AccessorFunction(descriptor, 1, &given);
-    if (setter == nullptr) return;
-    RValue discarded = RValue_Undefined();
-    Call_ScriptRef(self, &discarded, setter, 1, value);
-    FREE_RValue(&discarded);
-}
-
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)
 
 // Placeholder until the bytecode interpreter lands: with no interpreter
@@ -110,23 +67,3 @@ void VM_InstallBuiltinFamilyHooks() {
     g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
 }
 
-// ---- what the standard objects' own modules bring (vm/standard_objects.h):
-// until each is built its object carries no methods.
-
-std::span<const JS_MethodRow> JS_ArrayPrototypeMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_ArrayConstructorMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_StringPrototypeMethods() {
-    return {};
-}
-std::span<const JS_MethodRow> JS_StringConstructorMethods() {
-    return {};
-}
-
-// ---- asked for by the hook table (vm/runtime_hooks.h): "@@script_ref@@"
-// comes with the function objects; until then the result stays as the
-// caller made it.
-BUILTIN(F_JSScriptRef) {}

@@ -22,6 +22,7 @@
 #include "core/values/variables.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
+#include "vm/function_objects.h"
 #include "vm/operators.h"
 #include "vm/properties.h"
 
@@ -76,8 +77,8 @@ CScriptRef* BuiltinVariableFunction(void* routine, int length) {
     function->m_pPrototype = nullptr;
     function->m_className = nullptr;
     function->Add("[[Call_Cpp_Builtin]]", routine, JS_ATTR_NONE);
-    function->m_pfnHasInstance = HasInstance;
-    function->m_pfnConstruct = JS_StandardBuiltInObjectConstructor;
+    function->m_hasInstance = HasInstance;
+    function->m_construct = JS_StandardBuiltInObjectConstructor;
     JS_SetLength(function, length, JS_ATTR_NONE);
     return function;
 }
@@ -109,7 +110,7 @@ ZQObjectBase* NewPrototype(const char* className) {
 CScriptRef* NewConstructor(const char* global, ZQObjectBase* prototype, TRoutine call, TRoutine construct,
                            int length) {
     CScriptRef* constructor = JS_SetupFunction(call, length, false);
-    constructor->m_pfnConstruct = construct;
+    constructor->m_construct = construct;
     JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
     prototype->Add("constructor", constructor, JS_ATTR_METHOD);
     g_pGlobal->Add(global, constructor, JS_ATTR_NONE);
@@ -133,9 +134,9 @@ CScriptRef* JS_SetupFunction(TRoutine native, int length, bool constructible) {
     function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     JS_SetOrdinaryOperations(function);
     function->m_callCpp = native;
-    function->m_pfnHasInstance = HasInstance;
+    function->m_hasInstance = HasInstance;
     JS_SetLength(function, length, JS_ATTR_NONE);
-    if (constructible) function->m_pfnConstruct = JS_StandardBuiltInObjectConstructor;
+    if (constructible) function->m_construct = JS_StandardBuiltInObjectConstructor;
     return function;
 }
 
@@ -173,12 +174,6 @@ BUILTIN(JS_StandardBuiltInObjectConstructor) {
 BUILTIN(JS_Global_unimplemented) {
     JSThrowReferenceError("unimplemented function");
 }
-
-BUILTIN(JS_Function_prototype_Call) {
-    FREE_RValue(&result);
-}
-
-BUILTIN(F_JS_Function_constructor) {}
 
 CScriptRef* JS_InstallMethod(ZQObjectBase* holder, const char* name, TRoutine native, int length,
                              uint32_t attributes) {
@@ -219,13 +214,19 @@ void JS_FunctionSetup() {
     JS_Standard_Builtin_Function_Prototype = prototype;
     prototype->m_className = "[[Function]]";
 
-    // Function.prototype's methods: toString, apply, call, bind.
+    const JS_MethodRow methods[] = {
+        {"toString", JS_Function_prototype_toString, 0, JS_ATTR_METHOD},
+        {"apply", JS_Function_prototype_apply, 1, JS_ATTR_METHOD},
+        {"call", JS_Function_prototype_call, 1, JS_ATTR_METHOD},
+        {"bind", JS_Function_prototype_bind, 1, JS_ATTR_METHOD},
+    };
+    InstallMethods(prototype, methods);
 
     prototype->m_callCpp = JS_Function_prototype_Call;
     JS_SetLength(prototype, 0, JS_ATTR_NONE);
 
     CScriptRef* constructor = JS_SetupFunction(F_JS_Function_constructor, 0, false);
-    constructor->m_pfnConstruct = F_JS_Function_constructor;
+    constructor->m_construct = F_JS_Function_constructor;
     prototype->Add("constructor", constructor, JS_ATTR_NONE);
     JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
     g_pGlobal->Add("Function", constructor, JS_ATTR_NONE);
@@ -251,7 +252,7 @@ void JS_ObjectSetup() {
 
     JS_SetLength(constructor, 1, JS_ATTR_NONE);
     InstallMethods(constructor, JS_ObjectConstructorMethods());
-    constructor->m_pfnConstruct = F_JSObjectConstructor_Internal;
+    constructor->m_construct = F_JSObjectConstructor_Internal;
     JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
     g_pGlobal->Add("Object", constructor, JS_ATTR_NONE);
 }
@@ -300,7 +301,7 @@ ZQObjectBase* JS_CreateNativeErrorSetup(const char* name, TRoutine function, ZQO
     prototype->Add("message", "", JS_ATTR_NONE);
     JS_InstallMethod(prototype, "toString", JS_Error_prototype_toString, 0, JS_ATTR_NONE);
     CScriptRef* constructor = JS_SetupFunction(function, 0, false);
-    constructor->m_pfnConstruct = function;
+    constructor->m_construct = function;
     prototype->Add("constructor", constructor, JS_ATTR_NONE);
     JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
     return constructor;

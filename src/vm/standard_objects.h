@@ -69,10 +69,6 @@ CScriptRef* JS_SetupBuiltinAccessorFunction(TGetVarRoutine getter, int length);
 BUILTIN(JS_StandardBuiltInObjectConstructor);
 // Throws ReferenceError "unimplemented function".
 BUILTIN(JS_Global_unimplemented);
-// Calling Function.prototype: undefined. Constructing or calling Function:
-// nothing (the result stays as the caller made it).
-BUILTIN(JS_Function_prototype_Call);
-BUILTIN(F_JS_Function_constructor);
 
 // Installs a new built-in function object as `name` on `holder`.
 CScriptRef* JS_InstallMethod(ZQObjectBase* holder, const char* name, TRoutine native, int length,

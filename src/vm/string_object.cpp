@@ -24,30 +24,45 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
-BUILTIN(JS_Global_unimplemented);
+namespace {
 
-const JS_StringMethod kJSStringPrototypeMethods[19] = {
-    {"toString", JS_String_prototype_toString, 0},
-    {"valueOf", JS_String_prototype_toString, 0},
-    {"charAt", JS_String_prototype_charAt, 1},
-    {"charCodeAt", JS_String_prototype_charCodeAt, 1},
-    {"concat", JS_String_prototype_concat, 1},
-    {"indexOf", JS_String_prototype_indexOf, 1},
-    {"lastIndexOf", JS_String_prototype_lastIndexOf, 1},
-    {"localeCompare", JS_String_prototype_localeCompare, 1},
-    {"match", JS_Global_unimplemented, 1},
-    {"replace", JS_String_prototype_replace, 1},
-    {"search", JS_Global_unimplemented, 1},
-    {"slice", JS_String_prototype_slice, 2},
-    {"split", JS_String_prototype_split, 2},
-    {"substring", JS_String_prototype_substring, 2},
-    {"toLowerCase", JS_String_prototype_toLowerCase, 0},
-    {"toLocaleLowerCase", JS_Global_unimplemented, 0},
-    {"toUpperCase", JS_String_prototype_toUpperCase, 0},
-    {"toLocaleUpperCase", JS_Global_unimplemented, 0},
-    {"trim", JS_String_prototype_trim, 0},
+const JS_MethodRow kPrototypeMethods[] = {
+    {"toString", JS_String_prototype_toString, 0, JS_ATTR_METHOD},
+    {"valueOf", JS_String_prototype_toString, 0, JS_ATTR_METHOD},
+    {"charAt", JS_String_prototype_charAt, 1, JS_ATTR_METHOD},
+    {"charCodeAt", JS_String_prototype_charCodeAt, 1, JS_ATTR_METHOD},
+    {"concat", JS_String_prototype_concat, 1, JS_ATTR_METHOD},
+    {"indexOf", JS_String_prototype_indexOf, 1, JS_ATTR_METHOD},
+    {"lastIndexOf", JS_String_prototype_lastIndexOf, 1, JS_ATTR_METHOD},
+    {"localeCompare", JS_String_prototype_localeCompare, 1, JS_ATTR_METHOD},
+    {"match", JS_Global_unimplemented, 1, JS_ATTR_METHOD},
+    {"replace", JS_String_prototype_replace, 1, JS_ATTR_METHOD},
+    {"search", JS_Global_unimplemented, 1, JS_ATTR_METHOD},
+    {"slice", JS_String_prototype_slice, 2, JS_ATTR_METHOD},
+    {"split", JS_String_prototype_split, 2, JS_ATTR_METHOD},
+    {"substring", JS_String_prototype_substring, 2, JS_ATTR_METHOD},
+    {"toLowerCase", JS_String_prototype_toLowerCase, 0, JS_ATTR_METHOD},
+    {"toLocaleLowerCase", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"toUpperCase", JS_String_prototype_toUpperCase, 0, JS_ATTR_METHOD},
+    {"toLocaleUpperCase", JS_Global_unimplemented, 0, JS_ATTR_METHOD},
+    {"trim", JS_String_prototype_trim, 0, JS_ATTR_METHOD},
 };
+
+const JS_MethodRow kConstructorMethods[] = {
+    {"fromCharCode", JS_String_fromCharCode, 1, JS_ATTR_NONE},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_StringPrototypeMethods() {
+    return kPrototypeMethods;
+}
+
+std::span<const JS_MethodRow> JS_StringConstructorMethods() {
+    return kConstructorMethods;
+}
 
 // ---------------------------------------------------------------------------
 // UTF-8 and UTF-16.

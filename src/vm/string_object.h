@@ -52,17 +52,10 @@ int32_t UTF8_U16Length(const char* text);
 // negative, at or past the end, or the value holds no text.
 unsigned short UTF8_get_U16_at_pos(RValue& text, int index);
 
-// The own-property operation of String objects (their index properties).
-void JS_String_GetOwnProperty(ZQObjectBase* object, RValue* out, const char* name);
-
-// One row of a method table: the script name, the native and its "length".
-struct JS_StringMethod {
-    const char* name;
-    TRoutine native;
-    int length;
-};
-// String.prototype's methods in their table order (attributes 6 each).
-extern const JS_StringMethod kJSStringPrototypeMethods[19];
+// String.prototype's methods and String's fromCharCode, in their table
+// order, are JS_StringPrototypeMethods() and JS_StringConstructorMethods();
+// F_JSStringCall and JS_String_GetOwnProperty are declared with the other
+// standard objects' natives (vm/standard_objects.h).
 
 BUILTIN(JS_String_prototype_toString);
 BUILTIN(JS_String_prototype_charAt);
@@ -79,7 +72,6 @@ BUILTIN(JS_String_prototype_toLowerCase);
 BUILTIN(JS_String_prototype_toUpperCase);
 BUILTIN(JS_String_prototype_trim);
 BUILTIN(JS_String_fromCharCode);
-BUILTIN(F_JSStringCall);
 
 // Releases the shared one-unit texts and the view cache (a fresh run's state).
 void JS_String_Reset();

@@ -15,6 +15,7 @@
 #include "vm/array_methods.h"
 #include "vm/array_object.h"
 #include "vm/conversions.h"
+#include "vm/standard_objects.h"
 #include "vm/string_object.h"
 
 class ArrayStringTest : public ObjectModelTest {
@@ -23,7 +24,7 @@ protected:
         ObjectModelTest::SetUp();
         ZQObjectBase* prototype = NewObject(nullptr);
         prototype->m_className = "[[Array]]";
-        for (const JS_ArrayMethod& m : kJSArrayPrototypeMethods)
+        for (const JS_MethodRow& m : JS_ArrayPrototypeMethods())
             Define(prototype, m.name, ObjectValue(NewFunction(m.native)),
                    RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
         JS_Standard_Builtin_Array_Prototype = prototype;

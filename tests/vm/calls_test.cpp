@@ -6,54 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "calls_fixture.h"
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
-#include "machine_fixture.h"
 #include "vm/calls.h"
 #include "vm/runtime_hooks.h"
 
 namespace {
-
-int g_calls = 0;
-
-BUILTIN(F_TestSum) {
-    ++g_calls;
-    double sum = 0;
-    for (int i = 0; i < argc; ++i) sum += args[i].val;
-    result.val = sum * 10 + argc;
-}
-
-class CallsTest : public MachineTest {
-protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        Function_Reset();
-        Function_Add("test_sum", F_TestSum, -1, true);
-        g_calls = 0;
-    }
-    void TearDown() override {
-        delete[] Script_Main_items;
-        Script_Main_items = nullptr;
-        Script_Main_number = 0;
-        m_scripts.clear();
-        FINALIZE_Code_Function();
-        MachineTest::TearDown();
-    }
-
-    // Makes the given texts scripts 0, 1, ... (called as ids 100000 + n).
-    void Scripts(const std::vector<std::string>& texts) {
-        for (const std::string& text : texts) {
-            auto script = std::make_unique<CScript>("script");
-            script->m_pCode = Block(Words(text), 4).release(); // the script owns its code
-            m_scripts.push_back(std::move(script));
-        }
-        Script_Main_items = new CScript*[m_scripts.size()];
-        for (size_t i = 0; i < m_scripts.size(); ++i) Script_Main_items[i] = m_scripts[i].get();
-        Script_Main_number = static_cast<int32_t>(m_scripts.size());
-    }
-
-    std::vector<std::unique_ptr<CScript>> m_scripts;
-};
 
 TEST_F(CallsTest, BuiltinsLeaveTheirResultInTheDeepestArgumentSlot) {
     // Argument 0 is on top: pushed last.
@@ -173,8 +132,10 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     global1->pObj = m_other;
     EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
               "number:12");
-    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.d 1\nconv.d.v\npush.v global.100000\ncall.v 1\n"),
-              "number:13"); // a this that is no object: the caller's self
+    // A this that cannot become an object is a machine error.
+    *global1 = RValue_Undefined();
+    EXPECT_EQ(ErrorOf("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
+              "could not convert rvalue of kind=5 to object");
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
     EXPECT_EQ(Call_RValue(m_self, &result, &arg, 0, nullptr), 1); // not callable

@@ -64,10 +64,10 @@ protected:
         for (const RValue& a : arguments) args.push_back(Hold(a));
         RValue& result = Hold(RValue_Undefined());
         auto* function = static_cast<CScriptRef*>(constructor);
-        EXPECT_NE(function->m_pfnConstruct, nullptr);
-        if (function->m_pfnConstruct != nullptr) {
+        EXPECT_NE(function->m_construct, nullptr);
+        if (function->m_construct != nullptr) {
             ZQBuiltinCall call(nullptr, args.data(), static_cast<int>(args.size()));
-            function->m_pfnConstruct(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+            function->m_construct(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
         }
         return result;
     }

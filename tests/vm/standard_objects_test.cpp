@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
@@ -162,7 +163,15 @@ TEST_F(StandardObjects, FunctionPrototypeIsCallableAndAnswersUndefined) {
     prototype->m_callCpp(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(LengthOf(prototype), 0);
-    EXPECT_EQ(prototype->m_pfnConstruct, nullptr);
+    EXPECT_EQ(prototype->m_construct, nullptr);
+    const std::pair<const char*, double> methods[] = {
+        {"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 1}};
+    for (const auto& [name, length] : methods) {
+        ZQObjectBase* method = ObjectAt(prototype, name);
+        ASSERT_NE(method, nullptr) << name;
+        EXPECT_EQ(LengthOf(method), length) << name;
+        EXPECT_EQ(FlagsOf(prototype, name), JS_ATTR_METHOD) << name;
+    }
 }
 
 TEST_F(StandardObjects, GlobalObjectHoldsItsValuesFunctionsAndItself) {
@@ -237,7 +246,7 @@ TEST_F(StandardObjects, EngineObjectMirrorsTheFunctionTableConstantsAndGlobalVar
 TEST_F(StandardObjects, RegExpThrowsWhenCalledAndCannotBeConstructed) {
     auto* regexp = static_cast<CScriptRef*>(ObjectAt(g_pGlobal, "RegExp"));
     ASSERT_NE(regexp, nullptr);
-    EXPECT_EQ(regexp->m_pfnConstruct, nullptr);
+    EXPECT_EQ(regexp->m_construct, nullptr);
     EXPECT_EQ(Own(regexp, "[[Construct]]"), "bool:1/0");
     EXPECT_EQ(Own(JS_Standard_Builtin_RegExp_Prototype, "[[Class]]"), "string:RegExp/0");
     RValue result = RValue_Undefined();

@@ -10,8 +10,6 @@
 #include "array_string_fixture.h"
 #include "vm/exceptions.h"
 
-BUILTIN(JS_Global_unimplemented);
-
 namespace {
 
 using StringMethodsTest = ArrayStringTest;
