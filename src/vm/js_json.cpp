@@ -20,6 +20,8 @@
 #include <json-c/json_object.h>
 #include <json-c/json_object_iterator.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "data/json_object_hooks.h"
 #include "data/json_reader.h"
 #include "data/json_writer.h"
+#include "vm/array_object.h"
 #include "vm/builtin_values.h"
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
@@ -61,10 +64,21 @@ bool Enter(const ZQObjectBase* object) {
     return true;
 }
 
-// An array node as a new Array object (filled in once Array objects exist).
+// An array node as a new Array object whose element store receives each
+// element with attributes 6.
 void ParseArray(json_object* node, RValue& out) {
-    (void)node;
     FREE_RValue(&out);
+    const size_t count = json_object_array_length(node);
+    ZQObjectBase* array = JS_Array_New(static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX)));
+    if (array == nullptr) return;
+    JS_ResultObject(out, array);
+    ZQObjectBase* store = JS_Array_Store(array);
+    for (size_t i = 0; i < count && store != nullptr; ++i) {
+        RValue element = RValue_Undefined();
+        json_parse(json_object_array_get_idx(node, i), element);
+        SetArrayEntry(store, i, &element);
+        FREE_RValue(&element);
+    }
 }
 
 } // namespace

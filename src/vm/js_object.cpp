@@ -18,6 +18,7 @@
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
+#include "vm/array_object.h"
 #include "vm/builtin_values.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
@@ -138,6 +139,30 @@ bool DefineProperties(ZQObjectBase* object, const RValue& properties) {
     }
     ReleasePairs(pairs);
     return true;
+}
+
+// Object.keys and Object.getOwnPropertyNames: a new array of the own names
+// the iterator lists with the mask, in its order, each with attributes 7.
+void OwnNames(RValue& result, int argc, RValue* args, int mask) {
+    ZQObjectBase* object = nullptr;
+    if (!ObjectArgument(argc, args, &object)) return;
+    uint32_t count = 0;
+    {
+        ZQObject_PropertyNameIterator names(object, mask);
+        RValue name = JS_UnsetValue();
+        while (names.Next(&name)) ++count;
+        FREE_RValue(&name);
+    }
+    ZQObjectBase* array = JS_Array_New(count);
+    if (array == nullptr) return;
+    JS_ResultObject(result, array);
+    ZQObjectBase* store = JS_Array_Store(array);
+    ZQObject_PropertyNameIterator names(object, mask);
+    RValue name = JS_UnsetValue();
+    for (uint32_t i = 0; i < count && store != nullptr && names.Next(&name); ++i)
+        SetArrayEntryWithFlags(store, i, &name,
+                               RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+    FREE_RValue(&name);
 }
 
 // seal and freeze: every own property loses the bits, then the object its
@@ -270,6 +295,14 @@ BUILTIN(F_JS_Object_getOwnPropertyDescriptor) {
     }
     FREE_RValue(&result);
     F_JS_FromPropertyDescriptor(&result, &descriptor);
+}
+
+BUILTIN(F_JS_Object_getOwnPropertyNames) {
+    OwnNames(result, argc, args, kEveryProperty);
+}
+
+BUILTIN(F_JS_Object_keys) {
+    OwnNames(result, argc, args, kEnumerableOnly);
 }
 
 BUILTIN(F_JS_Object_create) {
@@ -425,6 +458,7 @@ const JS_MethodRow kObjectPrototypeMethods[] = {
 const JS_MethodRow kObjectConstructorMethods[] = {
     {"getPrototypeOf", F_JS_Object_getPrototypeOf, 1, JS_ATTR_METHOD},
     {"getOwnPropertyDescriptor", F_JS_Object_getOwnPropertyDescriptor, 2, JS_ATTR_METHOD},
+    {"getOwnPropertyNames", F_JS_Object_getOwnPropertyNames, 1, JS_ATTR_METHOD},
     {"create", F_JS_Object_create, 2, JS_ATTR_METHOD},
     {"defineProperty", F_JS_Object_defineProperty, 3, JS_ATTR_METHOD},
     {"defineProperties", F_JS_Object_defineProperties, 2, JS_ATTR_METHOD},
@@ -434,6 +468,7 @@ const JS_MethodRow kObjectConstructorMethods[] = {
     {"isSealed", F_JS_Object_isSealed, 1, JS_ATTR_METHOD},
     {"isFrozen", F_JS_Object_isFrozen, 1, JS_ATTR_METHOD},
     {"isExtensible", F_JS_Object_isExtensible, 1, JS_ATTR_METHOD},
+    {"keys", F_JS_Object_keys, 1, JS_ATTR_METHOD},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "standard_object_fixture.h"
+#include "vm/array_object.h"
 #include "vm/js_json.h"
 
 namespace {
@@ -104,6 +105,52 @@ TEST_F(JsonTest, ParseGivesScriptValues) {
     EXPECT_EQ(Own(again.pObj, "c"), "string:d/7");
     RValue& one = Parse(Stringify(Real(1)).c_str());
     EXPECT_EQ(Describe(one), Describe(Real(1)));
+}
+
+// The elements of an Array object as "kind:text/flags", comma-separated.
+std::string Elements(ZQObjectBase* array) {
+    ZQObjectBase* store = JS_Array_Store(array);
+    if (store == nullptr) return "<no store>";
+    std::string text;
+    for (uint32_t i = 0; i < JS_Array_Length(store); ++i) {
+        const RValue* v = store->GetSlotValue(static_cast<int>(i));
+        text += (i > 0 ? "," : "") + Describe(*v) + "/" + std::to_string(v->flags);
+    }
+    return text;
+}
+
+TEST_F(JsonTest, ArraysAreReadAsArrayObjectsAndWrittenAsObjects) {
+    RValue& pair = Parse("[1, \"two\", [ ], null]");
+    ASSERT_EQ(pair.Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsArrayObject(pair.pObj));
+    EXPECT_EQ(Elements(pair.pObj), "number:1/6,string:two/6,object:/6,undefined:undefined/6");
+    // A nested array is an Array object of its own.
+    const RValue* inner = JS_Array_Store(pair.pObj)->GetSlotValue(2);
+    ASSERT_EQ(inner->Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsArrayObject(inner->pObj));
+    RValue& nested = Parse("{\"a\": {\"b\": [ ]}}");
+    RValue a;
+    JS_GetOwnProperty(nested.pObj, &a, "a");
+    RValue b;
+    JS_GetOwnProperty(a.pObj, &b, "b");
+    ASSERT_EQ(b.Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsArrayObject(b.pObj));
+    EXPECT_EQ(Elements(b.pObj), "");
+
+    // An array literal's elements (attributes 7) are written under their
+    // indices; one written later with attributes 6 (as push writes) is not.
+    ZQObjectBase* literal = JS_Array_New(0);
+    ZQObjectBase* store = JS_Array_Store(literal);
+    RValue one = Real(1);
+    RValue two = Real(2);
+    RValue three = Real(3);
+    SetArrayEntryWithFlags(store, 0, &one, kAll);
+    SetArrayEntryWithFlags(store, 1, &two, kAll);
+    EXPECT_EQ(Stringify(ObjectValue(literal)), "{ \"0\": 1.000000, \"1\": 2.000000 }");
+    SetArrayEntry(store, 2, &three);
+    EXPECT_EQ(Stringify(ObjectValue(literal)), "{ \"0\": 1.000000, \"1\": 2.000000 }");
+    // So a parsed array, whose elements have attributes 6, writes as { }.
+    EXPECT_EQ(Stringify(pair), "{ }");
 }
 
 TEST_F(JsonTest, ParseErrorsAreSyntaxErrors) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "standard_object_fixture.h"
+#include "vm/array_object.h"
 #include "vm/js_object.h"
 
 namespace {
@@ -86,6 +87,40 @@ TEST_F(ObjectBuiltinsTest, OwnPropertyQueriesAndTheirKinds) {
     EXPECT_EQ(Own(descriptor.pObj, "enumerable"), "bool:0/7");
     EXPECT_EQ(Run(F_JS_Object_getOwnPropertyDescriptor, {ObjectValue(object), Str("none")}).Kind(),
               VALUE_UNDEFINED);
+}
+
+// The names in an Array object's elements, with their attributes.
+std::string Names(const RValue& array) {
+    EXPECT_EQ(array.Kind(), VALUE_OBJECT);
+    ZQObjectBase* store = array.Kind() == VALUE_OBJECT ? JS_Array_Store(array.pObj) : nullptr;
+    if (store == nullptr) return "<no array>";
+    std::string text;
+    for (uint32_t i = 0; i < JS_Array_Length(store); ++i) {
+        const RValue* v = store->GetSlotValue(static_cast<int>(i));
+        text += (i > 0 ? " " : "") + TextOf(*v) + "/" + std::to_string(v->flags);
+    }
+    return text;
+}
+
+TEST_F(ObjectBuiltinsTest, KeysAndOwnPropertyNames) {
+    ZQObjectBase* object = NewObject(NewObject());
+    Define(object->m_pPrototype, "inherited", Real(0));
+    Define(object, "e", Real(1));
+    Define(object, "[[hidden]]", Real(2));
+    Define(object, "n", Real(3), RVALUE_FLAG_WRITABLE);
+    EXPECT_EQ(Names(Run(F_JS_Object_keys, {ObjectValue(object)})), "e/7");
+    std::string all = Names(Run(F_JS_Object_getOwnPropertyNames, {ObjectValue(object)}));
+    EXPECT_TRUE(all == "e/7 n/7" || all == "n/7 e/7") << all;
+    EXPECT_EQ(Names(Run(F_JS_Object_keys, {ObjectValue(NewObject())})), "");
+    Run(F_JS_Object_keys, {Str("text")});
+    EXPECT_EQ(Thrown(), "TypeError: NoMessage");
+
+    // An array's enumerable elements are listed by their indices.
+    ZQObjectBase* array = JS_Array_New(0);
+    RValue value = Real(9);
+    SetArrayEntryWithFlags(JS_Array_Store(array), 0, &value, kAll);
+    SetArrayEntryWithFlags(JS_Array_Store(array), 1, &value, kAll);
+    EXPECT_EQ(Names(Run(F_JS_Object_keys, {ObjectValue(array)})), "0/7 1/7");
 }
 
 TEST_F(ObjectBuiltinsTest, DefinePropertyAndDefineProperties) {
