@@ -421,13 +421,16 @@ std::string Loop(int count, const std::string& body, const std::string& result) 
            result;
 }
 
-std::string WithIds(std::string text) {
-    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{')) {
+std::string WithIds(const std::string& text) {
+    std::string out;
+    size_t from = 0;
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', from)) {
         const size_t close = text.find('}', open);
-        const std::string name = text.substr(open + 1, close - open - 1);
-        text.replace(open, close - open + 1, std::to_string(Function_Find(name.c_str())));
+        out.append(text, from, open - from);
+        out += std::to_string(Function_Find(text.substr(open + 1, close - open - 1).c_str()));
+        from = close + 1;
     }
-    return text;
+    return out.append(text, from, std::string::npos);
 }
 
 // A method called on the primitive in args[0], as the machine calls one.

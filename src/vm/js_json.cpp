@@ -45,11 +45,16 @@ namespace {
 enum class EncodeFault { kNone, kCycle, kTooDeep };
 
 // The objects being encoded, outermost first, and the first fault met.
-// Stringify runs on the main thread only.
+// Encoding runs on the main thread only. Within JSON.stringify a fault stops
+// the whole encoding and is thrown; for the data module's own encoders
+// (json_encode of a map holding an object) it only cuts that object, as
+// they cut a structure met again, and is forgotten with the outermost one.
 std::vector<const ZQObjectBase*> s_encoding;
 EncodeFault s_fault = EncodeFault::kNone;
+bool s_stringifying = false;
 
 bool Enter(const ZQObjectBase* object) {
+    if (!s_stringifying && s_encoding.empty()) s_fault = EncodeFault::kNone;
     if (s_fault != EncodeFault::kNone) return false;
     if (s_encoding.size() >= JS_JSON_MAX_ENCODE_DEPTH) {
         s_fault = EncodeFault::kTooDeep;
@@ -110,7 +115,9 @@ BUILTIN(JS_JSON_stringify) {
     RValue undefined = RValue_Undefined();
     s_encoding.clear();
     s_fault = EncodeFault::kNone;
+    s_stringifying = true;
     json_object* tree = EncodeValue(argc >= 1 ? &args[0] : &undefined);
+    s_stringifying = false;
     EncodeFault fault = s_fault;
     s_encoding.clear();
     s_fault = EncodeFault::kNone;

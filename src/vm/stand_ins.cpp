@@ -66,4 +66,3 @@ const LibraryBuiltinRow kVM[] = {
 void VM_InstallBuiltinFamilyHooks() {
     g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
 }
-

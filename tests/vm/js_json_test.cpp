@@ -6,6 +6,10 @@
 #include <string>
 
 #include "standard_object_fixture.h"
+#include <json-c/json_object.h>
+
+#include "data/json_convert.h"
+#include "data/json_writer.h"
 #include "vm/array_object.h"
 #include "vm/js_json.h"
 
@@ -78,6 +82,23 @@ TEST_F(JsonTest, StringifyRefusesObjectsThatHoldThemselvesOrNestTooDeep) {
     EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
     // The next call starts afresh.
     EXPECT_EQ(Stringify(Real(2)), "2.000000");
+}
+
+TEST_F(JsonTest, TheDataEncoderCutsAnObjectMetAgainAndGoesOn) {
+    // Outside JSON.stringify (a map's json_encode reaching a script object)
+    // a cycle is cut where it closes, and the next encoding is unaffected.
+    ZQObjectBase* self = NewObject();
+    Define(self, "me", ObjectValue(self));
+    RValue value = ObjectValue(self);
+    json_object* tree = EncodeValue(&value);
+    EXPECT_EQ(JsonText_Write(tree), "{ \"me\": null }");
+    json_object_put(tree);
+    ZQObjectBase* plain = NewObject();
+    Define(plain, "a", ObjectValue(NewObject()));
+    value = ObjectValue(plain);
+    tree = EncodeValue(&value);
+    EXPECT_EQ(JsonText_Write(tree), "{ \"a\": { } }");
+    json_object_put(tree);
 }
 
 TEST_F(JsonTest, ParseGivesScriptValues) {
