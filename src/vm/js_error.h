@@ -4,8 +4,8 @@
 // the prototypes in JS_Standard_Builtin_<Kind>_Prototype.
 #pragma once
 
-#include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
+#include "vm/standard_objects.h"
 
 class ZQObjectBase;
 
@@ -17,12 +17,6 @@ void NativeErrorCall(const char* name, ZQObjectBase* prototype, RValue& result, 
 // The same from a message text (the native throwers' form).
 ZQObjectBase* JS_NewErrorObject(const char* name, ZQObjectBase* prototype, const char* message);
 
-// Call and construct of the seven kinds.
-BUILTIN(F_JSErrorCall);
-BUILTIN(F_JSEvalErrorCall);
-BUILTIN(F_JSRangeErrorCall);
-BUILTIN(F_JSReferenceErrorCall);
-BUILTIN(F_JSSyntaxErrorCall);
-BUILTIN(F_JSTypeErrorCall);
-BUILTIN(F_JSURIErrorCall);
-BUILTIN(JS_Error_prototype_toString);
+// Call and construct of the seven kinds (F_JSErrorCall to F_JSURIErrorCall)
+// and JS_Error_prototype_toString are declared with the set-up's other
+// natives (vm/standard_objects.h).

@@ -59,6 +59,18 @@ RValue ArgumentOrUndefined(int argc, RValue* args, int index) {
     return index < argc ? args[index] : RValue_Undefined();
 }
 
+// ToObject of the value into result; TypeError with the message when it fails.
+void ToObjectResult(RValue& result, const RValue& value, const char* message) {
+    RValue object = JS_UnsetValue();
+    if (F_JS_ToObject(object, value) != JS_CONVERT_DONE) {
+        FREE_RValue(&object);
+        JSThrowTypeError(message);
+        return;
+    }
+    FREE_RValue(&result);
+    RValue_MoveInto(&result, &object);
+}
+
 ZQObjectBase* NewObjectWithPrototype(ZQObjectBase* prototype) {
     ZQObjectBase* object = JS_NewPlainObject();
     if (object == nullptr) return nullptr;
@@ -228,14 +240,7 @@ BUILTIN(F_JSObjectCall) {
                 ZQError("Calling ToObject on an unhandled type %d", static_cast<int>(args[0].Kind()));
                 return;
         }
-        RValue object = JS_UnsetValue();
-        if (F_JS_ToObject(object, args[0]) != JS_CONVERT_DONE) {
-            FREE_RValue(&object);
-            JSThrowTypeError("NoMessage");
-            return;
-        }
-        FREE_RValue(&result);
-        RValue_MoveInto(&result, &object);
+        ToObjectResult(result, args[0], "NoMessage");
         return;
     }
     if (ZQObjectBase* object = JS_NewPlainObject()) JS_ResultObject(result, object);
@@ -248,17 +253,9 @@ BUILTIN(F_JSObjectConstructor_Internal) {
             case VALUE_INT32:
             case VALUE_INT64:
             case VALUE_STRING:
-            case VALUE_BOOL: {
-                RValue object = JS_UnsetValue();
-                if (F_JS_ToObject(object, args[0]) != JS_CONVERT_DONE) {
-                    FREE_RValue(&object);
-                    JSThrowTypeError("Could not convert argument to new Object");
-                    return;
-                }
-                FREE_RValue(&result);
-                RValue_MoveInto(&result, &object);
+            case VALUE_BOOL:
+                ToObjectResult(result, args[0], "Could not convert argument to new Object");
                 return;
-            }
             case VALUE_OBJECT:
                 if (args[0].pObj == nullptr) break;
                 JS_ResultObject(result, args[0].pObj);
