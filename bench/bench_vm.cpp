@@ -37,6 +37,7 @@
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "vm/array_object.h"
 #include "vm/bytecode.h"
 #include "vm/conversions.h"
 #include "vm/interpreter.h"
@@ -46,6 +47,7 @@
 #include "vm/js_number.h"
 #include "vm/machine.h"
 #include "vm/object_model.h"
+#include "vm/property_iterator.h"
 
 namespace {
 
@@ -363,9 +365,9 @@ std::string Cell(double seconds) {
 // ---------------------------------------------------------------------------
 // The object runtime's built-ins beside duk (Debian's duktape) and node
 // --jitless: JSON.parse and JSON.stringify of a generated 1 MB document
-// (nested objects, arrays, numbers, strings with escapes), ten times each;
-// 10^6 (i * 0.37).toString() and .toFixed(2); 10^6 Math.floor(Math.sqrt(i));
-// 10^5 new Date(t).toISOString() read back by Date.parse. Our programs call
+// (nested objects, arrays, numbers, strings with escapes), ten times each
+// (stringify writes the parsed document, its arrays as objects); 10^6 (i * 0.37).toString() and .toFixed(2);
+// 10^6 Math.floor(Math.sqrt(i)); 10^5 new Date(t).toISOString() read back by Date.parse. Our programs call
 // the built-ins by id from bytecode; a method on a number or a date runs as
 // the machine runs it on a primitive: the wrapper is made, the method called
 // on it, and the wrapper released at once (the collector's share is left
@@ -458,6 +460,27 @@ BUILTIN(F_BenchDateIso) {
     ZQObjectBase::Free(date.pObj);
 }
 
+// JSON.parse stores elements as push does (attributes 6), which stringify
+// leaves out; the document stringify writes has its arrays' elements
+// enumerable, as array literals have them, so that all of it is written.
+void MarkElementsEnumerable(ZQObjectBase* object, int depth) {
+    if (object == nullptr || depth > 64) return;
+    if (ZQObjectBase* store = JS_IsArrayObject(object) ? JS_Array_Store(object) : nullptr) {
+        for (uint32_t i = 0; i < JS_Array_Length(store); ++i) {
+            RValue* element = store->GetSlotValue(static_cast<int>(i));
+            element->flags |= RVALUE_FLAG_ENUMERABLE;
+            if (element->Kind() == VALUE_OBJECT) MarkElementsEnumerable(element->pObj, depth + 1);
+        }
+        return;
+    }
+    ZQObject_PropertyNameIterator names(object, 0);
+    RValue name = RValue_Undefined();
+    RValue value = RValue_Undefined();
+    while (names.Next(&name, &value))
+        if (value.Kind() == VALUE_OBJECT) MarkElementsEnumerable(value.pObj, depth + 1);
+    FREE_RValue(&name);
+}
+
 // Frees every registered object that is not in `keep`.
 void FreeObjectsBut(const std::unordered_set<ZQObjectBase*>& keep) {
     std::vector<ZQObjectBase*> made;
@@ -523,6 +546,7 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
     const double megabytes = static_cast<double>(document.size()) / 1e6;
     ZQCreateString(self->GetSlotValue(2), document.c_str());
     JS_JSON_parse(*self->GetSlotValue(3), nullptr, nullptr, 1, self->GetSlotValue(2));
+    MarkElementsEnumerable(self->GetSlotValue(3)->pObj, 0);
     const std::string literal = "var text = " + JsStringLiteral(document) + ";\n";
 
     const ObjectProgram programs[] = {

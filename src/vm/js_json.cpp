@@ -1,11 +1,17 @@
 // JSON.stringify and JSON.parse.
 //
-// Both bridge to the data module: stringify builds a json-c tree with the
-// general value encoder (which hands script objects back to EncodeObject
-// here, through its hook) and prints it with the one JSON writer; parse reads
-// with the one JSON reader and turns the tree into script values. Texts
-// therefore look the same as every other JSON the runtime writes ("1.000000",
-// "\/", "{ \"a\": 1.000000 }").
+// Both bridge to the data module. The general value encoder makes json-c
+// trees (handing script objects to EncodeObject here, through its hook) that
+// the one JSON writer prints; stringify writes the same text without the
+// tree, walking the script values itself and writing their scalars with that
+// writer's own pieces (a tree costs an allocation per value and its release
+// as much again, which made stringify three times slower than its peer):
+// the layout is the writer's, and a test holds the two paths to the same
+// text. Values that are not script objects or plain scalars (maps, lists,
+// runtime arrays, pointers, integers) still go through the encoder. Parse
+// reads with the one JSON reader and turns the tree into script values.
+// Texts therefore look the same as every other JSON the runtime writes
+// ("1.000000", "\/", "{ \"a\": 1.000000 }").
 //
 // What must stay true:
 // - Neither direction recurses without bound. The reader refuses nesting
@@ -21,6 +27,7 @@
 #include <json-c/json_object_iterator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,6 +35,7 @@
 
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
+#include "data/ds_tables.h"
 #include "data/json_convert.h"
 #include "data/json_object_hooks.h"
 #include "data/json_reader.h"
@@ -111,26 +119,89 @@ json_object* EncodeObject(const RValue* objectValue) {
     return members;
 }
 
+namespace {
+
+void WriteValue(const RValue* v, std::string& out);
+
+// A script object as EncodeObject encodes it, written straight to text.
+void WriteObject(ZQObjectBase* object, std::string& out) {
+    if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) {
+        out.append("null");
+        return;
+    }
+    out.push_back('{');
+    bool first = true;
+    ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only
+    RValue name = JS_UnsetValue();
+    RValue value = JS_UnsetValue();
+    while (s_fault == EncodeFault::kNone && names.Next(&name, &value)) {
+        const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
+        if (text == nullptr) continue;
+        if (value.Kind() == VALUE_UNSET) JS_GetProperty(object, &value, text);
+        out.append(first ? " " : ", ");
+        first = false;
+        JsonText_AppendString(text, std::strlen(text), out);
+        out.append(": ");
+        if (value.Kind() == VALUE_UNSET)
+            out.append("null");
+        else
+            WriteValue(&value, out);
+        value = JS_UnsetValue();
+    }
+    FREE_RValue(&name);
+    s_encoding.pop_back();
+    out.append(" }");
+}
+
+void WriteValue(const RValue* v, std::string& out) {
+    if ((v->kind & ~MASK_KIND_RVALUE) == 0) {
+        switch (v->Kind()) {
+            case VALUE_REAL: JsonText_AppendDouble(v->val, out); return;
+            case VALUE_STRING: {
+                const char* text = v->pRefString != nullptr ? v->pRefString->Get() : nullptr;
+                if (text == nullptr) text = "";
+                JsonText_AppendString(text, std::strlen(text), out);
+                return;
+            }
+            case VALUE_BOOL: out.append(v->val != 0 && !std::isnan(v->val) ? "true" : "false"); return;
+            case VALUE_OBJECT: WriteObject(v->pObj, out); return;
+            case VALUE_ARRAY:
+            case VALUE_PTR:
+            case VALUE_INT32:
+            case VALUE_INT64: break;
+            default: out.append("null"); return;
+        }
+    }
+    // Maps, lists and the rest as the encoder makes them.
+    json_object* tree = EncodeValue(v);
+    JsonText_Append(tree, out);
+    json_object_put(tree);
+}
+
+} // namespace
+
 BUILTIN(JS_JSON_stringify) {
     RValue undefined = RValue_Undefined();
     s_encoding.clear();
     s_fault = EncodeFault::kNone;
     s_stringifying = true;
-    json_object* tree = EncodeValue(argc >= 1 ? &args[0] : &undefined);
+    std::string text;
+    {
+        // Maps and lists the value reaches are read under their lock.
+        DS_AutoMutex lock;
+        WriteValue(argc >= 1 ? &args[0] : &undefined, text);
+    }
     s_stringifying = false;
     EncodeFault fault = s_fault;
     s_encoding.clear();
     s_fault = EncodeFault::kNone;
     if (fault != EncodeFault::kNone) {
-        json_object_put(tree);
         if (fault == EncodeFault::kCycle)
             JSThrowTypeError("JSON.stringify - cyclic object value");
         else
             JSThrowRangeError("JSON.stringify - nesting too deep");
         return;
     }
-    std::string text = JsonText_Write(tree);
-    json_object_put(tree);
     FREE_RValue(&result);
     ZQSetStringBytes(&result, text.data(), text.size());
 }

@@ -3,6 +3,7 @@
 // hold themselves or nest without end ending in script errors, not crashes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "standard_object_fixture.h"
@@ -82,6 +83,42 @@ TEST_F(JsonTest, StringifyRefusesObjectsThatHoldThemselvesOrNestTooDeep) {
     EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
     // The next call starts afresh.
     EXPECT_EQ(Stringify(Real(2)), "2.000000");
+}
+
+TEST_F(JsonTest, StringifyWritesWhatTheEncoderAndWriterWrite) {
+    // Stringify writes without a tree; the encoder's tree printed by the
+    // writer must read the same for every kind it meets.
+    ZQObjectBase* inner = NewObject();
+    Define(inner, "x", Real(-0.0));
+    ZQObjectBase* object = NewObject();
+    const RValue members[] = {Real(1e300),
+                              Real(0.1),
+                              Real(std::nan("")),
+                              Real(-HUGE_VAL),
+                              Str("a\"\\/\x01\xC3\xA9"),
+                              Bool(true),
+                              Bool(false),
+                              RValue_Undefined(),
+                              OfKind(VALUE_NULL),
+                              Int32(-7),
+                              Int64(1LL << 40),
+                              ObjectValue(inner),
+                              Accessor(NewFunction(nullptr), nullptr, kAll)};
+    int index = 0;
+    for (const RValue& member : members) {
+        std::string name = "m" + std::to_string(index++);
+        Define(object, name.c_str(), member);
+    }
+    ZQObjectBase* literal = JS_Array_New(0);
+    RValue two = Real(2);
+    SetArrayEntryWithFlags(JS_Array_Store(literal), 0, &two, kAll);
+    Define(object, "array", ObjectValue(literal));
+    RValue value = ObjectValue(object);
+    json_object* tree = EncodeValue(&value);
+    const std::string written = JsonText_Write(tree);
+    json_object_put(tree);
+    EXPECT_EQ(Stringify(value), written);
+    EXPECT_NE(written.find("\"m4\": \"a\\\"\\\\\\/\\u0001\xC3\xA9\""), std::string::npos) << written;
 }
 
 TEST_F(JsonTest, TheDataEncoderCutsAnObjectMetAgainAndGoesOn) {
