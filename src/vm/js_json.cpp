@@ -56,23 +56,27 @@ enum class EncodeFault { kNone, kCycle, kTooDeep };
 // Encoding runs on the main thread only. Within JSON.stringify a fault stops
 // the whole encoding and is thrown; for the data module's own encoders
 // (json_encode of a map holding an object) it only cuts that object, as
-// they cut a structure met again, and is forgotten with the outermost one.
+// they cut a structure met again, and the encoding goes on.
 std::vector<const ZQObjectBase*> s_encoding;
 EncodeFault s_fault = EncodeFault::kNone;
 bool s_stringifying = false;
 
+// True while members are still to be encoded: after a fault stringify stops.
+bool Going() {
+    return !s_stringifying || s_fault == EncodeFault::kNone;
+}
+
+// Opens the object; false when it must not be encoded here.
 bool Enter(const ZQObjectBase* object) {
-    if (!s_stringifying && s_encoding.empty()) s_fault = EncodeFault::kNone;
-    if (s_fault != EncodeFault::kNone) return false;
-    if (s_encoding.size() >= JS_JSON_MAX_ENCODE_DEPTH) {
-        s_fault = EncodeFault::kTooDeep;
+    if (!Going()) return false;
+    EncodeFault fault = EncodeFault::kNone;
+    if (s_encoding.size() >= JS_JSON_MAX_ENCODE_DEPTH) fault = EncodeFault::kTooDeep;
+    for (const ZQObjectBase* open : s_encoding)
+        if (open == object) fault = EncodeFault::kCycle;
+    if (fault != EncodeFault::kNone) {
+        if (s_stringifying) s_fault = fault;
         return false;
     }
-    for (const ZQObjectBase* open : s_encoding)
-        if (open == object) {
-            s_fault = EncodeFault::kCycle;
-            return false;
-        }
     s_encoding.push_back(object);
     return true;
 }
@@ -105,7 +109,7 @@ json_object* EncodeObject(const RValue* objectValue) {
     ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only
     RValue name = JS_UnsetValue();
     RValue value = JS_UnsetValue();
-    while (s_fault == EncodeFault::kNone && names.Next(&name, &value)) {
+    while (Going() && names.Next(&name, &value)) {
         const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
         if (text == nullptr) continue;
         // The iterator hands a plain copy of the own value; a name it lists

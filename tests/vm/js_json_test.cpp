@@ -125,10 +125,16 @@ TEST_F(JsonTest, TheDataEncoderCutsAnObjectMetAgainAndGoesOn) {
     // Outside JSON.stringify (a map's json_encode reaching a script object)
     // a cycle is cut where it closes, and the next encoding is unaffected.
     ZQObjectBase* self = NewObject();
+    ZQObjectBase* holder = NewObject();
+    Define(holder, "self", ObjectValue(self));
     Define(self, "me", ObjectValue(self));
-    RValue value = ObjectValue(self);
+    Define(self, "after", Real(1));
+    RValue value = ObjectValue(holder);
     json_object* tree = EncodeValue(&value);
-    EXPECT_EQ(JsonText_Write(tree), "{ \"me\": null }");
+    const std::string text = JsonText_Write(tree);
+    EXPECT_TRUE(text == "{ \"self\": { \"me\": null, \"after\": 1.000000 } }" ||
+                text == "{ \"self\": { \"after\": 1.000000, \"me\": null } }")
+        << text;
     json_object_put(tree);
     ZQObjectBase* plain = NewObject();
     Define(plain, "a", ObjectValue(NewObject()));
