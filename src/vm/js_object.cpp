@@ -71,6 +71,16 @@ void ToObjectResult(RValue& result, const RValue& value, const char* message) {
     RValue_MoveInto(&result, &object);
 }
 
+// The object in the first argument and ToString of the second; false when
+// the caller must return (a TypeError thrown, with `failure` when the name
+// has no text, or the conversion's exception pending).
+bool ObjectAndName(int argc, RValue* args, const char* failure, ZQObjectBase** object, std::string* name) {
+    if (!ObjectArgument(argc, args, object)) return false;
+    int status = NameOf(ArgumentOrUndefined(argc, args, 1), name);
+    if (status == JS_CONVERT_FAILED) JSThrowTypeError(failure);
+    return status == JS_CONVERT_DONE;
+}
+
 ZQObjectBase* NewObjectWithPrototype(ZQObjectBase* prototype) {
     ZQObjectBase* object = JS_NewPlainObject();
     if (object == nullptr) return nullptr;
@@ -276,14 +286,8 @@ BUILTIN(F_JS_Object_getPrototypeOf) {
 
 BUILTIN(F_JS_Object_getOwnPropertyDescriptor) {
     ZQObjectBase* object = nullptr;
-    if (!ObjectArgument(argc, args, &object)) return;
     std::string name;
-    int status = NameOf(ArgumentOrUndefined(argc, args, 1), &name);
-    if (status == JS_CONVERT_EXCEPTION) return;
-    if (status == JS_CONVERT_FAILED) {
-        JSThrowTypeError("Could not convert property name to a string");
-        return;
-    }
+    if (!ObjectAndName(argc, args, "Could not convert property name to a string", &object, &name)) return;
     RValue descriptor = JS_UnsetValue();
     JS_GetOwnProperty(object, &descriptor, name.c_str());
     if (descriptor.Kind() == VALUE_UNSET || descriptor.Kind() == VALUE_UNDEFINED) {
@@ -315,14 +319,8 @@ BUILTIN(F_JS_Object_create) {
 
 BUILTIN(F_JS_Object_defineProperty) {
     ZQObjectBase* object = nullptr;
-    if (!ObjectArgument(argc, args, &object)) return;
     std::string name;
-    int status = NameOf(ArgumentOrUndefined(argc, args, 1), &name);
-    if (status == JS_CONVERT_EXCEPTION) return;
-    if (status == JS_CONVERT_FAILED) {
-        JSThrowTypeError("NoMessage");
-        return;
-    }
+    if (!ObjectAndName(argc, args, "NoMessage", &object, &name)) return;
     RValue attributes = ArgumentOrUndefined(argc, args, 2);
     RValue descriptor = JS_UnsetValue();
     if (F_JS_ToPropertyDescriptor(&descriptor, &attributes) != JS_CONVERT_DONE) {
