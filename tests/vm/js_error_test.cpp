@@ -1,6 +1,7 @@
 // Error objects and Error.prototype.toString.
 #include <gtest/gtest.h>
 
+#include "error_capture.h"
 #include "standard_object_fixture.h"
 #include "vm/js_error.h"
 
@@ -30,6 +31,13 @@ TEST_F(ErrorTest, ErrorObjectsCarryNameAndMessageOnTheirKindsPrototype) {
     EXPECT_EQ(Out(Run(JS_Error_prototype_toString, bare.pObj, {})), "Error");
     RValue& number = Run(F_JSURIErrorCall, {Real(42)});
     EXPECT_EQ(Out(Run(JS_Error_prototype_toString, number.pObj, {})), "URIError: 42");
+
+    // undefined has no text form for the string argument getter.
+    ErrorCapture errors;
+    RValue& undefinedMessage = Run(F_JSErrorCall, {RValue_Undefined()});
+    EXPECT_NE(errors.LastShown().find("incorrect type"), std::string::npos) << errors.LastShown();
+    ASSERT_EQ(undefinedMessage.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Own(undefinedMessage.pObj, "message"), "string:/0");
 }
 
 TEST_F(ErrorTest, ToStringJoinsOnlyWhatIsNotEmpty) {

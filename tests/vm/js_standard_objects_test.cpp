@@ -155,6 +155,8 @@ TEST_F(InstalledBuiltinsTest, ObjectAndJsonThroughTheirObjects) {
     EXPECT_EQ(none.pObj, nullptr);
     RValue& plain = CallMethod(object, "create", {ObjectValue(g_ZQJSStandardBuiltInObjectPrototype)});
     EXPECT_EQ(Out(CallMethod(plain.pObj, "toString")), "[object Object]");
+    // toLocaleString calls the toString found along the chain.
+    EXPECT_EQ(Out(CallMethod(plain.pObj, "toLocaleString")), "[object Object]");
     ZQObjectBase* toString = At(g_ZQJSStandardBuiltInObjectPrototype, "toString");
     EXPECT_EQ(Out(CallOn(JS_Standard_Builtin_Function_Prototype, toString)), "[object [[Function]]]");
     RValue& wrapped = CallMethod(g_pGlobal, "Object", {Bool(true)});
