@@ -28,8 +28,11 @@
 #include "core/base/real_to_int.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
+#include "data/json_object_hooks.h"
 #include "data/json_reader.h"
 #include "data/json_writer.h"
+
+JsonObjectHooks g_jsonObjectHooks;
 
 namespace {
 
@@ -122,7 +125,9 @@ json_object* EncodeValueOn(const RValue* v, EncodePath& path) {
         case VALUE_INT32: return json_object_new_int(v->v32);
         case VALUE_INT64: return json_object_new_int64(v->v64);
         case VALUE_BOOL: return json_object_new_boolean(v->val != 0 && !std::isnan(v->val));
-        default: return nullptr; // undefined, objects and the rest: null
+        case VALUE_OBJECT:
+            return g_jsonObjectHooks.encodeObject != nullptr ? g_jsonObjectHooks.encodeObject(v) : nullptr;
+        default: return nullptr; // undefined and the rest: null
     }
 }
 

@@ -150,6 +150,14 @@ void JsonText_Append(json_object* value, std::string& out) {
     }
 }
 
+void JsonText_AppendString(const char* text, size_t length, std::string& out) {
+    AppendEscaped(text, length, out);
+}
+
+void JsonText_AppendDouble(double value, std::string& out) {
+    AppendDouble(value, out);
+}
+
 std::string JsonText_Write(json_object* value) {
     std::string out;
     JsonText_Append(value, out);

@@ -2,6 +2,7 @@
 // JSON (saved maps, secure map files) has always had, byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct json_object;
@@ -21,3 +22,8 @@ struct json_object;
 // by the encoder are bounded in depth.
 void JsonText_Append(json_object* value, std::string& out);
 std::string JsonText_Write(json_object* value);
+
+// The same layout's scalars, for a writer that walks its own values rather
+// than a tree (JSON.stringify): a string escaped and quoted, a double.
+void JsonText_AppendString(const char* text, size_t length, std::string& out);
+void JsonText_AppendDouble(double value, std::string& out);

@@ -91,6 +91,7 @@
 #include "vm/debug_hooks.h"
 #include "vm/garbage_collector.h"
 #include "vm/interpreter.h"
+#include "vm/js_json.h"
 #include "vm/object_model.h"
 #include "vm/standard_objects.h"
 #include "vm/string_object.h"
@@ -362,4 +363,5 @@ void Runtime_InstallHooks() {
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
     VM_InstallScriptRuntimeHooks();
+    VM_InstallJsonHooks();
 }

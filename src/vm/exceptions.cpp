@@ -17,8 +17,10 @@
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "vm/conversions.h"
+#include "vm/js_error.h"
 #include "vm/machine.h"
 #include "vm/runtime_hooks.h"
+#include "vm/standard_objects.h"
 
 bool g_fDoExceptionUnwind = false;
 bool g_fThrownExceptionUnwinding = false;
@@ -122,13 +124,22 @@ int32_t ArgumentInt(int argc, RValue* args, int index) {
     return d >= -2147483648.0 && d <= 2147483647.0 ? static_cast<int32_t>(d) : -1;
 }
 
-// The native throwers: the error's text becomes the thrown value. A handler
-// in a running frame catches it; with none the operation that threw returns
+// The native throwers: once the object runtime is set up the thrown value
+// is an error object of the kind (its prototype's toString gives
+// "TypeError: message"); before, the error's text itself. A handler in a
+// running frame catches it; with none the operation that threw returns
 // status 2 and every caller passes it on, ending the frame.
-void NativeThrow(const char* kind, const char* message) {
+void NativeThrow(const char* kind, ZQObjectBase* prototype, const char* message) {
     g_pendingExceptionText = std::string(kind) + ": " + (message != nullptr ? message : "");
     RValue value = RValue_Undefined();
-    ZQCreateString(&value, g_pendingExceptionText.c_str());
+    if (ZQObjectBase* error = prototype != nullptr ? JS_NewErrorObject(kind, prototype, message) : nullptr) {
+        value.pObj = error;
+        value.kind = VALUE_OBJECT;
+        // Held by the running frame, as a thrown script value is.
+        if (ZQObjectBase* holder = GetContextStackTop()) DeterminePotentialRoot(holder, error);
+    } else {
+        ZQCreateString(&value, g_pendingExceptionText.c_str());
+    }
     FREE_RValue(&g_exceptionVar);
     g_exceptionVar = value;
     g_fThrownExceptionUnwinding = true;
@@ -138,19 +149,19 @@ void NativeThrow(const char* kind, const char* message) {
 } // namespace
 
 void JSThrowTypeError(const char* message) {
-    NativeThrow("TypeError", message);
+    NativeThrow("TypeError", JS_Standard_Builtin_TypeError_Prototype, message);
 }
 
 void JSThrowReferenceError(const char* message) {
-    NativeThrow("ReferenceError", message);
+    NativeThrow("ReferenceError", JS_Standard_Builtin_ReferenceError_Prototype, message);
 }
 
 void JSThrowRangeError(const char* message) {
-    NativeThrow("RangeError", message);
+    NativeThrow("RangeError", JS_Standard_Builtin_RangeError_Prototype, message);
 }
 
 void JSThrowSyntaxError(const char* message) {
-    NativeThrow("SyntaxError", message);
+    NativeThrow("SyntaxError", JS_Standard_Builtin_SyntaxError_Prototype, message);
 }
 
 const char* JS_PendingExceptionText() {

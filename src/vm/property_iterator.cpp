@@ -78,7 +78,9 @@ bool ZQObject_PropertyNameIterator::NextOwn(const char** name, RValue* value) {
             RValue_CopyBits(value, element.value);
             return true;
         }
-        m_state = m_object->m_slotCount >= 2 ? kStateElements : kStateDone;
+        // Array objects keep their variables in the map, so their slot count
+        // says nothing of slot 1: the element store is looked for itself.
+        m_state = ElementStore(m_object) != nullptr ? kStateElements : kStateDone;
         m_index = 0;
         return false;
     }

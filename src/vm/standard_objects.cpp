@@ -353,7 +353,7 @@ void JS_DateObjectSetup() {
     ZQObjectBase* prototype = NewPrototype("Date");
     JS_Standard_Builtin_Date_Prototype = prototype;
     InstallMethods(prototype, JS_DatePrototypeMethods());
-    CScriptRef* constructor = NewConstructor("Date", prototype, JS_DateCall, JS_Date_constructor, 0);
+    CScriptRef* constructor = NewConstructor("Date", prototype, JS_DateCall, JS_Date_constructor, 7);
     InstallMethods(constructor, JS_DateConstructorMethods());
 }
 
