@@ -9,7 +9,7 @@
 #include "physics/physics_world.h"
 #include "room/room.h"
 
-std::deque<CPhysicsJoint> CPhysicsJointFactory::ms_Joints;
+CPhysicsJointFactory::Table CPhysicsJointFactory::ms_Joints;
 size_t CPhysicsJointFactory::ms_Live = 0;
 int CPhysicsJointFactory::ms_LastJointID = 0;
 
@@ -57,9 +57,9 @@ CPhysicsJoint* CPhysicsJointFactory::CreateJoint(CPhysicsWorld* world, const b2J
     if (joint == nullptr) return nullptr;
     const int id = ++ms_LastJointID;
     joint->GetUserData().pointer = static_cast<uintptr_t>(id);
-    ms_Joints.emplace_back(world, joint, id);
+    CPhysicsJoint& wrapper = ms_Joints.Add(world, joint, id);
     ++ms_Live;
-    return &ms_Joints.back();
+    return &wrapper;
 }
 
 bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 class CPhysicsWorld;
 
@@ -91,10 +91,36 @@ public:
     static size_t Count() { return ms_Live; }
 
 private:
-    // Wrapper i holds id i + 1 (ids are never reused): a lookup is an index,
-    // a creation no allocation of its own. A destroyed joint's entry stays,
-    // without its joint. Each library joint carries its id in its user data.
-    static std::deque<CPhysicsJoint> ms_Joints;
+    // Wrappers in blocks that never move once made, so a wrapper's address
+    // holds while the table grows, and a creation allocates once per block
+    // (a deque's small chunks cost an allocation every few joints).
+    class Table {
+    public:
+        size_t size() const { return m_size; }
+        CPhysicsJoint& operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+        CPhysicsJoint& Add(CPhysicsWorld* world, b2Joint* joint, int id) {
+            if (m_size % kBlock == 0) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(kBlock);
+            }
+            ++m_size;
+            return m_blocks.back().emplace_back(world, joint, id);
+        }
+        void clear() {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr size_t kBlock = 1024;
+        std::vector<std::vector<CPhysicsJoint>> m_blocks;
+        size_t m_size = 0;
+    };
+
+    // Wrapper i holds id i + 1 (ids are never reused): a lookup is an index.
+    // A destroyed joint's entry stays, without its joint. Each library joint
+    // carries its id in its user data.
+    static Table ms_Joints;
     static size_t ms_Live;
     static int ms_LastJointID;
 };
