@@ -4,8 +4,10 @@
 // built one character at a time to 100,000 characters; a 10^6-element array
 // filled and summed; 10^7 read-modify-writes of an instance variable (a
 // table field in Lua, an object property in JavaScript); fib(30) by
-// recursive script calls; 10^6 calls of the built-in abs. The loops are
-// while loops (for loops in the peers for abs), so each runs the same steps.
+// recursive script calls; 10^6 calls of the built-in abs; 10^6 calls of a
+// function object made from a script (call.v through the function value; a
+// closure in Lua, a function value in JavaScript). The loops are while loops
+// (for loops in the peers for abs), so each runs the same steps.
 //
 // Each peer runs as a command on its file; its start-up (the same command on
 // an empty file) is subtracted. A peer that is not installed shows as absent.
@@ -37,6 +39,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "vm/bytecode.h"
+#include "vm/function_objects.h"
 #include "vm/interpreter.h"
 #include "vm/machine.h"
 
@@ -218,6 +221,37 @@ const Program kPrograms[] = {
      )",
      "local s = 0\nfor i = 0, 999999 do s = math.abs(i) end\nprint(s)\n",
      "let s = 0;\nfor (let i = 0; i < 1000000; i++) { s = Math.abs(i); }\nconsole.log(s);\n"},
+    {"function object called 10^6 times",
+     R"(
+        push.d 100001
+        conv.d.v
+        call.i 1 1
+        pop.v.v local.100002
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100001
+        push.v global.100003
+        push.v local.100002
+        call.v 1
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+     "local k = 1\nlocal f = function(x) return x + k end\n"
+     "local s, i = 0, 0\nwhile i < 1000000 do s = f(i); i = i + 1 end\nprint(s)\n",
+     "const k = 1;\nconst f = function (x) { return x + k; };\n"
+     "let s = 0, i = 0;\nwhile (i < 1000000) { s = f(i); i = i + 1; }\nconsole.log(s);\n"},
 };
 
 // Processor seconds of this thread.
@@ -298,20 +332,33 @@ ZQObjectBase* SetUpMachine() {
         Code_Variable_Find_Set(("v" + std::to_string(i)).c_str(), VARIABLE_SCOPE_INSTANCE, i);
     g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
     VM_InstallInterpreterHooks();
-    // Script 0 is fib; built-in 0 is abs.
+    // Script 0 is fib, script 1 adds 1 to its argument; built-in 0 is abs,
+    // 1 makes a function object of a script.
     Function_Add("abs", F_BenchAbs, 1, true);
+    Function_Add("@@script_ref@@", F_JSScriptRef, 1, false);
     static CScript fib("fib");
-    static CScript* scripts[1] = {&fib};
-    auto* code = new CCode(-1, false);
-    auto* buffer = new VMWriteBuffer(16);
-    for (uint32_t w : bc::AssembleWords(kFib)) buffer->Add(1, w);
-    code->m_pVM = buffer;
-    code->m_localCount = 4;
-    code->m_pName = "fib";
-    fib.m_pCode = code;
+    static CScript inc("inc");
+    static CScript* scripts[2] = {&fib, &inc};
+    const char* const texts[2] = {kFib, "push.v arg.0\npush.d 1\nadd.d.v\nret.v\n"};
+    for (int i = 0; i < 2; ++i) {
+        auto* code = new CCode(-1, false);
+        auto* buffer = new VMWriteBuffer(16);
+        for (uint32_t w : bc::AssembleWords(texts[i])) buffer->Add(1, w);
+        code->m_pVM = buffer;
+        code->m_localCount = 4;
+        code->m_argumentCount = 1;
+        code->m_pName = scripts[i]->m_pName;
+        scripts[i]->m_pCode = code;
+    }
     Script_Main_items = scripts;
-    Script_Main_number = 1;
-    return ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    Script_Main_number = 2;
+    ZQObjectBase* self = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+    // The function object's calls run with self as this.
+    RValue* thisValue = g_pGlobal->GetSlotValue(3);
+    thisValue->pObj = self;
+    thisValue->flags = 0;
+    thisValue->kind = VALUE_OBJECT;
+    return self;
 }
 
 double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {

@@ -7,9 +7,11 @@
 // 32-bit words of the machine's record) and keeps every position into the
 // stack as a distance from the end of the block, so that growing the block
 // (which moves it) leaves the records valid.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
@@ -19,11 +21,15 @@
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
+#include "core/values/variable_names.h"
 #include "vm/bytecode.h"
 #include "vm/calls.h"
+#include "vm/conversions.h"
 #include "vm/exceptions.h"
+#include "vm/function_objects.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
+#include "vm/properties.h"
 
 namespace {
 
@@ -190,6 +196,12 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         RValue zero = RValue_Real(0.0);
         return PlaceResult(exec, args, argc, zero);
     }
+    // A call is a step of the budget as a branch is, so that untrusted code
+    // recursing without a branch ends too.
+    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+        VM_StopFrame(exec);
+        return args;
+    }
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script call = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
@@ -267,6 +279,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
                 if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
             }
         }
+    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0) {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
         exec->pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
@@ -352,6 +368,10 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
     exec->argumentCount = record.argumentCount;
     exec->pFrameBase = AtFromEnd(exec, record.frameBaseFromEnd);
     return AtFromEnd(exec, record.argsEndFromEnd);
+}
+
+bool VM_GrowStack(VMExec* exec, uint8_t** p) {
+    return GrowStack(exec, p);
 }
 
 uint8_t* VM_LeaveCall(VMExec* exec, uint8_t* sp) {
@@ -450,6 +470,132 @@ uint8_t* CallExtension(VMExec* exec, uint8_t* sp, int argc, int32_t n) {
     return PlaceResult(exec, sp, argc, result);
 }
 
+// The self a call of a function value runs with: an object (or pointer) as
+// it is, anything else converted to an object; null after a machine error.
+ZQObjectBase* ThisObject(VMExec* exec, const RValue& value) {
+    if ((value.Kind() == VALUE_OBJECT || value.Kind() == VALUE_PTR) && value.pObj != nullptr)
+        return value.pObj;
+    RValue converted = RValue_Undefined();
+    ZQObjectBase* object = nullptr;
+    if (F_JS_ToObject(converted, value) == JS_CONVERT_DONE && converted.Kind() == VALUE_OBJECT)
+        object = converted.pObj;
+    FREE_RValue(&converted);
+    if (object == nullptr)
+        VM_Error(exec, "could not convert rvalue of kind=%d to object", static_cast<int>(value.Kind()));
+    return object;
+}
+
+// call.v: the function value on top, the this value below it, then argc
+// arguments. The call's arguments (the bound ones first, then those given,
+// then undefined up to a script's length) are laid out so that they end
+// where the given ones ended: the result takes the deepest slot there.
+uint8_t* CallValue(VMExec* exec, uint8_t* sp, int argc) {
+    if (!VM_Has(exec, sp, 32 + static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc + 2))
+        return sp;
+    RValue function, thisValue;
+    VM_LoadValue(sp, &function);
+    VM_LoadValue(sp + 16, &thisValue);
+    if (function.Kind() == VALUE_UNSET) {
+        JSThrowReferenceError("Invalid callv target");
+        return sp;
+    }
+    if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr) {
+        JSThrowTypeError("Invalid callv target #2");
+        return sp;
+    }
+    if (function.pObj->m_kind != OBJECT_KIND_SCRIPTREF) {
+        JSThrowTypeError("Invalid callv target #1");
+        return sp;
+    }
+    // Through the bindings to the function that runs; the innermost bound
+    // self wins, and every binding's arguments go before those given.
+    auto* target = static_cast<CScriptRef*>(function.pObj);
+    ZQObjectBase* thisObject = nullptr;
+    int64_t boundCount = 0;
+    for (;;) {
+        if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
+            thisObject = target->m_boundThis.pObj;
+        CScriptRef* next = JS_BoundTarget(target);
+        if (next == nullptr) break;
+        int32_t count = 0;
+        JS_BoundArguments(target, &count);
+        boundCount += count;
+        target = next;
+    }
+    if (target->m_callScript == nullptr && target->m_callCpp == nullptr) {
+        JSThrowTypeError("Invalid callv target #1");
+        return sp;
+    }
+    if (thisObject == nullptr && (thisObject = ThisObject(exec, thisValue)) == nullptr) return sp;
+    int64_t n = boundCount + argc;
+    if (target->m_callScript != nullptr) n = std::max<int64_t>(n, JS_FunctionFillLength(target));
+    if (n > kMaxStackBytes / 16) {
+        VM_StackOverflow(exec);
+        return sp;
+    }
+    // Room for the laid-out arguments, the call's record and the callee's
+    // first items.
+    while (sp + 32 + argc * 16 - n * 16 - exec->pStack < 1024 + VM_CALL_FRAME_BYTES + 16)
+        if (!GrowStack(exec, &sp)) return sp;
+    uint8_t* end = sp + 32 + static_cast<int64_t>(argc) * 16;
+    uint8_t* start = end - n * 16;
+    VM_ReleaseValue(exec, sp);
+    VM_ReleaseValue(exec, sp + 16);
+    uint8_t* given = start + boundCount * 16;
+    if (argc > 0 && given != sp + 32) VM_MoveCells(exec, given, sp + 32, argc * 16);
+    // The bound arguments, innermost binding first: walk the chain again,
+    // each binding's arguments going below those already placed.
+    uint8_t* at = given;
+    for (CScriptRef* f = static_cast<CScriptRef*>(function.pObj); CScriptRef* next = JS_BoundTarget(f);
+         f = next) {
+        int32_t count = 0;
+        ZQObjectBase* store = JS_BoundArguments(f, &count);
+        at -= static_cast<int64_t>(count) * 16;
+        for (int32_t i = 0; i < count; ++i) {
+            RValue copy = RValue_Undefined();
+            if (RValue* element = store->GetSlotValue(i)) COPY_RValue(&copy, element);
+            VM_WriteValue(exec, at + static_cast<int64_t>(i) * 16, copy);
+        }
+    }
+    for (uint8_t* p = given + static_cast<int64_t>(argc) * 16; p < end; p += 16)
+        VM_WriteValue(exec, p, RValue_Undefined());
+    const int count = static_cast<int>(n);
+
+    if (target->m_callCpp != nullptr && target->m_callScript == nullptr) {
+        if (g_fJSGarbageCollection) {
+            ContextStackScope context(nullptr);
+            return CallNative(exec, start, count, target->m_callCpp, thisObject, exec->pOther);
+        }
+        return CallNative(exec, start, count, target->m_callCpp, thisObject, exec->pOther);
+    }
+    CCode* code = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+    const int32_t flags = code != nullptr ? code->m_argumentFlags : 0;
+    ZQObjectBase* scope = target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr;
+    ZQObjectBase* locals = code != nullptr && code->m_pVM != nullptr && (flags & CODE_FLAG_NO_LOCALS) == 0
+                               ? JS_NewLocals(code, scope)
+                               : nullptr;
+    RValue argumentsObject = RValue_Undefined();
+    if (locals != nullptr && (flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
+        std::vector<RValue> values(static_cast<size_t>(count));
+        if (count > 0) std::memcpy(static_cast<void*>(values.data()), start, static_cast<size_t>(count) * 16);
+        CreateArgumentsObject(&argumentsObject, target, count, values.data(), false);
+    }
+    uint8_t* next = DoCallScript(code, count, start, exec, locals,
+                                 argumentsObject.Kind() == VALUE_OBJECT ? argumentsObject.pObj : nullptr);
+    if (next != exec->pFrameBase) {
+        if (locals != nullptr && !g_fJSGarbageCollection) FreeOwnedLocals(locals);
+        return next;
+    }
+    // The return frees the locals unless they outlive the call (or a
+    // function made in it captured them).
+    if (locals != nullptr && (flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
+        exec->ownsLocals = true;
+        exec->localsGiven = 0;
+    }
+    exec->pSelf = thisObject;
+    return next;
+}
+
 } // namespace
 
 VM_HANDLER(DoCall) {
@@ -462,54 +608,7 @@ VM_HANDLER(DoCall) {
         if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
         return CallExtension(exec, sp, argc, id - FUNCTION_ID_EXTENSION_BASE);
     }
-    if (type == eVMT_Variable) {
-        // A callable value on top, the this value below it, then the arguments.
-        const int argc = static_cast<int>(word & 0xFFFF);
-        if (!VM_Has(exec, sp, 32 + static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc + 2))
-            return sp;
-        RValue function, self;
-        VM_LoadValue(sp, &function);
-        VM_LoadValue(sp + 16, &self);
-        if (function.Kind() == VALUE_UNSET) {
-            JSThrowReferenceError("Invalid callv target");
-            return sp;
-        }
-        if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr) {
-            JSThrowTypeError("Invalid callv target #2");
-            return sp;
-        }
-        if (function.pObj->m_kind != OBJECT_KIND_SCRIPTREF) {
-            JSThrowTypeError("Invalid callv target #1");
-            return sp;
-        }
-        auto* ref = static_cast<CScriptRef*>(function.pObj);
-        if (ref->m_callScript == nullptr && ref->m_callCpp == nullptr) {
-            JSThrowTypeError("Invalid callv target #1");
-            return sp;
-        }
-        ZQObjectBase* thisObject = self.Kind() == VALUE_OBJECT ? self.pObj : exec->pSelf;
-        uint8_t* args = sp + 32;
-        RValue* argv = nullptr;
-        if (argc > 0) {
-            argv = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(argc)));
-            if (argv == nullptr) {
-                VM_Error(exec, "VM :: Out of memory calling a function");
-                return sp;
-            }
-            std::memcpy(static_cast<void*>(argv), args, static_cast<size_t>(argc) * 16);
-        }
-        RValue result = RValue_Undefined();
-        Call_ScriptRef(thisObject, &result, ref, argc, argv);
-        g_pCurrentExec = exec;
-        ZQ_Free(argv);
-        if (g_fDoExceptionUnwind) {
-            FREE_RValue(&result);
-            return sp;
-        }
-        VM_ReleaseValue(exec, sp);
-        VM_ReleaseValue(exec, sp + 16);
-        return PlaceResult(exec, args, argc, result);
-    }
+    if (type == eVMT_Variable) return CallValue(exec, sp, static_cast<int>(word & 0xFFFF));
     VM_Error(exec, "DoCall :: Execution Engine type error");
     return sp;
 }
@@ -572,34 +671,145 @@ VM_HANDLER(DoExit) {
 // ---------------------------------------------------------------------------
 // Calling function objects from native code.
 
+namespace {
+
+// Runs a script function with self as self and other: fresh locals linked
+// to its scope, the arguments filled with undefined up to its `length`, and
+// an arguments object when its code asks for one.
+void RunScriptFunction(CScriptRef* function, ZQObjectBase* self, RValue* result, int argc, RValue* args,
+                       bool fill) {
+    CCode* code = function->m_pCode != nullptr ? function->m_pCode : function->m_callScript->GetCode();
+    if (code == nullptr || code->m_pVM == nullptr) return;
+    ZQObjectBase* scope = function->m_scope.Kind() == VALUE_OBJECT ? function->m_scope.pObj : nullptr;
+    const bool noLocals = (code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0;
+    ZQObjectBase* locals = noLocals ? nullptr : JS_NewLocals(code, scope);
+    const int32_t n = fill ? std::max(argc, JS_FunctionFillLength(function)) : argc;
+    RValue* filled = args;
+    if (n > argc) {
+        filled = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(n)));
+        if (filled == nullptr) {
+            filled = args;
+        } else {
+            for (int i = 0; i < argc; ++i) filled[i] = args[i];
+            for (int i = argc; i < n; ++i) filled[i] = RValue_Undefined();
+        }
+    }
+    const int count = filled == args ? argc : n;
+    RValue argumentsObject = RValue_Undefined();
+    if ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0)
+        CreateArgumentsObject(&argumentsObject, function, count, filled, false);
+    {
+        ContextStackScope context(self);
+        VM::Exec(code, self, self, result, locals, count, filled, 0,
+                 argumentsObject.Kind() == VALUE_OBJECT ? argumentsObject.pObj : nullptr);
+    }
+    if (filled != args) ZQ_Free(filled);
+    if (locals != nullptr && !g_fJSGarbageCollection && (locals->m_flags & OBJECT_FLAG_CAPTURED) == 0 &&
+        (code->m_argumentFlags & CODE_FLAG_LOCALS_OUTLIVE) == 0)
+        FreeOwnedLocals(locals);
+}
+
+} // namespace
+
 int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
     if (function == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
-    if (function->m_boundThis.Kind() == VALUE_OBJECT && function->m_boundThis.pObj != nullptr)
-        self = function->m_boundThis.pObj;
     if (argc < 0 || args == nullptr) argc = 0;
-    if (function->m_callScript != nullptr) {
-        CCode* code = function->m_callScript->GetCode();
-        if (code == nullptr || code->m_pVM == nullptr) return g_fDoExceptionUnwind ? 2 : 0;
-        // A function made inside another sees that one's locals through
-        // its scope: its own locals link to them.
-        ZQObjectBase* locals = nullptr;
-        if (function->m_scope.Kind() == VALUE_OBJECT && function->m_scope.pObj != nullptr) {
-            const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
-            locals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
-            if (locals != nullptr) {
-                locals->m_className = "Locals";
-                locals->m_pPrototype = nullptr;
-                locals->m_pOuterObject = function->m_scope.pObj;
-            }
+    // A bound function calls its target with its bound self and its bound
+    // arguments before those given; bound to a bound function, the inner
+    // binding's self and arguments come first.
+    std::vector<RValue> joined;
+    for (;;) {
+        if (function->m_boundThis.Kind() == VALUE_OBJECT && function->m_boundThis.pObj != nullptr)
+            self = function->m_boundThis.pObj;
+        CScriptRef* target = JS_BoundTarget(function);
+        if (target == nullptr) break;
+        if (joined.empty()) joined.assign(args, args + argc);
+        int32_t count = 0;
+        if (ZQObjectBase* store = JS_BoundArguments(function, &count)) {
+            std::vector<RValue> bound(static_cast<size_t>(count), RValue_Undefined());
+            for (int32_t i = 0; i < count; ++i)
+                if (RValue* element = store->GetSlotValue(i)) bound[static_cast<size_t>(i)] = *element;
+            joined.insert(joined.begin(), bound.begin(), bound.end());
         }
-        VM::Exec(code, self, self, result, locals, argc, args, 0, nullptr);
-        if (locals != nullptr && !g_fJSGarbageCollection) FreeOwnedLocals(locals);
+        function = target;
+    }
+    if (!joined.empty()) {
+        args = joined.data();
+        argc = static_cast<int>(joined.size());
+    }
+    if (function->m_callScript != nullptr) {
+        RunScriptFunction(function, self, result, argc, args, true);
     } else if (function->m_callCpp != nullptr) {
         ContextStackScope context(self);
         auto* instance = reinterpret_cast<CInstance*>(self);
         function->m_callCpp(*result, instance, instance, argc, args);
     }
     return g_fDoExceptionUnwind ? 2 : 0;
+}
+
+namespace {
+
+// The function in slot `slot` of an accessor descriptor, or null; `given`
+// tells whether the slot was set at all.
+CScriptRef* AccessorFunction(RValue* descriptor, int slot, bool* given) {
+    *given = false;
+    if (descriptor->Kind() != VALUE_OBJECT || descriptor->pObj == nullptr ||
+        descriptor->pObj->m_kind != OBJECT_KIND_ACCESSOR)
+        return nullptr;
+    RValue* function = descriptor->pObj->GetSlotValue(slot);
+    if (function == nullptr || function->Kind() == VALUE_UNSET) return nullptr;
+    *given = true;
+    if ((function->Kind() != VALUE_OBJECT && function->Kind() != VALUE_ACCESSOR) ||
+        function->pObj == nullptr || function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return nullptr;
+    return static_cast<CScriptRef*>(function->pObj);
+}
+
+// The built-in variable routine an accessor wrapper holds, or null.
+void* BuiltinAccessor(CScriptRef* function) {
+    RValue routine;
+    JS_DefaultGetOwnProperty(function, &routine, "[[Call_Cpp_Builtin]]");
+    return routine.Kind() == VALUE_PTR ? routine.ptr : nullptr;
+}
+
+} // namespace
+
+void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor) {
+    bool given = false;
+    CScriptRef* getter = AccessorFunction(descriptor, 0, &given);
+    if (!given) {
+        if (descriptor->Kind() == VALUE_OBJECT && descriptor->pObj != nullptr &&
+            descriptor->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
+            FREE_RValue(out);
+            *out = RValue_Undefined();
+        }
+        return;
+    }
+    if (getter == nullptr) return;
+    if (getter->m_callScript != nullptr) {
+        RunScriptFunction(getter, self, out, 0, nullptr, false);
+    } else if (getter->m_callCpp != nullptr || JS_BoundTarget(getter) != nullptr) {
+        Call_ScriptRef(self, out, getter, 0, nullptr);
+    } else if (void* routine = BuiltinAccessor(getter)) {
+        ContextStackScope context(self);
+        reinterpret_cast<TGetVarRoutine>(routine)(reinterpret_cast<CInstance*>(self), 0, out);
+    }
+}
+
+void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
+    bool given = false;
+    CScriptRef* setter = AccessorFunction(descriptor, 1, &given);
+    if (setter == nullptr) return;
+    RValue discarded = RValue_Undefined();
+    if (setter->m_callScript != nullptr) {
+        RunScriptFunction(setter, self, &discarded, 1, value, false);
+    } else if (setter->m_callCpp != nullptr || JS_BoundTarget(setter) != nullptr) {
+        Call_ScriptRef(self, &discarded, setter, 1, value);
+    } else if (void* routine = BuiltinAccessor(setter)) {
+        ContextStackScope context(self);
+        reinterpret_cast<TSetVarRoutine>(routine)(reinterpret_cast<CInstance*>(self), 0, value);
+    }
+    FREE_RValue(&discarded);
 }
 
 int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {

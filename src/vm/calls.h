@@ -4,10 +4,13 @@
 // linked to the function's scope; built-in functions are called directly.
 #pragma once
 
+#include <cstdint>
+
 #include "core/values/rvalue.h"
 
 class ZQObjectBase;
 class CScriptRef;
+struct VMExec;
 
 // Calls `function` with `self` (its bound this, when it has one of kind
 // object, replaces self). Returns 2 when an exception is pending after the
@@ -20,5 +23,8 @@ int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, 
 // called for a value that is not an accessor descriptor.
 void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor);
 void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor);
+// Grows the running frame's value stack by one step (the block moves; the
+// frame's own positions and *p move with it). False after a machine error.
+bool VM_GrowStack(VMExec* exec, uint8_t** p);
 // Call_RValue as the object runtime's call hook (g_ObjectHooks.callValue).
 void VM_CallValueHook(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);

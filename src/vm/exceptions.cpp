@@ -59,6 +59,12 @@ bool ValidOffset(const VMExec* exec, int32_t offset) {
 } // namespace
 
 bool UnwindExceptionStack() {
+    // Resuming at a handler is a step of the budget as a branch is: a catch
+    // that starts over where the throw is reached again ends too.
+    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+        for (VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) VM_StopFrame(exec);
+        return false;
+    }
     for (VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) {
         int returns = 0;
         if (HandlerFrame(exec, &returns) == nullptr) continue;

@@ -1,8 +1,8 @@
 // The opcode handlers, by the file that defines them: variable access
 // (ops_variables.cpp), arithmetic and conversion (ops_arithmetic.cpp),
-// comparisons and branches (ops_compare.cpp), calls and returns (calls.cpp);
-// with-blocks and break words are answered by the stand-ins until they are
-// built.
+// comparisons and branches (ops_compare.cpp), calls and returns (calls.cpp),
+// with-blocks (with_blocks.cpp); break words are answered by the stand-ins
+// until they are built.
 #pragma once
 
 #include "vm/machine.h"
@@ -65,7 +65,9 @@ VM_HANDLER(DoCallLibrary);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 
-// Not built yet (src/vm/stand_ins.cpp).
+// With-blocks (with_blocks.cpp).
 VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
+
+// Not built yet (src/vm/stand_ins.cpp).
 VM_HANDLER(DoBreak);

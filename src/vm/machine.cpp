@@ -188,8 +188,9 @@ namespace {
 bool IsBranch(uint32_t word) {
     if (VM_IsBreakWord(word)) return false;
     uint32_t op = VM_Opcode(word);
+    // DoPopEnv's exit form (bits 16-23 0xF0) carries no branch distance.
     return op == eVM_Branch || op == eVM_BranchTrue || op == eVM_BranchFalse || op == eVM_PushEnv ||
-           op == eVM_PopEnv;
+           (op == eVM_PopEnv && ((word >> 16) & 0xFF) != 0xF0);
 }
 
 // A variable reference with its scope in the word and no index.
@@ -257,7 +258,7 @@ VMHandler HandlerFor(uint32_t word, const uint8_t* operand, const uint8_t* next)
     }
     if (op == eVM_Call && VM_Type1(word) == eVMT_Int && (word & VM_OPERAND_FLAG) != 0) {
         int32_t id = VM_ReadI32(operand);
-        if (id >= 100000 && id <= 500000 && id != 499999) return DoCallVTL;
+        if (id >= 100000 && id < 500000 && id != 499999) return DoCallVTL;
         if (id <= 99999) return DoCallLibrary;
     }
     if (op == eVM_Conv && VM_Type1(word) == eVMT_Int && VM_Type2(word) == eVMT_Variable &&

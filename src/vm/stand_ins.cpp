@@ -16,72 +16,13 @@
 #include "vm/interpreter.h"
 #include "vm/runtime_hooks.h"
 
-// ---- the machine's handlers of with-blocks and break words (vm/handlers.h):
-// a with-block ends the frame with a machine error; a break word does nothing
-// (no debugger exists to stop at it).
-
-VM_HANDLER(DoPushEnv) {
-    (void)word;
-    (void)operand;
-    VM_Error(exec, "DoPushEnv :: Execution Error - with-blocks are not run by this machine");
-    return sp;
-}
-
-VM_HANDLER(DoPopEnv) {
-    (void)word;
-    (void)operand;
-    VM_Error(exec, "DoPopEnv :: Execution Error - with-blocks are not run by this machine");
-    return sp;
-}
+// ---- the machine's break words: nothing stops at one (no debugger exists).
 
 VM_HANDLER(DoBreak) {
     (void)word;
     (void)operand;
     (void)exec;
     return sp;
-}
-
-// ---- asked for by the object runtime (vm/calls.h, vm/exceptions.h): the
-// accessor calls (through the real Call_ScriptRef) and the native throwers.
-
-namespace {
-
-// The function in slot `slot` of an accessor descriptor: null when the slot
-// is unset or empty; `given` tells whether the slot was set at all.
-CScriptRef* AccessorFunction(RValue* descriptor, int slot, bool* given) {
-    *given = false;
-    if (descriptor->Kind() != VALUE_OBJECT || descriptor->pObj == nullptr ||
-        descriptor->pObj->m_kind != OBJECT_KIND_ACCESSOR)
-        return nullptr;
-    RValue* function = descriptor->pObj->GetSlotValue(slot);
-    if (function == nullptr || function->Kind() == VALUE_UNSET) return nullptr;
-    *given = true;
-    if (function->pObj == nullptr || function->pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(function->pObj);
-}
-
-} // namespace
-
-void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor) {
-    bool given = false;
-    CScriptRef* getter = AccessorFunction(descriptor, 0, &given);
-    if (!given) {
-        if (descriptor->Kind() == VALUE_OBJECT && descriptor->pObj != nullptr &&
-            descriptor->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
-            FREE_RValue(out);
-        }
-        return;
-    }
-    if (getter != nullptr) Call_ScriptRef(self, out, getter, 0, nullptr);
-}
-
-void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
-    bool given = false;
-    CScriptRef* setter = AccessorFunction(descriptor, 1, &given);
-    if (setter == nullptr) return;
-    RValue discarded = RValue_Undefined();
-    Call_ScriptRef(self, &discarded, setter, 1, value);
-    FREE_RValue(&discarded);
 }
 
 // ---- built-in rows the library registers (library/builtin_family_hooks.h)

@@ -6,54 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "calls_fixture.h"
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
-#include "machine_fixture.h"
 #include "vm/calls.h"
+#include "vm/function_objects.h"
 #include "vm/runtime_hooks.h"
 
 namespace {
-
-int g_calls = 0;
-
-BUILTIN(F_TestSum) {
-    ++g_calls;
-    double sum = 0;
-    for (int i = 0; i < argc; ++i) sum += args[i].val;
-    result.val = sum * 10 + argc;
-}
-
-class CallsTest : public MachineTest {
-protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        Function_Reset();
-        Function_Add("test_sum", F_TestSum, -1, true);
-        g_calls = 0;
-    }
-    void TearDown() override {
-        delete[] Script_Main_items;
-        Script_Main_items = nullptr;
-        Script_Main_number = 0;
-        m_scripts.clear();
-        FINALIZE_Code_Function();
-        MachineTest::TearDown();
-    }
-
-    // Makes the given texts scripts 0, 1, ... (called as ids 100000 + n).
-    void Scripts(const std::vector<std::string>& texts) {
-        for (const std::string& text : texts) {
-            auto script = std::make_unique<CScript>("script");
-            script->m_pCode = Block(Words(text), 4).release(); // the script owns its code
-            m_scripts.push_back(std::move(script));
-        }
-        Script_Main_items = new CScript*[m_scripts.size()];
-        for (size_t i = 0; i < m_scripts.size(); ++i) Script_Main_items[i] = m_scripts[i].get();
-        Script_Main_number = static_cast<int32_t>(m_scripts.size());
-    }
-
-    std::vector<std::unique_ptr<CScript>> m_scripts;
-};
 
 TEST_F(CallsTest, BuiltinsLeaveTheirResultInTheDeepestArgumentSlot) {
     // Argument 0 is on top: pushed last.
@@ -69,6 +29,23 @@ TEST_F(CallsTest, UnknownFunctionIdsAreMachineErrors) {
     EXPECT_EQ(ErrorOf("call.i 100003 0\n"), "call to non-existent script\n");
     EXPECT_NE(ErrorOf("call.i 500000 0\n"), "");
     EXPECT_EQ(g_calls, 0);
+}
+
+// Ids from 500000 up name extension functions, from extension 0.
+TEST_F(CallsTest, ExtensionFunctionsFromZero) {
+    static int s_called = -1;
+    const FunctionTableHooks saved = g_FunctionTableHooks;
+    g_FunctionTableHooks.extensionCallKind = [](int n, int*) { return n <= 1 ? 1 : -1; };
+    g_FunctionTableHooks.extCall = [](int id, int argc, RValue* args, RValue* result) {
+        s_called = id;
+        *result = RValue_Real(argc > 0 ? args[0].val * 2 : -1);
+    };
+    EXPECT_EQ(RunText("push.d 21\nconv.d.v\ncall.i 500000 1\n"), "number:42");
+    EXPECT_EQ(s_called, 500000);
+    EXPECT_EQ(RunText("call.i 500001 0\n"), "number:-1");
+    EXPECT_EQ(s_called, 500001);
+    EXPECT_NE(ErrorOf("call.i 500002 0\n"), "");
+    g_FunctionTableHooks = saved;
 }
 
 TEST_F(CallsTest, ScriptCallsReturnOneValue) {
@@ -98,6 +75,15 @@ TEST_F(CallsTest, ScriptExecuteTakesTheScriptFromTheFirstArgument) {
               "number:6");
     EXPECT_EQ(RunText("push.d 1\nconv.d.v\ncall.i 499999 1\n"), "number:3");
     EXPECT_EQ(ErrorOf("push.d 9\nconv.d.v\ncall.i 499999 1\n"), "call to non-existent script\n");
+}
+
+// A code block flagged to run without locals gets none: its arguments still
+// read, a local reads as missing.
+TEST_F(CallsTest, BlocksWithoutLocals) {
+    Scripts({"push.v arg.1\nret.v\n", "push.v local.100001\nret.v\n"});
+    for (auto& script : m_scripts) script->GetCode()->m_argumentFlags = CODE_FLAG_NO_LOCALS;
+    EXPECT_EQ(RunText("push.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 2\n"), "number:4");
+    EXPECT_NE(ErrorOf("call.i 100001 0\n"), "");
 }
 
 // Recursion 200 deep grows the stack block several times; every level's
@@ -173,8 +159,10 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     global1->pObj = m_other;
     EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
               "number:12");
-    EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.d 1\nconv.d.v\npush.v global.100000\ncall.v 1\n"),
-              "number:13"); // a this that is no object: the caller's self
+    // A this that cannot become an object is a machine error.
+    *global1 = RValue_Undefined();
+    EXPECT_EQ(ErrorOf("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
+              "could not convert rvalue of kind=5 to object");
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
     EXPECT_EQ(Call_RValue(m_self, &result, &arg, 0, nullptr), 1); // not callable

@@ -714,6 +714,20 @@ bool WriteBytecodeSeeds(const std::string& dir) {
                      "pop.v.v self.100003[]\npush.v local.100001\npush.d 1\nadd.d.v\npop.v.v local.100001\n"
                      "b fill\nsum: push.v local.100000\npush.v local.100001\nconv.v.i\npush.v self.100003[]\n"
                      "sub.v.v\npop.v.v self.100004\npush.v arg.0\npush.d 2\nset.d.v:ge\nbt sum\n"},
+        // Calls of script 1, of the function object in global 4, of bind
+        // (global 5) and of the bound function it makes.
+        {"calls.bc", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.i 100001 2\npush.d 3\nconv.d.v\n"
+                     "push.v global.100004\npush.v global.100004\ncall.v 1\nadd.v.v\npush.d 9\nconv.d.v\n"
+                     "push.v global.100004\npush.v global.100004\npush.v global.100005\ncall.v 2\n"
+                     "pop.v.v global.100006\npush.d 5\nconv.d.v\npush.v global.100004\n"
+                     "push.v global.100006\ncall.v 1\npopz.v\npush.d 100001\nconv.d.v\ncall.i 8 1\n"},
+        // A with-block over all instances, and one left by its exit form.
+        {"with.bc", "push.i -3\npushenv end\nbody: push.v self.100000\npop.v.v global.100000\n"
+                    "end: popenv body\npush.i 0\npushenv e2\nb2: word 0x1BF00000\nb out\ne2: popenv b2\n"
+                    "out: push.v global.100000\n"},
+        // A throw caught by the try around it (catch at byte 72).
+        {"throw.bc", "push.d -1\nconv.d.v\npush.d 72\nconv.d.v\ncall.i 0 2\npopz.v\npush.d 7\nconv.d.v\n"
+                     "call.i 2 1\nb end\ncall.i 3 0\npopz.v\nend:\n"},
     };
     for (const auto& program : kPrograms) {
         std::string error;

@@ -82,6 +82,7 @@ void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
         auto* ref = static_cast<CScriptRef*>(object);
         Consider(&ref->m_scope, bitmap, count);
         Consider(&ref->m_boundThis, bitmap, count);
+        Consider(&ref->m_boundTarget, bitmap, count);
     }
     if (ZQObjectBase* prototype = object->m_pPrototype) {
         RValue v;

@@ -97,7 +97,8 @@ void ZQObjectBase::Unregister() {
 }
 
 CScriptRef::CScriptRef(uint32_t slotCount, uint32_t initialKind)
-    : ZQObjectBase(slotCount, initialKind), m_scope(UnsetValue()), m_boundThis(UnsetValue()) {
+    : ZQObjectBase(slotCount, initialKind), m_scope(UnsetValue()), m_boundThis(UnsetValue()),
+      m_boundTarget(UnsetValue()) {
     m_kind = OBJECT_KIND_SCRIPTREF;
     Register();
 }
@@ -105,6 +106,7 @@ CScriptRef::CScriptRef(uint32_t slotCount, uint32_t initialKind)
 CScriptRef::~CScriptRef() {
     FREE_RValue(&m_scope);
     FREE_RValue(&m_boundThis);
+    FREE_RValue(&m_boundTarget);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/base/hash_map.h"
 #include "core/values/rvalue.h"
 
+class CCode;
 class CInstance;
 class CScript;
 
@@ -23,6 +24,9 @@ enum : int32_t {
 // Object flags.
 inline constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1; // new members may be added
 inline constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;   // "dispose" ran while the object was unreachable
+// A locals object a function object captured as its scope: whoever made it
+// no longer frees it when its call ends.
+inline constexpr uint32_t OBJECT_FLAG_CAPTURED = 4;
 
 // A built-in's signature (the function table's `TRoutine`), repeated here so
 // that callable references need not include the table.
@@ -155,6 +159,15 @@ public:
     TObjectRoutine m_callCpp = nullptr; // the built-in to call, or null
     RValue m_scope;                     // bound scope (kind unset when none)
     RValue m_boundThis;                 // bound self (kind unset when none)
+    CCode* m_pCode = nullptr;           // the script's code entry, or null
+    // The instanceof test (1 is an instance, 0 not, 2 no prototype object)
+    // and the operation "new" runs; null where there is none.
+    int (*m_hasInstance)(ZQObjectBase* function, RValue* value) = nullptr;
+    TObjectRoutine m_construct = nullptr;
+    // A bound function's target (kind unset otherwise): its calls go there,
+    // with the bound self and the bound arguments first. Kept out of the
+    // variables so that no script reads, writes or deletes it.
+    RValue m_boundTarget;
 };
 
 // The object slot table: slot id to object. The next search for a free entry
