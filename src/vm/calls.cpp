@@ -125,9 +125,28 @@ bool CheckArguments(VMExec* exec, const uint8_t* p, int argc) {
 }
 
 void FreeOwnedLocals(ZQObjectBase* locals) {
-    if (locals == nullptr) return;
-    Collector_ForgetRoots(locals->m_slotId);
-    ZQObjectBase::Free(locals);
+    VM_FreeLocals(locals);
+}
+
+// Locals objects of returned calls, kept with their slot arrays for the next
+// calls: allocating, registering and freeing one was about a quarter of a
+// small script call. A kept object is unregistered, holds no values and is
+// referenced from nowhere but here.
+constexpr int kKeptLocalsMax = 64;
+ZQObjectBase* g_keptLocals[kKeptLocalsMax];
+int g_keptLocalsCount = 0;
+
+// True for a locals object exactly as the call made it, apart from its slot
+// values: nothing set on it that a reuse would have to undo. A captured
+// object (a function object closed over it) carries the captured flag and
+// so is never kept, whatever its owner says; nor is one grown large.
+constexpr int32_t kKeptSlotsMax = 256;
+bool KeepableShape(const ZQObjectBase* locals) {
+    return locals->m_kind == OBJECT_KIND_PLAIN && locals->m_flags == OBJECT_FLAG_EXTENSIBLE &&
+           locals->m_slotCapacity <= kKeptSlotsMax && locals->m_slots != nullptr &&
+           locals->m_pVarMap == nullptr && locals->m_pOuterObject == nullptr &&
+           locals->m_pPrototype == nullptr && locals->m_pCreationTrace == nullptr &&
+           locals->m_pCreationCallStack == nullptr && locals->m_initialKind == VALUE_UNSET;
 }
 
 // Leaves `result` as the call's result in the 16 bytes below `end`, after
@@ -285,16 +304,73 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         exec->ownsLocals = false;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
-        exec->pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+        exec->pLocals = VM_NewLocals(count);
         exec->localsGiven = 0;
         exec->ownsLocals = exec->pLocals != nullptr;
-        if (exec->pLocals != nullptr) {
-            exec->pLocals->m_className = "Locals";
-            exec->pLocals->m_pPrototype = nullptr;
-        }
     }
     ++exec->callDepth;
     return recordAt;
+}
+
+ZQObjectBase* VM_NewLocals(uint32_t count) {
+    if (count > 0 && g_keptLocalsCount > 0) {
+        ZQObjectBase* locals = g_keptLocals[--g_keptLocalsCount];
+        g_keptLocals[g_keptLocalsCount] = nullptr;
+        if (static_cast<int32_t>(count) > locals->m_slotCapacity &&
+            !locals->GrowSlots(static_cast<int32_t>(count))) {
+            ZQObjectBase::Free(locals);
+        } else {
+            std::memset(static_cast<void*>(locals->m_slots), 0, sizeof(RValue) * count);
+            for (uint32_t i = 0; i < count; ++i) locals->m_slots[i].kind = VALUE_UNSET;
+            locals->m_slotCount = static_cast<int32_t>(count);
+            locals->m_className = "Locals";
+            // As a new object: not visited by the collector's current pass
+            // (a count left from an earlier run could match it).
+            locals->m_visitCounter = ZQObjectBase::ms_currentCounter;
+            locals->m_textVisitMark = 0;
+            locals->Register();
+            return locals;
+        }
+    }
+    ZQObjectBase* locals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+    if (locals != nullptr) {
+        locals->m_className = "Locals";
+        locals->m_pPrototype = nullptr;
+    }
+    return locals;
+}
+
+void VM_FreeLocals(ZQObjectBase* locals) {
+    if (locals == nullptr) return;
+    Collector_ForgetRoots(locals->m_slotId);
+    if (g_keptLocalsCount >= kKeptLocalsMax || !KeepableShape(locals) || locals->m_slotId < 0 ||
+        g_slotObjects.Get(locals->m_slotId) != locals) {
+        ZQObjectBase::Free(locals);
+        return;
+    }
+    // Its id goes back first: releasing a value may run code that allocates.
+    locals->Unregister();
+    RValue* slots = locals->m_slots;
+    const int32_t count = locals->m_slotCount;
+    locals->m_slotCount = 0;
+    for (int32_t i = 0; i < count; ++i) FREE_RValue(&slots[i]);
+    std::memset(static_cast<void*>(slots), 0, sizeof(RValue) * static_cast<size_t>(count));
+    // Released values can reach code that changes what is kept or reuses
+    // the array; then it goes the ordinary way.
+    if (locals->m_slots != slots || g_keptLocalsCount >= kKeptLocalsMax || !KeepableShape(locals) ||
+        locals->m_slotId >= 0) {
+        ZQObjectBase::Free(locals);
+        return;
+    }
+    g_keptLocals[g_keptLocalsCount++] = locals;
+}
+
+void VM_FlushLocals() {
+    while (g_keptLocalsCount > 0) {
+        ZQObjectBase* locals = g_keptLocals[--g_keptLocalsCount];
+        g_keptLocals[g_keptLocalsCount] = nullptr;
+        ZQObjectBase::Free(locals);
+    }
 }
 
 VMTryRecord* VM_TryHead(const VMExec* exec) {
