@@ -248,7 +248,9 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     // Written in place (the arguments, and so the record, lie on an 8-byte
     // boundary): a record built aside and copied in would load its narrow
     // fields in wide pieces just after storing them, which stalls.
-    VMCallRecord& record = *new (recordAt) VMCallRecord{};
+    // Every field is set below, so it is not zeroed first (a zeroing of the
+    // whole record was a fifth of the call).
+    VMCallRecord& record = *new (recordAt) VMCallRecord;
     record.pc = exec->pc;
     record.reserved = exec->reserved;
     record.argumentCount = g_ArgumentCount;
@@ -712,7 +714,22 @@ VM_HANDLER(DoRet) {
         VM_WriteValue(exec, sp, RValue_Undefined());
     }
     if (!VM_Has(exec, sp, size)) return sp;
-    if (size == 16 && !CheckArguments(exec, sp, 1)) return sp;
+    if (size == 16) {
+        // The commonest, a value: moved in fixed-size pieces (a copy by the
+        // variable size below costs a mispredicted jump on every return).
+        if (!CheckArguments(exec, sp, 1)) return sp;
+        uint8_t value[16];
+        uint8_t valueMarks[4];
+        std::memcpy(value, sp, 16);
+        std::memcpy(valueMarks, &VM_Mark(exec, sp), 4);
+        VM_ClearMarks(exec, sp, 16);
+        sp += 16;
+        if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+        uint8_t* slot = PerformReturn(sp, exec) - 16;
+        std::memcpy(slot, value, 16);
+        std::memcpy(&VM_Mark(exec, slot), valueMarks, 4);
+        return slot;
+    }
     uint8_t bytes[16] = {};
     uint8_t marks[4] = {MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE};
     std::memcpy(bytes, sp, static_cast<size_t>(size));
