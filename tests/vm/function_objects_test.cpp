@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calls_fixture.h"
+#include "core/values/collector.h"
 #include "core/values/compiled_support.h"
 #include "core/values/ref_string.h"
 #include "vm/calls.h"
@@ -128,6 +129,30 @@ TEST_F(FunctionObjectsTest, ScriptFunctionsCloseOverTheirFrameAndFillTheirArgume
     *g_pGlobal->GetSlotValue(0) = RValue_Undefined();
     // No script of that id: nothing is made.
     EXPECT_EQ(RunText("push.d 100009\nconv.d.v\ncall.i 1 1\n"), "number:0");
+}
+
+// With the collector on, a script function whose code asks for it finds its
+// arguments object in local slot 0, filled to the function's length.
+TEST_F(FunctionObjectsTest, CallsHandTheArgumentsObjectToTheScript) {
+    Scripts({"push.d 100001\nconv.d.v\ncall.i 1 1\nret.v\n", "push.v local.100000\nret.v\n"});
+    m_scripts[1]->GetCode()->m_argumentCount = 3;
+    m_scripts[1]->GetCode()->m_argumentFlags = CODE_FLAG_ARGUMENTS_OBJECT;
+    RValue function = Run("call.i 100000 0\n");
+    ASSERT_EQ(function.Kind(), VALUE_OBJECT);
+    *g_pGlobal->GetSlotValue(0) = function;
+    g_fJSGarbageCollection = true;
+    RValue arguments = Run("push.d 5\nconv.d.v\ncall.i 0 0\npush.v global.100000\ncall.v 1\n");
+    g_fJSGarbageCollection = false;
+    *g_pGlobal->GetSlotValue(0) = RValue_Undefined();
+    ASSERT_EQ(arguments.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(arguments.pObj->m_className, std::string("Arguments"));
+    RValue length;
+    JS_GetOwnProperty(arguments.pObj, &length, "length");
+    EXPECT_EQ(Describe(length), "number:3");
+    RValue* store = arguments.pObj->GetSlotValue(1);
+    ASSERT_EQ(store->Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Describe(*store->pObj->GetSlotValue(0)), "number:5");
+    EXPECT_EQ(Describe(*store->pObj->GetSlotValue(2)), "undefined:undefined");
 }
 
 TEST_F(FunctionObjectsTest, TheArgumentsObjectHoldsTheFilledCount) {

@@ -6,6 +6,7 @@
 // recurses into a value on its own path, and a value that appears again
 // elsewhere (a later sibling, a different branch) prints in full. The path
 // lives per thread and spans re-entry through an object's toString.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 #include "core/values/value_text.h"
+
+#include <algorithm>
 
 #include "core/base/crc32.h"
 
@@ -132,11 +135,14 @@ void AppendObject(char** cursor, char** buffer, int* capacity, const RValue* v) 
 } // namespace
 
 void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* v) {
-    char number[64];
+    // Room for the longest real: 309 digits before the point of the largest
+    // double, its sign, the point and two decimals.
+    char number[328];
     switch (v->Kind()) {
         case VALUE_REAL: {
             int n = FormatReal(number, sizeof number, v->val);
-            Append(cursor, buffer, capacity, number, static_cast<size_t>(n));
+            if (n < 0) n = 0;
+            Append(cursor, buffer, capacity, number, std::min(static_cast<size_t>(n), std::strlen(number)));
             break;
         }
         case VALUE_STRING:

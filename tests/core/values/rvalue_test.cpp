@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -518,6 +519,15 @@ TEST(RValue, TextAppendsAndGrowsTheCallersBlock) {
     EXPECT_GE(capacity, 9);
     ZQ_Free(buffer);
     FREE_RValue(&s);
+    // The largest reals print whole, with their two decimals.
+    for (double d : {1e300, -1.7976931348623157e308}) {
+        RValue big = Real(d);
+        char* text = Value_ToText(&big);
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.2f", d);
+        EXPECT_STREQ(text, expected);
+        ZQ_Free(text);
+    }
 }
 
 TEST(RValue, KindNamesAndHashes) {
