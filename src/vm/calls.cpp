@@ -125,9 +125,28 @@ bool CheckArguments(VMExec* exec, const uint8_t* p, int argc) {
 }
 
 void FreeOwnedLocals(ZQObjectBase* locals) {
-    if (locals == nullptr) return;
-    Collector_ForgetRoots(locals->m_slotId);
-    ZQObjectBase::Free(locals);
+    VM_FreeLocals(locals);
+}
+
+// Locals objects of returned calls, kept with their slot arrays for the next
+// calls: allocating, registering and freeing one was about a quarter of a
+// small script call. A kept object is unregistered, holds no values and is
+// referenced from nowhere but here.
+constexpr int kKeptLocalsMax = 64;
+ZQObjectBase* g_keptLocals[kKeptLocalsMax];
+int g_keptLocalsCount = 0;
+
+// True for a locals object exactly as the call made it, apart from its slot
+// values: nothing set on it that a reuse would have to undo. A captured
+// object (a function object closed over it) carries the captured flag and
+// so is never kept, whatever its owner says; nor is one grown large.
+constexpr int32_t kKeptSlotsMax = 256;
+bool KeepableShape(const ZQObjectBase* locals) {
+    return locals->m_kind == OBJECT_KIND_PLAIN && locals->m_flags == OBJECT_FLAG_EXTENSIBLE &&
+           locals->m_slotCapacity <= kKeptSlotsMax && locals->m_slots != nullptr &&
+           locals->m_pVarMap == nullptr && locals->m_pOuterObject == nullptr &&
+           locals->m_pPrototype == nullptr && locals->m_pCreationTrace == nullptr &&
+           locals->m_pCreationCallStack == nullptr && locals->m_initialKind == VALUE_UNSET;
 }
 
 // Leaves `result` as the call's result in the 16 bytes below `end`, after
@@ -229,7 +248,9 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     // Written in place (the arguments, and so the record, lie on an 8-byte
     // boundary): a record built aside and copied in would load its narrow
     // fields in wide pieces just after storing them, which stalls.
-    VMCallRecord& record = *new (recordAt) VMCallRecord{};
+    // Every field is set below, so it is not zeroed first (a zeroing of the
+    // whole record was a fifth of the call).
+    VMCallRecord& record = *new (recordAt) VMCallRecord;
     record.pc = exec->pc;
     record.reserved = exec->reserved;
     record.argumentCount = g_ArgumentCount;
@@ -285,16 +306,73 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         exec->ownsLocals = false;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
-        exec->pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+        exec->pLocals = VM_NewLocals(count);
         exec->localsGiven = 0;
         exec->ownsLocals = exec->pLocals != nullptr;
-        if (exec->pLocals != nullptr) {
-            exec->pLocals->m_className = "Locals";
-            exec->pLocals->m_pPrototype = nullptr;
-        }
     }
     ++exec->callDepth;
     return recordAt;
+}
+
+ZQObjectBase* VM_NewLocals(uint32_t count) {
+    if (count > 0 && g_keptLocalsCount > 0) {
+        ZQObjectBase* locals = g_keptLocals[--g_keptLocalsCount];
+        g_keptLocals[g_keptLocalsCount] = nullptr;
+        if (static_cast<int32_t>(count) > locals->m_slotCapacity &&
+            !locals->GrowSlots(static_cast<int32_t>(count))) {
+            ZQObjectBase::Free(locals);
+        } else {
+            std::memset(static_cast<void*>(locals->m_slots), 0, sizeof(RValue) * count);
+            for (uint32_t i = 0; i < count; ++i) locals->m_slots[i].kind = VALUE_UNSET;
+            locals->m_slotCount = static_cast<int32_t>(count);
+            locals->m_className = "Locals";
+            // As a new object: not visited by the collector's current pass
+            // (a count left from an earlier run could match it).
+            locals->m_visitCounter = ZQObjectBase::ms_currentCounter;
+            locals->m_textVisitMark = 0;
+            locals->Register();
+            return locals;
+        }
+    }
+    ZQObjectBase* locals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
+    if (locals != nullptr) {
+        locals->m_className = "Locals";
+        locals->m_pPrototype = nullptr;
+    }
+    return locals;
+}
+
+void VM_FreeLocals(ZQObjectBase* locals) {
+    if (locals == nullptr) return;
+    Collector_ForgetRoots(locals->m_slotId);
+    if (g_keptLocalsCount >= kKeptLocalsMax || !KeepableShape(locals) || locals->m_slotId < 0 ||
+        g_slotObjects.Get(locals->m_slotId) != locals) {
+        ZQObjectBase::Free(locals);
+        return;
+    }
+    // Its id goes back first: releasing a value may run code that allocates.
+    locals->Unregister();
+    RValue* slots = locals->m_slots;
+    const int32_t count = locals->m_slotCount;
+    locals->m_slotCount = 0;
+    for (int32_t i = 0; i < count; ++i) FREE_RValue(&slots[i]);
+    std::memset(static_cast<void*>(slots), 0, sizeof(RValue) * static_cast<size_t>(count));
+    // Released values can reach code that changes what is kept or reuses
+    // the array; then it goes the ordinary way.
+    if (locals->m_slots != slots || g_keptLocalsCount >= kKeptLocalsMax || !KeepableShape(locals) ||
+        locals->m_slotId >= 0) {
+        ZQObjectBase::Free(locals);
+        return;
+    }
+    g_keptLocals[g_keptLocalsCount++] = locals;
+}
+
+void VM_FlushLocals() {
+    while (g_keptLocalsCount > 0) {
+        ZQObjectBase* locals = g_keptLocals[--g_keptLocalsCount];
+        g_keptLocals[g_keptLocalsCount] = nullptr;
+        ZQObjectBase::Free(locals);
+    }
 }
 
 VMTryRecord* VM_TryHead(const VMExec* exec) {
@@ -636,7 +714,22 @@ VM_HANDLER(DoRet) {
         VM_WriteValue(exec, sp, RValue_Undefined());
     }
     if (!VM_Has(exec, sp, size)) return sp;
-    if (size == 16 && !CheckArguments(exec, sp, 1)) return sp;
+    if (size == 16) {
+        // The commonest, a value: moved in fixed-size pieces (a copy by the
+        // variable size below costs a mispredicted jump on every return).
+        if (!CheckArguments(exec, sp, 1)) return sp;
+        uint8_t value[16];
+        uint8_t valueMarks[4];
+        std::memcpy(value, sp, 16);
+        std::memcpy(valueMarks, &VM_Mark(exec, sp), 4);
+        VM_ClearMarks(exec, sp, 16);
+        sp += 16;
+        if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+        uint8_t* slot = PerformReturn(sp, exec) - 16;
+        std::memcpy(slot, value, 16);
+        std::memcpy(&VM_Mark(exec, slot), valueMarks, 4);
+        return slot;
+    }
     uint8_t bytes[16] = {};
     uint8_t marks[4] = {MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE};
     std::memcpy(bytes, sp, static_cast<size_t>(size));

@@ -109,6 +109,7 @@ void VM_Reset() {
     g_pExceptionSP = nullptr;
     FREE_RValue(&g_exceptionVar);
     g_VMBranchBudget = -1;
+    VM_FlushLocals();
 }
 
 // ---------------------------------------------------------------------------
@@ -503,9 +504,7 @@ void ReleaseStack(VMExec* exec, uint8_t* sp) {
 }
 
 void FreeLocals(ZQObjectBase* locals) {
-    if (locals == nullptr) return;
-    Collector_ForgetRoots(locals->m_slotId);
-    ZQObjectBase::Free(locals);
+    VM_FreeLocals(locals);
 }
 
 } // namespace
@@ -905,12 +904,8 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
         exec.localsGiven = 1;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
-        exec.pLocals = ZQObjectBase::Alloc(count, VALUE_UNSET, count > 0);
-        if (exec.pLocals != nullptr) {
-            exec.pLocals->m_className = "Locals";
-            exec.pLocals->m_pPrototype = nullptr;
-            exec.ownsLocals = true;
-        }
+        exec.pLocals = VM_NewLocals(count);
+        exec.ownsLocals = exec.pLocals != nullptr;
     }
     if (g_fJSGarbageCollection && exec.pLocals != nullptr && exec.pLocals->m_slotCount > 0) {
         PushContextStack(exec.pLocals);
@@ -941,7 +936,9 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
 
 void Init() {}
 
-void Quit() {}
+void Quit() {
+    VM_FlushLocals();
+}
 
 } // namespace VM
 

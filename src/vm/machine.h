@@ -150,6 +150,14 @@ void VM_StopFrame(VMExec* exec);
 // when given, are not owned by the call.
 uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObjectBase* locals,
                       ZQObjectBase* argumentsObject);
+// The locals object of a call: `count` slots of kind unset, named "Locals",
+// registered, as ZQObjectBase::Alloc makes it; the objects of returned calls
+// are reused. VM_FreeLocals releases one the machine owns (nothing else may
+// reference it: a captured one is never freed here) and keeps it for reuse
+// when nothing was set on it but its slots. VM_FlushLocals frees those kept.
+ZQObjectBase* VM_NewLocals(uint32_t count);
+void VM_FreeLocals(ZQObjectBase* locals);
+void VM_FlushLocals();
 // Leaves the innermost script call of the frame; returns the stack position
 // directly above the callee's arguments. `position` is not used.
 uint8_t* PerformReturn(uint8_t* position, VMExec* exec);

@@ -8,6 +8,7 @@
 
 #include "calls_fixture.h"
 #include "core/registries/function_table.h"
+#include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "vm/calls.h"
 #include "vm/function_objects.h"
@@ -110,6 +111,23 @@ TEST_F(CallsTest, DeepRecursionGrowsTheStack) {
     )"});
     EXPECT_EQ(RunText("push.d 200\nconv.d.v\ncall.i 100000 1\n"), "number:20100");
     EXPECT_EQ(RunText("push.d 2000\nconv.d.v\ncall.i 100000 1\n"), "number:2001000");
+}
+
+// The locals of a returned call are reused by later calls: each call still
+// starts with every local unset, whatever the previous user stored there
+// (a string here, so that a value left behind would also show as a leak).
+TEST_F(CallsTest, ReusedLocalsStartUnset) {
+    Scripts({"push.v arg.0\npop.v.v local.100001\npush.v arg.0\npop.v.v local.100003\npush.v arg.0\nret.v\n",
+             "push.v local.100001\nret.v\n", "push.v local.100003\nret.v\n"});
+    const std::string fresh1 = ErrorOf("call.i 100001 0\n");
+    const std::string fresh3 = ErrorOf("call.i 100002 0\n");
+    EXPECT_NE(fresh1, ""); // reading an unset local is an error
+    ZQCreateString(g_pGlobal->GetSlotValue(0), "left behind");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(ErrorOf("push.v global.100000\ncall.i 100000 1\npopz.v\ncall.i 100001 0\n"), fresh1);
+        EXPECT_EQ(ErrorOf("push.v global.100000\ncall.i 100000 1\npopz.v\ncall.i 100002 0\n"), fresh3);
+    }
+    FREE_RValue(g_pGlobal->GetSlotValue(0));
 }
 
 // A machine error deep inside calls ends the frame; every call's locals and

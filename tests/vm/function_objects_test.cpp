@@ -93,6 +93,7 @@ TEST_F(FunctionObjectsTest, ScriptFunctionsCloseOverTheirFrameAndFillTheirArgume
     Scripts({
         "push.d 7\nconv.d.v\npop.v.v local.100001\npush.d 100001\nconv.d.v\ncall.i 1 1\nret.v\n",
         "push.v arg.2\nret.v\n",
+        "push.v arg.0\npop.v.v local.100001\npush.v local.100001\nret.v\n",
     });
     m_scripts[1]->GetCode()->m_argumentCount = 3;
     RValue function = Run("call.i 100000 0\n");
@@ -114,6 +115,11 @@ TEST_F(FunctionObjectsTest, ScriptFunctionsCloseOverTheirFrameAndFillTheirArgume
     JS_GetOwnProperty(prototype->pObj, &constructor, "constructor");
     EXPECT_EQ(constructor.pObj, ref);
 
+    // Locals closed over are never handed to a later call, which would
+    // overwrite them.
+    EXPECT_EQ(RunText("push.d 9\nconv.d.v\ncall.i 100002 1\npopz.v\npush.d 9\nconv.d.v\ncall.i 100002 1\n"),
+              "number:9");
+    EXPECT_EQ(Describe(*ref->m_scope.pObj->GetSlotValue(1)), "number:7");
     EXPECT_EQ(CallText(function, {RValue_Real(1)}), "undefined:undefined");
     EXPECT_EQ(CallText(function, {RValue_Real(1), RValue_Real(2), RValue_Real(3)}), "number:3");
     // From bytecode as well: call.v with this and one argument.
