@@ -15,6 +15,7 @@
 
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
+#include "core/base/profile.h"
 #include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_settings.h"
@@ -311,6 +312,9 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         exec->ownsLocals = exec->pLocals != nullptr;
     }
     ++exec->callDepth;
+    // The matching pop is PerformReturn's: the callee runs in this loop, not
+    // below a C++ frame a region could span.
+    if (g_bProfile && g_ProfileHooks.push != nullptr) g_ProfileHooks.push(eProfile_Code, code->m_codeIndex);
     return recordAt;
 }
 
@@ -413,7 +417,10 @@ bool VM_InScriptCall(const VMExec* exec) {
 }
 
 uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
-    if (exec->callDepth > 0) --exec->callDepth;
+    if (exec->callDepth > 0) {
+        --exec->callDepth;
+        if (g_bProfile && g_ProfileHooks.pop != nullptr) g_ProfileHooks.pop();
+    }
     VMCallRecord record;
     std::memcpy(&record, exec->pFrameBase, sizeof record);
     VM_FreeTryRecords(exec);
@@ -476,6 +483,7 @@ VM_HANDLER(DoCallLibrary) {
     RFunction* savedFunction = g_pFunction;
     g_pFunction = entry;
     SZQStackTrace trace(entry->f_name, -1);
+    ProfileRegion profile(eProfile_Builtin, id);
     uint8_t* next;
     if (g_fJSGarbageCollection) {
         ContextStackScope context(nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calls_fixture.h"
+#include "core/base/profile.h"
 #include "core/registries/function_table.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
@@ -67,6 +68,26 @@ TEST_F(CallsTest, ScriptCallsReturnOneValue) {
     EXPECT_EQ(RunText("push.d 100\nconv.d.v\ncall.i 100001 0\nadd.v.v\n"), "number:100");
     EXPECT_EQ(RunText("call.i 100002 0\n"), "number:0");
     EXPECT_EQ(RunText("call.i 100003 0\n"), "number:39");
+}
+
+// While profiling, a script call opens an entry for its code that its
+// return closes, and a built-in call one of its own around the call.
+TEST_F(CallsTest, ProfilingBracketsScriptAndBuiltinCalls) {
+    static std::vector<std::string> s_log;
+    s_log.clear();
+    const ProfileHooks saved = g_ProfileHooks;
+    g_ProfileHooks.push = [](int kind, int id) {
+        s_log.push_back("push " + std::to_string(kind) + ":" + std::to_string(id));
+    };
+    g_ProfileHooks.pop = [] { s_log.push_back("pop"); };
+    Scripts({"push.d 5\nconv.d.v\ncall.i 0 1\nret.v\n"});
+    m_scripts[0]->m_pCode->m_codeIndex = 7;
+    g_bProfile = true;
+    EXPECT_EQ(RunText("call.i 100000 0\n"), "number:51");
+    g_bProfile = false;
+    EXPECT_EQ(RunText("call.i 100000 0\n"), "number:51");
+    g_ProfileHooks = saved;
+    EXPECT_EQ(s_log, (std::vector<std::string>{"push 1:7", "push 0:0", "pop", "pop"}));
 }
 
 TEST_F(CallsTest, ScriptExecuteTakesTheScriptFromTheFirstArgument) {

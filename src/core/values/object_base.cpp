@@ -127,6 +127,8 @@ ZQObjectBase* ZQObjectBase::Alloc(uint32_t slotCount, uint32_t initialKind, bool
         object->m_pfnGetOwnProperty = nullptr;
         object->m_pfnDeleteProperty = nullptr;
         object->m_pfnDefineOwnProperty = nullptr;
+        // As a new object: its previous life's visits say nothing of this one.
+        object->m_visitCounter = ms_currentCounter;
     } else {
         object = new ZQObjectBase(slotCount, initialKind);
     }
