@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "builtin_call.h"
@@ -79,6 +81,12 @@ protected:
                              static_cast<uint8_t>(f * 100), 255);
         return Sprite_Add_BIN(reinterpret_cast<const uint8_t*>(pixels.data()), w * frames, h, frames, false,
                               false, 0, 0);
+    }
+
+    // A file name in the save area no other test uses: every test program
+    // shares the one save area, and test programs run side by side.
+    static std::string Saved(const char* tag) {
+        return std::string("sprite_") + tag + "_" + std::to_string(getpid()) + ".png";
     }
 
     // A PNG in the save area decoded to RGBA words; empty when unreadable.
@@ -226,7 +234,7 @@ TEST_F(SpriteBuiltins, AbsurdMaskAndBoxArgumentsAreSafe) {
     }
     CallBuiltin("sprite_set_bbox", {id, N(3), N(3), N(-7), N(1e9)});
     CallBuiltin("sprite_set_bbox_mode", {id, N(-3)});
-    CallBuiltin("sprite_save", {id, N(-1), ZQRValue("saved.png")});
+    CallBuiltin("sprite_save", {id, N(-1), ZQRValue(Saved("mask").c_str())});
     CallBuiltin("sprite_set_alpha_from_sprite", {id, id});
     EXPECT_EQ(Num("sprite_get_width", {id}), 4);
 }
@@ -252,7 +260,7 @@ TEST_F(SpriteBuiltins, DuplicateOfADataFileSpriteOwnsItsFrames) {
     ASSERT_TRUE(Sprite_Data(0)->UsesDataFileFrames());
 
     // Saving needs frame bitmaps, which a data-file sprite does not have.
-    CallBuiltin("sprite_save", {N(0), N(0), ZQRValue("saved.png")});
+    CallBuiltin("sprite_save", {N(0), N(0), ZQRValue(Saved("duplicate").c_str())});
     EXPECT_NE(std::string(console.Text()).find("sprite_save() failed - no bitmap data available\n"),
               std::string::npos);
 
@@ -268,9 +276,9 @@ TEST_F(SpriteBuiltins, DuplicateOfADataFileSpriteOwnsItsFrames) {
 
     // The copy saves: its frame is the untrimmed 4 × 4 image, the stored
     // block at the entry's offset (1, 1).
-    CallBuiltin("sprite_save", {N(copy), N(0), ZQRValue("saved.png")});
+    CallBuiltin("sprite_save", {N(copy), N(0), ZQRValue(Saved("duplicate").c_str())});
     int width = 0, height = 0;
-    const std::vector<uint32_t> saved = ReadSaved("saved.png", &width, &height);
+    const std::vector<uint32_t> saved = ReadSaved(Saved("duplicate").c_str(), &width, &height);
     ASSERT_EQ(width, 4);
     ASSERT_EQ(height, 4);
     EXPECT_EQ(saved[1 * 4 + 1], RGBA(255, 0, 0, 255));
@@ -284,9 +292,9 @@ TEST_F(SpriteBuiltins, DuplicateOfADataFileSpriteOwnsItsFrames) {
 TEST_F(SpriteBuiltins, SaveRoundTripsAndRefusesBadPaths) {
     const int s = MakeSprite(3, 2, 2);
     ASSERT_GE(s, 0);
-    CallBuiltin("sprite_save", {N(s), N(1), ZQRValue("saved.png")});
+    CallBuiltin("sprite_save", {N(s), N(1), ZQRValue(Saved("round_trip").c_str())});
     int w = 0, h = 0;
-    std::vector<uint32_t> saved = ReadSaved("saved.png", &w, &h);
+    std::vector<uint32_t> saved = ReadSaved(Saved("round_trip").c_str(), &w, &h);
     ASSERT_EQ(w, 3);
     ASSERT_EQ(h, 2);
     for (int y = 0; y < 2; ++y)
@@ -299,9 +307,9 @@ TEST_F(SpriteBuiltins, SaveRoundTripsAndRefusesBadPaths) {
     CallBuiltin("sprite_save", {N(s), N(0), ZQRValue("../escape.png")});
     EXPECT_NE(std::string(console.Text()).find("sprite_save() failed - cannot write ../escape.png\n"),
               std::string::npos);
-    CallBuiltin("sprite_save", {N(s), N(9), ZQRValue("saved.png")});
+    CallBuiltin("sprite_save", {N(s), N(9), ZQRValue(Saved("round_trip").c_str())});
     EXPECT_NE(std::string(console.Text()).find("no bitmap data available"), std::string::npos);
-    saved = ReadSaved("saved.png", &w, &h);
+    saved = ReadSaved(Saved("round_trip").c_str(), &w, &h);
     EXPECT_EQ(w, 3) << "the earlier file is intact";
     EXPECT_EQ(errors.Shown().size(), 0u);
 }
@@ -309,14 +317,14 @@ TEST_F(SpriteBuiltins, SaveRoundTripsAndRefusesBadPaths) {
 TEST_F(SpriteBuiltins, StripPutsFramesSideBySide) {
     const int s = MakeSprite(16, 8, 3);
     ASSERT_GE(s, 0);
-    CallBuiltin("sprite_save_strip", {N(s), ZQRValue("strip.png")});
+    CallBuiltin("sprite_save_strip", {N(s), ZQRValue(Saved("strip").c_str())});
     int w = 0, h = 0;
-    const std::vector<uint32_t> strip = ReadSaved("strip.png", &w, &h);
+    const std::vector<uint32_t> strip = ReadSaved(Saved("strip").c_str(), &w, &h);
     ASSERT_EQ(w, 48);
     ASSERT_EQ(h, 8);
     EXPECT_EQ(strip[16], RGBA(0, 0, 100, 255)) << "frame 1 starts at x = 16";
     EXPECT_EQ(strip[7 * 48 + 47], RGBA(150, 70, 200, 255));
-    CallBuiltin("sprite_save_strip", {N(77), ZQRValue("strip.png")});
+    CallBuiltin("sprite_save_strip", {N(77), ZQRValue(Saved("strip").c_str())});
     EXPECT_EQ(errors.Shown().size(), 0u);
 }
 
@@ -328,13 +336,13 @@ TEST_F(SpriteBuiltins, BackgroundsMadeSavedAndCopied) {
     EXPECT_EQ(Num("background_get_width", {N(g)}), 5);
     EXPECT_EQ(Num("background_get_height", {N(g)}), 3);
     const int c = static_cast<int>(Num("background_create_colour", {N(2), N(2), N(0x00FF00)}));
-    CallBuiltin("background_save", {N(c), ZQRValue("bg.png")});
+    CallBuiltin("background_save", {N(c), ZQRValue(Saved("background").c_str())});
     int w = 0, h = 0;
-    const std::vector<uint32_t> saved = ReadSaved("bg.png", &w, &h);
+    const std::vector<uint32_t> saved = ReadSaved(Saved("background").c_str(), &w, &h);
     ASSERT_EQ(w, 2);
     EXPECT_EQ(saved[3], RGBA(0, 255, 0, 255));
 
-    CallBuiltin("background_save", {N(99), ZQRValue("bg.png")});
+    CallBuiltin("background_save", {N(99), ZQRValue(Saved("background").c_str())});
     EXPECT_EQ(TakeError(), "Trying to save non-existing background bitmap.");
     CallBuiltin("background_save", {N(c), ZQRValue("")});
     EXPECT_EQ(TakeError(), "Trying to save non-existing background bitmap.");
