@@ -9,6 +9,7 @@
 #include "array_string_fixture.h"
 #include "core/values/collector.h"
 #include "core/values/variables.h"
+#include "script_runtime_start.h"
 #include "vm/calls.h"
 #include "vm/properties.h"
 #include "vm/standard_objects.h"
@@ -19,15 +20,10 @@ class ArrayStringSetup : public ArrayStringTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp(); // the real prototypes, not the fixture's
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartScriptRuntime();
     }
     void TearDown() override {
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopScriptRuntime();
         ObjectModelTest::TearDown();
     }
 

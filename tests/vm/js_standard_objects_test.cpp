@@ -8,6 +8,7 @@
 
 #include "core/values/collector.h"
 #include "core/values/variables.h"
+#include "script_runtime_start.h"
 #include "standard_object_fixture.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
@@ -20,16 +21,11 @@ class InstalledBuiltinsTest : public StandardObjectTest {
 protected:
     void SetUp() override {
         StandardObjectTest::SetUp();
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartScriptRuntime();
     }
     void TearDown() override {
         FREE_RValue(&g_exceptionVar);
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopScriptRuntime();
         StandardObjectTest::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include "core/values/collector.h"
 #include "core/values/variables.h"
 #include "object_fixture.h"
+#include "script_runtime_start.h"
 #include "vm/conversions.h"
 #include "vm/operators.h"
 #include "vm/runtime_hooks.h"
@@ -24,15 +25,10 @@ class Operators : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartScriptRuntime();
     }
     void TearDown() override {
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopScriptRuntime();
         ObjectModelTest::TearDown();
     }
 
