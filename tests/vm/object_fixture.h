@@ -3,8 +3,8 @@
 // around test natives, accessor properties, and the release of everything
 // a test made, also objects the runtime made on the way (descriptors,
 // wrappers), so that no test leaves registered objects behind for the
-// collector's tests to find. Slots 0 and 1 are reserved first, as the runtime keeps them
-// for a function's prototype and an array's element store.
+// collector's tests to find. No slot is reserved: the first names a test
+// registers take slots 0 and 1, as a game's own names do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,9 +46,6 @@ protected:
         for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
             if (ZQObjectBase* object = g_slotObjects.Get(i)) m_before.insert(object);
         Code_Variable_Init(0, 0, 0);
-        ZQObjectBase* scratch = JS_NewPlainObject();
-        Code_Variable_FindAlloc_Slot_From_Name(scratch, "[[slot 0]]");
-        Code_Variable_FindAlloc_Slot_From_Name(scratch, "[[slot 1]]");
         JS_ClearPendingException();
     }
     void TearDown() override {

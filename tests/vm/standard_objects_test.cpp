@@ -125,7 +125,7 @@ TEST_F(StandardObjects, ConstructorsAndPrototypesAreLinkedBothWays) {
         EXPECT_EQ(constructor->m_kind, OBJECT_KIND_SCRIPTREF);
         EXPECT_STREQ(constructor->m_className, "Function");
         EXPECT_EQ(constructor->m_pPrototype, JS_Standard_Builtin_Function_Prototype);
-        EXPECT_EQ(JS_HiddenObject(constructor, 0), c.prototype);
+        EXPECT_EQ(JS_HiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE), c.prototype);
         EXPECT_EQ(ObjectAt(c.prototype, "constructor"), constructor);
         EXPECT_EQ(FlagsOf(c.prototype, "constructor"), c.constructorFlags);
         EXPECT_STREQ(c.prototype->m_className, c.className);
