@@ -19,15 +19,10 @@ class ArrayStringSetup : public ArrayStringTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp(); // the real prototypes, not the fixture's
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartRuntime();
     }
     void TearDown() override {
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 

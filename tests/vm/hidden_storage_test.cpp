@@ -26,15 +26,10 @@ protected:
         ZQObjectBase* scratch = JS_NewPlainObject();
         m_firstIds[0] = Code_Variable_FindAlloc_Slot_From_Name(scratch, "x");
         m_firstIds[1] = Code_Variable_FindAlloc_Slot_From_Name(scratch, "y");
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartRuntime();
     }
     void TearDown() override {
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 

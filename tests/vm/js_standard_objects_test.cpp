@@ -20,16 +20,11 @@ class InstalledBuiltinsTest : public StandardObjectTest {
 protected:
     void SetUp() override {
         StandardObjectTest::SetUp();
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartRuntime();
     }
     void TearDown() override {
         FREE_RValue(&g_exceptionVar);
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopRuntime();
         StandardObjectTest::TearDown();
     }
 

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "test_values.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
 inline constexpr uint32_t kAll = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE;
 
@@ -56,6 +59,20 @@ protected:
             if (ZQObjectBase* object = g_slotObjects.Get(i); object != nullptr && m_before.count(object) == 0)
                 made.push_back(object);
         for (ZQObjectBase* object : made) ZQObjectBase::Free(object);
+    }
+
+    // The object runtime started with the collector on, on a global object
+    // of its own (released with the test's other objects), and stopped.
+    void StartRuntime() {
+        g_fJSGarbageCollection = true;
+        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+        g_pScopeHead = g_pGlobal;
+        INITIALIZE_JavaScript();
+    }
+    void StopRuntime() {
+        g_pGlobal = g_pScopeHead = nullptr;
+        JS_ResetRuntime();
+        g_fJSGarbageCollection = false;
     }
 
     // A value released at the end of the test.

@@ -24,15 +24,10 @@ class Operators : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
-        g_fJSGarbageCollection = true;
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartRuntime();
     }
     void TearDown() override {
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 

@@ -45,22 +45,17 @@ class StandardObjects : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
-        g_fJSGarbageCollection = true;
         Function_Add("test_one", F_TestOne, 1, true);
         Function_Add("test_any", F_TestAny, -1, false);
         AddRealConstant("c_seven", 7);
         AddRealConstant("global", -5);
         Variable_BuiltIn_Add("room", GV_TestRoom, SV_TestRoom);
         Variable_BuiltIn_Add("x", GV_TestX, nullptr);
-        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
-        g_pScopeHead = g_pGlobal;
-        INITIALIZE_JavaScript();
+        StartRuntime();
     }
     void TearDown() override {
         // The fixture releases every object the test made, the global one too.
-        g_pGlobal = g_pScopeHead = nullptr;
-        JS_ResetRuntime();
-        g_fJSGarbageCollection = false;
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 
