@@ -139,7 +139,7 @@ public:
     // OBJECT_HIDDEN_PROTOTYPE, an array's or arguments object's element
     // store in OBJECT_HIDDEN_ELEMENTS. The collector marks both as it marks
     // the prototype link; releasing the object clears them.
-    ZQObjectBase* m_pHidden[2] = {nullptr, nullptr};
+    ZQObjectBase* m_pHidden[OBJECT_HIDDEN_COUNT] = {nullptr, nullptr};
 
     static ZQObjectBase* ms_pFreeList;
     // The collector's mark epoch, raised at the start of every collection.
