@@ -108,15 +108,7 @@ bool JS_IsArrayObject(const ZQObjectBase* object) {
 }
 
 ZQObjectBase* JS_Array_Store(ZQObjectBase* array) {
-    if (array == nullptr) return nullptr;
-    RValue* store = nullptr;
-    if (array->m_slots != nullptr) {
-        if (array->m_slotCount > 1) store = &array->m_slots[1];
-    } else if (array->m_pVarMap != nullptr) {
-        if (RValue** cell = array->m_pVarMap->Find(1)) store = *cell;
-    }
-    if (store == nullptr || store->Kind() != VALUE_OBJECT) return nullptr;
-    return store->pObj;
+    return JS_HiddenObject(array, OBJECT_HIDDEN_ELEMENTS);
 }
 
 ZQObjectBase* JS_Array_New(uint32_t length) {

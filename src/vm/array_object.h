@@ -1,5 +1,5 @@
 // Array objects of the script object runtime: the dense element store in
-// slot 1, the own-property and define operations, the "length" accessor,
+// its hidden field, the own-property and define operations, the "length" accessor,
 // element reads for the interpreter and the array literal.
 #pragma once
 

@@ -115,10 +115,10 @@ ZQObjectBase* JS_BoundArguments(CScriptRef* function, int32_t* count) {
     RValue bound;
     JS_DefaultGetOwnProperty(function, &bound, "[[BoundArgs]]");
     if (bound.Kind() != VALUE_OBJECT || bound.pObj == nullptr) return nullptr;
-    RValue* slot = bound.pObj->GetSlotValue(1);
-    if (slot == nullptr || slot->Kind() != VALUE_OBJECT || slot->pObj == nullptr) return nullptr;
-    *count = slot->pObj->m_slotCount > 0 ? slot->pObj->m_slotCount : 0;
-    return slot->pObj;
+    ZQObjectBase* store = JS_HiddenObject(bound.pObj, OBJECT_HIDDEN_ELEMENTS);
+    if (store == nullptr) return nullptr;
+    *count = store->m_slotCount > 0 ? store->m_slotCount : 0;
+    return store;
 }
 
 CScriptRef* JS_BoundTarget(CScriptRef* function) {
@@ -166,7 +166,7 @@ void CreateArgumentsObject(RValue* out, CScriptRef* callee, int argc, RValue* ar
     }
     ZQObjectBase* store = NewElementStore(n);
     if (store == nullptr) return;
-    SetObjectSlot(arguments, 1, store, 0);
+    JS_SetHiddenObject(arguments, OBJECT_HIDDEN_ELEMENTS, store);
     for (int i = 0; i < argc; ++i) {
         RValue* element = store->InternalGetZQVar(i);
         if (element == nullptr) continue;
@@ -323,7 +323,7 @@ BUILTIN(JS_Function_prototype_bind) {
         list->m_className = "Array";
         ZQObjectBase* store = NewElementStore(bindCount);
         if (store != nullptr) {
-            SetObjectSlot(list, 1, store, 0);
+            JS_SetHiddenObject(list, OBJECT_HIDDEN_ELEMENTS, store);
             for (int i = 0; i < bindCount; ++i) {
                 RValue* element = store->InternalGetZQVar(i);
                 if (element == nullptr) continue;
@@ -402,7 +402,7 @@ BUILTIN(F_JSScriptRef) {
         prototype->m_className = "FunctionPrototype";
         JS_SetOrdinaryOperations(prototype);
         prototype->Add("constructor", function, kAttrHidden);
-        SetObjectSlot(function, 0, prototype, kAttrHidden);
+        JS_SetHiddenObject(function, OBJECT_HIDDEN_PROTOTYPE, prototype);
     }
 }
 
@@ -410,9 +410,7 @@ BUILTIN(F_JSObjectConstructor) {
     ZQObjectBase* made = JS_NewPlainObject();
     if (made == nullptr) return;
     if (CScriptRef* function = CallableSelf(self)) {
-        RValue* prototype = function->GetSlotValue(0);
-        made->m_pPrototype =
-            prototype != nullptr && prototype->Kind() == VALUE_OBJECT ? prototype->pObj : nullptr;
+        made->m_pPrototype = JS_HiddenObject(function, OBJECT_HIDDEN_PROTOTYPE);
         if (made->m_pPrototype != nullptr) DeterminePotentialRoot(made, made->m_pPrototype);
         if (function->m_callScript != nullptr || JS_BoundTarget(function) != nullptr) {
             RValue discarded = RValue_Undefined();

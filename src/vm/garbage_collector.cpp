@@ -129,6 +129,8 @@ void ReleaseOffThread(ZQObjectBase* object, ReleaseWork& work) {
         delete map;
     }
     object->m_pPrototype = nullptr;
+    object->m_pHidden[OBJECT_HIDDEN_PROTOTYPE] = nullptr;
+    object->m_pHidden[OBJECT_HIDDEN_ELEMENTS] = nullptr;
 }
 
 void ReleaseObjects(ReleaseWork& work) {

@@ -47,16 +47,10 @@ ZQObjectBase* JS_NewErrorObject(const char* name, ZQObjectBase* prototype, const
     if (prototype != nullptr) DeterminePotentialRoot(error, prototype);
     error->Add("message", message != nullptr ? message : "", 0);
     error->Add("name", name, 0);
-    // Slot 0 holds an object whose "constructor" is the error itself.
+    // The hidden object: one whose "constructor" is the error itself.
     if (ZQObjectBase* holder = JS_NewPlainObject()) {
         holder->Add("constructor", error, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
-        if (RValue* slot = error->GetSlotValue(0)) {
-            FREE_RValue(slot);
-            slot->pObj = holder;
-            slot->flags = 0;
-            slot->kind = VALUE_OBJECT;
-            DeterminePotentialRoot(error, holder);
-        }
+        JS_SetHiddenObject(error, OBJECT_HIDDEN_PROTOTYPE, holder);
     }
     return error;
 }

@@ -54,7 +54,7 @@ ZQObjectBase* NewWrapper(const char* className, ZQObjectBase* prototype) {
     return object;
 }
 
-// The object in slot 0 of wrappers and arrays: a fresh object whose
+// The hidden object of wrappers and arrays: a fresh object whose
 // `constructor` names its holder.
 void SetConstructorHolder(ZQObjectBase* holder) {
     ZQObjectBase* inner = ZQObjectBase::Alloc(
@@ -63,7 +63,7 @@ void SetConstructorHolder(ZQObjectBase* holder) {
     inner->m_pPrototype = g_ZQJSStandardBuiltInObjectPrototype;
     DeterminePotentialRoot(inner, inner->m_pPrototype);
     inner->Add("constructor", holder, JS_ATTR_METHOD);
-    JS_SetHiddenObject(holder, 0, inner, JS_ATTR_METHOD);
+    JS_SetHiddenObject(holder, OBJECT_HIDDEN_PROTOTYPE, inner);
 }
 
 size_t Utf16Units(const char* text) {
@@ -72,9 +72,9 @@ size_t Utf16Units(const char* text) {
     return units;
 }
 
-// The element store (slot 1) of an array or arguments object, or null.
+// The element store of an array or arguments object, or null.
 ZQObjectBase* ElementStoreOf(ZQObjectBase* object) {
-    return JS_HiddenObject(object, 1);
+    return JS_HiddenObject(object, OBJECT_HIDDEN_ELEMENTS);
 }
 
 } // namespace
@@ -168,9 +168,8 @@ BUILTIN(F_JSInstanceOf) {
 
 int HasInstance(ZQObjectBase* function, RValue* value) {
     if (value->Kind() != VALUE_OBJECT || value->pObj == nullptr) return 0;
-    const RValue* slot = function->GetSlotValue(0);
-    if (slot == nullptr || slot->Kind() != VALUE_OBJECT) return 2;
-    const ZQObjectBase* prototype = slot->pObj;
+    const ZQObjectBase* prototype = JS_HiddenObject(function, OBJECT_HIDDEN_PROTOTYPE);
+    if (prototype == nullptr) return 2;
     for (const ZQObjectBase* o = value->pObj->m_pPrototype; o != nullptr; o = o->m_pPrototype)
         if (o == prototype) return 1;
     return 0;
@@ -291,15 +290,14 @@ void F_JSNewArray_NoArguments(RValue& result, CInstance* self, CInstance* other,
     array->m_pfnDefineOwnProperty = reinterpret_cast<void*>(&JS_Array_DefineOwnProperty);
     ZQObjectBase* length = JS_SetupProperty(F_JS_Array_getLength, F_JS_Array_setLength);
     if (length != nullptr) array->Add("length", length, JS_ATTR_METHOD);
-    // Slot 0 is written before slot 1 so that the store lands in place.
     ZQObjectBase* inner = JS_NewPlainObject();
     if (inner != nullptr) {
         inner->Add("constructor", array, JS_ATTR_METHOD);
-        JS_SetHiddenObject(array, 0, inner, JS_ATTR_NONE);
+        JS_SetHiddenObject(array, OBJECT_HIDDEN_PROTOTYPE, inner);
     }
     const uint32_t count = n > 0 ? static_cast<uint32_t>(n) : 0;
     ZQObjectBase* store = ZQObjectBase::Alloc(count, VALUE_UNSET, true);
-    if (store != nullptr) JS_SetHiddenObject(array, 1, store, JS_ATTR_NONE);
+    if (store != nullptr) JS_SetHiddenObject(array, OBJECT_HIDDEN_ELEMENTS, store);
     SetObject(result, array);
 }
 

@@ -131,10 +131,9 @@ RValue* ArgumentCell(VMExec* exec, int32_t id) {
     RValue* arguments = locals->GetSlotValue(0);
     if (arguments == nullptr || arguments->Kind() != VALUE_OBJECT || arguments->pObj == nullptr)
         return nullptr;
-    RValue* store = arguments->pObj->m_slotCount > 1 ? arguments->pObj->GetSlotValue(1) : nullptr;
-    if (store == nullptr || store->Kind() != VALUE_OBJECT || store->pObj == nullptr) return nullptr;
-    if (index >= store->pObj->m_slotCount) return nullptr;
-    return store->pObj->GetSlotValue(index);
+    ZQObjectBase* store = arguments->pObj->m_pHidden[OBJECT_HIDDEN_ELEMENTS];
+    if (store == nullptr || index >= store->m_slotCount) return nullptr;
+    return store->GetSlotValue(index);
 }
 
 // Reads a variable of every scope but -9 and -10. False when the read failed.

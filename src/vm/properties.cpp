@@ -28,6 +28,7 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/reentry_guard.h"
+#include "vm/standard_objects.h"
 
 ZQObjectBase* g_ZQJSStandardBuiltInObjectPrototype = nullptr;
 int g_reentryDepth = 0;
@@ -141,11 +142,9 @@ RValue* PeekNamed(ZQObjectBase* object, const char* name) {
     return PeekSlot(object, g_ObjectHooks.findSlot(object, name));
 }
 
-// The element store in slot 1 of an array or arguments object, or null.
+// The element store of an array or arguments object, or null.
 ZQObjectBase* ElementStore(ZQObjectBase* object) {
-    RValue* store = PeekSlot(object, 1);
-    if (store == nullptr || store->Kind() != VALUE_OBJECT) return nullptr;
-    return store->pObj;
+    return JS_HiddenObject(object, OBJECT_HIDDEN_ELEMENTS);
 }
 
 bool HasClass(const ZQObjectBase* object, const char* name) {

@@ -60,7 +60,7 @@ bool JS_CanPut(ZQObjectBase* object, const char* name);
 // [[Put]]. With `throwOnFail`, a refused write throws TypeError "NoMessage".
 void JS_Object_Put(ZQObjectBase* object, RValue* value, const char* name, bool throwOnFail);
 // [[Put]]'s last step on arrays and arguments objects: a name of decimal
-// digits writes the element store (slot 1); any other name is defined.
+// digits writes the element store (a hidden field); any other name is defined.
 // Arrays write through SetArrayEntry (vm/array_object.cpp), which grows the
 // length and refuses an index past the cap with RangeError.
 void JS_Array_Put(ZQObjectBase* object, RValue* descriptor, const char* name);

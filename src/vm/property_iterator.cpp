@@ -17,6 +17,7 @@
 #include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ RValue* PeekSlot(ZQObjectBase* object, int slot) {
 }
 
 ZQObjectBase* ElementStore(ZQObjectBase* object) {
-    RValue* store = PeekSlot(object, 1);
-    if (store == nullptr || store->Kind() != VALUE_OBJECT || store->pObj == nullptr) return nullptr;
-    return store->pObj->m_slotCount >= 1 ? store->pObj : nullptr;
+    ZQObjectBase* store = JS_HiddenObject(object, OBJECT_HIDDEN_ELEMENTS);
+    return store != nullptr && store->m_slotCount >= 1 ? store : nullptr;
 }
 
 // The name of a member slot: members are registered as instance variable
@@ -78,8 +78,8 @@ bool ZQObject_PropertyNameIterator::NextOwn(const char** name, RValue* value) {
             RValue_CopyBits(value, element.value);
             return true;
         }
-        // Array objects keep their variables in the map, so their slot count
-        // says nothing of slot 1: the element store is looked for itself.
+        // The element store is kept apart from the variables: it is looked
+        // for itself.
         m_state = ElementStore(m_object) != nullptr ? kStateElements : kStateDone;
         m_index = 0;
         return false;

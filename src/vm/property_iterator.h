@@ -9,7 +9,7 @@
 class ZQObjectBase;
 
 // Lists own names in the order of the object's variable map entry table,
-// then the indices of its element store (slot 1), then, when following
+// then the indices of its element store (a hidden field), then, when following
 // prototypes, the names of each prototype that the objects nearer the start
 // do not shadow with a different value. Skipped: names of unset values,
 // names beginning with "[[" (unless internal names are asked for) and, with

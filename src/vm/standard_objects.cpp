@@ -10,8 +10,9 @@
 //   Function.prototype is linked to Object.prototype afterwards.
 // - Every store of an object into another object is reported to the
 //   collector (DeterminePotentialRoot), the prototype links included.
-// - Each constructor keeps its prototype in hidden slot 0 (kind object,
-//   attribute bits 6), and the prototype's `constructor` names it back.
+// - Each constructor keeps its prototype in its hidden prototype field (never
+//   in a variable, where a name's slot could overwrite it), and the
+//   prototype's `constructor` names it back.
 #include "vm/standard_objects.h"
 
 #include <limits>
@@ -111,7 +112,7 @@ CScriptRef* NewConstructor(const char* global, ZQObjectBase* prototype, TRoutine
                            int length) {
     CScriptRef* constructor = JS_SetupFunction(call, length, false);
     constructor->m_construct = construct;
-    JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
+    JS_SetHiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE, prototype);
     prototype->Add("constructor", constructor, JS_ATTR_METHOD);
     g_pGlobal->Add(global, constructor, JS_ATTR_NONE);
     return constructor;
@@ -182,20 +183,15 @@ CScriptRef* JS_InstallMethod(ZQObjectBase* holder, const char* name, TRoutine na
     return function;
 }
 
-void JS_SetHiddenObject(ZQObjectBase* holder, int slot, ZQObjectBase* value, uint32_t attributes) {
-    RValue* cell = holder->GetSlotValue(slot);
-    if (cell == nullptr) return;
-    FREE_RValue(cell);
-    cell->pObj = value;
-    cell->flags = attributes;
-    cell->kind = VALUE_OBJECT;
-    DeterminePotentialRoot(holder, value);
+void JS_SetHiddenObject(ZQObjectBase* holder, int slot, ZQObjectBase* value) {
+    if (holder == nullptr || slot < 0 || slot >= OBJECT_HIDDEN_COUNT) return;
+    holder->m_pHidden[slot] = value;
+    if (value != nullptr) DeterminePotentialRoot(holder, value);
 }
 
-ZQObjectBase* JS_HiddenObject(ZQObjectBase* holder, int slot) {
-    if (holder == nullptr) return nullptr;
-    RValue* cell = holder->GetSlotValue(slot);
-    return cell != nullptr && cell->Kind() == VALUE_OBJECT ? cell->pObj : nullptr;
+ZQObjectBase* JS_HiddenObject(const ZQObjectBase* holder, int slot) {
+    if (holder == nullptr || slot < 0 || slot >= OBJECT_HIDDEN_COUNT) return nullptr;
+    return holder->m_pHidden[slot];
 }
 
 void JS_SetLength(ZQObjectBase* function, double length, uint32_t attributes) {
@@ -228,7 +224,7 @@ void JS_FunctionSetup() {
     CScriptRef* constructor = JS_SetupFunction(F_JS_Function_constructor, 0, false);
     constructor->m_construct = F_JS_Function_constructor;
     prototype->Add("constructor", constructor, JS_ATTR_NONE);
-    JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
+    JS_SetHiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE, prototype);
     g_pGlobal->Add("Function", constructor, JS_ATTR_NONE);
 }
 
@@ -253,7 +249,7 @@ void JS_ObjectSetup() {
     JS_SetLength(constructor, 1, JS_ATTR_NONE);
     InstallMethods(constructor, JS_ObjectConstructorMethods());
     constructor->m_construct = F_JSObjectConstructor_Internal;
-    JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
+    JS_SetHiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE, prototype);
     g_pGlobal->Add("Object", constructor, JS_ATTR_NONE);
 }
 
@@ -303,7 +299,7 @@ ZQObjectBase* JS_CreateNativeErrorSetup(const char* name, TRoutine function, ZQO
     CScriptRef* constructor = JS_SetupFunction(function, 0, false);
     constructor->m_construct = function;
     prototype->Add("constructor", constructor, JS_ATTR_NONE);
-    JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
+    JS_SetHiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE, prototype);
     return constructor;
 }
 
@@ -370,7 +366,7 @@ void JS_RegExpObjectSetup() {
     CScriptRef* constructor = JS_SetupFunction(JS_Global_unimplemented, 0, false);
     constructor->Add("[[Construct]]", true, JS_ATTR_NONE);
     prototype->Add("constructor", constructor, JS_ATTR_NONE);
-    JS_SetHiddenObject(constructor, 0, prototype, JS_ATTR_METHOD);
+    JS_SetHiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE, prototype);
     g_pGlobal->Add("RegExp", constructor, JS_ATTR_NONE);
 }
 

@@ -73,11 +73,12 @@ BUILTIN(JS_Global_unimplemented);
 // Installs a new built-in function object as `name` on `holder`.
 CScriptRef* JS_InstallMethod(ZQObjectBase* holder, const char* name, TRoutine native, int length,
                              uint32_t attributes);
-// Stores `value` (an object) in slot `slot` of `holder` as a kind-object
-// value with the attribute bits, reporting it to the collector.
-void JS_SetHiddenObject(ZQObjectBase* holder, int slot, ZQObjectBase* value, uint32_t attributes);
-// The object in hidden slot `slot`, or null when the slot holds no object.
-ZQObjectBase* JS_HiddenObject(ZQObjectBase* holder, int slot);
+// Stores `value` (an object, or null) in hidden field `slot` of `holder`
+// (OBJECT_HIDDEN_PROTOTYPE or OBJECT_HIDDEN_ELEMENTS), reporting it to the
+// collector. Hidden fields are apart from the variables: no name reaches them.
+void JS_SetHiddenObject(ZQObjectBase* holder, int slot, ZQObjectBase* value);
+// The object in hidden field `slot`, or null.
+ZQObjectBase* JS_HiddenObject(const ZQObjectBase* holder, int slot);
 // Sets `length` (a real) with the attribute bits.
 void JS_SetLength(ZQObjectBase* function, double length, uint32_t attributes);
 

@@ -9,7 +9,6 @@
 #include "array_string_fixture.h"
 #include "core/values/collector.h"
 #include "core/values/variables.h"
-#include "script_runtime_start.h"
 #include "vm/calls.h"
 #include "vm/properties.h"
 #include "vm/standard_objects.h"
@@ -20,10 +19,10 @@ class ArrayStringSetup : public ArrayStringTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp(); // the real prototypes, not the fixture's
-        StartScriptRuntime();
+        StartRuntime();
     }
     void TearDown() override {
-        StopScriptRuntime();
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 

@@ -108,11 +108,11 @@ TEST_F(FunctionObjectsTest, ScriptFunctionsCloseOverTheirFrameAndFillTheirArgume
     JS_GetOwnProperty(ref, &length, "length");
     EXPECT_EQ(Describe(length), "number:3");
     // Its prototype object names it as constructor.
-    RValue* prototype = ref->GetSlotValue(0);
-    ASSERT_EQ(prototype->Kind(), VALUE_OBJECT);
-    EXPECT_EQ(prototype->pObj->m_className, std::string("FunctionPrototype"));
+    ZQObjectBase* prototype = ref->m_pHidden[OBJECT_HIDDEN_PROTOTYPE];
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->m_className, std::string("FunctionPrototype"));
     RValue constructor;
-    JS_GetOwnProperty(prototype->pObj, &constructor, "constructor");
+    JS_GetOwnProperty(prototype, &constructor, "constructor");
     EXPECT_EQ(constructor.pObj, ref);
 
     // Locals closed over are never handed to a later call, which would
@@ -149,10 +149,10 @@ TEST_F(FunctionObjectsTest, CallsHandTheArgumentsObjectToTheScript) {
     RValue length;
     JS_GetOwnProperty(arguments.pObj, &length, "length");
     EXPECT_EQ(Describe(length), "number:3");
-    RValue* store = arguments.pObj->GetSlotValue(1);
-    ASSERT_EQ(store->Kind(), VALUE_OBJECT);
-    EXPECT_EQ(Describe(*store->pObj->GetSlotValue(0)), "number:5");
-    EXPECT_EQ(Describe(*store->pObj->GetSlotValue(2)), "undefined:undefined");
+    ZQObjectBase* store = arguments.pObj->m_pHidden[OBJECT_HIDDEN_ELEMENTS];
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(Describe(*store->GetSlotValue(0)), "number:5");
+    EXPECT_EQ(Describe(*store->GetSlotValue(2)), "undefined:undefined");
 }
 
 TEST_F(FunctionObjectsTest, TheArgumentsObjectHoldsTheFilledCount) {
@@ -165,11 +165,11 @@ TEST_F(FunctionObjectsTest, TheArgumentsObjectHoldsTheFilledCount) {
     RValue v;
     JS_GetOwnProperty(arguments.pObj, &v, "length");
     EXPECT_EQ(Describe(v), "number:1");
-    RValue* store = arguments.pObj->GetSlotValue(1);
-    ASSERT_EQ(store->Kind(), VALUE_OBJECT);
-    EXPECT_EQ(store->pObj->m_slotCount, 3);
-    EXPECT_EQ(Describe(*store->pObj->GetSlotValue(0)), "number:10");
-    EXPECT_EQ(Describe(*store->pObj->GetSlotValue(2)), "undefined:undefined");
+    ZQObjectBase* store = arguments.pObj->m_pHidden[OBJECT_HIDDEN_ELEMENTS];
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->m_slotCount, 3);
+    EXPECT_EQ(Describe(*store->GetSlotValue(0)), "number:10");
+    EXPECT_EQ(Describe(*store->GetSlotValue(2)), "undefined:undefined");
     JS_GetOwnProperty(arguments.pObj, &v, "callee");
     EXPECT_EQ(v.pObj, callee);
 }
@@ -315,7 +315,8 @@ TEST_F(FunctionObjectsTest, ConstructingYieldsTheNewObject) {
     F_JSObjectConstructor(made, reinterpret_cast<CInstance*>(function.pObj), nullptr, 0, nullptr);
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     EXPECT_NE(made.pObj, m_other);
-    EXPECT_EQ(made.pObj->m_pPrototype, function.pObj->GetSlotValue(0)->pObj);
+    ASSERT_NE(function.pObj->m_pHidden[OBJECT_HIDDEN_PROTOTYPE], nullptr);
+    EXPECT_EQ(made.pObj->m_pPrototype, function.pObj->m_pHidden[OBJECT_HIDDEN_PROTOTYPE]);
     EXPECT_EQ(Describe(*g_pGlobal->GetSlotValue(2)), "number:4");
     EXPECT_EQ(g_calls, 1);
     *g_pGlobal->GetSlotValue(3) = RValue_Undefined();

@@ -21,9 +21,9 @@ TEST_F(ErrorTest, ErrorObjectsCarryNameAndMessageOnTheirKindsPrototype) {
     EXPECT_EQ(error->m_pPrototype, prototype);
     EXPECT_EQ(Own(error, "message"), "string:x/0");
     EXPECT_EQ(Own(error, "name"), "string:TypeError/0");
-    RValue* slot = error->GetSlotValue(0);
-    ASSERT_EQ(slot->Kind(), VALUE_OBJECT);
-    EXPECT_EQ(Own(slot->pObj, "constructor"), "object:" + Describe(ObjectValue(error)).substr(7) + "/6");
+    ZQObjectBase* holder = error->m_pHidden[OBJECT_HIDDEN_PROTOTYPE];
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(Own(holder, "constructor"), "object:" + Describe(ObjectValue(error)).substr(7) + "/6");
     EXPECT_EQ(Out(Run(JS_Error_prototype_toString, error, {})), "TypeError: x");
 
     RValue& bare = Run(F_JSErrorCall);

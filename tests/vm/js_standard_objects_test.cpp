@@ -8,7 +8,6 @@
 
 #include "core/values/collector.h"
 #include "core/values/variables.h"
-#include "script_runtime_start.h"
 #include "standard_object_fixture.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
@@ -21,11 +20,11 @@ class InstalledBuiltinsTest : public StandardObjectTest {
 protected:
     void SetUp() override {
         StandardObjectTest::SetUp();
-        StartScriptRuntime();
+        StartRuntime();
     }
     void TearDown() override {
         FREE_RValue(&g_exceptionVar);
-        StopScriptRuntime();
+        StopRuntime();
         StandardObjectTest::TearDown();
     }
 

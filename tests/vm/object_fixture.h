@@ -3,8 +3,8 @@
 // around test natives, accessor properties, and the release of everything
 // a test made, also objects the runtime made on the way (descriptors,
 // wrappers), so that no test leaves registered objects behind for the
-// collector's tests to find. Slots 0 and 1 are reserved first, as the runtime keeps them
-// for a function's prototype and an array's element store.
+// collector's tests to find. No slot is reserved: the first names a test
+// registers take slots 0 and 1, as a game's own names do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "test_values.h"
 #include "vm/exceptions.h"
 #include "vm/properties.h"
+#include "vm/standard_objects.h"
 
 inline constexpr uint32_t kAll = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE;
 
@@ -46,9 +49,6 @@ protected:
         for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
             if (ZQObjectBase* object = g_slotObjects.Get(i)) m_before.insert(object);
         Code_Variable_Init(0, 0, 0);
-        ZQObjectBase* scratch = JS_NewPlainObject();
-        Code_Variable_FindAlloc_Slot_From_Name(scratch, "[[slot 0]]");
-        Code_Variable_FindAlloc_Slot_From_Name(scratch, "[[slot 1]]");
         JS_ClearPendingException();
     }
     void TearDown() override {
@@ -59,6 +59,20 @@ protected:
             if (ZQObjectBase* object = g_slotObjects.Get(i); object != nullptr && m_before.count(object) == 0)
                 made.push_back(object);
         for (ZQObjectBase* object : made) ZQObjectBase::Free(object);
+    }
+
+    // The object runtime started with the collector on, on a global object
+    // of its own (released with the test's other objects), and stopped.
+    void StartRuntime() {
+        g_fJSGarbageCollection = true;
+        g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
+        g_pScopeHead = g_pGlobal;
+        INITIALIZE_JavaScript();
+    }
+    void StopRuntime() {
+        g_pGlobal = g_pScopeHead = nullptr;
+        JS_ResetRuntime();
+        g_fJSGarbageCollection = false;
     }
 
     // A value released at the end of the test.

@@ -13,7 +13,6 @@
 #include "core/values/collector.h"
 #include "core/values/variables.h"
 #include "object_fixture.h"
-#include "script_runtime_start.h"
 #include "vm/conversions.h"
 #include "vm/operators.h"
 #include "vm/runtime_hooks.h"
@@ -25,10 +24,10 @@ class Operators : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
-        StartScriptRuntime();
+        StartRuntime();
     }
     void TearDown() override {
-        StopScriptRuntime();
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 
@@ -51,7 +50,7 @@ protected:
         JS_GetOwnProperty(g_pGlobal, &v, name);
         return v.Kind() == VALUE_OBJECT ? v.pObj : nullptr;
     }
-    ZQObjectBase* Store(const RValue& array) { return JS_HiddenObject(array.pObj, 1); }
+    ZQObjectBase* Store(const RValue& array) { return JS_HiddenObject(array.pObj, OBJECT_HIDDEN_ELEMENTS); }
 };
 
 TEST_F(Operators, NewRefusesWhatCannotBeConstructed) {
@@ -120,15 +119,13 @@ TEST_F(Operators, InstanceofFollowsThePrototypeChain) {
         RValue constructor, value;
         const char* expected; // result, or the error thrown
     };
-    ZQObjectBase* numberSlot = JS_SetupFunction(F_JSThis, 0, false);
-    RValue* slot = numberSlot->GetSlotValue(0);
-    *slot = RValue_Real(5);
+    ZQObjectBase* noPrototype = JS_SetupFunction(F_JSThis, 0, false); // a method: no prototype object
     const Case cases[] = {
         {ObjectValue(array), made, "bool:1"},
         {ObjectValue(object), made, "bool:1"},
         {ObjectValue(Global("String")), made, "bool:0"},
         {ObjectValue(array), Real(1), "bool:0"}, // a primitive is no instance
-        {ObjectValue(numberSlot), made, "TypeError: Left-hand side of instanceof is not an object"},
+        {ObjectValue(noPrototype), made, "TypeError: Left-hand side of instanceof is not an object"},
         {Real(1), made, "TypeError: Trying to look for instances of something which isn't an object"},
         {ObjectValue(nullptr), made, "bool:0"},
         {ObjectValue(JS_NewPlainObject()), made,
@@ -197,7 +194,7 @@ TEST_F(Operators, WrappersHoldTheirPrimitiveValue) {
     EXPECT_STREQ(yes.pObj->m_className, "Boolean");
     EXPECT_EQ(yes.pObj->m_pPrototype, JS_Standard_Builtin_Boolean_Prototype);
     EXPECT_EQ(Own(yes.pObj, "[[PrimitiveValue]]"), "bool:1/0");
-    ZQObjectBase* inner = JS_HiddenObject(yes.pObj, 0);
+    ZQObjectBase* inner = JS_HiddenObject(yes.pObj, OBJECT_HIDDEN_PROTOTYPE);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(Own(inner, "constructor"), "object:" + Text(yes) + "/6");
 
@@ -276,7 +273,7 @@ TEST_F(Operators, EmptyArrayLayout) {
     ASSERT_EQ(length.Kind(), VALUE_OBJECT);
     EXPECT_EQ(length.pObj->m_kind, OBJECT_KIND_ACCESSOR);
     EXPECT_EQ(length.flags, JS_ATTR_METHOD);
-    ZQObjectBase* inner = JS_HiddenObject(a, 0);
+    ZQObjectBase* inner = JS_HiddenObject(a, OBJECT_HIDDEN_PROTOTYPE);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->m_pPrototype, g_ZQJSStandardBuiltInObjectPrototype);
     ZQObjectBase* store = Store(array);

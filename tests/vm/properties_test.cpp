@@ -248,7 +248,7 @@ TEST_F(PropertiesTest, DeepChainFindsTheNearestValue) {
     EXPECT_FALSE(JS_HasProperty(object, "nothing"));
 }
 
-// An array-like object: class name, element store in slot 1.
+// An array-like object: class name, element store in its hidden field.
 ZQObjectBase* MakeArrayLike(ObjectModelTest* test, ZQObjectBase* object, const char* className, int length) {
     object->m_className = className;
     ZQObjectBase* store = ZQObjectBase::Alloc(static_cast<uint32_t>(length), VALUE_UNDEFINED, false);
@@ -256,8 +256,7 @@ ZQObjectBase* MakeArrayLike(ObjectModelTest* test, ZQObjectBase* object, const c
         RValue* element = store->GetSlotValue(i);
         *element = WithFlags(Real(10 + i), kAll);
     }
-    RValue* slot = object->GetSlotValue(1);
-    *slot = ObjectValue(store);
+    object->m_pHidden[OBJECT_HIDDEN_ELEMENTS] = store;
     (void)test;
     return store;
 }

@@ -106,11 +106,10 @@ TEST_F(PropertyIteratorTest, MasksAndInternalNames) {
 TEST_F(PropertyIteratorTest, ArraysGiveEnumerableElementsAfterTheirProperties) {
     ZQObjectBase* array = NewObject();
     array->m_className = "Array";
-    array->m_slotCount = 2; // slot 1 holds the element store
     ZQObjectBase* store = ZQObjectBase::Alloc(4, VALUE_UNDEFINED, false);
     const uint32_t flags[4] = {kAll, 6, kAll, kAll}; // a literal's elements are enumerable, a write's not
     for (int i = 0; i < 4; ++i) *store->GetSlotValue(i) = WithFlags(Real(i), flags[i]);
-    *array->GetSlotValue(1) = ObjectValue(store);
+    array->m_pHidden[OBJECT_HIDDEN_ELEMENTS] = store;
     Define(array, "length", Real(4), 6);
     Define(array, "tag", Real(1));
     EXPECT_EQ(ForIn(ObjectValue(array)), (std::vector<std::string>{"tag", "0", "2", "3"}));

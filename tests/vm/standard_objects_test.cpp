@@ -14,7 +14,6 @@
 #include "core/values/collector.h"
 #include "core/values/variables.h"
 #include "object_fixture.h"
-#include "script_runtime_start.h"
 #include "vm/conversions.h"
 #include "vm/operators.h"
 #include "vm/standard_objects.h"
@@ -52,11 +51,11 @@ protected:
         AddRealConstant("global", -5);
         Variable_BuiltIn_Add("room", GV_TestRoom, SV_TestRoom);
         Variable_BuiltIn_Add("x", GV_TestX, nullptr);
-        StartScriptRuntime();
+        StartRuntime();
     }
     void TearDown() override {
         // The fixture releases every object the test made, the global one too.
-        StopScriptRuntime();
+        StopRuntime();
         ObjectModelTest::TearDown();
     }
 
@@ -121,7 +120,7 @@ TEST_F(StandardObjects, ConstructorsAndPrototypesAreLinkedBothWays) {
         EXPECT_EQ(constructor->m_kind, OBJECT_KIND_SCRIPTREF);
         EXPECT_STREQ(constructor->m_className, "Function");
         EXPECT_EQ(constructor->m_pPrototype, JS_Standard_Builtin_Function_Prototype);
-        EXPECT_EQ(JS_HiddenObject(constructor, 0), c.prototype);
+        EXPECT_EQ(JS_HiddenObject(constructor, OBJECT_HIDDEN_PROTOTYPE), c.prototype);
         EXPECT_EQ(ObjectAt(c.prototype, "constructor"), constructor);
         EXPECT_EQ(FlagsOf(c.prototype, "constructor"), c.constructorFlags);
         EXPECT_STREQ(c.prototype->m_className, c.className);

@@ -4,6 +4,7 @@
 #include "core/values/collector.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/base/memory_manager.h"
 #include "core/values/collector_hooks.h"
@@ -84,9 +85,11 @@ void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
         Consider(&ref->m_boundThis, bitmap, count);
         Consider(&ref->m_boundTarget, bitmap, count);
     }
-    if (ZQObjectBase* prototype = object->m_pPrototype) {
+    for (ZQObjectBase* linked : {object->m_pPrototype, object->m_pHidden[OBJECT_HIDDEN_PROTOTYPE],
+                                 object->m_pHidden[OBJECT_HIDDEN_ELEMENTS]}) {
+        if (linked == nullptr) continue;
         RValue v;
-        v.pObj = prototype;
+        v.pObj = linked;
         v.flags = 0;
         v.kind = VALUE_OBJECT;
         Consider(&v, bitmap, count);

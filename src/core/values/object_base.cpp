@@ -180,6 +180,8 @@ void ZQObjectBase::FreeVars(ZQObjectBase* object, RValue** list, RValue** tail) 
     }
     object->ReleaseMap(list, tail);
     object->m_pPrototype = nullptr;
+    object->m_pHidden[OBJECT_HIDDEN_PROTOTYPE] = nullptr;
+    object->m_pHidden[OBJECT_HIDDEN_ELEMENTS] = nullptr;
 }
 
 void ZQObjectBase::ReleaseMap(RValue** list, RValue** tail) {
@@ -267,7 +269,12 @@ RValue* ZQObjectBase::GetSlotValue(int slot) {
 }
 
 void ZQObjectBase::AssignVars(ZQObjectBase* source) {
-    if (source == nullptr || source == this || source->m_pVarMap == nullptr) return;
+    if (source == nullptr || source == this) return;
+    for (int i = 0; i < OBJECT_HIDDEN_COUNT; ++i) {
+        m_pHidden[i] = source->m_pHidden[i];
+        if (m_pHidden[i] != nullptr) DeterminePotentialRoot(this, m_pHidden[i]);
+    }
+    if (source->m_pVarMap == nullptr) return;
     ReleaseMap(nullptr, nullptr);
     m_pVarMap = new ZQVarMap();
     ContextStackScope context(this);

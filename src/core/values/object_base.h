@@ -21,6 +21,11 @@ enum : int32_t {
     OBJECT_KIND_SCRIPTREF = 3, // callable reference
 };
 
+// Indices of ZQObjectBase::m_pHidden.
+inline constexpr int OBJECT_HIDDEN_PROTOTYPE = 0;
+inline constexpr int OBJECT_HIDDEN_ELEMENTS = 1;
+inline constexpr int OBJECT_HIDDEN_COUNT = 2;
+
 // Object flags.
 inline constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1; // new members may be added
 inline constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;   // "dispose" ran while the object was unreachable
@@ -87,6 +92,7 @@ public:
     RValue* GetSlotValue(int slot);
     // Replaces this object's map with copies of the source's map values (the
     // slot array is not copied); any map this object had is released first.
+    // The hidden objects are copied too.
     void AssignVars(ZQObjectBase* source);
     // The named variable's value; null when the name has no slot.
     RValue* FindValue(const char* name);
@@ -127,6 +133,13 @@ public:
     void* m_pfnDefineOwnProperty = nullptr;
     uint32_t m_initialKind = VALUE_UNSET; // kind word of every new variable
     ZQVarMap* m_pVarMap = nullptr;
+    // Hidden storage of the object runtime, apart from the variables so that
+    // no name's slot can reach it: a function object's prototype object (or
+    // a wrapper's, array's or error's constructor holder) in
+    // OBJECT_HIDDEN_PROTOTYPE, an array's or arguments object's element
+    // store in OBJECT_HIDDEN_ELEMENTS. The collector marks both as it marks
+    // the prototype link; releasing the object clears them.
+    ZQObjectBase* m_pHidden[OBJECT_HIDDEN_COUNT] = {nullptr, nullptr};
 
     static ZQObjectBase* ms_pFreeList;
     // The collector's mark epoch, raised at the start of every collection.

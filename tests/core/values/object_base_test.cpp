@@ -248,6 +248,46 @@ TEST_F(ScriptObjects, AssignVarsSharesValuesAndReleasesTheOldMap) {
     ZQObjectBase::Free(target);
 }
 
+// The hidden objects (a function's prototype, an array's element store) live
+// apart from the variables: the first two names take slots 0 and 1 without
+// reaching them; the collector marks them, a copy keeps them and a release
+// clears them.
+TEST_F(ScriptObjects, HiddenObjectsAreApartFromTheFirstNames) {
+    ZQObjectBase* holder = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    ZQObjectBase* prototype = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    ZQObjectBase* store = ZQObjectBase::Alloc(3, VALUE_UNSET, true);
+    holder->m_pHidden[OBJECT_HIDDEN_PROTOTYPE] = prototype;
+    holder->m_pHidden[OBJECT_HIDDEN_ELEMENTS] = store;
+    holder->Add("first", 1.0, 0);
+    holder->Add("second", 2.0, 0);
+    ASSERT_EQ(FindSlot(holder, "first"), 0);
+    ASSERT_EQ(FindSlot(holder, "second"), 1);
+    EXPECT_EQ(holder->GetSlotValue(0)->val, 1.0);
+    EXPECT_EQ(holder->GetSlotValue(1)->val, 2.0);
+    EXPECT_EQ(holder->m_pHidden[OBJECT_HIDDEN_PROTOTYPE], prototype);
+    EXPECT_EQ(holder->m_pHidden[OBJECT_HIDDEN_ELEMENTS], store);
+
+    ++ZQObjectBase::ms_currentCounter; // a new marking epoch: nothing visited yet
+    const int32_t count = g_slotObjects.m_capacity;
+    std::vector<uint32_t> bitmap(static_cast<size_t>(count / 32 + 1), 0);
+    Collector_Mark(holder, bitmap.data(), count);
+    EXPECT_TRUE(Collector_IsMarked(bitmap.data(), prototype->m_slotId));
+    EXPECT_TRUE(Collector_IsMarked(bitmap.data(), store->m_slotId));
+
+    ZQObjectBase* copy = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    copy->AssignVars(holder);
+    EXPECT_EQ(copy->m_pHidden[OBJECT_HIDDEN_PROTOTYPE], prototype);
+    EXPECT_EQ(copy->m_pHidden[OBJECT_HIDDEN_ELEMENTS], store);
+    EXPECT_EQ(copy->FindValue("second")->val, 2.0);
+
+    ZQObjectBase::Free(holder);
+    ZQObjectBase* reused = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    ASSERT_EQ(reused, holder); // from the free list: nothing of its previous life
+    EXPECT_EQ(reused->m_pHidden[OBJECT_HIDDEN_PROTOTYPE], nullptr);
+    EXPECT_EQ(reused->m_pHidden[OBJECT_HIDDEN_ELEMENTS], nullptr);
+    for (ZQObjectBase* object : {reused, prototype, store, copy}) ZQObjectBase::Free(object);
+}
+
 namespace {
 
 int g_disposeCalls = 0;
