@@ -12,6 +12,7 @@
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
 #include "core/values/code.h"
+#include "core/values/collector.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
@@ -21,6 +22,8 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
+#include "vm/garbage_collector.h"
+#include "vm/standard_objects.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -130,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Object_Init();
     TimeLine_Init();
     Code_UnbindGameData();
+    // A file with the collector flag starts the object runtime, whose objects
+    // belong to the collector; it never runs here, so they go with the rest
+    // (else every such input would keep thousands of them for good).
+    if (g_fJSGarbageCollection) {
+        JS_ResetRuntime();
+        Collector_FullCollect();
+    }
     aborterror = false;
     return 0;
 }
