@@ -20,10 +20,13 @@
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/values/buffer.h"
+#include "core/values/buffer_table.h"
+#include "core/values/ref_string.h"
 #include "io/debugger.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
 #include "vm/breakpoints.h"
+#include "vm/debug_state.h"
 #include "world/builtins/room_control.h"
 #include "world/run/frame_settings.h"
 
@@ -39,8 +42,11 @@ enum eDebugCommand : uint32_t {
     eDbg_Resume = 4,
     eDbg_Step = 6,
     eDbg_Breakpoints = 9,
+    eDbg_DataStructures = 13,
     eDbg_Restart = 14,
     eDbg_SelectedInstance = 15,
+    eDbg_Buffers = 16,
+    eDbg_ChangeEntry = 17,
     eDbg_Batch = 19,
     eDbg_Quit = 20,
 };
@@ -96,22 +102,162 @@ uint32_t MemoryFigure(IBuffer* reply) {
     return used > 0 ? static_cast<uint32_t>(used) : 0;
 }
 
+// A string from the request: u32 length (the characters and the NUL), then
+// that many bytes, all inside the packet. The characters are taken up to the
+// first NUL, so a string never reads past its own length.
+std::string ReadWireString(ImageReader& request) {
+    const uint32_t length = request.U32();
+    const auto* bytes = reinterpret_cast<const char*>(request.Bytes(length));
+    return std::string(bytes, strnlen(bytes, length));
+}
+
+// One entry of a query that asks about several things.
+struct QueryItem {
+    uint32_t kind; // command 13's structure kind
+    uint32_t id;   // instance, structure or buffer id
+    int32_t first; // first entry, row or page
+};
+
+// Command 17: which entry becomes which value.
+struct ChangeRequest {
+    uint32_t kind = 0;
+    uint32_t id = 0;
+    uint32_t index = 0;
+    uint32_t second = 0;
+    bool isString = false;
+    std::string text;
+    double number = 0.0;
+};
+
 // One query of a reply frame with the arguments it read. Every query of a
 // request is read before any is answered, so a request that fails part-way
-// consumes no output, tags or profile.
+// consumes no output, tags or profile and changes no entry.
 struct Query {
     uint32_t command;
     uint32_t pingWord;
     int32_t flags;
+    std::vector<QueryItem> items;
+    ChangeRequest change;
 };
 
 Query ReadQuery(uint32_t command, ImageReader& request) {
-    Query q{command, 0, 0};
-    if (command == eDbg_Ping) {
-        q.pingWord = request.U32();
-        q.flags = request.S32();
+    Query q{command, 0, 0, {}, {}};
+    switch (command) {
+        case eDbg_Ping:
+            q.pingWord = request.U32();
+            q.flags = request.S32();
+            break;
+        case eDbg_DataStructures: {
+            const uint32_t n = request.Count(12);
+            q.items.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                QueryItem item{};
+                item.kind = request.U32();
+                item.id = request.U32();
+                item.first = request.S32();
+                q.items.push_back(item);
+            }
+            break;
+        }
+        case eDbg_Buffers: {
+            const uint32_t n = request.Count(8); // a negative count is refused here
+            q.items.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                QueryItem item{};
+                item.id = request.U32();
+                item.first = request.S32();
+                q.items.push_back(item);
+            }
+            break;
+        }
+        case eDbg_ChangeEntry: {
+            ChangeRequest& c = q.change;
+            c.kind = request.U32();
+            c.id = request.U32();
+            c.index = request.U32();
+            c.second = request.U32();
+            c.isString = request.U32() == 1;
+            if (c.isString)
+                c.text = ReadWireString(request);
+            else
+                c.number = request.F64();
+            break;
+        }
+        default: break;
     }
     return q;
+}
+
+// Command 13: each structure's page after its kind, id and first entry.
+void WriteDataStructures(IBuffer* reply, const Query& q) {
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (const QueryItem& item : q.items) {
+        VMDbg_U32(reply, item.kind);
+        VMDbg_U32(reply, item.id);
+        VMDbg_U32(reply, item.first < 0 ? 0u : static_cast<uint32_t>(item.first) & 0x7FFFFFFFu);
+        const int64_t id = item.id;
+        switch (item.kind) {
+            case 0: VM::GetDSList(reply, id, item.first); break;
+            case 1: VM::GetDSMap(reply, id, item.first); break;
+            case 2: VM::GetDSStack(reply, id, item.first); break;
+            case 3: VM::GetDSQueue(reply, id, item.first); break;
+            case 4: VM::GetDSPriority(reply, id, item.first); break;
+            case 5: VM::GetDSGrid(reply, id, item.first); break;
+            default: break;
+        }
+    }
+}
+
+// Command 16: up to 1,024 bytes of each script buffer from the page asked
+// for, or from the last page when that lies past the end. An empty buffer
+// sends offset 0 and no bytes.
+void WriteBuffers(IBuffer* reply, const Query& q) {
+    constexpr int64_t kPage = 1024;
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (const QueryItem& item : q.items) {
+        VMDbg_U32(reply, item.id);
+        IBuffer* buffer = item.id <= INT32_MAX ? GetIBuffer(static_cast<int>(item.id)) : nullptr;
+        if (buffer == nullptr || buffer == reply) {
+            VMDbg_U32(reply, 0xFFFFFFFFu);
+            continue;
+        }
+        const int64_t size = buffer->Size() > 0 ? buffer->Size() : 0;
+        int64_t offset = static_cast<int64_t>(static_cast<uint32_t>(item.first)) * kPage;
+        if (offset >= size) offset = size > 0 ? ((size - 1) / kPage) * kPage : 0;
+        const int64_t count = size - offset < kPage ? size - offset : kPage;
+        VMDbg_U32(reply, static_cast<uint32_t>(size));
+        VMDbg_U32(reply, static_cast<uint32_t>(buffer->Type()));
+        VMDbg_U32(reply, static_cast<uint32_t>(buffer->Alignment()));
+        VMDbg_U32(reply, static_cast<uint32_t>(buffer->Tell()));
+        VMDbg_U32(reply, static_cast<uint32_t>(offset));
+        VMDbg_U32(reply, static_cast<uint32_t>(count));
+        if (count > 0) VMDbg_Bytes(reply, buffer->Data() + offset, static_cast<size_t>(count));
+    }
+}
+
+// Command 17: 1 when the entry was changed.
+void WriteChangeEntry(IBuffer* reply, const Query& q) {
+    const ChangeRequest& c = q.change;
+    RValue value{};
+    if (c.isString) {
+        ZQCreateString(&value, c.text.c_str());
+    } else {
+        value.kind = VALUE_REAL;
+        value.val = c.number;
+    }
+    const int64_t id = c.id;
+    bool changed = false;
+    switch (c.kind) {
+        case 0: changed = VM::PokeDSList(id, c.index, &value); break;
+        case 1: changed = VM::PokeDSMap(id, c.index, &value); break;
+        case 2: changed = VM::PokeDSStack(id, c.index, &value); break;
+        case 3: changed = VM::PokeDSQueue(id, c.index, &value); break;
+        case 4: changed = VM::PokeDSPriority(id, c.index, &value); break;
+        case 5: changed = VM::PokeDSGrid(id, c.index, c.second, &value); break;
+        default: break;
+    }
+    FREE_RValue(&value);
+    VMDbg_U32(reply, changed ? 1u : 0u);
 }
 
 void WritePing(IBuffer* reply, const Query& q) {
@@ -136,6 +282,9 @@ void WritePing(IBuffer* reply, const Query& q) {
 void WriteQuery(IBuffer* reply, const Query& q) {
     switch (q.command) {
         case eDbg_Ping: WritePing(reply, q); break;
+        case eDbg_DataStructures: WriteDataStructures(reply, q); break;
+        case eDbg_Buffers: WriteBuffers(reply, q); break;
+        case eDbg_ChangeEntry: WriteChangeEntry(reply, q); break;
         case eDbg_SelectedInstance:
             PutU32(reply, 0xFFFFFFFFu); // no instance is ever selected
             break;

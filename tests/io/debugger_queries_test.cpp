@@ -1,0 +1,314 @@
+// The debugger's queries answered byte for byte: data-structure pages and
+// their header rule, entry changes, buffer pages, and the hostile requests
+// that must send nothing. Packets go straight to the command switch with a
+// reply buffer of the test's own (no socket), so each reply is read whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console_capture.h"
+#include "core/base/stack_trace.h"
+#include "core/values/buffer.h"
+#include "core/values/buffer_table.h"
+#include "core/values/ref_string.h"
+#include "data/ds_grid.h"
+#include "data/ds_list.h"
+#include "data/ds_map.h"
+#include "data/ds_priority.h"
+#include "data/ds_queue.h"
+#include "data/ds_stack.h"
+#include "io/debugger.h"
+#include "io/network/socket.h"
+#include "library/builtin_family_hooks.h"
+#include "network_loopback.h"
+#include "test_values.h"
+#include "vm/debug_state.h"
+#include "vm/interpreter.h"
+
+namespace {
+
+using Function_Data_Structures::thegrids;
+using Function_Data_Structures::theprio;
+using Function_Data_Structures::thequeues;
+using Function_Data_Structures::thestacks;
+
+std::string Request(uint32_t command, const std::string& args = "") {
+    return Word(kDebugMagic) + Word(kDebugHeaderSize) + Word(static_cast<uint32_t>(16 + args.size())) +
+           Word(command) + args;
+}
+
+std::string F64(double d) {
+    std::string s(8, '\0');
+    std::memcpy(s.data(), &d, 8);
+    return s;
+}
+
+// Value records of the kinds the fixtures hold.
+std::string RealRecord(double d) {
+    return Word(VALUE_REAL) + F64(d);
+}
+std::string TextRecord(const std::string& text) {
+    return Word(VALUE_STRING) + Word(static_cast<uint32_t>(text.size() + 1)) + text + std::string(1, '\0');
+}
+
+// A reply frame around `data`.
+std::string Frame(uint32_t command, const std::string& data) {
+    return Word(kDebugMagic) + Word(static_cast<uint32_t>(12 + data.size())) + Word(command) + data;
+}
+
+class DebuggerQueriesTest : public QuietTest {
+protected:
+    void TearDown() override {
+        DS_DestroyAll();
+        BufferTable_Reset();
+    }
+
+    // The reply to one packet: the bytes its length word announces, or ""
+    // when nothing was written.
+    std::string Ask(const std::string& packet) {
+        Buffer_Standard reply(0, eBuffer_Format_Grow, 1);
+        ProcessDebugPacket(nullptr, &reply, reinterpret_cast<const uint8_t*>(packet.data()),
+                           static_cast<int>(packet.size()));
+        if (reply.Size() < 8) return "";
+        uint32_t length = 0;
+        std::memcpy(&length, reply.Data() + 4, 4);
+        if (length > static_cast<uint32_t>(reply.Size())) return "bad length";
+        return std::string(reinterpret_cast<const char*>(reply.Data()), length);
+    }
+
+    static int NewList(std::initializer_list<double> values) {
+        auto* list = new CDS_List();
+        for (double d : values) {
+            RValue v = Real(d);
+            list->Add(&v);
+        }
+        return thelists.Add(list);
+    }
+};
+
+// One structure's page as command 13 answers it.
+std::string DsRequest(uint32_t kind, uint32_t id, int32_t first) {
+    return Request(13, Word(1) + Word(kind) + Word(id) + Word(static_cast<uint32_t>(first)));
+}
+
+TEST(DebuggerPageHeader, CountsAtMostFiftyAndNoneFromPastTheEnd) {
+    struct Case {
+        int64_t size, first;
+        uint32_t count;
+    } cases[] = {
+        {30, -1, 30}, {50, -1, 50}, {60, -1, 0}, {60, 20, 40}, {60, 5, 50},
+        {60, 0, 50},  {60, 59, 1},  {60, 60, 0}, {10, 12, 0}, // past the end: none, not a negative count
+        {0, -1, 0},   {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " from " + std::to_string(c.first));
+        EXPECT_EQ(VM::DSPageCount(c.size, c.first), c.count);
+    }
+}
+
+TEST_F(DebuggerQueriesTest, ListPageIsGoldenAndAnInvalidHandleAnswersAllOnes) {
+    auto* list = new CDS_List();
+    RValue one = Real(1.5);
+    RValue text = Str("ab");
+    list->Add(&one);
+    list->Add(&text);
+    FREE_RValue(&text);
+    const int id = thelists.Add(list);
+
+    EXPECT_EQ(Ask(DsRequest(0, static_cast<uint32_t>(id), -1)),
+              Frame(13, Word(1) + Word(0) + Word(static_cast<uint32_t>(id)) + Word(0) + Word(2) + Word(2) +
+                            RealRecord(1.5) + TextRecord("ab")));
+    // From entry 1: the start is echoed and one entry follows.
+    EXPECT_EQ(Ask(DsRequest(0, static_cast<uint32_t>(id), 1)),
+              Frame(13, Word(1) + Word(0) + Word(static_cast<uint32_t>(id)) + Word(1) + Word(2) + Word(1) +
+                            TextRecord("ab")));
+    // From past the end: size, count 0, nothing more.
+    EXPECT_EQ(Ask(DsRequest(0, static_cast<uint32_t>(id), 7)),
+              Frame(13, Word(1) + Word(0) + Word(static_cast<uint32_t>(id)) + Word(7) + Word(2) + Word(0)));
+    // No list 9, no grid 0, and an unknown kind adds nothing after its start.
+    EXPECT_EQ(Ask(DsRequest(0, 9, 0)), Frame(13, Word(1) + Word(0) + Word(9) + Word(0) + Word(0xFFFFFFFF)));
+    EXPECT_EQ(Ask(DsRequest(5, 0, 0)), Frame(13, Word(1) + Word(5) + Word(0) + Word(0) + Word(0xFFFFFFFF)));
+    EXPECT_EQ(Ask(DsRequest(9, 0, -5)), Frame(13, Word(1) + Word(9) + Word(0) + Word(0)));
+}
+
+TEST_F(DebuggerQueriesTest, StackQueuePriorityAndMapPagesInTheirOrders) {
+    auto* stack = new CDS_Stack();
+    auto* queue = new CDS_Queue();
+    auto* priority = new CDS_Priority();
+    for (double d : {1.0, 2.0, 3.0}) {
+        RValue v = Real(d);
+        RValue p = Real(d * 10);
+        stack->Push(&v);
+        queue->Enqueue(&v);
+        priority->Add(&v, &p);
+    }
+    queue->Dequeue(); // the head moves on: the page starts at 2
+    const uint32_t s = static_cast<uint32_t>(thestacks.Add(stack));
+    const uint32_t q = static_cast<uint32_t>(thequeues.Add(queue));
+    const uint32_t p = static_cast<uint32_t>(theprio.Add(priority));
+    auto* map = new CDS_Map();
+    RValue key = Str("k");
+    RValue value = Real(4);
+    map->Add(key, value);
+    FREE_RValue(&key);
+    const uint32_t m = static_cast<uint32_t>(themaps.Add(map));
+
+    struct Case {
+        const char* name;
+        uint32_t kind, id;
+        int32_t first;
+        std::string page;
+    } cases[] = {
+        {"stack from the top", 2, s, 0, Word(3) + Word(3) + RealRecord(3) + RealRecord(2) + RealRecord(1)},
+        {"stack one below the top", 2, s, 1, Word(3) + Word(2) + RealRecord(2) + RealRecord(1)},
+        {"queue from the head", 3, q, -1, Word(2) + Word(2) + RealRecord(2) + RealRecord(3)},
+        {"priority pairs", 4, p, 1, Word(3) + Word(2) + RealRecord(2) + F64(20) + RealRecord(3) + F64(30)},
+        {"map pairs", 1, m, 0, Word(1) + Word(1) + TextRecord("k") + RealRecord(4)},
+        {"map past the end", 1, m, 3, Word(1) + Word(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t start = c.first < 0 ? 0 : static_cast<uint32_t>(c.first);
+        EXPECT_EQ(Ask(DsRequest(c.kind, c.id, c.first)),
+                  Frame(13, Word(1) + Word(c.kind) + Word(c.id) + Word(start) + c.page));
+    }
+}
+
+TEST_F(DebuggerQueriesTest, GridPagesSendAllColumnsOnlyWhenSmall) {
+    const uint32_t small = static_cast<uint32_t>(thegrids.Add(new CDS_Grid(10, 10)));
+    const uint32_t big = static_cast<uint32_t>(thegrids.Add(new CDS_Grid(30, 20)));
+    RValue seven = Real(7);
+    thegrids.Get(small)->Set(3, 9, &seven);
+
+    std::string column3;
+    for (int y = 0; y < 10; ++y) column3 += RealRecord(y == 9 ? 7 : 0);
+    std::string all;
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) all += RealRecord(x == 3 && y == 9 ? 7 : 0);
+
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int32_t first;
+        std::string page;
+    } cases[] = {
+        {"10 x 10 whole", small, -1, Word(10) + Word(10) + Word(10) + all},
+        {"30 x 20 too big", big, -1, Word(30) + Word(20) + Word(0)},
+        {"column 3", small, 3, Word(10) + Word(10) + Word(1) + column3},
+        {"column past the width", small, 10, Word(10) + Word(10) + Word(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t start = c.first < 0 ? 0 : static_cast<uint32_t>(c.first);
+        EXPECT_EQ(Ask(DsRequest(5, c.id, c.first)),
+                  Frame(13, Word(1) + Word(5) + Word(c.id) + Word(start) + c.page));
+    }
+}
+
+TEST_F(DebuggerQueriesTest, ChangeEntryPokesInsideAndRefusesOutside) {
+    const uint32_t list = static_cast<uint32_t>(NewList({1, 2}));
+    const uint32_t grid = static_cast<uint32_t>(thegrids.Add(new CDS_Grid(2, 3)));
+    auto change = [](uint32_t kind, uint32_t id, uint32_t index, uint32_t second, const std::string& value) {
+        return Request(17, Word(kind) + Word(id) + Word(index) + Word(second) + value);
+    };
+    const std::string text = Word(1) + Word(3) + std::string("hi\0", 3);
+    const std::string number = Word(0) + F64(9);
+    struct Case {
+        const char* name;
+        std::string request;
+        uint32_t result;
+    } cases[] = {
+        {"list entry 1 to a string", change(0, list, 1, 0, text), 1},
+        {"list at its size", change(0, list, 2, 0, number), 0},
+        {"list that does not exist", change(0, 77, 0, 0, number), 0},
+        {"grid cell (1, 2)", change(5, grid, 1, 2, number), 1},
+        {"grid row past the height", change(5, grid, 1, 3, number), 0},
+        {"unknown kind", change(8, list, 0, 0, number), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Ask(c.request), Frame(17, Word(c.result)));
+    }
+    EXPECT_EQ(TextOf(*thelists.Get(list)->GetValue(1)), "hi");
+    EXPECT_EQ(thegrids.Get(grid)->Cell(1, 2)->val, 9.0);
+    EXPECT_EQ(thelists.Get(list)->GetValue(0)->val, 1.0);
+}
+
+TEST_F(DebuggerQueriesTest, BufferPagesClampToTheLastPage) {
+    const int big = CreateBuffer(3000, eBuffer_Format_Grow, 1);
+    for (int i = 0; i < 3000; ++i) GetIBuffer(big)->Data()[i] = static_cast<unsigned char>(i * 7);
+    GetIBuffer(big)->Seek(eBuffer_Start, 5);
+    const int empty = CreateBuffer(0, eBuffer_Format_Fixed, 4);
+    auto bytes = [&](int from, int n) {
+        return std::string(reinterpret_cast<const char*>(GetIBuffer(big)->Data()) + from,
+                           static_cast<size_t>(n));
+    };
+    const std::string head = Word(3000) + Word(eBuffer_Format_Grow) + Word(1) + Word(5);
+    struct Case {
+        const char* name;
+        uint32_t id, page;
+        std::string entry;
+    } cases[] = {
+        {"page 1", static_cast<uint32_t>(big), 1, head + Word(1024) + Word(1024) + bytes(1024, 1024)},
+        {"page 5 is the last", static_cast<uint32_t>(big), 5,
+         head + Word(2048) + Word(952) + bytes(2048, 952)},
+        {"a huge page is the last", static_cast<uint32_t>(big), 0xFFFFFFFF,
+         head + Word(2048) + Word(952) + bytes(2048, 952)},
+        {"empty buffer", static_cast<uint32_t>(empty), 3,
+         Word(0) + Word(eBuffer_Format_Fixed) + Word(4) + Word(0) + Word(0) + Word(0)},
+        {"no such buffer", 31, 0, Word(0xFFFFFFFF)},
+        {"negative id", 0xFFFFFFFF, 0, Word(0xFFFFFFFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Ask(Request(16, Word(1) + Word(c.id) + Word(c.page))),
+                  Frame(16, Word(1) + Word(c.id) + c.entry));
+    }
+}
+
+TEST_F(DebuggerQueriesTest, HostileRequestsSendNothingAndChangeNothing) {
+    const uint32_t list = static_cast<uint32_t>(NewList({1}));
+    const std::string cases[] = {
+        Request(13, Word(0x10000000)),                         // more entries than the packet holds
+        Request(13, Word(2) + Word(0) + Word(list) + Word(0)), // ends inside the first entry's pair
+        Request(16, Word(0xFFFFFFFF)),                         // a negative count
+        Request(17, Word(0) + Word(list) + Word(0) + Word(0)), // no value type
+        Request(17, Word(0) + Word(list) + Word(0) + Word(0) + Word(1) + Word(0x7FFFFFFF) + "x"),
+        Request(19,
+                Word(2) + Word(17) + Word(0) + Word(list) + Word(0) + Word(0) + Word(0) + F64(5) + Word(13)),
+    };
+    for (const std::string& packet : cases) EXPECT_EQ(Ask(packet), "");
+    EXPECT_EQ(thelists.Get(list)->GetValue(0)->val, 1.0); // the batch's change was not applied
+}
+
+// debug_get_callstack lists the nodes beyond the innermost, then the real 0.
+TEST(DebugGetCallstack, ListsTheCallersWithLinesAndEndsWithZero) {
+    VM_InstallBuiltinFamilyHooks();
+    const auto rows = g_builtinFamilyHooks.vm();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_STREQ(rows[0].name, "debug_get_callstack");
+    auto call = [&] {
+        RValue result = Real(0);
+        rows[0].routine(result, nullptr, nullptr, 0, nullptr);
+        std::vector<std::string> out;
+        const RefDynamicArrayOfRValue* array = result.kind == VALUE_ARRAY ? result.pRefArray : nullptr;
+        EXPECT_NE(array, nullptr);
+        if (array != nullptr && array->m_length == 1)
+            for (int i = 0; i < array->m_Array[0].length; ++i)
+                out.push_back(Describe(array->m_Array[0].arr[i]));
+        FREE_RValue(&result);
+        return out;
+    };
+    EXPECT_EQ(call(), std::vector<std::string>{Describe(Real(0))});
+    {
+        SZQStackTrace event("player_step", 4);
+        SZQStackTrace script("scr_move", 11);
+        EXPECT_EQ(call(), (std::vector<std::string>{"string:player_step:5", Describe(Real(0))}));
+        SZQStackTrace builtin("debug_get_callstack", -1);
+        EXPECT_EQ(call(), (std::vector<std::string>{"string:scr_move:12", "string:player_step:5",
+                                                    Describe(Real(0))}));
+    }
+}
+
+} // namespace
