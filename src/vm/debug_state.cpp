@@ -7,10 +7,21 @@
 // once its entries are written.
 #include <cstring>
 
+#include <box2d/box2d.h>
+
+#include "core/settings/header_globals.h"
 #include "core/values/buffer.h"
+#include "core/values/object_base.h"
 #include "core/values/ref_string.h"
+#include "core/values/variables.h"
 #include "data/ds_tables.h"
+#include "physics/physics_object.h"
+#include "room/room.h"
 #include "vm/debug_state.h"
+#include "world/assets/sprite.h"
+#include "world/assets/sprite_table_hooks.h"
+#include "world/instances/instance.h"
+#include "world/lifecycle/physics_variable_hooks.h"
 
 void VMDbg_Bytes(IBuffer* b, const void* data, size_t n) {
     if (b == nullptr || n == 0) return;
@@ -98,4 +109,170 @@ void VM::GetStructureCounts(IBuffer* buffer) {
     VMDbg_U32(buffer, static_cast<uint32_t>(Function_Data_Structures::thequeues.Count()));
     VMDbg_U32(buffer, static_cast<uint32_t>(Function_Data_Structures::theprio.Count()));
     VMDbg_U32(buffer, static_cast<uint32_t>(Function_Data_Structures::thegrids.Count()));
+}
+
+void VM::GetAllInstanceIDs(IBuffer* buffer, bool wanted) {
+    const int at = VMDbg_BeginCount(buffer);
+    uint32_t count = 0;
+    if (wanted && Run_Room != nullptr) {
+        for (CInstance* inst = Run_Room->m_pFirstActive; inst != nullptr; inst = inst->m_pNext, ++count) {
+            VMDbg_U32(buffer, static_cast<uint32_t>(inst->i_id));
+            VMDbg_U32(buffer, static_cast<uint32_t>(inst->i_objindex));
+        }
+    }
+    VMDbg_EndCount(buffer, at, count);
+}
+
+namespace {
+
+// A set variable of a list: {s32 id, value record}.
+bool WriteVariable(IBuffer* buffer, int32_t id, const RValue* value) {
+    if (value == nullptr || (value->kind & MASK_KIND_RVALUE) == VALUE_UNSET) return false;
+    VMDbg_U32(buffer, static_cast<uint32_t>(id));
+    VM::WriteRValueToBuffer(value, buffer);
+    return true;
+}
+
+} // namespace
+
+void VM::GetInstanceVariables(IBuffer* buffer, ZQObjectBase* object, bool wanted, int base) {
+    const int at = VMDbg_BeginCount(buffer);
+    uint32_t count = 0;
+    if (wanted && object != nullptr) {
+        // Instances here keep their variables in a slot array, not a map:
+        // both are listed, or an instance would never show one.
+        for (int32_t slot = 0; object->m_slots != nullptr && slot < object->m_slotCount; ++slot)
+            if (WriteVariable(buffer, base + slot, &object->m_slots[slot])) ++count;
+        if (object->m_pVarMap != nullptr) {
+            object->m_pVarMap->ForEach([&](int slot, RValue*& value) {
+                if (WriteVariable(buffer, base + slot, value)) ++count;
+            });
+        }
+    }
+    VMDbg_EndCount(buffer, at, count);
+}
+
+void VM::GetGlobalVariables(IBuffer* buffer, bool wanted) {
+    const int at = VMDbg_BeginCount(buffer);
+    uint32_t count = 0;
+    if (wanted && g_pGlobal != nullptr) {
+        ZQObjectBase* global = g_pGlobal;
+        if (global->m_slots != nullptr) {
+            const int32_t n =
+                g_nGlobalVariables < global->m_slotCount ? g_nGlobalVariables : global->m_slotCount;
+            for (int32_t slot = 0; slot < n; ++slot)
+                if (WriteVariable(buffer, slot, &global->m_slots[slot])) ++count;
+        } else if (global->m_pVarMap != nullptr) {
+            global->m_pVarMap->ForEach([&](int slot, RValue*& value) {
+                if (slot < g_nGlobalVariables && WriteVariable(buffer, slot, value)) ++count;
+            });
+        }
+    }
+    VMDbg_EndCount(buffer, at, count);
+}
+
+namespace {
+
+constexpr float kRadToDeg = 57.295776f;
+
+// A physics variable of the instance as its getter gives it; 0 when the
+// getter fails.
+float PhysicsVariable(CInstance* instance, PhyVar which) {
+    RValue out{};
+    out.kind = VALUE_UNDEFINED;
+    if (g_physicsVariableHooks.get == nullptr || !g_physicsVariableHooks.get(which, instance, 0, &out))
+        return 0.0f;
+    const float v = (out.kind & MASK_KIND_RVALUE) == VALUE_REAL ? static_cast<float>(out.val) : 0.0f;
+    FREE_RValue(&out);
+    return v;
+}
+
+// Fields 57 to 74: the body's state, or zeros of the same widths without one.
+void WritePhysics(IBuffer* buffer, CInstance* instance) {
+    const b2Body* body =
+        instance->m_pPhysicsObject != nullptr ? instance->m_pPhysicsObject->m_pBody : nullptr;
+    if (body == nullptr) {
+        for (int field = 57; field <= 74; ++field) VMDbg_U32(buffer, 0);
+        return;
+    }
+    VMDbg_U32(buffer, body->IsEnabled() ? 1 : 0);
+    VMDbg_U32(buffer, body->IsFixedRotation() ? 1 : 0);
+    VMDbg_F32(buffer, body->GetAngularVelocity() * kRadToDeg);
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::LinearVelocityX));
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::LinearVelocityY));
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::SpeedX));
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::SpeedY));
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::PositionX));
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::PositionY));
+    VMDbg_F32(buffer, body->GetAngle() * kRadToDeg);
+    VMDbg_U32(buffer, body->IsBullet() ? 1 : 0);
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::ComX));
+    VMDbg_F32(buffer, PhysicsVariable(instance, PhyVar::ComY));
+    VMDbg_U32(buffer, body->GetType() == b2_dynamicBody ? 1 : 0);
+    VMDbg_U32(buffer, body->GetType() == b2_kinematicBody ? 1 : 0);
+    // Box2D's inertia is already about the body origin: the centre's
+    // inertia plus mass times the squared distance of the centre of mass.
+    VMDbg_F32(buffer, body->GetInertia());
+    VMDbg_F32(buffer, body->GetMass());
+    VMDbg_U32(buffer, body->IsAwake() ? 0 : 1);
+}
+
+} // namespace
+
+// The instance record: the 80 built-in fields in the debugger's order, then
+// the instance's own variables (ids 100000 up).
+void VM::WriteInstanceBuiltInVariables(IBuffer* buffer, CInstance* instance) {
+    if (instance->m_bboxDirty) instance->Compute_BoundingBox(true);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_id));
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_objindex));
+    for (float v : {instance->i_x, instance->i_y, instance->i_direction, instance->i_friction,
+                    instance->i_gravity, instance->i_gravitydir, instance->i_hspeed, instance->i_vspeed,
+                    instance->i_speed, instance->i_xprevious, instance->i_yprevious})
+        VMDbg_F32(buffer, v);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_spriteindex));
+    VMDbg_F32(buffer, instance->i_imagealpha);
+    VMDbg_F32(buffer, instance->i_imageangle);
+    VMDbg_U32(buffer, instance->i_imageblend);
+    VMDbg_F32(buffer, instance->i_imageindex);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->GetImageNumber()));
+    VMDbg_F32(buffer, instance->i_imagespeed);
+    VMDbg_F32(buffer, instance->i_imagescalex);
+    VMDbg_F32(buffer, instance->i_imagescaley);
+    for (int alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm)
+        VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_timer[alarm]));
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_pathindex));
+    VMDbg_F32(buffer, instance->i_pathposition);
+    VMDbg_F32(buffer, instance->i_pathpositionprevious);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_pathend));
+    VMDbg_F32(buffer, instance->i_pathscale);
+    VMDbg_F32(buffer, instance->i_pathspeed);
+    VMDbg_F32(buffer, instance->i_pathorientation);
+    VMDbg_F32(buffer, instance->i_xstart);
+    VMDbg_F32(buffer, instance->i_ystart);
+    VMDbg_U32(buffer, instance->i_persistent ? 1 : 0);
+    VMDbg_F32(buffer, instance->i_depth);
+    VMDbg_U32(buffer, instance->i_visible ? 1 : 0);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_maskindex));
+    VMDbg_U32(buffer, instance->i_solid ? 1 : 0);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_bbox.top));
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_bbox.bottom));
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_bbox.left));
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_bbox.right));
+    const CSprite* sprite = Sprite_Data(instance->i_spriteindex);
+    if (sprite != nullptr) {
+        VMDbg_F32(buffer, static_cast<float>(sprite->m_width) * instance->i_imagescalex);
+        VMDbg_F32(buffer, static_cast<float>(sprite->m_height) * instance->i_imagescaley);
+        VMDbg_F32(buffer, static_cast<float>(sprite->m_xorigin) * instance->i_imagescalex);
+        VMDbg_F32(buffer, static_cast<float>(sprite->m_yorigin) * instance->i_imagescaley);
+    } else {
+        for (int field = 53; field <= 56; ++field) VMDbg_F32(buffer, 0.0f);
+    }
+    WritePhysics(buffer, instance);
+    VMDbg_U32(buffer, static_cast<uint32_t>(instance->i_timelineindex));
+    VMDbg_U32(buffer, instance->i_timelinerunning ? 1 : 0);
+    VMDbg_F32(buffer, instance->i_timelinespeed);
+    VMDbg_F32(buffer, instance->i_timelineposition);
+    VMDbg_U32(buffer, instance->i_timelineloop ? 1 : 0);
+    if (g_isNimbar) VMDbg_F32(buffer, static_cast<float>(instance->m_layerID));
+    GetInstanceVariables(buffer, instance, true, 100000);
 }

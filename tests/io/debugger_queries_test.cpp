@@ -25,6 +25,8 @@
 #include "test_values.h"
 #include "vm/debug_state.h"
 #include "vm/interpreter.h"
+#include "world/instances/instance.h"
+#include "world/run/debug_info.h"
 
 namespace {
 
@@ -280,6 +282,56 @@ TEST_F(DebuggerQueriesTest, HostileRequestsSendNothingAndChangeNothing) {
     };
     for (const std::string& packet : cases) EXPECT_EQ(Ask(packet), "");
     EXPECT_EQ(thelists.Get(list)->GetValue(0)->val, 1.0); // the batch's change was not applied
+}
+
+std::string F32(float f) {
+    std::string s(4, '\0');
+    std::memcpy(s.data(), &f, 4);
+    return s;
+}
+
+TEST_F(DebuggerQueriesTest, InstanceRecordIsGoldenWithItsVariables) {
+    auto* inst = new CInstance(10, 20, 0, 3, false);
+    inst->SetID(100007, true);
+    inst->i_xprevious = 9;
+    inst->i_yprevious = 19;
+    inst->i_visible = true;
+    inst->i_depth = -5;
+    inst->SetTimer(2, 30);
+    inst->i_bbox = SBoundingBox{1, 2, 3, 4};
+    inst->m_bboxDirty = false;
+    RValue text = Str("hp");
+    COPY_RValue(inst->GetSlotValue(4), &text);
+    FREE_RValue(&text);
+    *inst->GetSlotValue(1) = Real(2.5);
+
+    std::string record = Word(100007) + Word(3);
+    for (float f : {10.f, 20.f, 0.f, 0.f, 0.f, 270.f, 0.f, 0.f, 0.f, 9.f, 19.f}) record += F32(f);
+    record += Word(0xFFFFFFFF) + F32(1) + F32(0) + Word(0xFFFFFF) + F32(0) + Word(inst->GetImageNumber()) +
+              F32(1) + F32(1) + F32(1);
+    for (int alarm = 0; alarm < 12; ++alarm) record += Word(alarm == 2 ? 30 : 0xFFFFFFFF);
+    record += Word(0xFFFFFFFF) + F32(0) + F32(0) + Word(0) + F32(1) + F32(0) + F32(0); // path
+    record += F32(10) + F32(20) + Word(0) + F32(-5) + Word(1) + Word(0xFFFFFFFF) + Word(0);
+    record += Word(2) + Word(4) + Word(1) + Word(3);                  // top, bottom, left, right
+    record += F32(0) + F32(0) + F32(0) + F32(0);                      // no sprite
+    for (int field = 57; field <= 74; ++field) record += Word(0);     // no body
+    record += Word(0xFFFFFFFF) + Word(0) + F32(1) + F32(0) + Word(0); // timeline
+    record += Word(2) + Word(100001) + RealRecord(2.5) + Word(100004) + TextRecord("hp");
+
+    EXPECT_EQ(
+        Ask(Request(7, Word(3) + Word(100007) + Word(5) + Word(0xFFFFFFFF))),
+        Frame(7, Word(3) + Word(100007) + Word(1) + record + Word(5) + Word(0) + Word(0xFFFFFFFF) + Word(0)));
+    delete inst;
+}
+
+TEST_F(DebuggerQueriesTest, DebugFileIsSentAsLoadedOrAsTwelveBytes) {
+    EXPECT_EQ(Ask(Request(21)), Word(kDebugMagic) + Word(12) + Word(0));
+    uint8_t file[] = {'Z', 'Q', 'D', 1, 2, 3};
+    g_pDebugFile = file;
+    g_DebugFileSize = sizeof file;
+    EXPECT_EQ(Ask(Request(21)), Word(kDebugMagic) + Word(14) + std::string("ZQD\1\2\3", 6));
+    g_pDebugFile = nullptr;
+    g_DebugFileSize = 0;
 }
 
 // debug_get_callstack lists the nodes beyond the innermost, then the real 0.

@@ -28,6 +28,8 @@
 #include "vm/breakpoints.h"
 #include "vm/debug_state.h"
 #include "world/builtins/room_control.h"
+#include "world/instances/instance.h"
+#include "world/run/debug_info.h"
 #include "world/run/frame_settings.h"
 
 extern float g_DebugFpsSum;
@@ -41,6 +43,7 @@ enum eDebugCommand : uint32_t {
     eDbg_Stop = 3,
     eDbg_Resume = 4,
     eDbg_Step = 6,
+    eDbg_Instances = 7,
     eDbg_Breakpoints = 9,
     eDbg_DataStructures = 13,
     eDbg_Restart = 14,
@@ -49,6 +52,7 @@ enum eDebugCommand : uint32_t {
     eDbg_ChangeEntry = 17,
     eDbg_Batch = 19,
     eDbg_Quit = 20,
+    eDbg_DebugFile = 21,
 };
 
 // The output and tags may be added to by the background thread's server
@@ -147,6 +151,12 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
             q.pingWord = request.U32();
             q.flags = request.S32();
             break;
+        case eDbg_Instances: {
+            const uint32_t n = request.Count(4);
+            q.items.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) q.items.push_back(QueryItem{0, request.U32(), 0});
+            break;
+        }
         case eDbg_DataStructures: {
             const uint32_t n = request.Count(12);
             q.items.reserve(n);
@@ -186,6 +196,21 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
         default: break;
     }
     return q;
+}
+
+// Command 7: each instance's record, or u32 0 for an id no live instance has.
+void WriteInstances(IBuffer* reply, const Query& q) {
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (const QueryItem& item : q.items) {
+        VMDbg_U32(reply, item.id);
+        CInstance* instance = item.id <= INT32_MAX ? CInstance::Find(static_cast<int>(item.id)) : nullptr;
+        if (instance == nullptr || instance->i_marked) {
+            VMDbg_U32(reply, 0);
+            continue;
+        }
+        VMDbg_U32(reply, 1);
+        VM::WriteInstanceBuiltInVariables(reply, instance);
+    }
 }
 
 // Command 13: each structure's page after its kind, id and first entry.
@@ -282,6 +307,7 @@ void WritePing(IBuffer* reply, const Query& q) {
 void WriteQuery(IBuffer* reply, const Query& q) {
     switch (q.command) {
         case eDbg_Ping: WritePing(reply, q); break;
+        case eDbg_Instances: WriteInstances(reply, q); break;
         case eDbg_DataStructures: WriteDataStructures(reply, q); break;
         case eDbg_Buffers: WriteBuffers(reply, q); break;
         case eDbg_ChangeEntry: WriteChangeEntry(reply, q); break;
@@ -352,6 +378,22 @@ void SetBreakpoints(ImageReader& request) {
     }
 }
 
+// Command 21: the debug-information file as loaded, or u32 0 without one.
+void SendDebugFile(zqSocket* socket, IBuffer* reply) {
+    VMDbg_U32(reply, kDebugMagic);
+    VMDbg_U32(reply, 0);
+    if (g_pDebugFile != nullptr && g_DebugFileSize > 0)
+        VMDbg_Bytes(reply, g_pDebugFile, static_cast<size_t>(g_DebugFileSize));
+    else
+        VMDbg_U32(reply, 0);
+    const int length = reply->Tell();
+    reply->Seek(eBuffer_Start, 4);
+    VMDbg_U32(reply, static_cast<uint32_t>(length));
+    reply->Seek(eBuffer_Start, length);
+    dbg_csol->Output("Debug_SendZQDebug: packet size %d\n", length);
+    Debug_SendReply(socket, reply);
+}
+
 } // namespace
 
 void Debug_ReserveReply(IBuffer* reply, int64_t bytes) {
@@ -380,7 +422,7 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
         const uint32_t command = request.U32();
         switch (command) {
             case eDbg_Ping:
-            case 7:
+            case eDbg_Instances:
             case 8:
             case 10:
             case 11:
@@ -403,6 +445,7 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
                 Debug_SendReply(socket, reply);
                 break;
             }
+            case eDbg_DebugFile: SendDebugFile(socket, reply); break;
             case eDbg_Quit:
                 g_bKillDebugServer = true;
                 dbg_csol->Output("Got Debugger quit command\n");
