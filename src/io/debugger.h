@@ -83,6 +83,11 @@ void Debug_WriteOutput(IBuffer* reply);
 // and clears the warning.
 void Debug_WriteTags(IBuffer* reply);
 int Debug_TagCount();
+// The pending error report as a string (empty without one), then forgotten.
+void Debug_WriteErrorMessage(IBuffer* reply);
+// Without surfaces u32 0; with: s32 the texture count and, when above 0,
+// s32 the application surface and u32 count with one u32 id per surface.
+void Debug_WriteSurfaceIds(IBuffer* reply, bool withSurfaces);
 
 // The command switch for one packet from the debugger's client; `reply` is
 // the client's reply buffer (rewound).

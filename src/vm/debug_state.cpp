@@ -16,10 +16,16 @@
 #include "core/values/variables.h"
 #include "data/ds_tables.h"
 #include "physics/physics_object.h"
+#include "render/draw_primitives.h"
+#include "render/render_settings.h"
+#include "render/render_state.h"
 #include "room/room.h"
+#include "vm/debug_hooks.h"
 #include "vm/debug_state.h"
+#include "vm/machine.h"
 #include "world/assets/sprite.h"
 #include "world/assets/sprite_table_hooks.h"
+#include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/lifecycle/physics_variable_hooks.h"
 
@@ -275,4 +281,107 @@ void VM::WriteInstanceBuiltInVariables(IBuffer* buffer, CInstance* instance) {
     VMDbg_U32(buffer, instance->i_timelineloop ? 1 : 0);
     if (g_isNimbar) VMDbg_F32(buffer, static_cast<float>(instance->m_layerID));
     GetInstanceVariables(buffer, instance, true, 100000);
+}
+
+void VM::GetLocalVariables(IBuffer* buffer, ZQObjectBase* locals, bool wanted, int base) {
+    GetInstanceVariables(buffer, locals, wanted, base);
+}
+
+void VM::GetRuntimeStateRealtime(IBuffer* buffer, int flags) {
+    GetGlobalVariables(buffer, (flags & 8) != 0);
+    GetStructureCounts(buffer);
+    GetAllInstanceIDs(buffer, (flags & 1) != 0);
+}
+
+void VM::WriteRenderStates(IBuffer* buffer, bool wanted) {
+    if (!wanted) {
+        VMDbg_U32(buffer, 0);
+        return;
+    }
+    VMDbg_U32(buffer, 38);
+    // The dump writes its words raw: room is made for them first, so a
+    // fixed buffer cuts the record rather than shifting it.
+    const int at = buffer->Tell();
+    const int words = g_States.WriteStatesToBuffer(nullptr);
+    for (int i = 0; i < words; ++i) VMDbg_U32(buffer, 0);
+    buffer->Seek(eBuffer_Start, at);
+    g_States.WriteStatesToBuffer(buffer);
+    buffer->Seek(eBuffer_Start, at + 4 * words);
+    VMDbg_U32(buffer, Draw_Color);
+    VMDbg_U32(buffer, static_cast<uint32_t>(Draw_Alpha));
+    VMDbg_U32(buffer, GR_3DMode ? 1 : 0);
+}
+
+namespace {
+
+uint32_t InstanceId(const ZQObjectBase* object) {
+    if (object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) return 0;
+    return static_cast<uint32_t>(static_cast<const CInstance*>(object)->i_id);
+}
+
+// One level: a frame's own position, its arguments and its locals.
+void WriteLevel(IBuffer* buffer, const VMExec* frame) {
+    VMDbg_U64(buffer, reinterpret_cast<uintptr_t>(frame->pCode));
+    VMDbg_U32(buffer, static_cast<uint32_t>(frame->currentOffset));
+    VMDbg_U32(buffer, InstanceId(frame->pSelf));
+    VMDbg_U32(buffer, InstanceId(frame->pOther));
+    const int32_t argc = frame->pArgs != nullptr && frame->argumentCount > 0 ? frame->argumentCount : 0;
+    VMDbg_U32(buffer, static_cast<uint32_t>(argc));
+    for (int32_t i = 0; i < argc; ++i) VM::WriteRValueToBuffer(&frame->pArgs[i], buffer);
+    VM::GetLocalVariables(buffer, frame->pLocals, true, 200000);
+}
+
+} // namespace
+
+void VM::WriteCallStack(IBuffer* buffer, VMExec* frame, bool wanted) {
+    if (!wanted || frame == nullptr) {
+        VMDbg_U32(buffer, 0xFFFFFFFFu);
+        return;
+    }
+    const int32_t argc = frame->pArgs != nullptr && frame->argumentCount > 0 ? frame->argumentCount : 0;
+    VMDbg_U32(buffer, static_cast<uint32_t>(argc));
+    for (int32_t i = 0; i < argc; ++i) WriteRValueToBuffer(&frame->pArgs[i], buffer);
+    const int at = VMDbg_BeginCount(buffer);
+    uint32_t levels = 0;
+    // Bounded as the frames are: a chain that loops back is cut.
+    for (const VMExec* outer = frame->pPrev; outer != nullptr && levels < 4096;
+         outer = outer->pPrev, ++levels)
+        WriteLevel(buffer, outer);
+    VMDbg_EndCount(buffer, at, levels);
+}
+
+void VM::GetRuntimeState(IBuffer* buffer, int flags) {
+    VMExec* frame = g_pCurrentExec;
+    if (frame != nullptr) {
+        VMDbg_U64(buffer, reinterpret_cast<uintptr_t>(frame->pCode));
+        VMDbg_U32(buffer, static_cast<uint32_t>(frame->currentOffset));
+        VMDbg_U32(buffer, InstanceId(frame->pSelf));
+        VMDbg_U32(buffer, InstanceId(frame->pOther));
+        GetLocalVariables(buffer, frame->pLocals, (flags & 16) != 0, 200000);
+        if ((flags & 32) != 0 && InstanceId(frame->pSelf) != 0) {
+            VMDbg_U32(buffer, 1);
+            WriteInstanceBuiltInVariables(buffer, static_cast<CInstance*>(frame->pSelf));
+        } else {
+            VMDbg_U32(buffer, 0);
+        }
+        WriteCallStack(buffer, frame, (flags & 64) != 0);
+    } else {
+        VMDbg_U64(buffer, ~uint64_t{0});
+    }
+    GetGlobalVariables(buffer, (flags & 8) != 0);
+    if (g_VMDebugHooks.writeOutput != nullptr)
+        g_VMDebugHooks.writeOutput(buffer);
+    else
+        VMDbg_String(buffer, "");
+    GetStructureCounts(buffer);
+    GetAllInstanceIDs(buffer, (flags & 1) != 0);
+    WriteRenderStates(buffer, (flags & 2) != 0);
+    if (g_VMDebugHooks.writeSurfaceIds != nullptr)
+        g_VMDebugHooks.writeSurfaceIds(buffer, (flags & 4) != 0);
+    else
+        VMDbg_U32(buffer, 0);
+    if (g_VMDebugHooks.writeErrorMessage != nullptr)
+        g_VMDebugHooks.writeErrorMessage(buffer);
+    else
+        VMDbg_String(buffer, "");
 }

@@ -16,6 +16,7 @@
 class IBuffer;
 class CInstance;
 class ZQObjectBase;
+struct VMExec;
 
 // The raw little-endian writes every writer goes through. The reply grows by
 // doubling (a growing buffer's own writes grow it to the exact size each
@@ -42,6 +43,21 @@ void GetStructureCounts(IBuffer* buffer);
 // u32 count, then {u32 id, u32 object index} per instance of the running
 // room's active list (count 0 when not wanted or no room runs).
 void GetAllInstanceIDs(IBuffer* buffer, bool wanted);
+// u32 count, then {s32 base + slot, value record} per set local.
+void GetLocalVariables(IBuffer* buffer, ZQObjectBase* locals, bool wanted, int base);
+// Flag bits of the state records: 0 instance ids, 1 render state, 2 surface
+// ids, 3 globals, 4 locals, 5 built-in variables of self, 6 call stack.
+// The running game's globals (bit 3), structure counts, instance ids (bit 0).
+void GetRuntimeStateRealtime(IBuffer* buffer, int flags);
+// The stopped game's full record: the current frame's position, locals,
+// self and call stack (or u64 all ones without a frame), then globals, the
+// link's output, the counts, instance ids, render states, surfaces and error.
+void GetRuntimeState(IBuffer* buffer, int flags);
+// u32 38, the render-state dump, draw colour, draw alpha and 3D flag; or u32 0.
+void WriteRenderStates(IBuffer* buffer, bool wanted);
+// The frame's arguments, then one level per frame outward of it (u32
+// 0xFFFFFFFF alone when not wanted).
+void WriteCallStack(IBuffer* buffer, VMExec* frame, bool wanted);
 // The instance's built-in variables as the debugger's 81-field record.
 void WriteInstanceBuiltInVariables(IBuffer* buffer, CInstance* instance);
 // u32 count, then {s32 base + slot, value record} per set variable of the

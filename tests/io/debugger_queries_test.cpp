@@ -8,7 +8,9 @@
 #include <string>
 
 #include "console_capture.h"
+#include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
+#include "core/settings/run_globals.h"
 #include "core/values/buffer.h"
 #include "core/values/buffer_table.h"
 #include "core/values/ref_string.h"
@@ -27,6 +29,8 @@
 #include "vm/interpreter.h"
 #include "world/instances/instance.h"
 #include "world/run/debug_info.h"
+
+extern char* g_pszDebuggerErrorMsg;
 
 namespace {
 
@@ -332,6 +336,28 @@ TEST_F(DebuggerQueriesTest, DebugFileIsSentAsLoadedOrAsTwelveBytes) {
     EXPECT_EQ(Ask(Request(21)), Word(kDebugMagic) + Word(14) + std::string("ZQD\1\2\3", 6));
     g_pDebugFile = nullptr;
     g_DebugFileSize = 0;
+}
+
+TEST_F(DebuggerQueriesTest, UpdateSendsTheRealTimeStateOrTheStoppedRecord) {
+    Debugger_InstallHooks();
+    NewList({1});
+    NewList({2});
+    const std::string counts = Word(2) + Word(0) + Word(0) + Word(0) + Word(0) + Word(0);
+    // Running: globals (none here), the counts, the instance ids (no room).
+    EXPECT_EQ(Ask(Request(11, Word(0xFF))), Frame(11, Word(0) + Word(0) + counts + Word(0)));
+
+    // Stopped outside any bytecode: no frame, then the link's blocks in place.
+    Run_Paused = true;
+    g_pszDebuggerErrorMsg = ZQStrDup("it broke");
+    const std::string reply = Ask(Request(11, Word(0)));
+    Run_Paused = false;
+    ASSERT_GE(reply.size(), 20u);
+    const std::string tail = Word(0) + Word(0) + std::string(8, '\xFF') + Word(0) + Word(1) +
+                             std::string(1, '\0') + counts + Word(0) + Word(0) + Word(0) + Word(9) +
+                             std::string("it broke\0", 9);
+    EXPECT_EQ(reply, Frame(11, Word(1) + reply.substr(16, 4) + tail));
+    EXPECT_EQ(g_pszDebuggerErrorMsg, nullptr); // sent once
+    Debugger_Reset();
 }
 
 // debug_get_callstack lists the nodes beyond the innermost, then the real 0.

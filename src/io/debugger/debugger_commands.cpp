@@ -16,6 +16,7 @@
 
 #include "core/base/console.h"
 #include "core/base/game_image.h"
+#include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
@@ -25,6 +26,8 @@
 #include "io/debugger.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
+#include "render/surface.h"
+#include "render/texture_table.h"
 #include "vm/breakpoints.h"
 #include "vm/debug_state.h"
 #include "world/builtins/room_control.h"
@@ -34,6 +37,7 @@
 
 extern float g_DebugFpsSum;
 extern int32_t g_DebugFpsCount;
+extern char* g_pszDebuggerErrorMsg;
 
 namespace {
 
@@ -45,6 +49,7 @@ enum eDebugCommand : uint32_t {
     eDbg_Step = 6,
     eDbg_Instances = 7,
     eDbg_Breakpoints = 9,
+    eDbg_Update = 11,
     eDbg_DataStructures = 13,
     eDbg_Restart = 14,
     eDbg_SelectedInstance = 15,
@@ -151,6 +156,7 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
             q.pingWord = request.U32();
             q.flags = request.S32();
             break;
+        case eDbg_Update: q.flags = request.S32(); break;
         case eDbg_Instances: {
             const uint32_t n = request.Count(4);
             q.items.reserve(n);
@@ -196,6 +202,19 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
         default: break;
     }
     return q;
+}
+
+// Command 11: the running game's real-time state, or the stopped game's
+// memory figure and full state.
+void WriteUpdate(IBuffer* reply, const Query& q) {
+    VMDbg_U32(reply, Run_Paused ? 1 : 0);
+    if (!Run_Paused) {
+        VM::GetRuntimeStateRealtime(reply, q.flags);
+        return;
+    }
+    VMDbg_U32(reply, MemoryFigure(reply));
+    VMDbg_U64(reply, 0);
+    VM::GetRuntimeState(reply, q.flags);
 }
 
 // Command 7: each instance's record, or u32 0 for an id no live instance has.
@@ -308,6 +327,7 @@ void WriteQuery(IBuffer* reply, const Query& q) {
     switch (q.command) {
         case eDbg_Ping: WritePing(reply, q); break;
         case eDbg_Instances: WriteInstances(reply, q); break;
+        case eDbg_Update: WriteUpdate(reply, q); break;
         case eDbg_DataStructures: WriteDataStructures(reply, q); break;
         case eDbg_Buffers: WriteBuffers(reply, q); break;
         case eDbg_ChangeEntry: WriteChangeEntry(reply, q); break;
@@ -425,7 +445,7 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
             case eDbg_Instances:
             case 8:
             case 10:
-            case 11:
+            case eDbg_Update:
             case 12:
             case 13:
             case 16:
@@ -526,6 +546,30 @@ void Debug_WriteTags(IBuffer* reply) {
     }
     s_tags.clear();
     s_tagWarning = false;
+}
+
+void Debug_WriteErrorMessage(IBuffer* reply) {
+    const char* text = g_pszDebuggerErrorMsg != nullptr ? g_pszDebuggerErrorMsg : "";
+    VMDbg_String(reply, text);
+    ZQ_Free(g_pszDebuggerErrorMsg);
+    g_pszDebuggerErrorMsg = nullptr;
+}
+
+void Debug_WriteSurfaceIds(IBuffer* reply, bool withSurfaces) {
+    if (!withSurfaces) {
+        VMDbg_U32(reply, 0);
+        return;
+    }
+    VMDbg_U32(reply, static_cast<uint32_t>(tex_numb));
+    if (tex_numb <= 0) return;
+    VMDbg_U32(reply, static_cast<uint32_t>(g_ApplicationSurface));
+    const int at = VMDbg_BeginCount(reply);
+    uint32_t count = 0;
+    g_surfaces.ForEach([&](int id, RSurface*) {
+        VMDbg_U32(reply, static_cast<uint32_t>(id));
+        ++count;
+    });
+    VMDbg_EndCount(reply, at, count);
 }
 
 int Debug_TagCount() {

@@ -319,6 +319,9 @@ void Debugger_InstallHooks() {
     g_VMDebugHooks.serverExists = [] { return g_pServer != nullptr; };
     g_VMDebugHooks.messageLoop = DebuggerMessageLoop;
     g_VMDebugHooks.pauseProfiler = [] { g_Profiler.Pause(true); };
+    g_VMDebugHooks.writeOutput = Debug_WriteOutput;
+    g_VMDebugHooks.writeSurfaceIds = Debug_WriteSurfaceIds;
+    g_VMDebugHooks.writeErrorMessage = Debug_WriteErrorMessage;
     g_debuggerHooks.addTag = [](uint32_t kind, const char* text) { Debug_AddTag(kind, "%s", text); };
 }
 
