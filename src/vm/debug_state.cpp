@@ -29,6 +29,8 @@
 #include "world/instances/instance.h"
 #include "world/lifecycle/physics_variable_hooks.h"
 
+const std::vector<std::string>* g_pDebugPatchStrings = nullptr;
+
 void VMDbg_Bytes(IBuffer* b, const void* data, size_t n) {
     if (b == nullptr || n == 0) return;
     const int64_t need = static_cast<int64_t>(b->Tell()) + static_cast<int64_t>(n);

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/values/rvalue.h"
 
@@ -31,6 +33,10 @@ void VMDbg_String(IBuffer* b, const char* text);
 // A counted block: Begin writes u32 0 and returns where; End writes the count there.
 int VMDbg_BeginCount(IBuffer* b);
 void VMDbg_EndCount(IBuffer* b, int at, uint32_t count);
+
+// The string table of the debugger's expression while it runs (null
+// otherwise): what its debug-string pushes name.
+extern const std::vector<std::string>* g_pDebugPatchStrings;
 
 namespace VM {
 

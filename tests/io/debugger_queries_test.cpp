@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "bytecode_asm.h"
 #include "console_capture.h"
+#include "core/base/error.h"
+#include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/settings/run_globals.h"
@@ -21,6 +24,7 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 #include "io/debugger.h"
+#include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
 #include "library/builtin_family_hooks.h"
 #include "network_loopback.h"
@@ -358,6 +362,77 @@ TEST_F(DebuggerQueriesTest, UpdateSendsTheRealTimeStateOrTheStoppedRecord) {
     EXPECT_EQ(reply, Frame(11, Word(1) + reply.substr(16, 4) + tail));
     EXPECT_EQ(g_pszDebuggerErrorMsg, nullptr); // sent once
     Debugger_Reset();
+}
+
+// A compiled expression as the tools send it.
+std::string WireText(const std::string& text) {
+    return Word(static_cast<uint32_t>(text.size() + 1)) + text + std::string(1, '\0');
+}
+std::string Expression(const std::string& assembly, const std::vector<std::string>& strings = {},
+                       const std::vector<uint32_t>& stringPlaces = {},
+                       const std::string& patches = Word(0) + Word(0)) {
+    std::string code;
+    for (uint32_t w : bc::AssembleWords(assembly)) code += Word(w);
+    std::string e = WireText(assembly) + Word(static_cast<uint32_t>(code.size())) + code + patches;
+    e += Word(static_cast<uint32_t>(strings.size()));
+    for (const std::string& s : strings) e += WireText(s);
+    e += Word(static_cast<uint32_t>(stringPlaces.size()));
+    for (uint32_t at : stringPlaces) e += Word(at);
+    return e;
+}
+
+TEST_F(DebuggerQueriesTest, WatchesEvaluateOrAnswerUnableToEvaluate) {
+    Debugger_InstallHooks();
+    const std::string seven = Expression("push.d 7\nconv.d.v\nret.v\n");
+    // Debug string 0 is empty: a string without text, sent as "<null>".
+    const std::string text = Expression("push.s 0\nconv.s.v\nret.v\n", {"", "hi"}, {4});
+    // The word after the push names debug string 1 once patched.
+    const std::string textPatched = Expression("push.s 1\nconv.s.v\nret.v\n", {"", "hi"}, {4});
+    const std::string missingString = Expression("push.s 5\nconv.s.v\nret.v\n", {}, {4});
+    const std::string placeOutside = Expression("push.d 7\nconv.d.v\nret.v\n", {"x"}, {4000});
+    const std::string unable = TextRecord("Unable to evaluate");
+    EXPECT_EQ(Ask(Request(10, Word(5) + Word(1) + seven + Word(2) + textPatched + Word(3) + missingString +
+                                  Word(4) + placeOutside + Word(5) + text)),
+              Frame(10, Word(5) + Word(1) + RealRecord(7) + Word(2) + TextRecord("hi") + Word(3) + unable +
+                            Word(4) + unable + Word(5) + TextRecord("<null>")));
+    EXPECT_FALSE(Code_Error_Occured);
+    EXPECT_EQ(g_pDebugPatchStrings, nullptr);
+
+    // A breakpoint condition reads the same form.
+    double value = 0;
+    EXPECT_TRUE(Debug_ExecuteBreakCondition(reinterpret_cast<const uint8_t*>(seven.data()),
+                                            static_cast<int>(seven.size()), &value));
+    EXPECT_EQ(value, 7.0);
+    EXPECT_FALSE(Debug_ExecuteBreakCondition(reinterpret_cast<const uint8_t*>(seven.data()),
+                                             static_cast<int>(seven.size()) - 3, &value));
+    EXPECT_FALSE(Debug_ExecuteBreakCondition(reinterpret_cast<const uint8_t*>(missingString.data()),
+                                             static_cast<int>(missingString.size()), &value));
+    Debugger_Reset();
+}
+
+TEST(DebuggerExpression, PatchesKeepTopBitsAndRefusePlacesOutsideTheCode) {
+    std::string bytes =
+        WireText("x") + Word(16) + Word(0x11111111) + Word(0xA0000005) + Word(0x22222222) + Word(0x33333333);
+    bytes += Word(1) + WireText("no_such_variable") + Word(1) + Word(0); // variable: word 1
+    bytes += Word(1) + WireText("no_such_function") + Word(1) + Word(4); // function: word 2
+    bytes += Word(0) + Word(1) + Word(16);                               // string: word 3
+    ImageReader r(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0, bytes.size(), "test");
+    DebugExpression e = Debug_ReadExpression(r);
+    DebugExpression outside = e;
+    ASSERT_TRUE(Debug_PatchExpression(e));
+    std::vector<uint32_t> words(4);
+    std::memcpy(words.data(), e.code.data(), 16);
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x11111111, 0xAFFFFFFF, 0xFFFFFFFF, 0xC0070000}));
+
+    for (uint32_t bad : {13u, 0xFFFFFFFCu}) {
+        DebugExpression copy = outside;
+        copy.variables[0].offsets[0] = bad;
+        EXPECT_FALSE(Debug_PatchExpression(copy));
+        EXPECT_EQ(copy.code, outside.code); // nothing patched
+    }
+    DebugExpression before = outside;
+    before.stringPlaces[0] = 0; // the word before the code
+    EXPECT_FALSE(Debug_PatchExpression(before));
 }
 
 // debug_get_callstack lists the nodes beyond the innermost, then the real 0.

@@ -24,6 +24,7 @@
 #include "core/values/buffer_table.h"
 #include "core/values/ref_string.h"
 #include "io/debugger.h"
+#include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
 #include "render/surface.h"
@@ -49,6 +50,7 @@ enum eDebugCommand : uint32_t {
     eDbg_Step = 6,
     eDbg_Instances = 7,
     eDbg_Breakpoints = 9,
+    eDbg_Watches = 10,
     eDbg_Update = 11,
     eDbg_DataStructures = 13,
     eDbg_Restart = 14,
@@ -147,16 +149,28 @@ struct Query {
     int32_t flags;
     std::vector<QueryItem> items;
     ChangeRequest change;
+    std::vector<DebugExpression> watches; // item i's expression
 };
 
 Query ReadQuery(uint32_t command, ImageReader& request) {
-    Query q{command, 0, 0, {}, {}};
+    Query q{command, 0, 0, {}, {}, {}};
     switch (command) {
         case eDbg_Ping:
             q.pingWord = request.U32();
             q.flags = request.S32();
             break;
         case eDbg_Update: q.flags = request.S32(); break;
+        case eDbg_Watches: {
+            // Each watch is at least its id and six words of an empty expression.
+            const uint32_t n = request.Count(28);
+            q.items.reserve(n);
+            q.watches.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                q.items.push_back(QueryItem{0, request.U32(), 0});
+                q.watches.push_back(Debug_ReadExpression(request));
+            }
+            break;
+        }
         case eDbg_Instances: {
             const uint32_t n = request.Count(4);
             q.items.reserve(n);
@@ -202,6 +216,19 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
         default: break;
     }
     return q;
+}
+
+// Command 10: each watch's id and the value its expression gives.
+void WriteWatches(IBuffer* reply, Query& q) {
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (size_t i = 0; i < q.items.size(); ++i) {
+        RValue value{};
+        value.kind = VALUE_UNDEFINED;
+        ExecuteDebugScript(q.watches[i], &value);
+        VMDbg_U32(reply, q.items[i].id);
+        VM::WriteRValueToBuffer(&value, reply);
+        FREE_RValue(&value);
+    }
 }
 
 // Command 11: the running game's real-time state, or the stopped game's
@@ -323,11 +350,12 @@ void WritePing(IBuffer* reply, const Query& q) {
 }
 
 // Answers one query; a number this link does not serve adds nothing.
-void WriteQuery(IBuffer* reply, const Query& q) {
+void WriteQuery(IBuffer* reply, Query& q) {
     switch (q.command) {
         case eDbg_Ping: WritePing(reply, q); break;
         case eDbg_Instances: WriteInstances(reply, q); break;
         case eDbg_Update: WriteUpdate(reply, q); break;
+        case eDbg_Watches: WriteWatches(reply, q); break;
         case eDbg_DataStructures: WriteDataStructures(reply, q); break;
         case eDbg_Buffers: WriteBuffers(reply, q); break;
         case eDbg_ChangeEntry: WriteChangeEntry(reply, q); break;
@@ -355,7 +383,7 @@ void GetData(uint32_t command, zqSocket* socket, IBuffer* reply, ImageReader& re
     PutU32(reply, 0);
     PutU32(reply, command);
     if (command == eDbg_Batch) PutU32(reply, static_cast<uint32_t>(queries.size()));
-    for (const Query& q : queries) {
+    for (Query& q : queries) {
         if (command == eDbg_Batch) PutU32(reply, q.command);
         WriteQuery(reply, q);
     }
@@ -444,7 +472,7 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
             case eDbg_Ping:
             case eDbg_Instances:
             case 8:
-            case 10:
+            case eDbg_Watches:
             case eDbg_Update:
             case 12:
             case 13:
