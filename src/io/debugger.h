@@ -92,6 +92,9 @@ void Debug_WriteSurfaceIds(IBuffer* reply, bool withSurfaces);
 // The command switch for one packet from the debugger's client; `reply` is
 // the client's reply buffer (rewound).
 void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet, int length);
+// Command 2: the game's structure (code blocks, objects, scripts, names,
+// rooms' creation code, timelines), built in the reply buffer and sent whole.
+void Debug_SendGameStructure(zqSocket* socket, IBuffer* reply);
 // Sends the reply's first `length` bytes through the socket, queueing what the
 // system does not take now (the tools expect every byte the reply announces).
 void Debug_SendReply(zqSocket* socket, IBuffer* reply);

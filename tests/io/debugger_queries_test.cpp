@@ -16,7 +16,9 @@
 #include "core/settings/run_globals.h"
 #include "core/values/buffer.h"
 #include "core/values/buffer_table.h"
+#include "core/values/code.h"
 #include "core/values/ref_string.h"
+#include "core/values/script.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
@@ -29,6 +31,7 @@
 #include "library/builtin_family_hooks.h"
 #include "network_loopback.h"
 #include "test_values.h"
+#include "vm/bytecode.h"
 #include "vm/debug_state.h"
 #include "vm/interpreter.h"
 #include "world/instances/instance.h"
@@ -364,10 +367,66 @@ TEST_F(DebuggerQueriesTest, UpdateSendsTheRealTimeStateOrTheStoppedRecord) {
     Debugger_Reset();
 }
 
-// A compiled expression as the tools send it.
+// A string as the link writes and reads it.
 std::string WireText(const std::string& text) {
     return Word(static_cast<uint32_t>(text.size() + 1)) + text + std::string(1, '\0');
 }
+
+TEST_F(DebuggerQueriesTest, GameStructureListsCodeScriptsAndSectionsInOrder) {
+    CCode* savedFirst = g_pFirstCode;
+    const int32_t savedTotal = g_TotalCodeBlocks;
+    g_pFirstCode = nullptr;
+    g_TotalCodeBlocks = 0;
+    {
+        CCode whole(0, false);
+        CCode shared(1, false);
+        auto* buffer = new VMWriteBuffer(16);
+        buffer->Add(3, 0x11111111u, 0x22222222u, 0x33333333u);
+        whole.m_pVM = buffer;
+        whole.m_pName = "main";
+        shared.m_pVM = nullptr;
+        shared.m_pName = "part";
+        shared.m_offsetInParent = 8;
+        CScript script("scr_part");
+        script.m_pCode = &whole;
+        CScript* scripts[] = {&script};
+        CScript** savedScripts = Script_Main_items;
+        const int32_t savedScriptCount = Script_Main_number;
+        Script_Main_items = scripts;
+        Script_Main_number = 1;
+
+        const std::string reply = Ask(Request(2));
+        script.m_pCode = nullptr; // a script owns its code; this one is the test's
+        Script_Main_items = savedScripts;
+        Script_Main_number = savedScriptCount;
+
+        const uint64_t handle = reinterpret_cast<uintptr_t>(buffer->m_pBuffer);
+        const std::string handleBytes =
+            Word(static_cast<uint32_t>(handle)) + Word(static_cast<uint32_t>(handle >> 32));
+        // Newest first: the shared block (no bytes of its own), then main.
+        const std::string head = Word(kDebugMagic) + Word(static_cast<uint32_t>(reply.size())) + Word(2) +
+                                 "_REV" + Word(6) + Word(1) + "EDOC" + Word(2) + Word(1) + WireText("part") +
+                                 Word(0) + Word(0) + WireText("main") + Word(12) + Word(0x11111111) +
+                                 Word(0x22222222) + Word(0x33333333) + "_JBO";
+        EXPECT_EQ(reply.substr(0, head.size()), head);
+        const size_t scrt = reply.find("TRCS");
+        ASSERT_NE(scrt, std::string::npos);
+        EXPECT_EQ(reply.substr(scrt, 4 + 4 + 4 + 16), "TRCS" + Word(1) + Word(0) + handleBytes + handleBytes);
+        size_t last = 0;
+        for (const char* tag : {"EDOC", "_JBO", "TRCS", "CNUF", "DOCC", "NLMT"}) {
+            const size_t at = reply.find(tag, last);
+            EXPECT_NE(at, std::string::npos) << tag;
+            last = at;
+        }
+        EXPECT_NE(std::string(console.Text())
+                      .find("Debug_SendGameStructure: packet size " + std::to_string(reply.size())),
+                  std::string::npos);
+    }
+    g_pFirstCode = savedFirst;
+    g_TotalCodeBlocks = savedTotal;
+}
+
+// A compiled expression as the tools send it.
 std::string Expression(const std::string& assembly, const std::vector<std::string>& strings = {},
                        const std::vector<uint32_t>& stringPlaces = {},
                        const std::string& patches = Word(0) + Word(0)) {

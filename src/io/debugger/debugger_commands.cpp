@@ -493,6 +493,7 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
                 Debug_SendReply(socket, reply);
                 break;
             }
+            case eDbg_GameStructure: Debug_SendGameStructure(socket, reply); break;
             case eDbg_DebugFile: SendDebugFile(socket, reply); break;
             case eDbg_Quit:
                 g_bKillDebugServer = true;
