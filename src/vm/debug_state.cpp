@@ -23,6 +23,7 @@
 #include "vm/debug_hooks.h"
 #include "vm/debug_state.h"
 #include "vm/machine.h"
+#include "vm/property_iterator.h"
 #include "world/assets/sprite.h"
 #include "world/assets/sprite_table_hooks.h"
 #include "world/datafile/options.h"
@@ -386,4 +387,81 @@ void VM::GetRuntimeState(IBuffer* buffer, int flags) {
         g_VMDebugHooks.writeErrorMessage(buffer);
     else
         VMDbg_String(buffer, "");
+}
+
+// ---------------------------------------------------------------------------
+// Handles from the wire: an object or array is only ever found among those
+// the runtime holds, never taken as an address.
+
+ZQObjectBase* VM::FindLiveObject(uint64_t handle) {
+    if (handle == 0) return nullptr;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity && g_slotObjects.m_pObjects != nullptr; ++i) {
+        ZQObjectBase* object = g_slotObjects.m_pObjects[i];
+        if (object != nullptr && reinterpret_cast<uintptr_t>(object) == handle) return object;
+    }
+    return nullptr;
+}
+
+namespace {
+
+constexpr int kArraySearchDepth = 8;
+
+RefDynamicArrayOfRValue* FindInValue(const RValue& v, uint64_t handle, int depth);
+
+RefDynamicArrayOfRValue* FindInArray(RefDynamicArrayOfRValue* array, uint64_t handle, int depth) {
+    if (reinterpret_cast<uintptr_t>(array) == handle) return array;
+    if (depth >= kArraySearchDepth || array->m_Array == nullptr) return nullptr;
+    for (int32_t row = 0; row < array->m_length; ++row) {
+        const DynamicArrayOfRValue& r = array->m_Array[row];
+        for (int32_t i = 0; i < r.length && r.arr != nullptr; ++i)
+            if (RefDynamicArrayOfRValue* found = FindInValue(r.arr[i], handle, depth + 1)) return found;
+    }
+    return nullptr;
+}
+
+RefDynamicArrayOfRValue* FindInValue(const RValue& v, uint64_t handle, int depth) {
+    if ((v.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v.pRefArray == nullptr) return nullptr;
+    return FindInArray(v.pRefArray, handle, depth);
+}
+
+} // namespace
+
+RefDynamicArrayOfRValue* VM::FindLiveArray(uint64_t handle) {
+    if (handle == 0) return nullptr;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity && g_slotObjects.m_pObjects != nullptr; ++i) {
+        ZQObjectBase* object = g_slotObjects.m_pObjects[i];
+        if (object == nullptr) continue;
+        for (int32_t slot = 0; object->m_slots != nullptr && slot < object->m_slotCount; ++slot)
+            if (RefDynamicArrayOfRValue* found = FindInValue(object->m_slots[slot], handle, 0)) return found;
+        RefDynamicArrayOfRValue* found = nullptr;
+        if (object->m_pVarMap != nullptr) {
+            object->m_pVarMap->ForEach([&](int, RValue*& value) {
+                if (found == nullptr && value != nullptr) found = FindInValue(*value, handle, 0);
+            });
+        }
+        if (found != nullptr) return found;
+    }
+    return nullptr;
+}
+
+void VM::GetObjectBaseVariables(IBuffer* buffer, ZQObjectBase* object, bool wanted) {
+    const int at = VMDbg_BeginCount(buffer);
+    uint32_t count = 0;
+    if (wanted && object != nullptr) {
+        ZQObject_PropertyNameIterator names(object, 0);
+        names.m_includeInternal = true;
+        RValue name{};
+        name.kind = VALUE_UNDEFINED;
+        RValue value{};
+        while (names.Next(&name, &value)) {
+            const char* text = (name.kind & MASK_KIND_RVALUE) == VALUE_STRING && name.pRefString != nullptr
+                                   ? name.pRefString->Get()
+                                   : nullptr;
+            VMDbg_String(buffer, text);
+            WriteRValueToBuffer(&value, buffer);
+            ++count;
+        }
+        FREE_RValue(&name);
+    }
+    VMDbg_EndCount(buffer, at, count);
 }

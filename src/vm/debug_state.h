@@ -73,6 +73,15 @@ void GetInstanceVariables(IBuffer* buffer, ZQObjectBase* object, bool wanted, in
 // file's global count.
 void GetGlobalVariables(IBuffer* buffer, bool wanted);
 
+// The registered script object whose identity is `handle`, or null.
+ZQObjectBase* FindLiveObject(uint64_t handle);
+// The array whose identity is `handle` among those the script objects'
+// variables hold (nested arrays included, a few levels deep), or null.
+RefDynamicArrayOfRValue* FindLiveArray(uint64_t handle);
+// u32 count, then {text name, value record} per property name the object
+// lists (internal names included); its own value, undefined when it has none.
+void GetObjectBaseVariables(IBuffer* buffer, ZQObjectBase* object, bool wanted);
+
 // ---- data-structure pages (debugger kinds: 0 list, 1 map, 2 stack, 3
 // queue, 4 priority queue, 5 grid). A page is u32 size, u32 count and count
 // entries; an invalid handle gives the single u32 0xFFFFFFFF.

@@ -426,6 +426,57 @@ TEST_F(DebuggerQueriesTest, GameStructureListsCodeScriptsAndSectionsInOrder) {
     g_TotalCodeBlocks = savedTotal;
 }
 
+std::string U64(uint64_t v) {
+    return Word(static_cast<uint32_t>(v)) + Word(static_cast<uint32_t>(v >> 32));
+}
+
+TEST_F(DebuggerQueriesTest, ArraysAndObjectsAreFoundOnlyAmongLiveOnes) {
+    // A plain object: its variables live in its map, as the iterator lists them.
+    ZQObjectBase* holder = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    ASSERT_NE(holder, nullptr);
+    RValue array = OfKind(VALUE_UNDEFINED);
+    for (int row = 0; row < 25; ++row) {
+        RValue v = Real(row);
+        SET_RValue_Array(&array, &v, row * ARRAY_ROW_STRIDE);
+    }
+    ASSERT_EQ(array.kind, VALUE_ARRAY);
+    COPY_RValue(holder->InternalGetZQVar(3), &array);
+    const uint64_t handle = reinterpret_cast<uintptr_t>(array.pRefArray);
+    FREE_RValue(&array);
+    auto rows = [](int from, int n) {
+        std::string out;
+        for (int r = from; r < from + n; ++r) out += Word(1) + RealRecord(r);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        uint64_t handle;
+        int32_t first;
+        std::string entry;
+    } cases[] = {
+        {"from row 20", handle, 20, Word(25) + Word(20) + Word(5) + rows(20, 5)},
+        {"from row -3", handle, -3, Word(25) + Word(0) + Word(10) + rows(0, 10)},
+        {"from row 25", handle, 25, Word(25) + Word(25) + Word(0)},
+        {"not an array the runtime holds", handle + 8, 0, Word(0) + Word(0) + Word(0)},
+        {"the holder is no array", reinterpret_cast<uintptr_t>(holder), 0, Word(0) + Word(0) + Word(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Ask(Request(12, Word(1) + U64(c.handle) + Word(static_cast<uint32_t>(c.first)))),
+                  Frame(12, Word(1) + U64(c.handle) + c.entry));
+    }
+
+    const std::string objects =
+        Ask(Request(8, Word(2) + U64(reinterpret_cast<uintptr_t>(holder)) + U64(handle)));
+    // The live object is found (its properties follow, as the iterator lists them).
+    EXPECT_EQ(objects.substr(12, 16), Word(2) + U64(reinterpret_cast<uintptr_t>(holder)) + Word(1));
+    EXPECT_EQ(objects.substr(objects.size() - 12), U64(handle) + Word(0)); // an array is no object
+    ZQObjectBase::Free(holder);
+    // A freed object is no longer found.
+    EXPECT_EQ(Ask(Request(8, Word(1) + U64(reinterpret_cast<uintptr_t>(holder)))),
+              Frame(8, Word(1) + U64(reinterpret_cast<uintptr_t>(holder)) + Word(0)));
+}
+
 // A compiled expression as the tools send it.
 std::string Expression(const std::string& assembly, const std::vector<std::string>& strings = {},
                        const std::vector<uint32_t>& stringPlaces = {},

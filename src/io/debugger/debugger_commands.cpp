@@ -49,9 +49,11 @@ enum eDebugCommand : uint32_t {
     eDbg_Resume = 4,
     eDbg_Step = 6,
     eDbg_Instances = 7,
+    eDbg_ScriptObjects = 8,
     eDbg_Breakpoints = 9,
     eDbg_Watches = 10,
     eDbg_Update = 11,
+    eDbg_Arrays = 12,
     eDbg_DataStructures = 13,
     eDbg_Restart = 14,
     eDbg_SelectedInstance = 15,
@@ -124,9 +126,10 @@ std::string ReadWireString(ImageReader& request) {
 
 // One entry of a query that asks about several things.
 struct QueryItem {
-    uint32_t kind; // command 13's structure kind
-    uint32_t id;   // instance, structure or buffer id
-    int32_t first; // first entry, row or page
+    uint32_t kind;   // command 13's structure kind
+    uint32_t id;     // instance, structure or buffer id
+    int32_t first;   // first entry, row or page
+    uint64_t handle; // object or array identity
 };
 
 // Command 17: which entry becomes which value.
@@ -160,13 +163,30 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
             q.flags = request.S32();
             break;
         case eDbg_Update: q.flags = request.S32(); break;
+        case eDbg_ScriptObjects: {
+            const uint32_t n = request.Count(8);
+            q.items.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) q.items.push_back(QueryItem{0, 0, 0, request.U64()});
+            break;
+        }
+        case eDbg_Arrays: {
+            const uint32_t n = request.Count(12);
+            q.items.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                QueryItem item{};
+                item.handle = request.U64();
+                item.first = request.S32();
+                q.items.push_back(item);
+            }
+            break;
+        }
         case eDbg_Watches: {
             // Each watch is at least its id and six words of an empty expression.
             const uint32_t n = request.Count(28);
             q.items.reserve(n);
             q.watches.reserve(n);
             for (uint32_t i = 0; i < n; ++i) {
-                q.items.push_back(QueryItem{0, request.U32(), 0});
+                q.items.push_back(QueryItem{0, request.U32(), 0, 0});
                 q.watches.push_back(Debug_ReadExpression(request));
             }
             break;
@@ -174,7 +194,7 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
         case eDbg_Instances: {
             const uint32_t n = request.Count(4);
             q.items.reserve(n);
-            for (uint32_t i = 0; i < n; ++i) q.items.push_back(QueryItem{0, request.U32(), 0});
+            for (uint32_t i = 0; i < n; ++i) q.items.push_back(QueryItem{0, request.U32(), 0, 0});
             break;
         }
         case eDbg_DataStructures: {
@@ -228,6 +248,40 @@ void WriteWatches(IBuffer* reply, Query& q) {
         VMDbg_U32(reply, q.items[i].id);
         VM::WriteRValueToBuffer(&value, reply);
         FREE_RValue(&value);
+    }
+}
+
+// Command 8: each live object's own properties, or u32 0.
+void WriteScriptObjects(IBuffer* reply, const Query& q) {
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (const QueryItem& item : q.items) {
+        VMDbg_U64(reply, item.handle);
+        ZQObjectBase* object = VM::FindLiveObject(item.handle);
+        VMDbg_U32(reply, object != nullptr ? 1 : 0);
+        if (object != nullptr) VM::GetObjectBaseVariables(reply, object, true);
+    }
+}
+
+// Command 12: up to 10 rows of each array from the first row asked for. An
+// array the runtime does not hold has no rows.
+void WriteArrays(IBuffer* reply, const Query& q) {
+    constexpr int32_t kRows = 10;
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (const QueryItem& item : q.items) {
+        const RefDynamicArrayOfRValue* array = VM::FindLiveArray(item.handle);
+        const int32_t rows = array != nullptr && array->m_Array != nullptr ? array->m_length : 0;
+        const int32_t first = item.first < 0 ? 0 : item.first;
+        const int32_t sent = first < rows ? (rows - first < kRows ? rows - first : kRows) : 0;
+        VMDbg_U64(reply, item.handle);
+        VMDbg_U32(reply, static_cast<uint32_t>(rows));
+        VMDbg_U32(reply, static_cast<uint32_t>(first));
+        VMDbg_U32(reply, static_cast<uint32_t>(sent));
+        for (int32_t r = first; r < first + sent; ++r) {
+            const DynamicArrayOfRValue& row = array->m_Array[r];
+            const int32_t length = row.arr != nullptr && row.length > 0 ? row.length : 0;
+            VMDbg_U32(reply, static_cast<uint32_t>(length));
+            for (int32_t i = 0; i < length; ++i) VM::WriteRValueToBuffer(&row.arr[i], reply);
+        }
     }
 }
 
@@ -355,6 +409,8 @@ void WriteQuery(IBuffer* reply, Query& q) {
         case eDbg_Ping: WritePing(reply, q); break;
         case eDbg_Instances: WriteInstances(reply, q); break;
         case eDbg_Update: WriteUpdate(reply, q); break;
+        case eDbg_ScriptObjects: WriteScriptObjects(reply, q); break;
+        case eDbg_Arrays: WriteArrays(reply, q); break;
         case eDbg_Watches: WriteWatches(reply, q); break;
         case eDbg_DataStructures: WriteDataStructures(reply, q); break;
         case eDbg_Buffers: WriteBuffers(reply, q); break;
@@ -471,10 +527,10 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
         switch (command) {
             case eDbg_Ping:
             case eDbg_Instances:
-            case 8:
+            case eDbg_ScriptObjects:
             case eDbg_Watches:
             case eDbg_Update:
-            case 12:
+            case eDbg_Arrays:
             case 13:
             case 16:
             case 17:
