@@ -322,34 +322,58 @@ uint32_t InstanceId(const ZQObjectBase* object) {
     return static_cast<uint32_t>(static_cast<const CInstance*>(object)->i_id);
 }
 
-// One level: a frame's own position, its arguments and its locals.
-void WriteLevel(IBuffer* buffer, const VMExec* frame) {
-    VMDbg_U64(buffer, reinterpret_cast<uintptr_t>(frame->pCode));
-    VMDbg_U32(buffer, static_cast<uint32_t>(frame->currentOffset));
-    VMDbg_U32(buffer, InstanceId(frame->pSelf));
-    VMDbg_U32(buffer, InstanceId(frame->pOther));
-    const int32_t argc = frame->pArgs != nullptr && frame->argumentCount > 0 ? frame->argumentCount : 0;
+constexpr uint32_t kMaxRecordLevels = 100; // call-frame records of one frame
+constexpr uint32_t kMaxFrames = 4096;      // frames outward (a chain that loops is cut)
+
+void WriteArguments(IBuffer* buffer, const RValue* args, int32_t argc) {
+    if (args == nullptr || argc < 0) argc = 0;
     VMDbg_U32(buffer, static_cast<uint32_t>(argc));
-    for (int32_t i = 0; i < argc; ++i) VM::WriteRValueToBuffer(&frame->pArgs[i], buffer);
-    VM::GetLocalVariables(buffer, frame->pLocals, true, 200000);
+    for (int32_t i = 0; i < argc; ++i) VM::WriteRValueToBuffer(&args[i], buffer);
+}
+
+// One level: u64 code, u32 position, u32 self, u32 other, the arguments and
+// the locals list.
+void WriteLevel(IBuffer* buffer, const uint8_t* code, int32_t pc, const ZQObjectBase* self,
+                const ZQObjectBase* other, const RValue* args, int32_t argc, ZQObjectBase* locals) {
+    VMDbg_U64(buffer, reinterpret_cast<uintptr_t>(code));
+    VMDbg_U32(buffer, static_cast<uint32_t>(pc));
+    VMDbg_U32(buffer, InstanceId(self));
+    VMDbg_U32(buffer, InstanceId(other));
+    WriteArguments(buffer, args, argc);
+    VM::GetLocalVariables(buffer, locals, true, 200000);
 }
 
 } // namespace
 
+// The levels, innermost first: for every frame outward of the given one its
+// own position, then for every frame (the given one included) the callers
+// its call-frame records keep, newest first, at most 100 a frame, ending at
+// the record without code.
 void VM::WriteCallStack(IBuffer* buffer, VMExec* frame, bool wanted) {
     if (!wanted || frame == nullptr) {
         VMDbg_U32(buffer, 0xFFFFFFFFu);
         return;
     }
-    const int32_t argc = frame->pArgs != nullptr && frame->argumentCount > 0 ? frame->argumentCount : 0;
-    VMDbg_U32(buffer, static_cast<uint32_t>(argc));
-    for (int32_t i = 0; i < argc; ++i) WriteRValueToBuffer(&frame->pArgs[i], buffer);
+    WriteArguments(buffer, frame->pArgs, frame->argumentCount);
     const int at = VMDbg_BeginCount(buffer);
     uint32_t levels = 0;
-    // Bounded as the frames are: a chain that loops back is cut.
-    for (const VMExec* outer = frame->pPrev; outer != nullptr && levels < 4096;
-         outer = outer->pPrev, ++levels)
-        WriteLevel(buffer, outer);
+    uint32_t frames = 0;
+    for (const VMExec* f = frame; f != nullptr && frames < kMaxFrames; f = f->pPrev, ++frames) {
+        if (f != frame) {
+            WriteLevel(buffer, f->pCode, f->currentOffset, f->pSelf, f->pOther, f->pArgs, f->argumentCount,
+                       f->pLocals);
+            ++levels;
+        }
+        const uint8_t* record = f->pFrameBase;
+        for (uint32_t n = 0; record != nullptr && n < kMaxRecordLevels; ++n) {
+            VMCallLevel caller{};
+            if (!VM_ReadCallRecord(f, record, &caller)) break;
+            WriteLevel(buffer, caller.code, caller.pc, caller.self, caller.other, caller.args, caller.argc,
+                       caller.locals);
+            ++levels;
+            record = VM_CallerFrame(f, record);
+        }
+    }
     VMDbg_EndCount(buffer, at, levels);
 }
 

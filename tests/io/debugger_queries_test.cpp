@@ -29,11 +29,15 @@
 #include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
 #include "library/builtin_family_hooks.h"
+#include "lined_code.h"
 #include "network_loopback.h"
 #include "test_values.h"
+#include "vm/breakpoints.h"
 #include "vm/bytecode.h"
+#include "vm/debug_hooks.h"
 #include "vm/debug_state.h"
 #include "vm/interpreter.h"
+#include "vm/machine.h"
 #include "world/instances/instance.h"
 #include "world/run/debug_info.h"
 
@@ -475,6 +479,59 @@ TEST_F(DebuggerQueriesTest, ArraysAndObjectsAreFoundOnlyAmongLiveOnes) {
     // A freed object is no longer found.
     EXPECT_EQ(Ask(Request(8, Word(1) + U64(reinterpret_cast<uintptr_t>(holder)))),
               Frame(8, Word(1) + U64(reinterpret_cast<uintptr_t>(holder)) + Word(0)));
+}
+
+// A call stack three script calls deep, read where a breakpoint stops the
+// innermost script: one level per call-frame record, innermost first, each
+// naming its caller's code and the position after its call.
+TEST_F(DebuggerQueriesTest, CallStackThreeCallsDeepListsEachCaller) {
+    const std::string mainText = "call.i 100000 0\nret.v\n";
+    const std::string s0Text = "call.i 100001 0\nret.v\n";
+    const std::string s1Text = "call.i 100002 0\nret.v\n";
+    const std::string s2Text = "push.d 7\nconv.d.v\nret.v\n";
+    std::unique_ptr<CCode> code = LinedCode("main", mainText);
+    std::unique_ptr<CCode> c0 = LinedCode("s0", s0Text);
+    std::unique_ptr<CCode> c1 = LinedCode("s1", s1Text);
+    std::unique_ptr<CCode> c2 = LinedCode("s2", s2Text);
+    CScript s0("s0"), s1("s1"), s2("s2");
+    s0.m_pCode = c0.get();
+    s1.m_pCode = c1.get();
+    s2.m_pCode = c2.get();
+    CScript* scripts[] = {&s0, &s1, &s2};
+    Script_Main_items = scripts;
+    Script_Main_number = 3;
+    CCode* entries[] = {code.get(), c0.get(), c1.get(), c2.get()};
+    g_ppCodeEntries = entries;
+    g_nCodeCurrEntry = 4;
+
+    static std::string stack;
+    stack.clear();
+    g_VMDebugHooks.serverExists = [] { return true; };
+    g_VMDebugHooks.messageLoop = [] {
+        Buffer_Standard out(0, eBuffer_Format_Grow, 1);
+        VM::WriteCallStack(&out, g_pCurrentExec, true);
+        stack.assign(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(out.Tell()));
+        return 0;
+    };
+    ASSERT_TRUE(VM::SetBreakpoint(reinterpret_cast<uintptr_t>(c2->m_pVM->m_pBuffer), 0, nullptr));
+    VM::WriteBreakpointsToMemory();
+
+    RValue result = RValue_Undefined();
+    VM::Exec(code.get(), nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    FREE_RValue(&result);
+
+    auto level = [](const CCode& caller) {
+        return U64(reinterpret_cast<uintptr_t>(caller.m_pVM->m_pBuffer)) + Word(8) + Word(0) + Word(0) +
+               Word(0) + Word(0);
+    };
+    EXPECT_EQ(stack, Word(0) + Word(3) + level(*c1) + level(*c0) + level(*code));
+
+    VM_DebugReset();
+    s0.m_pCode = s1.m_pCode = s2.m_pCode = nullptr;
+    Script_Main_items = nullptr;
+    Script_Main_number = 0;
+    g_ppCodeEntries = nullptr;
+    g_nCodeCurrEntry = 0;
 }
 
 // A compiled expression as the tools send it.
