@@ -37,7 +37,7 @@ void Check(bool ok) {
 }
 
 // The queries, and the batch of them.
-constexpr uint32_t kCommands[] = {7, 10, 11, 13, 16, 17, 19, 21, 15, 1};
+constexpr uint32_t kCommands[] = {2, 7, 8, 10, 11, 12, 13, 16, 17, 18, 19, 21, 15, 1};
 
 void Fill() {
     static bool filled = false;

@@ -284,6 +284,11 @@ TEST_F(DebuggerQueriesTest, BufferPagesClampToTheLastPage) {
     }
 }
 
+TEST_F(DebuggerQueriesTest, TexturesWithoutGraphicsAnswerMinusOneEach) {
+    EXPECT_EQ(Ask(Request(18, Word(2) + Word(0) + Word(1) + Word(3) + Word(0))),
+              Frame(18, Word(2) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF)));
+}
+
 TEST_F(DebuggerQueriesTest, HostileRequestsSendNothingAndChangeNothing) {
     const uint32_t list = static_cast<uint32_t>(NewList({1}));
     const std::string cases[] = {

@@ -27,7 +27,10 @@
 #include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
+#include "render/gl_layer.h"
+#include "render/read_back.h"
 #include "render/surface.h"
+#include "render/texture.h"
 #include "render/texture_table.h"
 #include "vm/breakpoints.h"
 #include "vm/debug_state.h"
@@ -59,6 +62,7 @@ enum eDebugCommand : uint32_t {
     eDbg_SelectedInstance = 15,
     eDbg_Buffers = 16,
     eDbg_ChangeEntry = 17,
+    eDbg_Textures = 18,
     eDbg_Batch = 19,
     eDbg_Quit = 20,
     eDbg_DebugFile = 21,
@@ -209,6 +213,7 @@ Query ReadQuery(uint32_t command, ImageReader& request) {
             }
             break;
         }
+        case eDbg_Textures:
         case eDbg_Buffers: {
             const uint32_t n = request.Count(8); // a negative count is refused here
             q.items.reserve(n);
@@ -360,6 +365,40 @@ void WriteBuffers(IBuffer* reply, const Query& q) {
     }
 }
 
+// Command 18: each texture's or surface's pixels as read back, or s32 -1
+// when there are no graphics or nothing can be read.
+void WriteTextures(IBuffer* reply, const Query& q) {
+    VMDbg_U32(reply, static_cast<uint32_t>(q.items.size()));
+    for (const QueryItem& item : q.items) {
+        const bool isTexture = item.first != 0;
+        const int id = item.id <= INT32_MAX ? static_cast<int>(item.id) : -1;
+        int textureId = id;
+        if (!isTexture)
+            textureId = Graphics_Ready() && GR_Surface_Exists(id) ? GR_Surface_Get_Texture(id) : -1;
+        const TextureEntry* entry =
+            Graphics_Ready() && textureId >= 0 ? GR_Texture_Entry(textureId) : nullptr;
+        Texture* texture = entry != nullptr && entry->inUse ? entry->texture : nullptr;
+        const int w = texture != nullptr ? texture->width : 0;
+        const int h = texture != nullptr ? texture->height : 0;
+        uint32_t* pixels = nullptr;
+        if (texture != nullptr && w > 0 && h > 0)
+            pixels = isTexture ? Graphics::Texture_GrabRect(texture, 0, 0, w, h)
+                               : Graphics::Surface_GrabRect(texture, 0, 0, w, h);
+        if (pixels == nullptr) {
+            VMDbg_U32(reply, 0xFFFFFFFFu);
+            continue;
+        }
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        VMDbg_U32(reply, static_cast<uint32_t>(textureId));
+        VMDbg_U32(reply, isTexture ? 0xFFFFFFFFu : static_cast<uint32_t>(id));
+        VMDbg_U32(reply, static_cast<uint32_t>(w));
+        VMDbg_U32(reply, static_cast<uint32_t>(h));
+        VMDbg_U32(reply, static_cast<uint32_t>(bytes));
+        VMDbg_Bytes(reply, pixels, bytes);
+        ZQ_Free(pixels);
+    }
+}
+
 // Command 17: 1 when the entry was changed.
 void WriteChangeEntry(IBuffer* reply, const Query& q) {
     const ChangeRequest& c = q.change;
@@ -415,6 +454,7 @@ void WriteQuery(IBuffer* reply, Query& q) {
         case eDbg_DataStructures: WriteDataStructures(reply, q); break;
         case eDbg_Buffers: WriteBuffers(reply, q); break;
         case eDbg_ChangeEntry: WriteChangeEntry(reply, q); break;
+        case eDbg_Textures: WriteTextures(reply, q); break;
         case eDbg_SelectedInstance:
             PutU32(reply, 0xFFFFFFFFu); // no instance is ever selected
             break;
@@ -531,10 +571,10 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
             case eDbg_Watches:
             case eDbg_Update:
             case eDbg_Arrays:
-            case 13:
-            case 16:
-            case 17:
-            case 18:
+            case eDbg_DataStructures:
+            case eDbg_Buffers:
+            case eDbg_ChangeEntry:
+            case eDbg_Textures:
             case eDbg_Batch: GetData(command, socket, reply, request); break;
             case eDbg_Stop:
             case eDbg_Resume: Debug_StartStopTarget(command == eDbg_Stop); break;
