@@ -95,6 +95,8 @@ void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet,
 // Command 2: the game's structure (code blocks, objects, scripts, names,
 // rooms' creation code, timelines), built in the reply buffer and sent whole.
 void Debug_SendGameStructure(zqSocket* socket, IBuffer* reply);
+// Writes the reply's length (its position) into its second word; returns it.
+int Debug_PatchReplyLength(IBuffer* reply);
 // Sends the reply's first `length` bytes through the socket, queueing what the
 // system does not take now (the tools expect every byte the reply announces).
 void Debug_SendReply(zqSocket* socket, IBuffer* reply);

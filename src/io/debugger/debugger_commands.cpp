@@ -483,10 +483,7 @@ void GetData(uint32_t command, zqSocket* socket, IBuffer* reply, ImageReader& re
         if (command == eDbg_Batch) PutU32(reply, q.command);
         WriteQuery(reply, q);
     }
-    const int length = reply->Tell();
-    reply->Seek(eBuffer_Start, 4);
-    PutU32(reply, static_cast<uint32_t>(length));
-    reply->Seek(eBuffer_Start, length);
+    Debug_PatchReplyLength(reply);
     Debug_SendReply(socket, reply);
 }
 
@@ -530,11 +527,7 @@ void SendDebugFile(zqSocket* socket, IBuffer* reply) {
         VMDbg_Bytes(reply, g_pDebugFile, static_cast<size_t>(g_DebugFileSize));
     else
         VMDbg_U32(reply, 0);
-    const int length = reply->Tell();
-    reply->Seek(eBuffer_Start, 4);
-    VMDbg_U32(reply, static_cast<uint32_t>(length));
-    reply->Seek(eBuffer_Start, length);
-    dbg_csol->Output("Debug_SendZQDebug: packet size %d\n", length);
+    dbg_csol->Output("Debug_SendZQDebug: packet size %d\n", Debug_PatchReplyLength(reply));
     Debug_SendReply(socket, reply);
 }
 
@@ -546,6 +539,14 @@ void Debug_ReserveReply(IBuffer* reply, int64_t bytes) {
     int64_t size = reply->Size() > 0 ? reply->Size() : 256;
     while (size < need) size *= 2;
     reply->Resize(static_cast<int>(size < INT32_MAX ? size : INT32_MAX));
+}
+
+int Debug_PatchReplyLength(IBuffer* reply) {
+    const int length = reply->Tell();
+    reply->Seek(eBuffer_Start, 4);
+    VMDbg_U32(reply, static_cast<uint32_t>(length));
+    reply->Seek(eBuffer_Start, length);
+    return length;
 }
 
 void Debug_SendReply(zqSocket* socket, IBuffer* reply) {

@@ -247,10 +247,6 @@ void Debug_SendGameStructure(zqSocket* socket, IBuffer* reply) {
     AddCreationCode(reply);
     VMDbg_U32(reply, Tag("TMLN"));
     AddTimelineCode(reply);
-    const int length = reply->Tell();
-    reply->Seek(eBuffer_Start, 4);
-    VMDbg_U32(reply, static_cast<uint32_t>(length));
-    reply->Seek(eBuffer_Start, length);
-    dbg_csol->Output("Debug_SendGameStructure: packet size %d\n", length);
+    dbg_csol->Output("Debug_SendGameStructure: packet size %d\n", Debug_PatchReplyLength(reply));
     Debug_SendReply(socket, reply);
 }
