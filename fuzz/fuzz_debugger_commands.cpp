@@ -21,6 +21,7 @@
 #include "io/profiler.h"
 #include "vm/breakpoints.h"
 #include "vm/debug_hooks.h"
+#include "vm/machine.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
     g_isNimbar = (data[0] & 1) != 0;
+    g_VMBranchBudget = 4096; // watches run the packet's code, which may loop
     auto* client = new zqSocket(fds[0], eSocketType_TCP, true);
     Buffer_Standard reply(256, eBuffer_Format_Grow, 1);
     std::string packet;
@@ -89,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Run_Paused = false;
     g_VMStep = VMStepState{};
     g_bKillDebugServer = false;
+    g_VMBranchBudget = -1;
     g_Profiler.Clean();
     Debug_FreeTags();
     return 0;

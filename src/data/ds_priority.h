@@ -19,6 +19,11 @@ public:
 
     int Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
+    // Pair i's value and priority in storage order, or null outside 0 to count - 1.
+    RValue* ValueAt(int64_t i) { return i >= 0 && i < m_count ? &m_values.values[i] : nullptr; }
+    const RValue* PriorityAt(int64_t i) const {
+        return i >= 0 && i < m_count ? &m_priorities.values[i] : nullptr;
+    }
 
     // False when the queue may not grow (reported).
     bool Add(const RValue* value, const RValue* priority);

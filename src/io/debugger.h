@@ -83,10 +83,20 @@ void Debug_WriteOutput(IBuffer* reply);
 // and clears the warning.
 void Debug_WriteTags(IBuffer* reply);
 int Debug_TagCount();
+// The pending error report as a string (empty without one), then forgotten.
+void Debug_WriteErrorMessage(IBuffer* reply);
+// Without surfaces u32 0; with: s32 the texture count and, when above 0,
+// s32 the application surface and u32 count with one u32 id per surface.
+void Debug_WriteSurfaceIds(IBuffer* reply, bool withSurfaces);
 
 // The command switch for one packet from the debugger's client; `reply` is
 // the client's reply buffer (rewound).
 void ProcessDebugPacket(zqSocket* socket, IBuffer* reply, const uint8_t* packet, int length);
+// Command 2: the game's structure (code blocks, objects, scripts, names,
+// rooms' creation code, timelines), built in the reply buffer and sent whole.
+void Debug_SendGameStructure(zqSocket* socket, IBuffer* reply);
+// Writes the reply's length (its position) into its second word; returns it.
+int Debug_PatchReplyLength(IBuffer* reply);
 // Sends the reply's first `length` bytes through the socket, queueing what the
 // system does not take now (the tools expect every byte the reply announces).
 void Debug_SendReply(zqSocket* socket, IBuffer* reply);

@@ -26,6 +26,7 @@
 #include "vm/bytecode.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
+#include "vm/debug_state.h"
 #include "vm/exceptions.h"
 #include "vm/function_objects.h"
 #include "vm/handlers.h"
@@ -414,6 +415,22 @@ bool VM_InScriptCall(const VMExec* exec) {
     VMBuffer* buffer;
     std::memcpy(&buffer, exec->pFrameBase + offsetof(VMCallRecord, buffer), sizeof buffer);
     return buffer != nullptr;
+}
+
+bool VM_ReadCallRecord(const VMExec* exec, const uint8_t* frame, VMCallLevel* out) {
+    VMCallRecord record;
+    std::memcpy(&record, frame, sizeof record);
+    if (record.buffer == nullptr) return false;
+    out->code = record.buffer->m_pBuffer;
+    out->pc = record.pc;
+    out->self = record.self;
+    out->other = record.other;
+    out->locals = record.locals;
+    out->argc = record.argumentCount;
+    out->args = record.argumentFromEnd >= 0
+                    ? reinterpret_cast<const RValue*>(AtFromEnd(exec, record.argumentFromEnd))
+                    : record.argumentOutside;
+    return true;
 }
 
 uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class IBuffer;
+
 struct VMDebugHooks {
     bool (*serverExists)() = nullptr;
     // Serves the debugger while the game stands at a break; 1 when it asked
@@ -18,6 +20,12 @@ struct VMDebugHooks {
     // failed (the break is then taken).
     bool (*evaluateCondition)(const uint8_t* condition, int length, double* value) = nullptr;
     void (*pauseProfiler)() = nullptr;
+    // The link's own blocks of the full state record: its pending console
+    // output, its surface list and its pending error report. Unset, an
+    // empty string, u32 0 and an empty string stand in for them.
+    void (*writeOutput)(IBuffer* reply) = nullptr;
+    void (*writeSurfaceIds)(IBuffer* reply, bool withSurfaces) = nullptr;
+    void (*writeErrorMessage)(IBuffer* reply) = nullptr;
 };
 extern VMDebugHooks g_VMDebugHooks;
 

@@ -17,6 +17,7 @@
 #include "vm/bytecode.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
+#include "vm/debug_state.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
@@ -324,10 +325,11 @@ uint8_t* PushText(VMExec* exec, uint8_t* sp, const char* text) {
     return top;
 }
 
-// Debugger code's strings (none until the debugger sends code).
+// Debugger code's strings: the table of the expression that runs.
 const char* DebugString(int32_t index) {
-    (void)index;
-    return nullptr;
+    const std::vector<std::string>* table = g_pDebugPatchStrings;
+    if (table == nullptr || index < 0 || static_cast<size_t>(index) >= table->size()) return nullptr;
+    return (*table)[static_cast<size_t>(index)].c_str();
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "core/values/code.h"
 #include "core/values/ref_string.h"
 #include "io/debugger.h"
+#include "io/debugger/debugger_expression.h"
 #include "io/network/network_pool.h"
 #include "io/network/server.h"
 #include "io/network/socket.h"
@@ -319,6 +320,10 @@ void Debugger_InstallHooks() {
     g_VMDebugHooks.serverExists = [] { return g_pServer != nullptr; };
     g_VMDebugHooks.messageLoop = DebuggerMessageLoop;
     g_VMDebugHooks.pauseProfiler = [] { g_Profiler.Pause(true); };
+    g_VMDebugHooks.evaluateCondition = Debug_ExecuteBreakCondition;
+    g_VMDebugHooks.writeOutput = Debug_WriteOutput;
+    g_VMDebugHooks.writeSurfaceIds = Debug_WriteSurfaceIds;
+    g_VMDebugHooks.writeErrorMessage = Debug_WriteErrorMessage;
     g_debuggerHooks.addTag = [](uint32_t kind, const char* text) { Debug_AddTag(kind, "%s", text); };
 }
 
@@ -342,6 +347,7 @@ void Debugger_Reset() {
     s_lastPing = 0;
     Debug_FreeTags();
     Debug_ResetOutput();
+    Debug_FreeWatchState();
     g_serverDebugHooks = ServerDebugHooks{};
     g_debuggerHooks = DebuggerHooks{};
 }
