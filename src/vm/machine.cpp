@@ -100,9 +100,70 @@ void ReleaseStrayStrings() {
     g_strings.free.clear();
 }
 
+// Value stacks of ended frames, kept with their cell marks for the next
+// frames: a native call of a script function (a sort's comparator) ran a
+// fresh, zeroed 16 KB block and its marks through the allocator each time,
+// most of such a call. Only blocks of the first size are kept (a grown one
+// goes back to the allocator); a kept block's marks are all MARK_NONE, its
+// bytes whatever the last frame left, which nothing reads before writing:
+// every read is of an item a push of the frame wrote.
+constexpr int kKeptStacksMax = 16;
+struct KeptStack {
+    uint8_t* stack;
+    uint8_t* marks;
+};
+KeptStack g_keptStacks[kKeptStacksMax];
+int g_keptStacksCount = 0;
+
+void FlushStacks() {
+    while (g_keptStacksCount > 0) {
+        KeptStack& kept = g_keptStacks[--g_keptStacksCount];
+        ZQ_Free(kept.stack);
+        ZQ_Free(kept.marks);
+        kept = KeptStack{};
+    }
+}
+
+// A block and its marks for a new frame of `size` bytes, or false.
+bool TakeStack(VMExec* exec, int64_t size) {
+    if (size == VM_STACK_BYTES && g_keptStacksCount > 0) {
+        KeptStack& kept = g_keptStacks[--g_keptStacksCount];
+        exec->pStack = kept.stack;
+        exec->pCellMarks = kept.marks;
+        kept = KeptStack{};
+        return true;
+    }
+    exec->pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
+    exec->pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
+    if (exec->pStack == nullptr || exec->pCellMarks == nullptr) {
+        ZQ_Free(exec->pStack);
+        ZQ_Free(exec->pCellMarks);
+        exec->pStack = nullptr;
+        exec->pCellMarks = nullptr;
+        return false;
+    }
+    std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(size / 4));
+    return true;
+}
+
+// Gives an ended frame's block back: kept when of the first size (its marks
+// cleared, whatever a handler left below the final top), else freed.
+void GiveBackStack(VMExec* exec) {
+    if (exec->stackSize == VM_STACK_BYTES && g_keptStacksCount < kKeptStacksMax) {
+        std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(VM_STACK_BYTES / 4));
+        g_keptStacks[g_keptStacksCount++] = KeptStack{exec->pStack, exec->pCellMarks};
+    } else {
+        ZQ_Free(exec->pStack);
+        ZQ_Free(exec->pCellMarks);
+    }
+    exec->pStack = nullptr;
+    exec->pCellMarks = nullptr;
+}
+
 } // namespace
 
 void VM_Reset() {
+    FlushStacks();
     ReleaseStrayStrings();
     g_pCurrentExec = nullptr;
     g_caughtExec = nullptr;
@@ -817,10 +878,7 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
         }
     }
     ReleaseStack(exec, sp);
-    ZQ_Free(exec->pStack);
-    ZQ_Free(exec->pCellMarks);
-    exec->pStack = nullptr;
-    exec->pCellMarks = nullptr;
+    GiveBackStack(exec);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
@@ -862,14 +920,7 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     int64_t stackSize = VM_STACK_BYTES;
     while (stackSize < needed) stackSize += VM_STACK_BYTES;
     exec.stackSize = static_cast<int32_t>(stackSize);
-    exec.pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(stackSize)));
-    exec.pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(stackSize / 4)));
-    if (exec.pStack == nullptr || exec.pCellMarks == nullptr) {
-        ZQ_Free(exec.pStack);
-        ZQ_Free(exec.pCellMarks);
-        return;
-    }
-    std::memset(exec.pCellMarks, MARK_NONE, static_cast<size_t>(stackSize / 4));
+    if (!TakeStack(&exec, stackSize)) return;
     uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
     // The frame holds its own counted copies, released with the stack.
     for (int i = 0; i < argc; ++i) {
@@ -937,6 +988,7 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
 void Init() {}
 
 void Quit() {
+    FlushStacks();
     VM_FlushLocals();
 }
 

@@ -157,6 +157,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
 // when nothing was set on it but its slots. VM_FlushLocals frees those kept.
 ZQObjectBase* VM_NewLocals(uint32_t count);
 void VM_FreeLocals(ZQObjectBase* locals);
+// The locals of a call of a function object, as JS_NewLocals makes them
+// (at least as many slots as the locals table has names, linked to the
+// function's scope), from the same kept objects.
+ZQObjectBase* VM_NewScopedLocals(CCode* code, ZQObjectBase* scope);
 void VM_FlushLocals();
 // Leaves the innermost script call of the frame; returns the stack position
 // directly above the callee's arguments. `position` is not used.

@@ -208,6 +208,48 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     delete function;
 }
 
+// Native calls of a function object reuse the value stack of an ended frame
+// and the locals of a returned call: after a frame stopped with values and
+// strings on its stack, and after calls that left a string in a local, each
+// call still reads only its own arguments and starts with its locals unset.
+TEST_F(CallsTest, NativeCallsReuseStacksAndLocals) {
+    Scripts({"push.v arg.0\npop.v.v local.100001\npush.v arg.1\nret.v\n", "push.v local.100001\nret.v\n"});
+    auto* store = new CScriptRef(0, VALUE_UNSET);
+    store->m_callScript = m_scripts[0].get();
+    auto* read = new CScriptRef(0, VALUE_UNSET);
+    read->m_callScript = m_scripts[1].get();
+    for (CScriptRef* f : {store, read}) {
+        f->m_scope.pObj = m_other; // the locals link to a scope
+        f->m_scope.kind = VALUE_OBJECT;
+    }
+    auto call = [&](CScriptRef* f, std::vector<RValue> args) {
+        RValue function = RValue_Undefined();
+        function.pObj = f;
+        function.kind = VALUE_OBJECT;
+        RValue result = RValue_Undefined();
+        ErrorCapture capture;
+        Call_RValue(m_self, &result, &function, static_cast<int>(args.size()), args.data());
+        for (RValue& arg : args) FREE_RValue(&arg);
+        std::string text = Describe(result) + "|" + capture.LastMessage();
+        FREE_RValue(&result);
+        return text;
+    };
+    const std::string unset = call(read, {});
+    EXPECT_NE(unset.substr(unset.find('|')), "|"); // reading an unset local is an error
+    ZQCreateString(m_self->GetSlotValue(0), "on the stack");
+    for (int round = 0; round < 3; ++round) {
+        // A frame stopped with a string and values left on its stack.
+        EXPECT_NE(ErrorOf("push.d 1\nconv.d.v\npush.v self.100000\npush.v noone.100000\n"), "");
+        RValue text = RValue_Undefined();
+        ZQCreateString(&text, "left behind");
+        EXPECT_EQ(call(store, {text, RValue_Real(round)}), "number:" + std::to_string(round) + "|");
+        EXPECT_EQ(call(read, {}), unset) << round;
+    }
+    FREE_RValue(m_self->GetSlotValue(0));
+    delete store;
+    delete read;
+}
+
 // The exception hooks as the compiled code calls them: test_sum is id 0,
 // then the hook table: "$ERROR" 1 ... @@try_hook@@ 7, @@try_unhook@@ 8,
 // @@throw@@ 9, @@finish_catch@@ 10, @@finish_finally@@ 11.
