@@ -303,7 +303,9 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
                 if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
             }
         }
-    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0) {
+    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
+               ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
+                VM_CodeTouchesNoLocals(buffer))) {
         exec->pLocals = nullptr;
         exec->localsGiven = 0;
         exec->ownsLocals = false;
@@ -670,9 +672,10 @@ uint8_t* CallValue(VMExec* exec, uint8_t* sp, int argc) {
     CCode* code = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
     const int32_t flags = code != nullptr ? code->m_argumentFlags : 0;
     ZQObjectBase* scope = target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr;
-    ZQObjectBase* locals = code != nullptr && code->m_pVM != nullptr && (flags & CODE_FLAG_NO_LOCALS) == 0
-                               ? VM_NewScopedLocals(code, scope)
-                               : nullptr;
+    const bool noLocals = (flags & CODE_FLAG_NO_LOCALS) != 0 ||
+                          ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(code->m_pVM));
+    ZQObjectBase* locals =
+        code != nullptr && code->m_pVM != nullptr && !noLocals ? VM_NewScopedLocals(code, scope) : nullptr;
     RValue argumentsObject = RValue_Undefined();
     if (locals != nullptr && (flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
         std::vector<RValue> values(static_cast<size_t>(count));
@@ -795,7 +798,9 @@ void RunScriptFunction(CScriptRef* function, ZQObjectBase* self, RValue* result,
     CCode* code = function->m_pCode != nullptr ? function->m_pCode : function->m_callScript->GetCode();
     if (code == nullptr || code->m_pVM == nullptr) return;
     ZQObjectBase* scope = function->m_scope.Kind() == VALUE_OBJECT ? function->m_scope.pObj : nullptr;
-    const bool noLocals = (code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0;
+    const bool noLocals =
+        (code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
+        ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(code->m_pVM));
     ZQObjectBase* locals = noLocals ? nullptr : VM_NewScopedLocals(code, scope);
     const int32_t n = fill ? std::max(argc, JS_FunctionFillLength(function)) : argc;
     RValue* filled = args;

@@ -26,6 +26,7 @@
 #include "vm/bytecode.h"
 #include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
+#include "vm/function_objects.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
 #include "vm/machine_stack.h"
@@ -477,7 +478,44 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     run.scopes = scopes({a, b, c, d});
 }
 
+// True when no instruction of the code can reach the locals of its call:
+// only stack, arithmetic, comparison, branch, return and script-call
+// instructions, and pushes of constants and of arguments. Anything else
+// (a variable of any other scope, a scope taken from the stack, a built-in
+// call, which could capture the frame's locals, a with-block, a break
+// word) counts as reaching them.
+bool TouchesNoLocals(const VMDecoded* handlers, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        const VMDecoded& d = handlers[k];
+        if (VM_IsBreakWord(d.word)) return false;
+        const uint32_t op = VM_Opcode(d.word);
+        if (op == eVM_Push) {
+            if ((d.word & VM_OPERAND_FLAG) == 0) return false;
+            if (VM_Type1(d.word) == eVMT_Variable && d.handler != DoPushArgument) return false;
+            continue;
+        }
+        if (op == eVM_Call) {
+            if (d.handler != DoCallVTL) return false;
+            continue;
+        }
+        const bool stackOnly = op == eVM_PushImmediate || op == eVM_Dup ||
+                               (op >= eVM_Conv && op <= eVM_Set) || op == eVM_Branch ||
+                               op == eVM_BranchTrue || op == eVM_BranchFalse || op == eVM_Ret ||
+                               op == eVM_Exit || op == eVM_PopNull;
+        if (!stackOnly) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
+    if (buffer == nullptr || buffer->m_pConvertedBuffer == nullptr || buffer->m_pJumpBuffer == nullptr)
+        return false;
+    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    const int32_t end = static_cast<const int32_t*>(buffer->m_pJumpBuffer)[size / 4];
+    return static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer)[end].op == VM_END_NO_LOCALS;
+}
 
 bool VMBuffer::convertBuffer() {
     if (m_pConvertedBuffer != nullptr) return true;
@@ -534,6 +572,7 @@ bool VMBuffer::convertBuffer() {
     }
     // The end of the code maps to the closing entry.
     map[size / 4] = endIndex;
+    if (TouchesNoLocals(handlers, count)) handlers[endIndex].op = VM_END_NO_LOCALS;
     for (int32_t k = 0; k < count; ++k) FuseRun(handlers, count, k, m_pBuffer, map);
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
@@ -953,6 +992,8 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     if (locals != nullptr) {
         exec.pLocals = locals;
         exec.localsGiven = 1;
+    } else if (VM_CodeTouchesNoLocals(buffer) && (code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0) {
+        exec.pLocals = nullptr;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
         exec.pLocals = VM_NewLocals(count);

@@ -52,6 +52,11 @@ struct VMDecoded {
     double constant;  // the double the run pushes
 };
 
+// Noted in `op` of the closing entry when no instruction of the code can
+// reach the locals of its call: its calls then make no locals object.
+inline constexpr uint8_t VM_END_NO_LOCALS = 1;
+bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
+
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
     VM_FUSED_BRANCH,             // b

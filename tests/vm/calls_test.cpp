@@ -208,6 +208,32 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     delete function;
 }
 
+// Calls of code that cannot reach its locals make no locals object: only
+// stack work, pushes of constants and arguments and script calls qualify;
+// any variable of another scope, a built-in call (it could capture the
+// frame's locals) or a with-block does not. Such code still runs right.
+TEST_F(CallsTest, CodeThatNeverReachesItsLocalsGetsNone) {
+    const struct {
+        const char* text;
+        bool none;
+    } kCases[] = {
+        {"push.v arg.0\npush.d 1\nadd.d.v\nret.v\n", true},
+        {"push.d 1\nconv.d.v\ncall.i 100000 1\npopz.v\nexit.i\n", true},
+        {"push.v local.100001\nret.v\n", false},
+        {"push.d 1\nconv.d.v\npop.v.v local.100001\n", false},
+        {"push.v self.100000\nret.v\n", false},
+        {"call.i 0 0\nret.v\n", false},
+    };
+    for (const auto& c : kCases) {
+        std::unique_ptr<CCode> code = Block(Words(c.text));
+        ASSERT_TRUE(code->m_pVM->convertBuffer()) << c.text;
+        EXPECT_EQ(VM_CodeTouchesNoLocals(code->m_pVM), c.none) << c.text;
+    }
+    Scripts({"push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n"});
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(RunText("push.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 2\n"), "number:6");
+}
+
 // Native calls of a function object reuse the value stack of an ended frame
 // and the locals of a returned call: after a frame stopped with values and
 // strings on its stack, and after calls that left a string in a local, each
