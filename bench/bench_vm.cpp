@@ -66,6 +66,12 @@
 #include "vm/calls.h"
 #include "vm/conversions.h"
 
+// The programs an argument names (a part of their name); null: all.
+static const char* g_only = nullptr;
+static bool Skipped(const char* name) {
+    return g_only != nullptr && std::strstr(name, g_only) == nullptr;
+}
+
 namespace {
 
 struct Program {
@@ -675,6 +681,10 @@ void Run(ZQObjectBase* self, const std::string& dir) {
                 "node/duk", "result");
     int index = 0;
     for (const ObjectProgram& p : kObjectPrograms) {
+        if (Skipped(p.name)) {
+            ++index;
+            continue;
+        }
         std::string result;
         const double ours = TimeOursObject(p, self, &result);
         const std::string file = WriteFile(dir, "o" + std::to_string(index++) + ".js", p.js);
@@ -931,6 +941,10 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
     std::printf("%-34s %12s %12s %12s %10s   %s\n", "program", "ours", "duk", "node", "ours/duk", "result");
     int index = 0;
     for (const ObjectProgram& p : programs) {
+        if (Skipped(p.name)) {
+            ++index;
+            continue;
+        }
         std::string result;
         const double ours = TimeOursObjects(p, self, &result);
         auto peer = [&](bool installed, double start, const std::string& command) {
@@ -1278,6 +1292,10 @@ void Run(const std::string& dir, ZQObjectBase* self) {
                 "ours/duk", "ours/lua", "result");
     int index = 0;
     for (const Case& c : kCases) {
+        if (Skipped(c.name)) {
+            ++index;
+            continue;
+        }
         std::string result;
         const std::string bytecode = Resolve(c.bytecode);
         const Program program{c.name, bytecode.c_str(), nullptr, nullptr};
@@ -1307,9 +1325,10 @@ void Run(const std::string& dir, ZQObjectBase* self) {
 
 } // namespace array_string_bench
 
-// An argument runs only the programs whose name contains it.
+// An argument runs only the programs whose name contains it, in every table.
 int main(int argc, char** argv) {
     const char* only = argc > 1 ? argv[1] : nullptr;
+    g_only = only;
     ZQObjectBase* self = SetUpMachine();
     char dirTemplate[] = "/tmp/corvane_bench_vm_XXXXXX";
     const char* dir = mkdtemp(dirTemplate);

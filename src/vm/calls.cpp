@@ -23,6 +23,7 @@
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "vm/bytecode.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
@@ -141,14 +142,15 @@ int g_keptLocalsCount = 0;
 // True for a locals object exactly as the call made it, apart from its slot
 // values: nothing set on it that a reuse would have to undo. A captured
 // object (a function object closed over it) carries the captured flag and
-// so is never kept, whatever its owner says; nor is one grown large.
+// so is never kept, whatever its owner says; nor is one grown large. The
+// scope link of a function's locals is the one field a reuse sets again.
 constexpr int32_t kKeptSlotsMax = 256;
 bool KeepableShape(const ZQObjectBase* locals) {
     return locals->m_kind == OBJECT_KIND_PLAIN && locals->m_flags == OBJECT_FLAG_EXTENSIBLE &&
            locals->m_slotCapacity <= kKeptSlotsMax && locals->m_slots != nullptr &&
-           locals->m_pVarMap == nullptr && locals->m_pOuterObject == nullptr &&
-           locals->m_pPrototype == nullptr && locals->m_pCreationTrace == nullptr &&
-           locals->m_pCreationCallStack == nullptr && locals->m_initialKind == VALUE_UNSET;
+           locals->m_pVarMap == nullptr && locals->m_pPrototype == nullptr &&
+           locals->m_pCreationTrace == nullptr && locals->m_pCreationCallStack == nullptr &&
+           locals->m_initialKind == VALUE_UNSET;
 }
 
 // Leaves `result` as the call's result in the 16 bytes below `end`, after
@@ -302,7 +304,9 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
                 if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
             }
         }
-    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0) {
+    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
+               ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
+                VM_CodeTouchesNoLocals(buffer))) {
         exec->pLocals = nullptr;
         exec->localsGiven = 0;
         exec->ownsLocals = false;
@@ -347,6 +351,16 @@ ZQObjectBase* VM_NewLocals(uint32_t count) {
     return locals;
 }
 
+ZQObjectBase* VM_NewScopedLocals(CCode* code, ZQObjectBase* scope) {
+    int32_t count = code != nullptr && code->m_localCount > 0 ? code->m_localCount : 0;
+    if (count < g_nLocalVariables) count = g_nLocalVariables;
+    ZQObjectBase* locals = VM_NewLocals(static_cast<uint32_t>(count));
+    if (locals == nullptr) return nullptr;
+    locals->m_pOuterObject = scope;
+    if (scope != nullptr) DeterminePotentialRoot(locals, scope);
+    return locals;
+}
+
 void VM_FreeLocals(ZQObjectBase* locals) {
     if (locals == nullptr) return;
     Collector_ForgetRoots(locals->m_slotId);
@@ -369,6 +383,7 @@ void VM_FreeLocals(ZQObjectBase* locals) {
         ZQObjectBase::Free(locals);
         return;
     }
+    locals->m_pOuterObject = nullptr;
     g_keptLocals[g_keptLocalsCount++] = locals;
 }
 
@@ -674,9 +689,10 @@ uint8_t* CallValue(VMExec* exec, uint8_t* sp, int argc) {
     CCode* code = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
     const int32_t flags = code != nullptr ? code->m_argumentFlags : 0;
     ZQObjectBase* scope = target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr;
-    ZQObjectBase* locals = code != nullptr && code->m_pVM != nullptr && (flags & CODE_FLAG_NO_LOCALS) == 0
-                               ? JS_NewLocals(code, scope)
-                               : nullptr;
+    const bool noLocals = (flags & CODE_FLAG_NO_LOCALS) != 0 ||
+                          ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(code->m_pVM));
+    ZQObjectBase* locals =
+        code != nullptr && code->m_pVM != nullptr && !noLocals ? VM_NewScopedLocals(code, scope) : nullptr;
     RValue argumentsObject = RValue_Undefined();
     if (locals != nullptr && (flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
         std::vector<RValue> values(static_cast<size_t>(count));
@@ -799,8 +815,10 @@ void RunScriptFunction(CScriptRef* function, ZQObjectBase* self, RValue* result,
     CCode* code = function->m_pCode != nullptr ? function->m_pCode : function->m_callScript->GetCode();
     if (code == nullptr || code->m_pVM == nullptr) return;
     ZQObjectBase* scope = function->m_scope.Kind() == VALUE_OBJECT ? function->m_scope.pObj : nullptr;
-    const bool noLocals = (code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0;
-    ZQObjectBase* locals = noLocals ? nullptr : JS_NewLocals(code, scope);
+    const bool noLocals =
+        (code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
+        ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(code->m_pVM));
+    ZQObjectBase* locals = noLocals ? nullptr : VM_NewScopedLocals(code, scope);
     const int32_t n = fill ? std::max(argc, JS_FunctionFillLength(function)) : argc;
     RValue* filled = args;
     if (n > argc) {

@@ -26,6 +26,7 @@
 #include "vm/bytecode.h"
 #include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
+#include "vm/function_objects.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
 #include "vm/machine_stack.h"
@@ -100,9 +101,70 @@ void ReleaseStrayStrings() {
     g_strings.free.clear();
 }
 
+// Value stacks of ended frames, kept with their cell marks for the next
+// frames: a native call of a script function (a sort's comparator) ran a
+// fresh, zeroed 16 KB block and its marks through the allocator each time,
+// most of such a call. Only blocks of the first size are kept (a grown one
+// goes back to the allocator); a kept block's marks are all MARK_NONE, its
+// bytes whatever the last frame left, which nothing reads before writing:
+// every read is of an item a push of the frame wrote.
+constexpr int kKeptStacksMax = 16;
+struct KeptStack {
+    uint8_t* stack;
+    uint8_t* marks;
+};
+KeptStack g_keptStacks[kKeptStacksMax];
+int g_keptStacksCount = 0;
+
+void FlushStacks() {
+    while (g_keptStacksCount > 0) {
+        KeptStack& kept = g_keptStacks[--g_keptStacksCount];
+        ZQ_Free(kept.stack);
+        ZQ_Free(kept.marks);
+        kept = KeptStack{};
+    }
+}
+
+// A block and its marks for a new frame of `size` bytes, or false.
+bool TakeStack(VMExec* exec, int64_t size) {
+    if (size == VM_STACK_BYTES && g_keptStacksCount > 0) {
+        KeptStack& kept = g_keptStacks[--g_keptStacksCount];
+        exec->pStack = kept.stack;
+        exec->pCellMarks = kept.marks;
+        kept = KeptStack{};
+        return true;
+    }
+    exec->pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
+    exec->pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
+    if (exec->pStack == nullptr || exec->pCellMarks == nullptr) {
+        ZQ_Free(exec->pStack);
+        ZQ_Free(exec->pCellMarks);
+        exec->pStack = nullptr;
+        exec->pCellMarks = nullptr;
+        return false;
+    }
+    std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(size / 4));
+    return true;
+}
+
+// Gives an ended frame's block back: kept when of the first size (its marks
+// cleared, whatever a handler left below the final top), else freed.
+void GiveBackStack(VMExec* exec) {
+    if (exec->stackSize == VM_STACK_BYTES && g_keptStacksCount < kKeptStacksMax) {
+        std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(VM_STACK_BYTES / 4));
+        g_keptStacks[g_keptStacksCount++] = KeptStack{exec->pStack, exec->pCellMarks};
+    } else {
+        ZQ_Free(exec->pStack);
+        ZQ_Free(exec->pCellMarks);
+    }
+    exec->pStack = nullptr;
+    exec->pCellMarks = nullptr;
+}
+
 } // namespace
 
 void VM_Reset() {
+    FlushStacks();
     ReleaseStrayStrings();
     g_pCurrentExec = nullptr;
     g_caughtExec = nullptr;
@@ -416,7 +478,44 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     run.scopes = scopes({a, b, c, d});
 }
 
+// True when no instruction of the code can reach the locals of its call:
+// only stack, arithmetic, comparison, branch, return and script-call
+// instructions, and pushes of constants and of arguments. Anything else
+// (a variable of any other scope, a scope taken from the stack, a built-in
+// call, which could capture the frame's locals, a with-block, a break
+// word) counts as reaching them.
+bool TouchesNoLocals(const VMDecoded* handlers, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        const VMDecoded& d = handlers[k];
+        if (VM_IsBreakWord(d.word)) return false;
+        const uint32_t op = VM_Opcode(d.word);
+        if (op == eVM_Push) {
+            if ((d.word & VM_OPERAND_FLAG) == 0) return false;
+            if (VM_Type1(d.word) == eVMT_Variable && d.handler != DoPushArgument) return false;
+            continue;
+        }
+        if (op == eVM_Call) {
+            if (d.handler != DoCallVTL) return false;
+            continue;
+        }
+        const bool stackOnly = op == eVM_PushImmediate || op == eVM_Dup ||
+                               (op >= eVM_Conv && op <= eVM_Set) || op == eVM_Branch ||
+                               op == eVM_BranchTrue || op == eVM_BranchFalse || op == eVM_Ret ||
+                               op == eVM_Exit || op == eVM_PopNull;
+        if (!stackOnly) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
+    if (buffer == nullptr || buffer->m_pConvertedBuffer == nullptr || buffer->m_pJumpBuffer == nullptr)
+        return false;
+    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    const int32_t end = static_cast<const int32_t*>(buffer->m_pJumpBuffer)[size / 4];
+    return static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer)[end].op == VM_END_NO_LOCALS;
+}
 
 bool VMBuffer::convertBuffer() {
     if (m_pConvertedBuffer != nullptr) return true;
@@ -473,6 +572,7 @@ bool VMBuffer::convertBuffer() {
     }
     // The end of the code maps to the closing entry.
     map[size / 4] = endIndex;
+    if (TouchesNoLocals(handlers, count)) handlers[endIndex].op = VM_END_NO_LOCALS;
     for (int32_t k = 0; k < count; ++k) FuseRun(handlers, count, k, m_pBuffer, map);
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
@@ -817,10 +917,7 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
         }
     }
     ReleaseStack(exec, sp);
-    ZQ_Free(exec->pStack);
-    ZQ_Free(exec->pCellMarks);
-    exec->pStack = nullptr;
-    exec->pCellMarks = nullptr;
+    GiveBackStack(exec);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
@@ -862,14 +959,7 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     int64_t stackSize = VM_STACK_BYTES;
     while (stackSize < needed) stackSize += VM_STACK_BYTES;
     exec.stackSize = static_cast<int32_t>(stackSize);
-    exec.pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(stackSize)));
-    exec.pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(stackSize / 4)));
-    if (exec.pStack == nullptr || exec.pCellMarks == nullptr) {
-        ZQ_Free(exec.pStack);
-        ZQ_Free(exec.pCellMarks);
-        return;
-    }
-    std::memset(exec.pCellMarks, MARK_NONE, static_cast<size_t>(stackSize / 4));
+    if (!TakeStack(&exec, stackSize)) return;
     uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
     // The frame holds its own counted copies, released with the stack.
     for (int i = 0; i < argc; ++i) {
@@ -902,6 +992,8 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     if (locals != nullptr) {
         exec.pLocals = locals;
         exec.localsGiven = 1;
+    } else if (VM_CodeTouchesNoLocals(buffer) && (code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0) {
+        exec.pLocals = nullptr;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
         exec.pLocals = VM_NewLocals(count);
@@ -937,6 +1029,7 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
 void Init() {}
 
 void Quit() {
+    FlushStacks();
     VM_FlushLocals();
 }
 

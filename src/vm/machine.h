@@ -52,6 +52,11 @@ struct VMDecoded {
     double constant;  // the double the run pushes
 };
 
+// Noted in `op` of the closing entry when no instruction of the code can
+// reach the locals of its call: its calls then make no locals object.
+inline constexpr uint8_t VM_END_NO_LOCALS = 1;
+bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
+
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
     VM_FUSED_BRANCH,             // b
@@ -157,6 +162,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
 // when nothing was set on it but its slots. VM_FlushLocals frees those kept.
 ZQObjectBase* VM_NewLocals(uint32_t count);
 void VM_FreeLocals(ZQObjectBase* locals);
+// The locals of a call of a function object, as JS_NewLocals makes them
+// (at least as many slots as the locals table has names, linked to the
+// function's scope), from the same kept objects.
+ZQObjectBase* VM_NewScopedLocals(CCode* code, ZQObjectBase* scope);
 void VM_FlushLocals();
 // Leaves the innermost script call of the frame; returns the stack position
 // directly above the callee's arguments. `position` is not used.

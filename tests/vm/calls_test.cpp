@@ -208,6 +208,74 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     delete function;
 }
 
+// Calls of code that cannot reach its locals make no locals object: only
+// stack work, pushes of constants and arguments and script calls qualify;
+// any variable of another scope, a built-in call (it could capture the
+// frame's locals) or a with-block does not. Such code still runs right.
+TEST_F(CallsTest, CodeThatNeverReachesItsLocalsGetsNone) {
+    const struct {
+        const char* text;
+        bool none;
+    } kCases[] = {
+        {"push.v arg.0\npush.d 1\nadd.d.v\nret.v\n", true},
+        {"push.d 1\nconv.d.v\ncall.i 100000 1\npopz.v\nexit.i\n", true},
+        {"push.v local.100001\nret.v\n", false},
+        {"push.d 1\nconv.d.v\npop.v.v local.100001\n", false},
+        {"push.v self.100000\nret.v\n", false},
+        {"call.i 0 0\nret.v\n", false},
+    };
+    for (const auto& c : kCases) {
+        std::unique_ptr<CCode> code = Block(Words(c.text));
+        ASSERT_TRUE(code->m_pVM->convertBuffer()) << c.text;
+        EXPECT_EQ(VM_CodeTouchesNoLocals(code->m_pVM), c.none) << c.text;
+    }
+    Scripts({"push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n"});
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(RunText("push.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 2\n"), "number:6");
+}
+
+// Native calls of a function object reuse the value stack of an ended frame
+// and the locals of a returned call: after a frame stopped with values and
+// strings on its stack, and after calls that left a string in a local, each
+// call still reads only its own arguments and starts with its locals unset.
+TEST_F(CallsTest, NativeCallsReuseStacksAndLocals) {
+    Scripts({"push.v arg.0\npop.v.v local.100001\npush.v arg.1\nret.v\n", "push.v local.100001\nret.v\n"});
+    auto* store = new CScriptRef(0, VALUE_UNSET);
+    store->m_callScript = m_scripts[0].get();
+    auto* read = new CScriptRef(0, VALUE_UNSET);
+    read->m_callScript = m_scripts[1].get();
+    for (CScriptRef* f : {store, read}) {
+        f->m_scope.pObj = m_other; // the locals link to a scope
+        f->m_scope.kind = VALUE_OBJECT;
+    }
+    auto call = [&](CScriptRef* f, std::vector<RValue> args) {
+        RValue function = RValue_Undefined();
+        function.pObj = f;
+        function.kind = VALUE_OBJECT;
+        RValue result = RValue_Undefined();
+        ErrorCapture capture;
+        Call_RValue(m_self, &result, &function, static_cast<int>(args.size()), args.data());
+        for (RValue& arg : args) FREE_RValue(&arg);
+        std::string text = Describe(result) + "|" + capture.LastMessage();
+        FREE_RValue(&result);
+        return text;
+    };
+    const std::string unset = call(read, {});
+    EXPECT_NE(unset.substr(unset.find('|')), "|"); // reading an unset local is an error
+    ZQCreateString(m_self->GetSlotValue(0), "on the stack");
+    for (int round = 0; round < 3; ++round) {
+        // A frame stopped with a string and values left on its stack.
+        EXPECT_NE(ErrorOf("push.d 1\nconv.d.v\npush.v self.100000\npush.v noone.100000\n"), "");
+        RValue text = RValue_Undefined();
+        ZQCreateString(&text, "left behind");
+        EXPECT_EQ(call(store, {text, RValue_Real(round)}), "number:" + std::to_string(round) + "|");
+        EXPECT_EQ(call(read, {}), unset) << round;
+    }
+    FREE_RValue(m_self->GetSlotValue(0));
+    delete store;
+    delete read;
+}
+
 // The exception hooks as the compiled code calls them: test_sum is id 0,
 // then the hook table: "$ERROR" 1 ... @@try_hook@@ 7, @@try_unhook@@ 8,
 // @@throw@@ 9, @@finish_catch@@ 10, @@finish_finally@@ 11.
