@@ -415,9 +415,10 @@ void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state)
     state.counters["ratio_same_world"] = same > 0 ? ours / same : 0;
 }
 
+// Twenty rounds: three gave ratios anywhere from 0.9 to 1.2 from run to run.
 BENCHMARK(BM_Physics_RevoluteChainThroughFactoryAgainstBox2D)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(20)
     ->UseRealTime();
 
 } // namespace
