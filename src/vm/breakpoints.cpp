@@ -267,20 +267,9 @@ void ExecDebug(VMExec* exec, RValue* result) {
         g_pCurrentExec = exec;
         if ((exec->pc & VM_PC_SWITCHED) == 0 && exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
         if (g_fDoExceptionUnwind) {
-            if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
-                g_pExceptionSP > exec->pFrameBase || (exec->pc & ~VM_PC_SWITCHED) >= exec->codeSize)
-                break;
-            // As the release loop: the handler starts with its call's stack
-            // emptied and the exception value on it.
-            uint8_t* top = g_pExceptionSP - 16;
-            if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
-            sp = top;
-            RValue copy;
-            COPY_RValue(&copy, &g_exceptionVar);
-            VM_WriteValue(exec, sp, copy);
-            g_fDoExceptionUnwind = false;
-            g_caughtExec = nullptr;
-            g_pExceptionSP = nullptr;
+            uint8_t* resumed = VM_ResumeAtHandler(exec, sp, exec->pc & ~VM_PC_SWITCHED);
+            if (resumed == nullptr) break;
+            sp = resumed;
         }
     }
     VM_EndExec(exec, sp, result, savedCount);

@@ -869,20 +869,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
             if (exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
         }
         if (g_fDoExceptionUnwind) {
-            if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
-                g_pExceptionSP > exec->pFrameBase || exec->pc >= exec->codeSize)
-                break;
-            // The handler starts with the stack of its call emptied and the
-            // exception value on it; the value stays pending for a finally.
-            uint8_t* top = g_pExceptionSP - 16;
-            if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
-            sp = top;
-            RValue copy;
-            COPY_RValue(&copy, &g_exceptionVar);
-            VM_WriteValue(exec, sp, copy);
-            g_fDoExceptionUnwind = false;
-            g_caughtExec = nullptr;
-            g_pExceptionSP = nullptr;
+            uint8_t* resumed = VM_ResumeAtHandler(exec, sp, exec->pc);
+            if (resumed == nullptr) break;
+            sp = resumed;
             index = exec->nextIndex;
         }
     }
@@ -893,6 +882,21 @@ void ExecRelease(VMExec* exec, RValue* result) {
 }
 
 } // namespace VM
+
+uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc) {
+    if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
+        g_pExceptionSP > exec->pFrameBase || pc >= exec->codeSize)
+        return nullptr;
+    uint8_t* top = g_pExceptionSP - 16;
+    if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
+    RValue copy;
+    COPY_RValue(&copy, &g_exceptionVar);
+    VM_WriteValue(exec, top, copy);
+    g_fDoExceptionUnwind = false;
+    g_caughtExec = nullptr;
+    g_pExceptionSP = nullptr;
+    return top;
+}
 
 // Shared by the release and the debug loop: what ends every frame.
 void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {

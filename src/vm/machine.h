@@ -146,6 +146,12 @@ void VM_Error(VMExec* exec, const char* format, ...) __attribute__((format(print
 // The end of a run of the frame, from either loop: script calls left, the
 // result taken from `sp`, the stack and owned locals released.
 void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount);
+// From either loop, with a throw pending: when this frame holds the handler
+// that caught it (its code goes on at `pc`), the handler's call has its stack
+// emptied and the exception value on it (still pending for a finally), the
+// unwinding is over and the new top is returned. Null when the frame must
+// stop: the throw is another frame's to catch.
+uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc);
 // Ends the frame: the program counter moves to the end of the code and no
 // script call is left open.
 void VM_StopFrame(VMExec* exec);
