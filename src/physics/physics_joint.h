@@ -127,7 +127,7 @@ private:
             m_first[i].m_pJoint = joint;
             return &m_first[i];
         }
-        // Forgets the first n wrappers.
+        // Forgets every wrapper; n is how many were made.
         void Clear(size_t n);
 
     private:
