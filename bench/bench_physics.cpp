@@ -23,6 +23,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -338,6 +339,9 @@ b2RevoluteJointDef Link(const std::vector<b2Body*>& bodies, int i) {
     return def;
 }
 
+// Each side times the making of the chain's 100 joints alone: each joint's
+// definition and the library's CreateJoint, and on ours the factory's id and
+// table entry besides. The bodies are made beforehand and nothing steps.
 // A third chain goes straight to the library world of a CPhysicsWorld, and
 // ratio_same_world is what the factory adds on the same world. A chain is a
 // few microseconds, near the cost of reading the thread's clock and of a
@@ -349,9 +353,22 @@ b2RevoluteJointDef Link(const std::vector<b2Body*>& bodies, int i) {
 // shrank it), and the three take turns at going first.
 constexpr int kBatch = 20;
 
+// The median of a few values (they are copied: the caller keeps its order).
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state) {
-    double ours = 0, peer = 0, same = 0;
-    auto bare = [&peer] {
+    // Each side's time for each batch of kBatch chains, and the ratio of the
+    // three batches run one after another: now and then a batch lands on a
+    // busy moment of the shared machine, and the median of the batches'
+    // ratios leaves those out where a ratio of sums would not.
+    std::vector<double> ours, peer, same, ratios, sameRatios;
+    double ourBatch = 0, peerBatch = 0, sameBatch = 0;
+    auto bare = [&peerBatch] {
         std::vector<std::unique_ptr<b2World>> worlds;
         std::vector<std::vector<b2Body*>> bodies;
         for (int w = 0; w < kBatch; ++w) {
@@ -364,7 +381,7 @@ void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state)
                 const b2RevoluteJointDef def = Link(bodies[static_cast<size_t>(w)], i);
                 worlds[static_cast<size_t>(w)]->CreateJoint(&def);
             }
-        peer += Seconds(start);
+        peerBatch += Seconds(start);
     };
     // Through the factory, or (direct) straight to the same kind of world.
     auto wrapped = [](double& total, bool direct) {
@@ -392,30 +409,41 @@ void BM_Physics_RevoluteChainThroughFactoryAgainstBox2D(benchmark::State& state)
         worlds.clear();
         CPhysicsJointFactory::Reset();
     };
-    auto factory = [&] { wrapped(ours, false); };
-    auto sameWorld = [&] { wrapped(same, true); };
+    auto factory = [&] { wrapped(ourBatch, false); };
+    auto sameWorld = [&] { wrapped(sameBatch, true); };
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     for (auto _ : state) {
         for (int batch = 0; batch < kChains / kBatch; ++batch) {
+            ourBatch = peerBatch = sameBatch = 0;
             switch (batch % 3) {
                 case 0: bare(), factory(), sameWorld(); break;
                 case 1: factory(), sameWorld(), bare(); break;
                 default: sameWorld(), bare(), factory(); break;
             }
+            ours.push_back(ourBatch);
+            peer.push_back(peerBatch);
+            same.push_back(sameBatch);
+            ratios.push_back(peerBatch > 0 ? ourBatch / peerBatch : 0);
+            sameRatios.push_back(sameBatch > 0 ? ourBatch / sameBatch : 0);
         }
     }
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
     CPhysicsJointFactory::Reset();
-    const double n = static_cast<double>(state.iterations()) * kChains;
-    state.counters["factory_us_per_chain"] = ours / n * 1e6;
-    state.counters["box2d_us_per_chain"] = peer / n * 1e6;
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
-    state.counters["ratio_same_world"] = same > 0 ? ours / same : 0;
+    state.counters["factory_us_per_chain"] = Median(ours) / kBatch * 1e6;
+    state.counters["box2d_us_per_chain"] = Median(peer) / kBatch * 1e6;
+    state.counters["ratio"] = Median(ratios);
+    // The spread of the batches' ratios: the tenth and ninetieth percentiles.
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_p10"] = ratios.empty() ? 0 : ratios[ratios.size() / 10];
+    state.counters["ratio_p90"] = ratios.empty() ? 0 : ratios[ratios.size() * 9 / 10];
+    state.counters["ratio_same_world"] = Median(sameRatios);
 }
 
-// Twenty rounds: three gave ratios anywhere from 0.9 to 1.2 from run to run.
+// Twenty rounds of ten batches; the ratio is the median of the 200 batches'
+// (a ratio of sums over three rounds went anywhere from 0.9 to 1.2 from run
+// to run).
 BENCHMARK(BM_Physics_RevoluteChainThroughFactoryAgainstBox2D)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)

@@ -2,6 +2,7 @@
 // metres to the library), and the numbered values.
 #include "physics/physics_joint.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -10,7 +11,8 @@
 #include "room/room.h"
 
 CPhysicsJointFactory::Table CPhysicsJointFactory::ms_Joints;
-size_t CPhysicsJointFactory::ms_Live = 0;
+std::vector<CPhysicsJointFactory::SJointExtra> CPhysicsJointFactory::ms_Extras;
+size_t CPhysicsJointFactory::ms_Gone = 0;
 int CPhysicsJointFactory::ms_LastJointID = 0;
 
 namespace {
@@ -52,21 +54,46 @@ void WakeBoth(b2Joint* joint) {
 // ---------------------------------------------------------------------------
 // The table
 
+// A table entry is one pointer; what few joints keep besides sits apart.
+static_assert(sizeof(CPhysicsJoint) == sizeof(b2Joint*));
+
+// The hot path of making many joints: the library's joint, its id, and one
+// pointer in the table.
 CPhysicsJoint* CPhysicsJointFactory::CreateJoint(CPhysicsWorld* world, const b2JointDef& def) {
     b2Joint* joint = world->World()->CreateJoint(&def);
     if (joint == nullptr) return nullptr;
     const int id = ++ms_LastJointID;
     joint->GetUserData().pointer = static_cast<uintptr_t>(id);
-    CPhysicsJoint& wrapper = ms_Joints.Add(world, joint, id);
-    ++ms_Live;
+    return ms_Joints.Add(static_cast<size_t>(id) - 1, joint);
+}
+
+CPhysicsJoint* CPhysicsJointFactory::Table::AddToBlocks(size_t i, b2Joint* joint) {
+    const size_t block = (i - kFirst) / kBlock;
+    while (m_blocks.size() <= block) m_blocks.emplace_back(new CPhysicsJoint[kBlock]);
+    CPhysicsJoint& wrapper = m_blocks[block][(i - kFirst) % kBlock];
+    wrapper.m_pJoint = joint;
     return &wrapper;
+}
+
+void CPhysicsJointFactory::Table::Clear(size_t n) {
+    for (size_t i = 0; i < n && i < kFirst; ++i) m_first[i].m_pJoint = nullptr;
+    m_blocks.clear();
+}
+
+CPhysicsJointFactory::SJointExtra* CPhysicsJointFactory::Extra(int id, bool make) {
+    // Ids grow, so the extras made at creation arrive in order.
+    auto at = std::lower_bound(ms_Extras.begin(), ms_Extras.end(), id,
+                               [](const SJointExtra& e, int key) { return e.id < key; });
+    if (at != ms_Extras.end() && at->id == id) return &*at;
+    if (!make) return nullptr;
+    return &*ms_Extras.insert(at, SJointExtra{id, false, 0.0f, 0.0f});
 }
 
 bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {
     CPhysicsJoint* wrapper = FindJoint(id);
     if (wrapper == nullptr) return false;
     b2Joint* joint = wrapper->m_pJoint;
-    b2World* library = (world != nullptr ? world : wrapper->m_pWorld)->World();
+    b2World* library = joint->GetBodyA()->GetWorld();
     // A gear joint keeps the joints it couples: it goes before them.
     if (joint->GetType() == e_revoluteJoint || joint->GetType() == e_prismaticJoint) {
         for (bool again = true; again;) {
@@ -77,7 +104,7 @@ bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {
                 if (gear->GetJoint1() != joint && gear->GetJoint2() != joint) continue;
                 CPhysicsJoint* gearWrapper = FindJoint(j);
                 if (gearWrapper != nullptr) {
-                    DestroyJoint(world, static_cast<unsigned>(gearWrapper->m_id));
+                    DestroyJoint(world, static_cast<unsigned>(gearWrapper->Id()));
                 } else {
                     library->DestroyJoint(j);
                 }
@@ -87,14 +114,13 @@ bool CPhysicsJointFactory::DestroyJoint(CPhysicsWorld* world, unsigned id) {
         }
     }
     wrapper->m_pJoint = nullptr;
-    wrapper->m_pWorld = nullptr;
-    --ms_Live;
+    ++ms_Gone;
     library->DestroyJoint(joint);
     return true;
 }
 
 CPhysicsJoint* CPhysicsJointFactory::FindJoint(unsigned id) {
-    if (id == 0 || id > ms_Joints.size()) return nullptr;
+    if (id == 0 || id > static_cast<unsigned>(ms_LastJointID)) return nullptr;
     CPhysicsJoint& wrapper = ms_Joints[id - 1];
     return wrapper.m_pJoint != nullptr ? &wrapper : nullptr;
 }
@@ -102,7 +128,7 @@ CPhysicsJoint* CPhysicsJointFactory::FindJoint(unsigned id) {
 CPhysicsJoint* CPhysicsJointFactory::FindJoint(b2Joint* joint) {
     if (joint == nullptr) return nullptr;
     const uintptr_t id = joint->GetUserData().pointer;
-    if (id == 0 || id > ms_Joints.size()) return nullptr;
+    if (id == 0 || id > static_cast<uintptr_t>(ms_LastJointID)) return nullptr;
     CPhysicsJoint& wrapper = ms_Joints[id - 1];
     return wrapper.m_pJoint == joint ? &wrapper : nullptr;
 }
@@ -111,7 +137,7 @@ void CPhysicsJointFactory::DestroyBodyJoints(CPhysicsWorld* world, b2Body* body)
     while (b2JointEdge* edge = body->GetJointList()) {
         CPhysicsJoint* wrapper = FindJoint(edge->joint);
         if (wrapper != nullptr) {
-            DestroyJoint(world, static_cast<unsigned>(wrapper->m_id));
+            DestroyJoint(world, static_cast<unsigned>(wrapper->Id()));
         } else {
             world->World()->DestroyJoint(edge->joint);
         }
@@ -124,17 +150,17 @@ void CPhysicsJointFactory::ForgetWorld(CPhysicsWorld* world) {
     if (world == nullptr || world->World() == nullptr) return;
     for (b2Joint* joint = world->World()->GetJointList(); joint != nullptr; joint = joint->GetNext()) {
         CPhysicsJoint* wrapper = FindJoint(joint);
-        if (wrapper == nullptr || wrapper->m_pWorld != world) continue;
+        if (wrapper == nullptr) continue;
         joint->GetUserData().pointer = 0;
         wrapper->m_pJoint = nullptr;
-        wrapper->m_pWorld = nullptr;
-        --ms_Live;
+        ++ms_Gone;
     }
 }
 
 void CPhysicsJointFactory::Reset() {
-    ms_Joints.clear();
-    ms_Live = 0;
+    ms_Joints.Clear(static_cast<size_t>(ms_LastJointID));
+    ms_Extras.clear();
+    ms_Gone = 0;
     ms_LastJointID = 0;
 }
 
@@ -148,6 +174,35 @@ int Kind(const CPhysicsJoint& joint) {
 }
 
 } // namespace
+
+bool CPhysicsJoint::IsRope() const {
+    const CPhysicsJointFactory::SJointExtra* extra = CPhysicsJointFactory::Extra(Id(), false);
+    return extra != nullptr && extra->rope;
+}
+
+float CPhysicsJoint::Frequency() const {
+    const CPhysicsJointFactory::SJointExtra* extra = CPhysicsJointFactory::Extra(Id(), false);
+    return extra != nullptr ? extra->frequency : 0.0f;
+}
+
+float CPhysicsJoint::DampingRatio() const {
+    const CPhysicsJointFactory::SJointExtra* extra = CPhysicsJointFactory::Extra(Id(), false);
+    return extra != nullptr ? extra->dampingRatio : 0.0f;
+}
+
+void CPhysicsJoint::SetSpring(float frequency, float dampingRatio) {
+    CPhysicsJointFactory::SJointExtra* extra = CPhysicsJointFactory::Extra(Id(), true);
+    extra->frequency = frequency;
+    extra->dampingRatio = dampingRatio;
+}
+
+bool CPhysicsJoint::In(const CPhysicsWorld* world) const {
+    return world != nullptr && m_pJoint->GetBodyA()->GetWorld() == world->World();
+}
+
+CPhysicsWorld* CPhysicsJoint::World() const {
+    return CPhysicsWorld::Of(m_pJoint->GetBodyA()->GetWorld());
+}
 
 void CPhysicsJoint::EnableMotor(bool enable) {
     switch (m_pJoint->GetType()) {
@@ -168,8 +223,10 @@ void CPhysicsJoint::EnableMotor(bool enable) {
 }
 
 void CPhysicsJoint::ApplySpring() {
-    const float frequency = Finite(m_frequency) && m_frequency > 0.0f ? m_frequency : 0.0f;
-    const float ratio = Finite(m_dampingRatio) ? m_dampingRatio : 0.0f;
+    const float kept = Frequency();
+    const float keptRatio = DampingRatio();
+    const float frequency = Finite(kept) && kept > 0.0f ? kept : 0.0f;
+    const float ratio = Finite(keptRatio) ? keptRatio : 0.0f;
     float stiffness = 0.0f;
     float damping = 0.0f;
     b2Body* a = m_pJoint->GetBodyA();
@@ -206,7 +263,8 @@ void CPhysicsJoint::ApplySpring() {
 
 float CPhysicsJoint::GetValue(int code) const {
     const int kind = Kind(*this);
-    const float scale = WorldScale(m_pWorld);
+    CPhysicsWorld* world = World();
+    const float scale = WorldScale(world);
     b2Joint* j = m_pJoint;
     CPhysicsWorld* roomWorld = Run_Room != nullptr ? Run_Room->m_physicsWorld : nullptr;
     switch (code) {
@@ -228,9 +286,9 @@ float CPhysicsJoint::GetValue(int code) const {
             return 0.0f;
         case kJointMotorTorque:
             if (kind == e_wheelJoint)
-                return static_cast<b2WheelJoint*>(j)->GetMotorTorque(InverseStep(m_pWorld));
+                return static_cast<b2WheelJoint*>(j)->GetMotorTorque(InverseStep(world));
             if (kind == e_revoluteJoint)
-                return static_cast<b2RevoluteJoint*>(j)->GetMotorTorque(InverseStep(m_pWorld));
+                return static_cast<b2RevoluteJoint*>(j)->GetMotorTorque(InverseStep(world));
             return 0.0f;
         case kJointMaxMotorTorque:
             if (kind == e_wheelJoint) return static_cast<b2WheelJoint*>(j)->GetMaxMotorTorque();
@@ -247,7 +305,7 @@ float CPhysicsJoint::GetValue(int code) const {
             return 0.0f;
         case kJointMotorForce:
             if (kind == e_prismaticJoint)
-                return static_cast<b2PrismaticJoint*>(j)->GetMotorForce(InverseStep(m_pWorld));
+                return static_cast<b2PrismaticJoint*>(j)->GetMotorForce(InverseStep(world));
             return 0.0f;
         case kJointMaxMotorForce:
             if (kind == e_prismaticJoint) return static_cast<b2PrismaticJoint*>(j)->GetMaxMotorForce();
@@ -260,10 +318,10 @@ float CPhysicsJoint::GetValue(int code) const {
             if (kind == e_pulleyJoint) return static_cast<b2PulleyJoint*>(j)->GetCurrentLengthB() / scale;
             return 0.0f;
         case kJointDampingRatio:
-            return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? m_dampingRatio
+            return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? DampingRatio()
                                                                                           : 0.0f;
         case kJointFrequency:
-            return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? m_frequency
+            return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? Frequency()
                                                                                           : 0.0f;
         case kJointLowerAngleLimit:
             if (kind == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetLowerLimit() * kRadToDeg;
@@ -293,7 +351,8 @@ float CPhysicsJoint::GetValue(int code) const {
 void CPhysicsJoint::SetValue(int code, float value) {
     if (!Finite(value)) return;
     const int kind = Kind(*this);
-    const float scale = WorldScale(m_pWorld);
+    CPhysicsWorld* world = World();
+    const float scale = WorldScale(world);
     b2Joint* j = m_pJoint;
     switch (code) {
         case kJointMotorSpeed:
@@ -319,12 +378,12 @@ void CPhysicsJoint::SetValue(int code, float value) {
             return;
         case kJointDampingRatio:
             if (kind != e_distanceJoint && kind != e_wheelJoint && kind != e_weldJoint) return;
-            m_dampingRatio = value;
+            SetSpring(Frequency(), value);
             ApplySpring();
             return;
         case kJointFrequency:
             if (kind != e_distanceJoint && kind != e_wheelJoint && kind != e_weldJoint) return;
-            m_frequency = value;
+            SetSpring(value, DampingRatio());
             ApplySpring();
             return;
         case kJointLowerAngleLimit:
@@ -377,7 +436,7 @@ bool Pair(CPhysicsObject* a, CPhysicsObject* b) {
 }
 
 int Made(CPhysicsJoint* joint) {
-    return joint != nullptr ? joint->m_id : -1;
+    return joint != nullptr ? joint->Id() : -1;
 }
 
 } // namespace
@@ -411,7 +470,7 @@ int CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x
     def.stiffness = 0.0f;
     def.damping = 0.0f;
     CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(this, def);
-    if (joint != nullptr) joint->m_rope = true;
+    if (joint != nullptr) CPhysicsJointFactory::Extra(joint->Id(), true)->rope = true;
     return Made(joint);
 }
 
@@ -483,10 +542,9 @@ int CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float 
     def.collideConnected = collide;
     CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(this, def);
     if (joint == nullptr) return -1;
-    joint->m_frequency = frequency;
-    joint->m_dampingRatio = dampingRatio;
+    joint->SetSpring(frequency, dampingRatio);
     joint->SetValue(kJointFrequency, frequency);
-    return joint->m_id;
+    return joint->Id();
 }
 
 // The reference angle arrives in degrees, as every other angle a script gives.
@@ -499,10 +557,9 @@ int CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x
     def.collideConnected = collide;
     CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(this, def);
     if (joint == nullptr) return -1;
-    joint->m_frequency = frequency;
-    joint->m_dampingRatio = dampingRatio;
+    joint->SetSpring(frequency, dampingRatio);
     joint->SetValue(kJointFrequency, frequency);
-    return joint->m_id;
+    return joint->Id();
 }
 
 int CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
@@ -527,7 +584,7 @@ int CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysic
     if (!geared(joint1) || !geared(joint2)) return -1;
     // Both joints must live in this world, and the gear couples their second
     // bodies.
-    if (joint1->m_pWorld != this || joint2->m_pWorld != this || !Pair(a, b)) return -1;
+    if (!joint1->In(this) || !joint2->In(this) || !Pair(a, b)) return -1;
     b2GearJointDef def;
     def.bodyA = a->m_pBody;
     def.bodyB = b->m_pBody;
@@ -541,6 +598,6 @@ int CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysic
 void CPhysicsWorld::DeleteJoint(int id) {
     if (id <= 0) return;
     CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(static_cast<unsigned>(id));
-    if (joint == nullptr || joint->m_pWorld != this) return;
+    if (joint == nullptr || !joint->In(this)) return;
     CPhysicsJointFactory::DestroyJoint(this, static_cast<unsigned>(id));
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CPhysicsWorld;
@@ -47,8 +48,7 @@ enum EJointValue {
 
 class CPhysicsJoint {
 public:
-    CPhysicsJoint(CPhysicsWorld* world, b2Joint* joint, int id)
-        : m_pWorld(world), m_pJoint(joint), m_id(id) {}
+    constexpr CPhysicsJoint() = default;
 
     void EnableMotor(bool enable);
     // A code that does not apply to the joint's kind, or one outside 0 to 24,
@@ -57,18 +57,23 @@ public:
     void SetValue(int code, float value);
 
     // The joint's kind as scripts know it: a rope reads as a rope.
-    bool IsRope() const { return m_rope; }
+    bool IsRope() const;
+    // The id scripts know the joint by (the library joint carries it).
+    int Id() const { return static_cast<int>(m_pJoint->GetUserData().pointer); }
+    // Whether the joint lives in the world, and the world it lives in.
+    bool In(const CPhysicsWorld* world) const;
+    CPhysicsWorld* World() const;
 
-    CPhysicsWorld* m_pWorld;
-    b2Joint* m_pJoint;
-    int m_id;
-    // Set for a distance joint standing in for a rope.
-    bool m_rope = false;
-    // The script's spring values of distance, wheel and weld joints.
-    float m_frequency = 0.0f;
-    float m_dampingRatio = 0.0f;
+    // Null once the joint is gone.
+    b2Joint* m_pJoint = nullptr;
 
 private:
+    friend class CPhysicsWorld;
+    // The script's spring values of distance, wheel and weld joints, kept
+    // for reads.
+    float Frequency() const;
+    float DampingRatio() const;
+    void SetSpring(float frequency, float dampingRatio);
     // Hands the library the stiffness and damping of the kept frequency and
     // ratio (a rigid distance joint is held at its length).
     void ApplySpring();
@@ -88,39 +93,53 @@ public:
     static void ForgetWorld(CPhysicsWorld* world);
     static void Reset();
     static int LastJointID() { return ms_LastJointID; }
-    static size_t Count() { return ms_Live; }
+    static size_t Count() { return static_cast<size_t>(ms_LastJointID) - ms_Gone; }
 
 private:
-    // Wrappers in blocks that never move once made, so a wrapper's address
-    // holds while the table grows, and a creation allocates once per block
-    // (a deque's small chunks cost an allocation every few joints).
-    class Table {
-    public:
-        size_t size() const { return m_size; }
-        CPhysicsJoint& operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
-        CPhysicsJoint& Add(CPhysicsWorld* world, b2Joint* joint, int id) {
-            if (m_size % kBlock == 0) {
-                m_blocks.emplace_back();
-                m_blocks.back().reserve(kBlock);
-            }
-            ++m_size;
-            return m_blocks.back().emplace_back(world, joint, id);
-        }
-        void clear() {
-            m_blocks.clear();
-            m_size = 0;
-        }
+    friend class CPhysicsJoint;
+    friend class CPhysicsWorld;
 
-    private:
-        static constexpr size_t kBlock = 1024;
-        std::vector<std::vector<CPhysicsJoint>> m_blocks;
-        size_t m_size = 0;
+    // What a joint keeps beside its library joint: a distance joint standing
+    // in for a rope, and the script's frequency and damping ratio of spring
+    // joints. Few joints have any, so the table's entries stay one pointer.
+    struct SJointExtra {
+        int id;
+        bool rope;
+        float frequency;
+        float dampingRatio;
     };
+    // The extra of the joint with the id; made (all zero) when asked to.
+    static SJointExtra* Extra(int id, bool make);
 
     // Wrapper i holds id i + 1 (ids are never reused): a lookup is an index.
-    // A destroyed joint's entry stays, without its joint. Each library joint
-    // carries its id in its user data.
+    // A destroyed joint's entry stays, without its joint. The first kFirst
+    // wrappers (more than a game makes) sit in the program's own data, so a
+    // creation writes one pointer at a fixed place; later ones go in blocks
+    // that never move once made, so a wrapper's address holds while the
+    // table grows.
+    class Table {
+    public:
+        CPhysicsJoint& operator[](size_t i) {
+            return i < kFirst ? m_first[i] : m_blocks[(i - kFirst) / kBlock][(i - kFirst) % kBlock];
+        }
+        CPhysicsJoint* Add(size_t i, b2Joint* joint) {
+            if (i >= kFirst) return AddToBlocks(i, joint);
+            m_first[i].m_pJoint = joint;
+            return &m_first[i];
+        }
+        // Forgets every wrapper; n is how many were made.
+        void Clear(size_t n);
+
+    private:
+        CPhysicsJoint* AddToBlocks(size_t i, b2Joint* joint);
+        static constexpr size_t kFirst = 4096;
+        static constexpr size_t kBlock = 1024;
+        CPhysicsJoint m_first[kFirst];
+        std::vector<std::unique_ptr<CPhysicsJoint[]>> m_blocks;
+    };
+
     static Table ms_Joints;
-    static size_t ms_Live;
+    static std::vector<SJointExtra> ms_Extras; // by id
+    static size_t ms_Gone;                     // joints destroyed or forgotten
     static int ms_LastJointID;
 };

@@ -9,8 +9,10 @@
 // nothing outside may point into a freed world.
 #include "physics/physics_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/settings/run_settings.h"
 #include "physics/physics_debug_render.h"
@@ -74,15 +76,36 @@ bool CRunnerContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
+namespace {
+
+// Every live world, so that what holds only a library joint finds the world
+// it belongs to; a run has a world or two. Never freed: a room may go after
+// the program's statics.
+std::vector<CPhysicsWorld*>& LiveWorlds() {
+    static auto* worlds = new std::vector<CPhysicsWorld*>;
+    return *worlds;
+}
+
+} // namespace
+
+CPhysicsWorld* CPhysicsWorld::Of(const b2World* world) {
+    if (world == nullptr) return nullptr;
+    for (CPhysicsWorld* live : LiveWorlds())
+        if (live->m_pWorld == world) return live;
+    return nullptr;
+}
+
 CPhysicsWorld::CPhysicsWorld(float scale, int updateSpeed)
     : m_pWorld(new b2World(b2Vec2(0.0f, 10.0f))), m_updateSpeed(updateSpeed), m_iterations(10),
       m_scale(scale) {
+    LiveWorlds().push_back(this);
     Init();
 }
 
 CPhysicsWorld::CPhysicsWorld(CPhysicsWorld* other)
     : m_pWorld(new b2World(other->m_pWorld->GetGravity())), m_updateSpeed(other->m_updateSpeed),
       m_iterations(other->m_iterations), m_scale(other->m_scale) {
+    LiveWorlds().push_back(this);
     Init();
 }
 
@@ -107,6 +130,8 @@ void CPhysicsWorld::Init() {
 // The instances' objects go with the world, whichever room is running; then
 // the joints, the library world, and the records.
 CPhysicsWorld::~CPhysicsWorld() {
+    std::vector<CPhysicsWorld*>& live = LiveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (m_pWorld != nullptr) {
         m_pWorld->SetContactListener(nullptr);
         delete m_pListener;

@@ -164,6 +164,9 @@ public:
     CPhysicsWorld(const CPhysicsWorld&) = delete;
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
+    // The live world whose library world this is; null for none.
+    static CPhysicsWorld* Of(const b2World* world);
+
     void Init();
     void SetGravity(float x, float y);
     void Update(int fps, bool updatePaths);

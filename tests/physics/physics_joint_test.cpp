@@ -49,6 +49,46 @@ TEST_F(PhysicsJointTest, IdsCountUpForTheRunAndAreNeverReused) {
     EXPECT_EQ(CPhysicsJointFactory::LastJointID(), 2);
 }
 
+// The table keeps its first few thousand joints apart from the rest: ids on
+// both sides of that line find their own joints and keep their rope and
+// spring values.
+TEST_F(PhysicsJointTest, JointsPastTheFirstThousandsKeepTheirIdsAndValues) {
+    int rope = -1, weld = -1, last = -1;
+    for (int n = 0; n < 4200; ++n) {
+        if (n == 4095 || n == 4100) {
+            rope = World()->CreateRopeJoint(A(), B(), 100, 100, 200, 100, 150, false);
+            ASSERT_EQ(rope, n + 1);
+        } else if (n == 4101) {
+            weld = World()->CreateWeldJoint(A(), B(), 150, 100, 0, 4.0f, 0.5f, false);
+            ASSERT_EQ(weld, n + 1);
+        } else {
+            last = World()->CreateRevoluteJoint(A(), B(), 150, 100, 0, 0, false, 0, 0, false, false);
+            ASSERT_EQ(last, n + 1);
+        }
+    }
+    for (const int id : {1, 4095, 4096, 4097, 4101, 4102, 4200}) {
+        CPhysicsJoint* j = J(id);
+        ASSERT_NE(j, nullptr) << id;
+        EXPECT_EQ(j->Id(), id);
+        EXPECT_EQ(CPhysicsJointFactory::FindJoint(j->m_pJoint), j) << id;
+        EXPECT_EQ(j->IsRope(), id == 4096 || id == 4101) << id;
+    }
+    EXPECT_NEAR(J(rope)->GetValue(kJointMaxLength), 150.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(J(weld)->GetValue(kJointFrequency), 4.0f);
+    EXPECT_FLOAT_EQ(J(weld)->GetValue(kJointDampingRatio), 0.5f);
+    EXPECT_EQ(J(4201), nullptr);
+    World()->DeleteJoint(4150);
+    EXPECT_EQ(J(4150), nullptr);
+    EXPECT_NE(J(last), nullptr);
+    EXPECT_EQ(CPhysicsJointFactory::Count(), 4199u);
+    // The body takes the rest with it.
+    delete a->m_pPhysicsObject;
+    a->m_pPhysicsObject = nullptr;
+    EXPECT_EQ(CPhysicsJointFactory::Count(), 0u);
+    EXPECT_EQ(J(4200), nullptr);
+    EXPECT_EQ(J(1), nullptr);
+}
+
 TEST_F(PhysicsJointTest, DistanceJointIsRigidAtItsLengthAndReadsInPixels) {
     const int id = World()->CreateDistanceJoint(A(), B(), 100, 100, 200, 100, false);
     CPhysicsJoint* j = J(id);
@@ -228,7 +268,7 @@ TEST_F(PhysicsJointTest, BodiesAndWorldsTakeTheirJointsWithThem) {
     link.Initialize(ground, hung, b2Vec2(0.0f, 0.0f));
     const CPhysicsJoint* kept = CPhysicsJointFactory::CreateJoint(other.get(), link);
     ASSERT_NE(kept, nullptr);
-    const int keptId = kept->m_id;
+    const int keptId = kept->Id();
     delete m_room->m_physicsWorld;
     m_room->m_physicsWorld = nullptr;
     EXPECT_EQ(J(e), nullptr);
