@@ -97,6 +97,31 @@ TEST_F(FusedStepsTest, ArgumentComparisons) {
     EXPECT_NE(capture.LastMessage(), "");
 }
 
+// An argument as the second operand of a comparison, a stored sum or a
+// pushed difference is the argument's value, not a constant.
+TEST_F(FusedStepsTest, ArgumentsAsSecondOperands) {
+    const struct {
+        std::string program;
+        VMFused step;
+        const char* expected;
+    } cases[] = {
+        {SetLocal(0, "push.d 2\nconv.d.v\n") +
+             "push.v local.100000\npush.v arg.0\nset.v.v:lt\nbf big\npushi 1\nconv.i.v\nb end\n"
+             "big: pushi 2\nconv.i.v\nend:\n",
+         VM_FUSED_COMPARE_BRANCH, "number:1"},
+        {SetLocal(0, "push.d 2\nconv.d.v\n") +
+             "push.v local.100000\npush.v arg.0\nadd.v.v\npop.v.v local.100001\npush.v local.100001\n",
+         VM_FUSED_ARITH_STORE, "number:7"},
+        {"push.v arg.1\npush.v arg.0\nsub.v.v\nret.v\n", VM_FUSED_ARITH_PUSH, "number:-4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        uint32_t fused = 0;
+        EXPECT_EQ(RunFused(c.program, &fused, {Real(5), Real(1)}), c.expected);
+        EXPECT_NE(fused & Bit(c.step), 0u);
+    }
+}
+
 // Arithmetic runs store what the handlers store; the forms they do not
 // serve give the handlers' results and errors.
 TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {
