@@ -69,6 +69,11 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
                              VMBuffer* buffer, int32_t start, int32_t size) {
     uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
     VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
+    // Read once: the stores below could otherwise alias the frame's fields.
+    uint8_t* const stack = exec->pStack;
+    uint8_t* const stackEnd = stack + exec->stackSize;
+    const auto* argument = reinterpret_cast<const uint8_t*>(Argument);
+    const bool argumentInStack = argument >= stack && argument <= stackEnd;
     // Written in place: a record built aside and copied in would load its
     // narrow fields in wide pieces just after storing them, which stalls.
     // Every field is set below, so it is not zeroed first.
@@ -76,7 +81,7 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
     record.pc = exec->pc;
     record.reserved = exec->reserved;
     record.argumentCount = g_ArgumentCount;
-    record.frameBaseFromEnd = VM_FromEnd(exec, exec->pFrameBase);
+    record.frameBaseFromEnd = static_cast<int32_t>(stackEnd - exec->pFrameBase);
     record.self = exec->pSelf;
     record.other = exec->pOther;
     record.buffer = exec->pBuffer;
@@ -86,11 +91,11 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
     record.locals = exec->pLocals;
     record.tryHead = nullptr;
     record.localsGiven = exec->localsGiven;
-    record.argumentFromEnd = VM_InStack(exec, Argument) ? VM_FromEnd(exec, Argument) : -1;
-    record.argumentOutside = record.argumentFromEnd < 0 ? Argument : nullptr;
+    record.argumentFromEnd = argumentInStack ? static_cast<int32_t>(stackEnd - argument) : -1;
+    record.argumentOutside = argumentInStack ? nullptr : Argument;
     record.ownsLocals = exec->ownsLocals ? 1 : 0;
     record.calleeArguments = argc;
-    record.argsEndFromEnd = VM_FromEnd(exec, argsEnd);
+    record.argsEndFromEnd = static_cast<int32_t>(stackEnd - argsEnd);
 
     Argument = reinterpret_cast<RValue*>(args);
     exec->pArgs = Argument;
@@ -118,6 +123,7 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
 // without the switched mark.
 inline uint8_t* VM_RestoreCaller(VMExec* exec, const VMCallRecord& record) {
     uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    uint8_t* const stackEnd = exec->pStack + exec->stackSize;
     VMBuffer* buffer = record.buffer;
     exec->pSelf = record.self;
     exec->pOther = record.other;
@@ -135,14 +141,15 @@ inline uint8_t* VM_RestoreCaller(VMExec* exec, const VMCallRecord& record) {
     exec->pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
     exec->nextIndex = exec->pOffsetMap[record.pc / 4];
     exec->pc = record.pc;
-    Argument = record.argumentFromEnd >= 0
-                   ? reinterpret_cast<RValue*>(VM_AtFromEnd(exec, record.argumentFromEnd))
-                   : record.argumentOutside;
+    RValue* const argument = record.argumentFromEnd >= 0
+                                 ? reinterpret_cast<RValue*>(stackEnd - record.argumentFromEnd)
+                                 : record.argumentOutside;
+    Argument = argument;
     g_ArgumentCount = record.argumentCount;
-    exec->pArgs = Argument;
+    exec->pArgs = argument;
     exec->argumentCount = record.argumentCount;
-    exec->pFrameBase = VM_AtFromEnd(exec, record.frameBaseFromEnd);
-    uint8_t* end = VM_AtFromEnd(exec, record.argsEndFromEnd);
+    exec->pFrameBase = stackEnd - record.frameBaseFromEnd;
+    uint8_t* end = stackEnd - record.argsEndFromEnd;
     // Last, so that the record (which may be read in place) is done with
     // before anything the released arguments held is freed.
     VM_Drop(exec, args, record.calleeArguments * 16);

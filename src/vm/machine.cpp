@@ -670,6 +670,7 @@ struct FusedView {
     bool budget;         // a branch budget is counted
     bool collector;      // self's slots are written by the general store
     bool toleranceKnown; // the tolerance is 0 or more (not NaN)
+    bool plainCalls;     // no budget, trace or profile asks calls for the handlers' bookkeeping
 };
 
 inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
@@ -690,7 +691,20 @@ inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
     view->roomy = sp - exec->pStack >= 32;
     view->budget = g_VMBranchBudget >= 0;
     view->collector = g_fJSGarbageCollection;
+    view->plainCalls = !view->budget && !g_fVMTrace && !g_bProfile;
     view->ready = true;
+}
+
+// After a call or return the steps did themselves: only the frame's
+// objects, its arguments and the room on the stack changed.
+inline void ViewSwitchedFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+    if (!view->ready) return;
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    view->slots[VM_FUSED_ARGUMENTS] = Argument;
+    view->count[VM_FUSED_ARGUMENTS] =
+        Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
+    view->roomy = sp - exec->pStack >= 32;
 }
 
 inline int FusedObjectOf(const VMDecoded& d, int n) {
@@ -812,12 +826,20 @@ inline uint32_t KindAt(const uint8_t* p) {
     return kind & MASK_KIND_RVALUE;
 }
 
-// True when the 16 bytes at p hold a value a call may take: one the machine
-// wrote, or plain bytes of a kind without references.
-inline bool CallableValueAt(VMExec* exec, const uint8_t* p) {
-    const uint8_t* m = &VM_Mark(exec, p);
+// True when the 16 bytes at p, whose marks are at m, hold a value a call
+// may take: one the machine wrote, or plain bytes of a kind without
+// references.
+inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
     return (m[0] == MARK_VALUE || (m[0] == MARK_NONE && VM_PlainKind(KindAt(p)))) &&
            (m[1] | m[2] | m[3]) == MARK_NONE;
+}
+
+// True when the n values on top (at sp) may be taken by a call.
+inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
+    const uint8_t* m = exec->pCellMarks + ((sp - exec->pStack) >> 2);
+    for (int i = 0; i < n; ++i)
+        if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
+    return true;
 }
 
 // push.v s0 of a set variable.
@@ -873,19 +895,29 @@ inline VMBuffer* EnterableCode(const CCode* callee, int32_t* start) {
 // top lie on an 8-byte boundary with room below for the record and the
 // callee's first items, and no budget, trace or profile asks for the
 // handlers' bookkeeping.
-inline bool PlainCallFrame(const VMExec* exec, const uint8_t* sp) {
-    return g_VMBranchBudget < 0 && !g_fVMTrace && !g_bProfile && (reinterpret_cast<uintptr_t>(sp) & 7) == 0 &&
+inline bool PlainCallFrame(const FusedView& view, const VMExec* exec, const uint8_t* sp) {
+    return view.plainCalls && (reinterpret_cast<uintptr_t>(sp) & 7) == 0 &&
            sp - exec->pStack >= 1024 + VM_CALL_FRAME_BYTES + 16;
+}
+
+// The view of a frame just switched into a call by a step: its arguments,
+// its locals and self are new; the settings are as they were.
+inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc) {
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
+    view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
+    view->roomy = true;
 }
 
 // call.i of a script whose code is converted, with its arguments on top as
 // values: the call is entered here as the call handler would enter it.
 // Anything else is the handler's. On success the frame is switched to the
 // callee.
-inline uint8_t* FusedCallScript(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
     const uint32_t index = d.slot[0];
     const int argc = static_cast<int>(d.slot[1]);
-    if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(exec, sp) ||
+    if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
         VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16)
         return nullptr;
     const CScript* script = Script_Main_items[index];
@@ -893,8 +925,7 @@ inline uint8_t* FusedCallScript(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
     int32_t start;
     VMBuffer* buffer = EnterableCode(callee, &start);
     if (buffer == nullptr) return nullptr;
-    for (int i = 0; i < argc; ++i)
-        if (!CallableValueAt(exec, sp + 16 * i)) return nullptr;
+    if (!CallableValues(exec, sp, argc)) return nullptr;
     const int32_t flags = callee->m_argumentFlags;
     const bool noLocals = (flags & CODE_FLAG_NO_LOCALS) != 0 ||
                           ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(buffer));
@@ -913,6 +944,7 @@ inline uint8_t* FusedCallScript(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
         exec->localsGiven = 0;
         exec->ownsLocals = exec->pLocals != nullptr;
     }
+    ViewCall(&view, exec, sp, argc);
     return frame;
 }
 
@@ -920,12 +952,11 @@ inline uint8_t* FusedCallScript(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
 // bound self) and at least as many arguments as it fills to, none of them
 // needing an arguments object: entered here as the call handler would enter
 // it. Anything else is the handler's.
-inline uint8_t* FusedCallValue(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
     const int argc = static_cast<int>(d.slot[1]);
-    if (!PlainCallFrame(exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
+    if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
         return nullptr;
-    for (int i = 0; i < argc + 2; ++i)
-        if (!CallableValueAt(exec, sp + 16 * i)) return nullptr;
+    if (!CallableValues(exec, sp, argc + 2)) return nullptr;
     RValue function, thisValue;
     VM_LoadValue(sp, &function);
     VM_LoadValue(sp + 16, &thisValue);
@@ -977,6 +1008,7 @@ inline uint8_t* FusedCallValue(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
         exec->ownsLocals = false;
     }
     exec->pSelf = self;
+    ViewCall(&view, exec, args, argc);
     return frame;
 }
 
@@ -984,21 +1016,24 @@ inline uint8_t* FusedCallValue(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
 // with no try block open and no profile region to close: the caller is
 // restored here as the return handler would restore it.
 inline uint8_t* FusedReturnValue(VMExec* exec, uint8_t* sp) {
-    if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValueAt(exec, sp))
+    if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1))
         return nullptr;
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
     if (record.tryHead != nullptr || record.buffer == nullptr || record.buffer->m_pConvertedBuffer == nullptr)
         return nullptr;
+    // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
-    uint8_t marks[4];
+    uint8_t& mark = VM_Mark(exec, sp);
+    const bool marked = mark == MARK_VALUE;
     std::memcpy(value, sp, 16);
-    std::memcpy(marks, &VM_Mark(exec, sp), 4);
-    VM_ClearMarks(exec, sp, 16);
+    mark = MARK_NONE;
     --exec->callDepth;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
     uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
     std::memcpy(slot, value, 16);
-    std::memcpy(&VM_Mark(exec, slot), marks, 4);
+    static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
+                                             {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
+    std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
     return slot;
 }
 
@@ -1101,9 +1136,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // A call or return switches the code: the loop takes the new code, and
     // reads the frame's view again, as after a handler that switched it.
     callScript:
-        if (uint8_t* next = FusedCallScript(exec, table[index], sp)) {
+        VM_VIEW();
+        if (uint8_t* next = FusedCallScript(view, exec, table[index], sp)) {
             sp = next;
-            view.ready = false;
             code = exec->pCode;
             table = exec->pHandlers;
             to = exec->nextIndex;
@@ -1111,9 +1146,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         goto general;
     callValue:
-        if (uint8_t* next = FusedCallValue(exec, table[index], sp)) {
+        VM_VIEW();
+        if (uint8_t* next = FusedCallValue(view, exec, table[index], sp)) {
             sp = next;
-            view.ready = false;
             code = exec->pCode;
             table = exec->pHandlers;
             to = exec->nextIndex;
@@ -1123,7 +1158,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     returnValue:
         if (uint8_t* next = FusedReturnValue(exec, sp)) {
             sp = next;
-            view.ready = false;
+            ViewSwitchedFrame(&view, exec, sp);
             code = exec->pCode;
             table = exec->pHandlers;
             to = exec->nextIndex;
