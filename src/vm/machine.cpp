@@ -24,6 +24,7 @@
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
 #include "vm/call_frame.h"
@@ -515,11 +516,28 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     run.scopes = scopes({a, b, c, d});
 }
 
-// A push of a variable that starts no longer run is a step of its own.
-void FusePush(VMDecoded& e, const uint8_t* code) {
+// A push of a global variable: the general push reads it by its slot.
+bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPush || VM_IsBreakWord(e.word) || (e.word & VM_OPERAND_FLAG) == 0 ||
+        VM_Type1(e.word) != eVMT_Variable || (e.word & 0xFFFF) != 0xFFFB)
+        return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (!PlainRef(ref)) return false;
+    *out = {SlotOf(ref), VM_FUSED_GLOBAL};
+    return true;
+}
+
+// A push or store of a variable that starts no longer run is a step of its
+// own.
+void FuseSingle(VMDecoded& e, const uint8_t* code) {
     SlotRef a{};
-    if (e.fused != VM_FUSED_NONE || !PushedSlot(e, code, &a)) return;
-    e.fused = VM_FUSED_PUSH;
+    if (e.fused != VM_FUSED_NONE) return;
+    if (PushedSlot(e, code, &a) || PushedGlobal(e, code, &a))
+        e.fused = VM_FUSED_PUSH;
+    else if (PoppedSlot(e, code, &a))
+        e.fused = VM_FUSED_POP;
+    else
+        return;
     e.count = 1;
     e.slot[0] = a.slot;
     e.scopes = a.object;
@@ -618,7 +636,7 @@ bool VMBuffer::convertBuffer() {
     m_touchesNoLocals = TouchesNoLocals(handlers, count);
     for (int32_t k = 0; k < count; ++k) {
         FuseRun(handlers, count, k, m_pBuffer, map);
-        FusePush(handlers[k], m_pBuffer);
+        FuseSingle(handlers[k], m_pBuffer);
     }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
@@ -659,11 +677,12 @@ namespace {
 
 // What the fused steps read of the frame, read again after every handler
 // (a handler may change any of it): the slot arrays of the locals and of
-// self and the arguments (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS), whether 32 bytes are free on the stack, and
+// self, the arguments and the globals (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS,
+// _GLOBAL), whether 32 bytes are free on the stack, and
 // the settings the single handlers consult.
 struct FusedView {
-    RValue* slots[3];
-    uint32_t count[3];
+    RValue* slots[4];
+    uint32_t count[4];
     double epsilon;
     bool ready;          // false: read again before the next step
     bool roomy;          // the run's pushes would fit on the stack
@@ -686,6 +705,7 @@ inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
     view->slots[VM_FUSED_ARGUMENTS] = Argument;
     view->count[VM_FUSED_ARGUMENTS] =
         Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
+    ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
     view->epsilon = g_VTLMathEpsilon;
     view->toleranceKnown = view->epsilon >= 0;
     view->roomy = sp - exec->pStack >= 32;
@@ -851,6 +871,23 @@ __attribute__((always_inline)) inline uint8_t* FusedPush(const FusedView& view, 
     COPY_RValue(&v, cell);
     VM_WriteValue(exec, sp - 16, v);
     return sp - 16;
+}
+
+// pop.v.v s0 of a value the machine wrote, without references or a string,
+// into a slot holding nothing to release: moved in as the single stores
+// move it (which leave an unset value to the general store for self).
+__attribute__((always_inline)) inline uint8_t* FusedPop(const FusedView& view, VMExec* exec,
+                                                        const VMDecoded& d, uint8_t* sp) {
+    RValue* cell = StoreSlot(view, d, 0);
+    if (cell == nullptr || VM_Depth(exec, sp) < 16) return nullptr;
+    uint8_t& mark = VM_Mark(exec, sp);
+    const uint32_t kind = KindAt(sp);
+    if (mark != MARK_VALUE || (!VM_PlainKind(kind) && kind != VALUE_STRING) ||
+        (kind == VALUE_UNSET && FusedObjectOf(d, 0) == VM_FUSED_SELF))
+        return nullptr;
+    VM_LoadValue(sp, cell);
+    mark = MARK_NONE;
+    return sp + 16;
 }
 
 // push.v s0; push.d k | push.v s1; add | sub with reals: the result pushed.
@@ -1059,8 +1096,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // fit, go to the general dispatch through the handler.
     static void* const kSteps[] = {
         &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
-        &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_VALUE + 1, "a label per step");
+        &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
+        &&pop};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_POP + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -1120,6 +1158,15 @@ void ExecRelease(VMExec* exec, RValue* result) {
     push:
         VM_VIEW();
         if (uint8_t* next = FusedPush(view, exec, table[index], sp)) {
+            sp = next;
+            view.roomy = sp - exec->pStack >= 32;
+            to = index + 1;
+            VM_NEXT_STEP();
+        }
+        goto general;
+    pop:
+        VM_VIEW();
+        if (uint8_t* next = FusedPop(view, exec, table[index], sp)) {
             sp = next;
             view.roomy = sp - exec->pStack >= 32;
             to = index + 1;

@@ -67,11 +67,12 @@ enum VMFused : uint8_t {
     VM_FUSED_STACK_ARITH,         // add.v.v | sub.v.v of the two values on top
     VM_FUSED_CALL_SCRIPT,         // call.i of a script (slot 0: its index, slot 1: the argument count)
     VM_FUSED_RETURN_VALUE,        // ret.v
-    VM_FUSED_PUSH,                // push.v s0 (starting no longer run)
-    VM_FUSED_CALL_VALUE           // call.v (slot 1: the argument count)
+    VM_FUSED_PUSH,                // push.v s0 (starting no longer run; s0 may be global)
+    VM_FUSED_CALL_VALUE,          // call.v (slot 1: the argument count)
+    VM_FUSED_POP                  // pop.v.v s0 (starting no longer run)
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
-inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2;
+inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
 
 // One frame of the machine, fields in the machine's order; the last two are

@@ -122,6 +122,33 @@ TEST_F(FusedStepsTest, ArgumentsAsSecondOperands) {
     }
 }
 
+// Single pushes and stores, and the arithmetic of the two values on top,
+// move values as the handlers do; what they do not serve (an unset global,
+// an int32 sum) gives the handlers' results and errors.
+TEST_F(FusedStepsTest, SinglePushesAndStores) {
+    const struct {
+        std::string program;
+        VMFused step;
+        const char* expected;
+    } cases[] = {
+        {"push.d 3\nconv.d.v\npop.v.v global.100001\npush.v global.100001\n", VM_FUSED_PUSH, "number:3"},
+        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v local.100000\npush.v local.100000\n", VM_FUSED_POP,
+         "string:7"},
+        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v self.100002\npush.v self.100002\n", VM_FUSED_POP, "string:7"},
+        {"push.d 3\nconv.d.v\npush.d 4\nconv.d.v\nmul.v.v\npush.d 1\nconv.d.v\nsub.v.v\n",
+         VM_FUSED_STACK_ARITH, "number:11"},
+        {"pushi 3\nconv.i.v\npushi 4\nconv.i.v\nadd.v.v\n", VM_FUSED_STACK_ARITH, "number:7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        uint32_t fused = 0;
+        EXPECT_EQ(RunFused(c.program, &fused), c.expected);
+        EXPECT_NE(fused & Bit(c.step), 0u);
+    }
+    EXPECT_EQ(ErrorOf("push.v global.100005\n"),
+              "Variable <unknown_object>.v5(100005, -2147483648) not set before reading it.");
+}
+
 // Arithmetic runs store what the handlers store; the forms they do not
 // serve give the handlers' results and errors.
 TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {
