@@ -698,33 +698,26 @@ inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
     view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
 }
 
-inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+// What a call or return changes of the view: the frame's locals, self and
+// arguments (as the argument reads find them) and the room on the stack.
+inline void ViewFrameObjects(FusedView* view, const VMExec* exec, const uint8_t* sp) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
     ViewObject(view, VM_FUSED_SELF, exec->pSelf);
-    // The arguments as the argument reads find them.
     view->slots[VM_FUSED_ARGUMENTS] = Argument;
     view->count[VM_FUSED_ARGUMENTS] =
         Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
+    view->roomy = sp - exec->pStack >= 32;
+}
+
+inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+    ViewFrameObjects(view, exec, sp);
     ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
     view->epsilon = g_VTLMathEpsilon;
     view->toleranceKnown = view->epsilon >= 0;
-    view->roomy = sp - exec->pStack >= 32;
     view->budget = g_VMBranchBudget >= 0;
     view->collector = g_fJSGarbageCollection;
     view->plainCalls = !view->budget && !g_fVMTrace && !g_bProfile;
     view->ready = true;
-}
-
-// After a call or return the steps did themselves: only the frame's
-// objects, its arguments and the room on the stack changed.
-inline void ViewSwitchedFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
-    if (!view->ready) return;
-    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
-    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
-    view->slots[VM_FUSED_ARGUMENTS] = Argument;
-    view->count[VM_FUSED_ARGUMENTS] =
-        Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
-    view->roomy = sp - exec->pStack >= 32;
 }
 
 inline int FusedObjectOf(const VMDecoded& d, int n) {
@@ -1052,7 +1045,7 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
 // ret.v of a call whose value is the only item left above its frame base,
 // with no try block open and no profile region to close: the caller is
 // restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(VMExec* exec, uint8_t* sp) {
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
     if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1))
         return nullptr;
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
@@ -1071,6 +1064,7 @@ inline uint8_t* FusedReturnValue(VMExec* exec, uint8_t* sp) {
     static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
                                              {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
     std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
+    ViewFrameObjects(&view, exec, slot);
     return slot;
 }
 
@@ -1116,6 +1110,28 @@ void ExecRelease(VMExec* exec, RValue* result) {
     VM_VIEW();                                                                                               \
     to = step;                                                                                               \
     if (to < 0) goto general;
+// A step on the stack that gives the new stack pointer, or null to leave
+// the entry to its handler; `count` instructions done.
+#define VM_STACK_STEP(step, count)                                                                           \
+    VM_VIEW();                                                                                               \
+    if (uint8_t* next = step) {                                                                              \
+        sp = next;                                                                                           \
+        view.roomy = sp - exec->pStack >= 32;                                                                \
+        to = index + (count);                                                                                \
+        VM_NEXT_STEP();                                                                                      \
+    }                                                                                                        \
+    goto general;
+// The same for a step that switched the frame to other code.
+#define VM_SWITCH_STEP(step)                                                                                 \
+    VM_VIEW();                                                                                               \
+    if (uint8_t* next = step) {                                                                              \
+        sp = next;                                                                                           \
+        code = exec->pCode;                                                                                  \
+        table = exec->pHandlers;                                                                             \
+        to = exec->nextIndex;                                                                                \
+        VM_NEXT_STEP();                                                                                      \
+    }                                                                                                        \
+    goto general;
     for (;;) {
         goto* kSteps[table[index].fused];
     branch:
@@ -1147,71 +1163,21 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_STEP(FusedElementArithStore(view, table[index], index));
         VM_NEXT_STEP();
     arithPush:
-        VM_VIEW();
-        if (uint8_t* next = FusedArithPush(view, exec, table[index], sp)) {
-            sp = next;
-            view.roomy = sp - exec->pStack >= 32;
-            to = index + 3;
-            VM_NEXT_STEP();
-        }
-        goto general;
+        VM_STACK_STEP(FusedArithPush(view, exec, table[index], sp), 3);
     push:
-        VM_VIEW();
-        if (uint8_t* next = FusedPush(view, exec, table[index], sp)) {
-            sp = next;
-            view.roomy = sp - exec->pStack >= 32;
-            to = index + 1;
-            VM_NEXT_STEP();
-        }
-        goto general;
+        VM_STACK_STEP(FusedPush(view, exec, table[index], sp), 1);
     pop:
-        VM_VIEW();
-        if (uint8_t* next = FusedPop(view, exec, table[index], sp)) {
-            sp = next;
-            view.roomy = sp - exec->pStack >= 32;
-            to = index + 1;
-            VM_NEXT_STEP();
-        }
-        goto general;
+        VM_STACK_STEP(FusedPop(view, exec, table[index], sp), 1);
     stackArith:
-        if (uint8_t* next = FusedStackArith(exec, table[index], sp)) {
-            sp = next;
-            to = index + 1;
-            VM_NEXT_STEP();
-        }
-        goto general;
-    // A call or return switches the code: the loop takes the new code, and
-    // reads the frame's view again, as after a handler that switched it.
+        VM_STACK_STEP(FusedStackArith(exec, table[index], sp), 1);
+    // A call or return switches the code (the step brings the view up to
+    // date): the loop takes the new code.
     callScript:
-        VM_VIEW();
-        if (uint8_t* next = FusedCallScript(view, exec, table[index], sp)) {
-            sp = next;
-            code = exec->pCode;
-            table = exec->pHandlers;
-            to = exec->nextIndex;
-            VM_NEXT_STEP();
-        }
-        goto general;
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], sp));
     callValue:
-        VM_VIEW();
-        if (uint8_t* next = FusedCallValue(view, exec, table[index], sp)) {
-            sp = next;
-            code = exec->pCode;
-            table = exec->pHandlers;
-            to = exec->nextIndex;
-            VM_NEXT_STEP();
-        }
-        goto general;
+        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], sp));
     returnValue:
-        if (uint8_t* next = FusedReturnValue(exec, sp)) {
-            sp = next;
-            ViewSwitchedFrame(&view, exec, sp);
-            code = exec->pCode;
-            table = exec->pHandlers;
-            to = exec->nextIndex;
-            VM_NEXT_STEP();
-        }
-        goto general;
+        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {
@@ -1264,6 +1230,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_NEXT_STEP
 #undef VM_VIEW
 #undef VM_STEP
+#undef VM_STACK_STEP
+#undef VM_SWITCH_STEP
     VM_EndExec(exec, sp, result, savedCount);
 }
 
