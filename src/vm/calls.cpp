@@ -1,12 +1,8 @@
 // Calls and returns inside one frame: a script called from bytecode runs on
 // the caller's value stack, below a call-frame record that holds what the
 // return puts back; built-ins, extension functions and native functions are
-// called with the arguments where they lie on the stack.
-//
-// The record holds full-width pointers (this host's pointers do not fit the
-// 32-bit words of the machine's record) and keeps every position into the
-// stack as a distance from the end of the block, so that growing the block
-// (which moves it) leaves the records valid.
+// called with the arguments where they lie on the stack. The record and
+// the two halves of a script call are call_frame.h's.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +21,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "vm/bytecode.h"
+#include "vm/call_frame.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
 #include "vm/debug_state.h"
@@ -36,46 +33,8 @@
 
 namespace {
 
-// The call-frame record; word 3 (the caller's frame base) is -1 and the code
-// buffer null in the empty record VM::Exec lays under its arguments.
-struct VMCallRecord {
-    int32_t pc;
-    int32_t reserved;
-    int32_t argumentCount;    // the caller's g_ArgumentCount
-    int32_t frameBaseFromEnd; // the caller's frame base, or -1
-    ZQObjectBase* self;
-    ZQObjectBase* other;
-    VMBuffer* buffer;
-    VMBuffer* debugInfo;
-    const char* script;
-    const char* name;
-    ZQObjectBase* locals;
-    int32_t localsGiven;
-    int32_t argumentFromEnd; // the caller's Argument, or -1 when outside the stack
-    int32_t ownsLocals;
-    int32_t calleeArguments; // the callee's argument count
-    int32_t argsEndFromEnd;  // where the callee's arguments end
-    RValue* argumentOutside; // the caller's Argument when outside the stack
-    VMTryRecord* tryHead;    // the callee frame's innermost try
-};
-static_assert(sizeof(VMCallRecord) <= VM_CALL_FRAME_BYTES, "the record fits its place on the stack");
-static_assert(offsetof(VMCallRecord, frameBaseFromEnd) == 12, "word 3 is the caller's frame base");
-
 // The largest value stack a frame grows to.
 constexpr int64_t kMaxStackBytes = 64 * 1024 * 1024;
-
-int32_t FromEnd(const VMExec* exec, const void* p) {
-    return static_cast<int32_t>(exec->pStack + exec->stackSize - static_cast<const uint8_t*>(p));
-}
-
-uint8_t* AtFromEnd(const VMExec* exec, int32_t distance) {
-    return exec->pStack + exec->stackSize - distance;
-}
-
-bool InStack(const VMExec* exec, const void* p) {
-    auto* q = static_cast<const uint8_t*>(p);
-    return q >= exec->pStack && q <= exec->pStack + exec->stackSize;
-}
 
 // Grows the block by one step, keeping its content at the end; every
 // address into it moves by the same distance. False after a machine error.
@@ -98,11 +57,11 @@ bool GrowStack(VMExec* exec, uint8_t** args) {
     std::memset(marks, MARK_NONE, static_cast<size_t>(grow / 4));
     std::memcpy(marks + grow / 4, exec->pCellMarks, static_cast<size_t>(exec->stackSize / 4));
     auto move = [&](uint8_t* p) { return stack + grow + (p - exec->pStack); };
-    if (InStack(exec, Argument))
+    if (VM_InStack(exec, Argument))
         Argument = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(Argument)));
-    if (InStack(exec, exec->pArgs))
+    if (VM_InStack(exec, exec->pArgs))
         exec->pArgs = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(exec->pArgs)));
-    if (g_pExceptionSP != nullptr && InStack(exec, g_pExceptionSP)) g_pExceptionSP = move(g_pExceptionSP);
+    if (g_pExceptionSP != nullptr && VM_InStack(exec, g_pExceptionSP)) g_pExceptionSP = move(g_pExceptionSP);
     exec->pFrameBase = move(exec->pFrameBase);
     *args = move(*args);
     ZQ_Free(exec->pStack);
@@ -247,63 +206,11 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         args -= off;
     }
 
-    uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
-    VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
-    // Written in place (the arguments, and so the record, lie on an 8-byte
-    // boundary): a record built aside and copied in would load its narrow
-    // fields in wide pieces just after storing them, which stalls.
-    // Every field is set below, so it is not zeroed first (a zeroing of the
-    // whole record was a fifth of the call).
-    VMCallRecord& record = *new (recordAt) VMCallRecord;
-    record.pc = exec->pc;
-    record.reserved = exec->reserved;
-    record.argumentCount = g_ArgumentCount;
-    record.frameBaseFromEnd = FromEnd(exec, exec->pFrameBase);
-    record.self = exec->pSelf;
-    record.other = exec->pOther;
-    record.buffer = exec->pBuffer;
-    record.debugInfo = exec->pDebugInfo;
-    record.script = exec->pScript;
-    record.name = exec->pName;
-    record.locals = exec->pLocals;
-    record.tryHead = nullptr;
-    record.localsGiven = exec->localsGiven;
-    record.argumentFromEnd = InStack(exec, Argument) ? FromEnd(exec, Argument) : -1;
-    record.argumentOutside = record.argumentFromEnd < 0 ? Argument : nullptr;
-    record.ownsLocals = exec->ownsLocals ? 1 : 0;
-    record.calleeArguments = argc;
-    record.argsEndFromEnd = FromEnd(exec, argsEnd);
-
-    Argument = reinterpret_cast<RValue*>(args);
-    exec->pArgs = Argument;
-    exec->argumentCount = argc;
-    g_ArgumentCount = argc;
-    exec->pBuffer = buffer;
-    exec->pCode = buffer->m_pBuffer;
-    exec->codeSize = size;
-    exec->pDebugInfo = code->m_pVMDebugInfo;
-    exec->pScript = code->m_pText;
-    exec->pName = code->m_pName;
-    exec->reserved = 0;
-    exec->pFrameBase = recordAt;
-    exec->pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-    exec->pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
-    exec->nextIndex = exec->pOffsetMap[start / 4];
+    uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size);
     exec->pc = start | VM_PC_SWITCHED;
 
     if (locals != nullptr) {
-        exec->pLocals = locals;
-        exec->localsGiven = 1;
-        exec->ownsLocals = false;
-        if (g_fJSGarbageCollection && locals->m_slotCount > 0) {
-            if (RValue* slot = locals->GetSlotValue(0)) {
-                FREE_RValue(slot);
-                slot->pObj = argumentsObject;
-                slot->flags = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE;
-                slot->kind = VALUE_OBJECT;
-                if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
-            }
-        }
+        VM_GiveLocals(exec, locals, argumentsObject);
     } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
                ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
                 VM_CodeTouchesNoLocals(buffer))) {
@@ -316,7 +223,6 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         exec->localsGiven = 0;
         exec->ownsLocals = exec->pLocals != nullptr;
     }
-    ++exec->callDepth;
     // The matching pop is PerformReturn's: the callee runs in this loop, not
     // below a C++ frame a region could span.
     if (g_bProfile && g_ProfileHooks.push != nullptr) g_ProfileHooks.push(eProfile_Code, code->m_codeIndex);
@@ -417,7 +323,7 @@ void VM_FreeTryRecords(VMExec* exec) {
 uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame) {
     int32_t distance;
     std::memcpy(&distance, frame + offsetof(VMCallRecord, frameBaseFromEnd), 4);
-    return distance < 0 ? nullptr : AtFromEnd(exec, distance);
+    return distance < 0 ? nullptr : VM_AtFromEnd(exec, distance);
 }
 
 VMTryRecord* VM_TryHeadAt(const uint8_t* frame) {
@@ -443,7 +349,7 @@ bool VM_ReadCallRecord(const VMExec* exec, const uint8_t* frame, VMCallLevel* ou
     out->locals = record.locals;
     out->argc = record.argumentCount;
     out->args = record.argumentFromEnd >= 0
-                    ? reinterpret_cast<const RValue*>(AtFromEnd(exec, record.argumentFromEnd))
+                    ? reinterpret_cast<const RValue*>(VM_AtFromEnd(exec, record.argumentFromEnd))
                     : record.argumentOutside;
     return true;
 }
@@ -457,34 +363,10 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
     std::memcpy(&record, exec->pFrameBase, sizeof record);
     VM_FreeTryRecords(exec);
     if (record.buffer == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
-    uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
-    exec->pSelf = record.self;
-    exec->pOther = record.other;
-    exec->pBuffer = record.buffer;
-    exec->pDebugInfo = record.debugInfo;
-    exec->pScript = record.script;
-    exec->pName = record.name;
-    exec->reserved = record.reserved;
-    exec->pCode = record.buffer->m_pBuffer;
-    exec->codeSize =
-        record.buffer->m_pBuffer != nullptr && record.buffer->m_size > 0 ? record.buffer->m_size : 0;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeOwnedLocals(exec->pLocals);
-    exec->pLocals = record.locals;
-    exec->localsGiven = record.localsGiven;
-    exec->ownsLocals = record.ownsLocals != 0;
-    exec->pHandlers = static_cast<const VMDecoded*>(record.buffer->m_pConvertedBuffer);
-    exec->pOffsetMap = static_cast<const int32_t*>(record.buffer->m_pJumpBuffer);
-    exec->nextIndex = exec->pOffsetMap[record.pc / 4];
-    exec->pc = record.pc | VM_PC_SWITCHED;
-    VM_Drop(exec, args, record.calleeArguments * 16);
-    Argument = record.argumentFromEnd >= 0
-                   ? reinterpret_cast<RValue*>(AtFromEnd(exec, record.argumentFromEnd))
-                   : record.argumentOutside;
-    g_ArgumentCount = record.argumentCount;
-    exec->pArgs = Argument;
-    exec->argumentCount = record.argumentCount;
-    exec->pFrameBase = AtFromEnd(exec, record.frameBaseFromEnd);
-    return AtFromEnd(exec, record.argsEndFromEnd);
+    uint8_t* end = VM_RestoreCaller(exec, record);
+    exec->pc |= VM_PC_SWITCHED;
+    return end;
 }
 
 bool VM_GrowStack(VMExec* exec, uint8_t** p) {

@@ -9,6 +9,7 @@
 // not a count it can hand on before it allocates anything.
 #include "vm/function_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,7 @@ double OwnLength(ZQObjectBase* object) {
 // Helpers of the calls.
 
 int32_t JS_FunctionFillLength(CScriptRef* function) {
+    if (function->m_fillLength >= 0) return function->m_fillLength;
     const double length = OwnLength(function);
     if (!(length > 0)) return 0;
     return length >= JS_FILL_MAX_ARGUMENTS ? JS_FILL_MAX_ARGUMENTS : static_cast<int32_t>(length);
@@ -393,7 +395,9 @@ BUILTIN(F_JSScriptRef) {
     CCode* code = script->GetCode();
     function->m_pCode = code;
     function->m_callScript = script;
-    function->Add("length", static_cast<double>(code != nullptr ? code->m_argumentCount : 0), kAttrNone);
+    const int32_t length = code != nullptr ? code->m_argumentCount : 0;
+    function->Add("length", static_cast<double>(length), kAttrNone);
+    function->m_fillLength = std::clamp(length, 0, JS_FILL_MAX_ARGUMENTS);
     function->m_construct = F_JSObjectConstructor;
     ZQObjectBase* prototype =
         ZQObjectBase::Alloc(static_cast<uint32_t>(g_nInstanceVariables), VALUE_UNSET, false);

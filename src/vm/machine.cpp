@@ -16,14 +16,18 @@
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
+#include "core/base/profile.h"
 #include "core/base/real_to_int.h"
+#include "core/registries/function_table.h"
 #include "core/settings/run_settings.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
+#include "vm/call_frame.h"
 #include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
 #include "vm/function_objects.h"
@@ -421,6 +425,30 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.target = BranchTarget(run, map);
         return;
     }
+    if (run.handler == DoCallVTL) {
+        run.fused = VM_FUSED_CALL_SCRIPT;
+        run.count = 1;
+        run.slot[0] = static_cast<uint32_t>(VM_ReadI32(code + run.offset + 4) - FUNCTION_ID_SCRIPT_BASE);
+        run.slot[1] = run.word & 0xFFFF;
+        return;
+    }
+    if (run.handler == DoCall && VM_Type1(run.word) == eVMT_Variable) {
+        run.fused = VM_FUSED_CALL_VALUE;
+        run.count = 1;
+        run.slot[1] = run.word & 0xFFFF;
+        return;
+    }
+    if (run.handler == DoRet && VM_Type1(run.word) == eVMT_Variable && VM_Type2(run.word) == 0) {
+        run.fused = VM_FUSED_RETURN_VALUE;
+        run.count = 1;
+        return;
+    }
+    if ((run.handler == DoAddReal || run.handler == DoSubReal) && VM_Type1(run.word) == eVMT_Variable) {
+        run.fused = VM_FUSED_STACK_ARITH;
+        run.count = 1;
+        run.op = run.handler == DoSubReal ? VM_FUSED_SUB : 0;
+        return;
+    }
     SlotRef a{}, b{0xFFFFFFFFu, 0}, c{}, d{};
     if (!PushedSlot(run, code, &a) || at(2) == nullptr) return;
     const VMDecoded& second = *at(1);
@@ -436,7 +464,7 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         uint8_t jumpOutcomes = kTrueOutcomes[VM_Variant(third.word)];
         if (VM_Opcode(at(3)->word) != eVM_BranchTrue) jumpOutcomes ^= 0xF;
         run.op =
-            static_cast<uint8_t>(jumpOutcomes | (second.handler == DoPushSlot ? VM_FUSED_SECOND_SLOT : 0));
+            static_cast<uint8_t>(jumpOutcomes | (second.handler != DoPushDouble ? VM_FUSED_SECOND_SLOT : 0));
         run.target = BranchTarget(*at(3), map);
         run.slot[0] = a.slot, run.slot[1] = b.slot;
         run.scopes = scopes({a, b});
@@ -449,9 +477,19 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.fused = VM_FUSED_ARITH_STORE;
         run.count = 4;
         run.op = static_cast<uint8_t>((sub ? VM_FUSED_SUB : 0) |
-                                      (second.handler == DoPushSlot ? VM_FUSED_SECOND_SLOT : 0));
+                                      (second.handler != DoPushDouble ? VM_FUSED_SECOND_SLOT : 0));
         run.slot[0] = a.slot, run.slot[1] = b.slot, run.slot[2] = c.slot;
         run.scopes = scopes({a, b, c});
+        return;
+    }
+    if ((third.handler == DoAddReal || third.handler == DoSubReal) &&
+        SecondOperand(second, third, code, &run, &b)) {
+        run.fused = VM_FUSED_ARITH_PUSH;
+        run.count = 3;
+        run.op = static_cast<uint8_t>((sub ? VM_FUSED_SUB : 0) |
+                                      (second.handler != DoPushDouble ? VM_FUSED_SECOND_SLOT : 0));
+        run.slot[0] = a.slot, run.slot[1] = b.slot;
+        run.scopes = scopes({a, b});
         return;
     }
     if (!PushedSlot(second, code, &b) || third.handler != DoConvValueToInt || at(3) == nullptr) return;
@@ -476,6 +514,33 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     run.op = subElement ? VM_FUSED_SUB : 0;
     run.slot[0] = a.slot, run.slot[1] = b.slot, run.slot[2] = c.slot, run.slot[3] = d.slot;
     run.scopes = scopes({a, b, c, d});
+}
+
+// A push of a global variable: the general push reads it by its slot.
+bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPush || VM_IsBreakWord(e.word) || (e.word & VM_OPERAND_FLAG) == 0 ||
+        VM_Type1(e.word) != eVMT_Variable || (e.word & 0xFFFF) != 0xFFFB)
+        return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (!PlainRef(ref)) return false;
+    *out = {SlotOf(ref), VM_FUSED_GLOBAL};
+    return true;
+}
+
+// A push or store of a variable that starts no longer run is a step of its
+// own.
+void FuseSingle(VMDecoded& e, const uint8_t* code) {
+    SlotRef a{};
+    if (e.fused != VM_FUSED_NONE) return;
+    if (PushedSlot(e, code, &a) || PushedGlobal(e, code, &a))
+        e.fused = VM_FUSED_PUSH;
+    else if (PoppedSlot(e, code, &a))
+        e.fused = VM_FUSED_POP;
+    else
+        return;
+    e.count = 1;
+    e.slot[0] = a.slot;
+    e.scopes = a.object;
 }
 
 // True when no instruction of the code can reach the locals of its call:
@@ -510,11 +575,7 @@ bool TouchesNoLocals(const VMDecoded* handlers, int32_t count) {
 } // namespace
 
 bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
-    if (buffer == nullptr || buffer->m_pConvertedBuffer == nullptr || buffer->m_pJumpBuffer == nullptr)
-        return false;
-    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
-    const int32_t end = static_cast<const int32_t*>(buffer->m_pJumpBuffer)[size / 4];
-    return static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer)[end].op == VM_END_NO_LOCALS;
+    return buffer != nullptr && buffer->m_pConvertedBuffer != nullptr && buffer->m_touchesNoLocals;
 }
 
 bool VMBuffer::convertBuffer() {
@@ -572,8 +633,11 @@ bool VMBuffer::convertBuffer() {
     }
     // The end of the code maps to the closing entry.
     map[size / 4] = endIndex;
-    if (TouchesNoLocals(handlers, count)) handlers[endIndex].op = VM_END_NO_LOCALS;
-    for (int32_t k = 0; k < count; ++k) FuseRun(handlers, count, k, m_pBuffer, map);
+    m_touchesNoLocals = TouchesNoLocals(handlers, count);
+    for (int32_t k = 0; k < count; ++k) {
+        FuseRun(handlers, count, k, m_pBuffer, map);
+        FuseSingle(handlers[k], m_pBuffer);
+    }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     return true;
@@ -613,17 +677,19 @@ namespace {
 
 // What the fused steps read of the frame, read again after every handler
 // (a handler may change any of it): the slot arrays of the locals and of
-// self and the arguments (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS), whether 32 bytes are free on the stack, and
+// self, the arguments and the globals (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS,
+// _GLOBAL), whether 32 bytes are free on the stack, and
 // the settings the single handlers consult.
 struct FusedView {
-    RValue* slots[3];
-    uint32_t count[3];
+    RValue* slots[4];
+    uint32_t count[4];
     double epsilon;
     bool ready;          // false: read again before the next step
     bool roomy;          // the run's pushes would fit on the stack
     bool budget;         // a branch budget is counted
     bool collector;      // self's slots are written by the general store
     bool toleranceKnown; // the tolerance is 0 or more (not NaN)
+    bool plainCalls;     // no budget, trace or profile asks calls for the handlers' bookkeeping
 };
 
 inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
@@ -632,18 +698,25 @@ inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
     view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
 }
 
-inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+// What a call or return changes of the view: the frame's locals, self and
+// arguments (as the argument reads find them) and the room on the stack.
+inline void ViewFrameObjects(FusedView* view, const VMExec* exec, const uint8_t* sp) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
     ViewObject(view, VM_FUSED_SELF, exec->pSelf);
-    // The arguments as the argument reads find them.
     view->slots[VM_FUSED_ARGUMENTS] = Argument;
     view->count[VM_FUSED_ARGUMENTS] =
         Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
+    view->roomy = sp - exec->pStack >= 32;
+}
+
+inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+    ViewFrameObjects(view, exec, sp);
+    ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
     view->epsilon = g_VTLMathEpsilon;
     view->toleranceKnown = view->epsilon >= 0;
-    view->roomy = sp - exec->pStack >= 32;
     view->budget = g_VMBranchBudget >= 0;
     view->collector = g_fJSGarbageCollection;
+    view->plainCalls = !view->budget && !g_fVMTrace && !g_bProfile;
     view->ready = true;
 }
 
@@ -756,6 +829,245 @@ VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, 
     return index + 6;
 }
 
+// The stack steps: each gives the new stack pointer, or null when the
+// items or the frame are not what the step expects (the entry's own
+// handler then runs, and reports what is wrong).
+
+inline uint32_t KindAt(const uint8_t* p) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    return kind & MASK_KIND_RVALUE;
+}
+
+// True when the 16 bytes at p, whose marks are at m, hold a value a call
+// may take: one the machine wrote, or plain bytes of a kind without
+// references.
+inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
+    return (m[0] == MARK_VALUE || (m[0] == MARK_NONE && VM_PlainKind(KindAt(p)))) &&
+           (m[1] | m[2] | m[3]) == MARK_NONE;
+}
+
+// True when the n values on top (at sp) may be taken by a call.
+inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
+    const uint8_t* m = exec->pCellMarks + ((sp - exec->pStack) >> 2);
+    for (int i = 0; i < n; ++i)
+        if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
+    return true;
+}
+
+// push.v s0 of a set variable.
+__attribute__((always_inline)) inline uint8_t* FusedPush(const FusedView& view, VMExec* exec,
+                                                         const VMDecoded& d, uint8_t* sp) {
+    const RValue* cell = FusedSlot(view, d, 0);
+    if (cell == nullptr || cell->kind == VALUE_UNSET || !view.roomy) return nullptr;
+    RValue v;
+    COPY_RValue(&v, cell);
+    VM_WriteValue(exec, sp - 16, v);
+    return sp - 16;
+}
+
+// pop.v.v s0 of a value the machine wrote, without references or a string,
+// into a slot holding nothing to release: moved in as the single stores
+// move it (which leave an unset value to the general store for self).
+__attribute__((always_inline)) inline uint8_t* FusedPop(const FusedView& view, VMExec* exec,
+                                                        const VMDecoded& d, uint8_t* sp) {
+    RValue* cell = StoreSlot(view, d, 0);
+    if (cell == nullptr || VM_Depth(exec, sp) < 16) return nullptr;
+    uint8_t& mark = VM_Mark(exec, sp);
+    const uint32_t kind = KindAt(sp);
+    if (mark != MARK_VALUE || (!VM_PlainKind(kind) && kind != VALUE_STRING) ||
+        (kind == VALUE_UNSET && FusedObjectOf(d, 0) == VM_FUSED_SELF))
+        return nullptr;
+    VM_LoadValue(sp, cell);
+    mark = MARK_NONE;
+    return sp + 16;
+}
+
+// push.v s0; push.d k | push.v s1; add | sub with reals: the result pushed.
+__attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& view, VMExec* exec,
+                                                              const VMDecoded& d, uint8_t* sp) {
+    const RValue* a = RealSlot(view, d, 0);
+    double right;
+    if (a == nullptr || !view.roomy || !SecondReal(view, d, &right)) return nullptr;
+    const double left = a->val;
+    VM_WriteValue(exec, sp - 16, RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right));
+    return sp - 16;
+}
+
+// add.v.v | sub.v.v of two real values.
+__attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, const VMDecoded& d,
+                                                               uint8_t* sp) {
+    if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return nullptr;
+    const double right = VM_ReadF64(sp), left = VM_ReadF64(sp + 16);
+    VM_ConsumeValueCells(exec, sp);
+    VM_ConsumeValueCells(exec, sp + 16);
+    VM_WriteValue(exec, sp + 16, RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right));
+    return sp + 16;
+}
+
+// The converted buffer of code a fused call enters, with its start (an
+// instruction of it, short of the end); null for anything the call
+// handlers must see to (code not yet converted, an odd start).
+inline VMBuffer* EnterableCode(const CCode* callee, int32_t* start) {
+    if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
+    VMBuffer* buffer = callee->m_pVM;
+    if (buffer->m_pConvertedBuffer == nullptr || buffer->m_pBuffer == nullptr || buffer->m_size <= 0)
+        return nullptr;
+    const int32_t at = callee->m_offsetInParent;
+    if (at != 0 && (at < 0 || at >= buffer->m_size || at % 4 != 0 ||
+                    static_cast<const int32_t*>(buffer->m_pJumpBuffer)[at / 4] == 0))
+        return nullptr;
+    *start = at;
+    return buffer;
+}
+
+// True when the frame can take a call the loop enters itself: the items on
+// top lie on an 8-byte boundary with room below for the record and the
+// callee's first items, and no budget, trace or profile asks for the
+// handlers' bookkeeping.
+inline bool PlainCallFrame(const FusedView& view, const VMExec* exec, const uint8_t* sp) {
+    return view.plainCalls && (reinterpret_cast<uintptr_t>(sp) & 7) == 0 &&
+           sp - exec->pStack >= 1024 + VM_CALL_FRAME_BYTES + 16;
+}
+
+// The view of a frame just switched into a call by a step: its arguments,
+// its locals and self are new; the settings are as they were.
+inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc) {
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
+    view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
+    view->roomy = true;
+}
+
+// call.i of a script whose code is converted, with its arguments on top as
+// values: the call is entered here as the call handler would enter it.
+// Anything else is the handler's. On success the frame is switched to the
+// callee.
+inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const uint32_t index = d.slot[0];
+    const int argc = static_cast<int>(d.slot[1]);
+    if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
+        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16)
+        return nullptr;
+    const CScript* script = Script_Main_items[index];
+    const CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    int32_t start;
+    VMBuffer* buffer = EnterableCode(callee, &start);
+    if (buffer == nullptr) return nullptr;
+    if (!CallableValues(exec, sp, argc)) return nullptr;
+    const int32_t flags = callee->m_argumentFlags;
+    const bool noLocals = (flags & CODE_FLAG_NO_LOCALS) != 0 ||
+                          ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(buffer));
+    exec->currentOffset = d.offset;
+    exec->pc = d.next;
+    uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
+                                  buffer->m_size);
+    exec->pc = start;
+    if (noLocals) {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
+    } else {
+        exec->pLocals =
+            VM_NewLocals(callee->m_localCount > 0 ? static_cast<uint32_t>(callee->m_localCount) : 0);
+        exec->localsGiven = 0;
+        exec->ownsLocals = exec->pLocals != nullptr;
+    }
+    ViewCall(&view, exec, sp, argc);
+    return frame;
+}
+
+// call.v of a script function that is not bound, with a this object (or a
+// bound self) and at least as many arguments as it fills to, none of them
+// needing an arguments object: entered here as the call handler would enter
+// it. Anything else is the handler's.
+inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const int argc = static_cast<int>(d.slot[1]);
+    if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
+        return nullptr;
+    if (!CallableValues(exec, sp, argc + 2)) return nullptr;
+    RValue function, thisValue;
+    VM_LoadValue(sp, &function);
+    VM_LoadValue(sp + 16, &thisValue);
+    if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
+        function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return nullptr;
+    auto* target = static_cast<CScriptRef*>(function.pObj);
+    if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
+        target->m_fillLength < 0 || target->m_fillLength > argc)
+        return nullptr;
+    ZQObjectBase* self;
+    if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
+        self = target->m_boundThis.pObj;
+    else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
+        self = thisValue.pObj;
+    else
+        return nullptr;
+    CCode* callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+    int32_t start;
+    VMBuffer* buffer = EnterableCode(callee, &start);
+    if (buffer == nullptr) return nullptr;
+    const int32_t flags = callee->m_argumentFlags;
+    if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return nullptr;
+    ZQObjectBase* locals = nullptr;
+    if ((flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(buffer)) {
+        locals = VM_NewScopedLocals(callee,
+                                    target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
+        if (locals == nullptr) return nullptr;
+    }
+    exec->currentOffset = d.offset;
+    exec->pc = d.next;
+    VM_ReleaseValue(exec, sp);
+    VM_ReleaseValue(exec, sp + 16);
+    uint8_t* args = sp + 32;
+    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer,
+                                  start, buffer->m_size);
+    exec->pc = start;
+    if (locals != nullptr) {
+        VM_GiveLocals(exec, locals, nullptr);
+        // The return frees the locals unless they outlive the call (or a
+        // function made in it captured them).
+        if ((flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
+            exec->ownsLocals = true;
+            exec->localsGiven = 0;
+        }
+    } else {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
+    }
+    exec->pSelf = self;
+    ViewCall(&view, exec, args, argc);
+    return frame;
+}
+
+// ret.v of a call whose value is the only item left above its frame base,
+// with no try block open and no profile region to close: the caller is
+// restored here as the return handler would restore it.
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
+    if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1))
+        return nullptr;
+    const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
+    if (record.tryHead != nullptr || record.buffer == nullptr || record.buffer->m_pConvertedBuffer == nullptr)
+        return nullptr;
+    // The value's cells bear no mark but (perhaps) its first.
+    uint8_t value[16];
+    uint8_t& mark = VM_Mark(exec, sp);
+    const bool marked = mark == MARK_VALUE;
+    std::memcpy(value, sp, 16);
+    mark = MARK_NONE;
+    --exec->callDepth;
+    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
+    uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
+    std::memcpy(slot, value, 16);
+    static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
+                                             {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
+    std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
+    ViewFrameObjects(&view, exec, slot);
+    return slot;
+}
+
 #undef VM_FUSED_STEP
 
 } // namespace
@@ -776,9 +1088,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // a dispatch of its own, so that the processor learns each step's
     // successor apart. Entries without a step, and steps whose values do not
     // fit, go to the general dispatch through the handler.
-    static void* const kSteps[] = {&&general,    &&branch,       &&compareBranch,
-                                   &&arithStore, &&elementStore, &&elementArithStore};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_ELEMENT_ARITH_STORE + 1, "a label per step");
+    static void* const kSteps[] = {
+        &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
+        &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
+        &&pop};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_POP + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -796,6 +1110,28 @@ void ExecRelease(VMExec* exec, RValue* result) {
     VM_VIEW();                                                                                               \
     to = step;                                                                                               \
     if (to < 0) goto general;
+// A step on the stack that gives the new stack pointer, or null to leave
+// the entry to its handler; `count` instructions done.
+#define VM_STACK_STEP(step, count)                                                                           \
+    VM_VIEW();                                                                                               \
+    if (uint8_t* next = step) {                                                                              \
+        sp = next;                                                                                           \
+        view.roomy = sp - exec->pStack >= 32;                                                                \
+        to = index + (count);                                                                                \
+        VM_NEXT_STEP();                                                                                      \
+    }                                                                                                        \
+    goto general;
+// The same for a step that switched the frame to other code.
+#define VM_SWITCH_STEP(step)                                                                                 \
+    VM_VIEW();                                                                                               \
+    if (uint8_t* next = step) {                                                                              \
+        sp = next;                                                                                           \
+        code = exec->pCode;                                                                                  \
+        table = exec->pHandlers;                                                                             \
+        to = exec->nextIndex;                                                                                \
+        VM_NEXT_STEP();                                                                                      \
+    }                                                                                                        \
+    goto general;
     for (;;) {
         goto* kSteps[table[index].fused];
     branch:
@@ -826,6 +1162,22 @@ void ExecRelease(VMExec* exec, RValue* result) {
     elementArithStore:
         VM_STEP(FusedElementArithStore(view, table[index], index));
         VM_NEXT_STEP();
+    arithPush:
+        VM_STACK_STEP(FusedArithPush(view, exec, table[index], sp), 3);
+    push:
+        VM_STACK_STEP(FusedPush(view, exec, table[index], sp), 1);
+    pop:
+        VM_STACK_STEP(FusedPop(view, exec, table[index], sp), 1);
+    stackArith:
+        VM_STACK_STEP(FusedStackArith(exec, table[index], sp), 1);
+    // A call or return switches the code (the step brings the view up to
+    // date): the loop takes the new code.
+    callScript:
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], sp));
+    callValue:
+        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], sp));
+    returnValue:
+        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {
@@ -878,6 +1230,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_NEXT_STEP
 #undef VM_VIEW
 #undef VM_STEP
+#undef VM_STACK_STEP
+#undef VM_SWITCH_STEP
     VM_EndExec(exec, sp, result, savedCount);
 }
 

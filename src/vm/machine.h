@@ -52,21 +52,27 @@ struct VMDecoded {
     double constant;  // the double the run pushes
 };
 
-// Noted in `op` of the closing entry when no instruction of the code can
-// reach the locals of its call: its calls then make no locals object.
-inline constexpr uint8_t VM_END_NO_LOCALS = 1;
+// True when the code is converted and no instruction of it can reach the
+// locals of its call: its calls then make no locals object.
 bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
 
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
-    VM_FUSED_BRANCH,             // b
-    VM_FUSED_COMPARE_BRANCH,     // push.v s0; push.d k | push.v s1; set:kind; bt | bf
-    VM_FUSED_ARITH_STORE,        // push.v s0; push.d k | push.v s1; add | sub; pop.v.v s2
-    VM_FUSED_ELEMENT_STORE,      // push.v s0; push.v s1; conv.v.i; pop.v.v s2[]
-    VM_FUSED_ELEMENT_ARITH_STORE // push.v s0; push.v s1; conv.v.i; push.v s2[]; add | sub; pop.v.v s3
+    VM_FUSED_BRANCH,              // b
+    VM_FUSED_COMPARE_BRANCH,      // push.v s0; push.d k | push.v s1; set:kind; bt | bf
+    VM_FUSED_ARITH_STORE,         // push.v s0; push.d k | push.v s1; add | sub; pop.v.v s2
+    VM_FUSED_ELEMENT_STORE,       // push.v s0; push.v s1; conv.v.i; pop.v.v s2[]
+    VM_FUSED_ELEMENT_ARITH_STORE, // push.v s0; push.v s1; conv.v.i; push.v s2[]; add | sub; pop.v.v s3
+    VM_FUSED_ARITH_PUSH,          // push.v s0; push.d k | push.v s1; add | sub (the result pushed)
+    VM_FUSED_STACK_ARITH,         // add.v.v | sub.v.v of the two values on top
+    VM_FUSED_CALL_SCRIPT,         // call.i of a script (slot 0: its index, slot 1: the argument count)
+    VM_FUSED_RETURN_VALUE,        // ret.v
+    VM_FUSED_PUSH,                // push.v s0 (starting no longer run; s0 may be global)
+    VM_FUSED_CALL_VALUE,          // call.v (slot 1: the argument count)
+    VM_FUSED_POP                  // pop.v.v s0 (starting no longer run)
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
-inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2;
+inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
 
 // One frame of the machine, fields in the machine's order; the last two are

@@ -100,9 +100,10 @@ inline void VM_WriteValue(VMExec* exec, uint8_t* p, const RValue& v) {
     std::memcpy(p, &v.v64, 8);
     std::memcpy(p + 8, &v.flags, 4);
     std::memcpy(p + 12, &v.kind, 4);
-    uint8_t* m = &VM_Mark(exec, p);
-    m[0] = MARK_VALUE;
-    m[1] = m[2] = m[3] = MARK_NONE;
+    // The four marks in one store: a value moved on whole (a return) reads
+    // them in one piece, which a store of single bytes could not feed.
+    static constexpr uint8_t kValueMarks[4] = {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE};
+    std::memcpy(&VM_Mark(exec, p), kValueMarks, 4);
 }
 inline void VM_WriteString(VMExec* exec, uint8_t* p, RefString* record) {
     uint32_t handle = VMString_New(record);

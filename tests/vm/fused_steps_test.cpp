@@ -33,6 +33,20 @@ protected:
         return d;
     }
     static uint32_t Bit(VMFused step) { return 1u << step; }
+    // A program, the step it must be given and the result it must leave.
+    struct StepCase {
+        std::string program;
+        VMFused step;
+        const char* expected;
+    };
+    void ExpectSteps(const std::vector<StepCase>& cases, const std::vector<RValue>& args = {}) {
+        for (const StepCase& c : cases) {
+            SCOPED_TRACE(c.program);
+            uint32_t fused = 0;
+            EXPECT_EQ(RunFused(c.program, &fused, args), c.expected);
+            EXPECT_NE(fused & Bit(c.step), 0u);
+        }
+    }
     // Sets local slot values through the program's prologue.
     static std::string SetLocal(int slot, const std::string& pushValue) {
         return pushValue + "pop.v.v local." + std::to_string(100000 + slot) + "\n";
@@ -95,6 +109,38 @@ TEST_F(FusedStepsTest, ArgumentComparisons) {
     uint32_t fused = 0;
     EXPECT_EQ(RunFused(text, &fused, {Real(0)}), "unset");
     EXPECT_NE(capture.LastMessage(), "");
+}
+
+// An argument as the second operand of a comparison, a stored sum or a
+// pushed difference is the argument's value, not a constant.
+TEST_F(FusedStepsTest, ArgumentsAsSecondOperands) {
+    ExpectSteps(
+        {{SetLocal(0, "push.d 2\nconv.d.v\n") +
+              "push.v local.100000\npush.v arg.0\nset.v.v:lt\nbf big\npushi 1\nconv.i.v\nb end\n"
+              "big: pushi 2\nconv.i.v\nend:\n",
+          VM_FUSED_COMPARE_BRANCH, "number:1"},
+         {SetLocal(0, "push.d 2\nconv.d.v\n") +
+              "push.v local.100000\npush.v arg.0\nadd.v.v\npop.v.v local.100001\npush.v local.100001\n",
+          VM_FUSED_ARITH_STORE, "number:7"},
+         {"push.v arg.1\npush.v arg.0\nsub.v.v\nret.v\n", VM_FUSED_ARITH_PUSH, "number:-4"}},
+        {Real(5), Real(1)});
+}
+
+// Single pushes and stores, and the arithmetic of the two values on top,
+// move values as the handlers do; what they do not serve (an unset global,
+// an int32 sum) gives the handlers' results and errors.
+TEST_F(FusedStepsTest, SinglePushesAndStores) {
+    ExpectSteps({
+        {"push.d 3\nconv.d.v\npop.v.v global.100001\npush.v global.100001\n", VM_FUSED_PUSH, "number:3"},
+        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v local.100000\npush.v local.100000\n", VM_FUSED_POP,
+         "string:7"},
+        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v self.100002\npush.v self.100002\n", VM_FUSED_POP, "string:7"},
+        {"push.d 3\nconv.d.v\npush.d 4\nconv.d.v\nmul.v.v\npush.d 1\nconv.d.v\nsub.v.v\n",
+         VM_FUSED_STACK_ARITH, "number:11"},
+        {"pushi 3\nconv.i.v\npushi 4\nconv.i.v\nadd.v.v\n", VM_FUSED_STACK_ARITH, "number:7"},
+    });
+    EXPECT_EQ(ErrorOf("push.v global.100005\n"),
+              "Variable <unknown_object>.v5(100005, -2147483648) not set before reading it.");
 }
 
 // Arithmetic runs store what the handlers store; the forms they do not

@@ -80,6 +80,9 @@ public:
     const uint8_t* m_pBuffer = nullptr;
     void* m_pConvertedBuffer = nullptr; // memory-manager block, or null
     void* m_pJumpBuffer = nullptr;      // memory-manager block, or null
+    // Set by the conversion when no instruction can reach the locals of a
+    // call of the code: its calls then make no locals object.
+    bool m_touchesNoLocals = false;
 };
 
 // Kinds of code entries.

@@ -177,6 +177,10 @@ public:
     // and the operation "new" runs; null where there is none.
     int (*m_hasInstance)(ZQObjectBase* function, RValue* value) = nullptr;
     TObjectRoutine m_construct = nullptr;
+    // The arguments a call fills up to, when fixed at creation (a script
+    // function's `length` can be neither written nor redefined); -1 to read
+    // the `length` property.
+    int32_t m_fillLength = -1;
     // A bound function's target (kind unset otherwise): its calls go there,
     // with the bound self and the bound arguments first. Kept out of the
     // variables so that no script reads, writes or deletes it.
