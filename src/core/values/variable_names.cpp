@@ -35,10 +35,15 @@ constexpr const char kUnknownVariable[] = "<unknown variable>";
 
 NameMap* g_builtinVarLookup = nullptr;
 
+// Raised by every change to a name map or name store: what the slot cache
+// below remembers holds only while it stands still.
+uint64_t g_namesEpoch = 1;
+
 // ---------------------------------------------------------------------------
 // Owned-key maps.
 
 void MapFree(NameMap*& map) {
+    ++g_namesEpoch;
     if (map == nullptr) return;
     map->ForEach([](const char* key, int&) { ZQ_Free(const_cast<char*>(key)); });
     delete map;
@@ -47,6 +52,7 @@ void MapFree(NameMap*& map) {
 
 // Maps the name to the value, storing a key copy when the name is new.
 void MapSet(NameMap*& map, const char* name, int value) {
+    ++g_namesEpoch;
     if (map == nullptr) map = new NameMap();
     if (int* found = map->Find(name)) {
         *found = value;
@@ -58,6 +64,7 @@ void MapSet(NameMap*& map, const char* name, int value) {
 
 // Removes the name's entry and frees its key.
 void MapDelete(NameMap* map, const char* name) {
+    ++g_namesEpoch;
     if (map == nullptr || name == nullptr) return;
     const char* stored = nullptr;
     map->ForEach([&](const char* key, int&) {
@@ -78,6 +85,7 @@ int MapGet(const NameMap* map, const char* name) {
 // Name stores.
 
 void StoreFree(cARRAY_OF_POINTERS& store) {
+    ++g_namesEpoch;
     for (int32_t i = 0; i < store.m_count; ++i) ZQ_Free(store.m_pData[i]);
     ZQ_Free(store.m_pData);
     store.m_pData = nullptr;
@@ -96,6 +104,7 @@ bool StoreReserve(cARRAY_OF_POINTERS& store, int32_t capacity) {
 
 // Names `slot` with a copy of `name`; the slot must lie below the capacity.
 void StoreSet(cARRAY_OF_POINTERS& store, int32_t slot, const char* name) {
+    ++g_namesEpoch;
     ZQ_Free(store.m_pData[slot]);
     store.m_pData[slot] = ZQStrDup(name);
     if (slot >= store.m_count) store.m_count = slot + 1;
@@ -115,6 +124,33 @@ int32_t StoreAddFirstFree(cARRAY_OF_POINTERS& store, const char* name) {
     while (slot < store.m_count && store.m_pData[slot] != nullptr) ++slot;
     if (slot >= store.m_capacity && !StoreReserve(store, store.m_capacity + store.m_growth)) return -1;
     StoreSet(store, slot, name);
+    return slot;
+}
+
+// The instance slot of a name, as MapGet(g_instanceVarLookup) gives it.
+// Property reads ask for the same few names, mostly by the same pointer
+// (the name list's entry for a bytecode id), millions of times: a small
+// cache by pointer spares the hash of the text. An entry is trusted only
+// while no name map or store has changed since it was made, and only when
+// the text still equals the slot's registered name, which it equalled when
+// the entry was made; the map, unchanged, then gives the same slot.
+int InstanceSlotOf(const char* name) {
+    if (name == nullptr || g_instanceVarLookup == nullptr) return -1;
+    struct Entry {
+        const char* name;
+        uint64_t epoch;
+        int32_t slot;
+    };
+    constexpr size_t kEntries = 64;
+    thread_local Entry t_cache[kEntries] = {};
+    Entry& entry = t_cache[(reinterpret_cast<uintptr_t>(name) >> 4) % kEntries];
+    if (entry.name == name && entry.epoch == g_namesEpoch) {
+        const char* registered = g_VarNamesInstance.Get(entry.slot);
+        if (registered != nullptr && std::strcmp(registered, name) == 0) return entry.slot;
+    }
+    const int slot = MapGet(g_instanceVarLookup, name);
+    const char* registered = slot >= 0 ? g_VarNamesInstance.Get(slot) : nullptr;
+    if (registered != nullptr && std::strcmp(registered, name) == 0) entry = Entry{name, g_namesEpoch, slot};
     return slot;
 }
 
@@ -235,7 +271,7 @@ int Code_Variable_Find_Slot_From_Global_Name(const char* name) {
 }
 
 int Code_Variable_Find_Slot_From_Name(ZQObjectBase* object, const char* name) {
-    if (object != g_pGlobal || g_fJSGarbageCollection) return MapGet(g_instanceVarLookup, name);
+    if (object != g_pGlobal || g_fJSGarbageCollection) return InstanceSlotOf(name);
     return StoreFind(g_VarNamesGlobal, name);
 }
 
