@@ -473,25 +473,6 @@ void* MemoryManager::ReAlloc(void* block, size_t size, const char* file, int lin
         return nullptr;
     }
     if (current >= size) return block;
-    if (size > 256 && size <= kMemoryMaxHeadedSize && PageTable_Find(block) == nullptr) {
-        // A headed block grows where the system heap can grow it: a large
-        // one is remapped rather than copied into fresh pages (the object
-        // table and other long arrays grow by half again and again).
-        auto* header = const_cast<MemoryBlockHeader*>(HeaderOf(block));
-        auto* moved = static_cast<MemoryBlockHeader*>(std::realloc(header, size + sizeof(MemoryBlockHeader)));
-        if (moved == nullptr) return nullptr; // the caller keeps its old block
-        const size_t added = size - current;
-        moved->size = static_cast<uint32_t>(size);
-        {
-            MutexLock lock(MemoryMutex());
-            m_Total += static_cast<int64_t>(added);
-            m_InUse += static_cast<int64_t>(added);
-            m_StandardSize += static_cast<int64_t>(added);
-        }
-        void* grown = moved + 1;
-        std::memset(static_cast<char*>(grown) + current, 0, added);
-        return grown;
-    }
     void* grown = _Alloc(size, file, line, true);
     if (grown == nullptr) return nullptr; // the caller keeps its old block
     std::memcpy(grown, block, current);

@@ -8,7 +8,12 @@
 // m_slotCapacity, the values past m_slotCount being zero bytes.
 #include "core/values/object_base.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <typeinfo>
+#include <vector>
 
 #include "core/base/memory_manager.h"
 #include "core/values/collector.h"
@@ -57,10 +62,102 @@ ZQObjectBase* TakeFromFreeList() {
     return nullptr;
 }
 
+// Cells for plain objects. Every `new` of a script object and every call's
+// locals make one, by the million in a busy frame: from the system heap
+// each cost a header and a search of its bins. Cells are carved in order
+// from chunks that are never given back (as the memory manager's pages);
+// released cells are reused last in, first out. A lock keeps any thread
+// safe; the main thread is the only one that takes it in practice.
+class ObjectCells {
+public:
+    static constexpr size_t kCellBytes = (sizeof(ZQObjectBase) + 15) & ~size_t{15};
+
+    void* Take() {
+        SpinLock lock(m_busy);
+        if (void* cell = m_free) {
+            m_free = *static_cast<void**>(cell);
+            return cell;
+        }
+        if (m_next == m_end && !NewChunk()) return nullptr;
+        void* cell = m_next;
+        m_next += kCellBytes;
+        return cell;
+    }
+
+    // False when the block is not a cell (it came from the system heap).
+    bool Give(void* block) {
+        SpinLock lock(m_busy);
+        if (!Owns(block)) return false;
+        *static_cast<void**>(block) = m_free;
+        m_free = block;
+        return true;
+    }
+
+private:
+    static constexpr size_t kChunkCells = 400;
+    static constexpr size_t kChunkBytes = kCellBytes * kChunkCells;
+
+    struct SpinLock {
+        std::atomic_flag& flag;
+        explicit SpinLock(std::atomic_flag& f) : flag(f) {
+            while (flag.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~SpinLock() { flag.clear(std::memory_order_release); }
+    };
+
+    bool NewChunk() {
+        auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+        if (chunk == nullptr) return false;
+        const auto start = reinterpret_cast<uintptr_t>(chunk);
+        try {
+            m_chunks.insert(std::upper_bound(m_chunks.begin(), m_chunks.end(), start), start);
+        } catch (const std::bad_alloc&) {
+            std::free(chunk);
+            return false;
+        }
+        m_next = chunk;
+        m_end = chunk + kChunkBytes;
+        return true;
+    }
+
+    bool Owns(const void* block) const {
+        const auto address = reinterpret_cast<uintptr_t>(block);
+        auto after = std::upper_bound(m_chunks.begin(), m_chunks.end(), address);
+        if (after == m_chunks.begin()) return false;
+        const uintptr_t start = *(after - 1);
+        return address - start < kChunkBytes && (address - start) % kCellBytes == 0;
+    }
+
+    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
+    std::vector<uintptr_t> m_chunks; // chunk starts, in address order
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    void* m_free = nullptr;
+};
+
+// Never destroyed: objects may be released while statics are torn down.
+ObjectCells& Cells() {
+    static ObjectCells* cells = new ObjectCells();
+    return *cells;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction, registration, destruction.
+
+void* ZQObjectBase::operator new(size_t bytes) {
+    if (bytes == sizeof(ZQObjectBase) && MemoryManager::PoolsEnabled())
+        if (void* cell = Cells().Take()) return cell;
+    return ::operator new(bytes);
+}
+
+void ZQObjectBase::operator delete(void* block, size_t bytes) {
+    if (block == nullptr) return;
+    if (bytes == sizeof(ZQObjectBase) && Cells().Give(block)) return;
+    ::operator delete(block);
+}
 
 ZQObjectBase::ZQObjectBase(uint32_t slotCount, uint32_t initialKind)
     : m_slotCount(static_cast<int32_t>(slotCount)), m_visitCounter(ms_currentCounter),

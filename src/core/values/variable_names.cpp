@@ -130,27 +130,36 @@ int32_t StoreAddFirstFree(cARRAY_OF_POINTERS& store, const char* name) {
 // The instance slot of a name, as MapGet(g_instanceVarLookup) gives it.
 // Property reads ask for the same few names, mostly by the same pointer
 // (the name list's entry for a bytecode id), millions of times: a small
-// cache by pointer spares the hash of the text. An entry is trusted only
-// while no name map or store has changed since it was made, and only when
-// the text still equals the slot's registered name, which it equalled when
-// the entry was made; the map, unchanged, then gives the same slot.
+// cache by pointer spares the hash of the text. An entry keeps a copy of
+// the text it was made for and holds only while no name map has changed
+// since: the same text then gets the same answer from the map. The text
+// behind a pointer may have changed (a released string's memory reused), so
+// it is compared every time, up to its end or the first difference.
 int InstanceSlotOf(const char* name) {
     if (name == nullptr || g_instanceVarLookup == nullptr) return -1;
     struct Entry {
         const char* name;
         uint64_t epoch;
         int32_t slot;
+        char text[20];
     };
     constexpr size_t kEntries = 64;
     thread_local Entry t_cache[kEntries] = {};
     Entry& entry = t_cache[(reinterpret_cast<uintptr_t>(name) >> 4) % kEntries];
     if (entry.name == name && entry.epoch == g_namesEpoch) {
-        const char* registered = g_VarNamesInstance.Get(entry.slot);
-        if (registered != nullptr && std::strcmp(registered, name) == 0) return entry.slot;
+        for (size_t i = 0;; ++i) {
+            if (entry.text[i] != name[i]) break;
+            if (name[i] == '\0') return entry.slot;
+        }
     }
     const int slot = MapGet(g_instanceVarLookup, name);
-    const char* registered = slot >= 0 ? g_VarNamesInstance.Get(slot) : nullptr;
-    if (registered != nullptr && std::strcmp(registered, name) == 0) entry = Entry{name, g_namesEpoch, slot};
+    const size_t length = std::strlen(name);
+    if (length < sizeof entry.text) {
+        entry.name = name;
+        entry.epoch = g_namesEpoch;
+        entry.slot = slot;
+        std::memcpy(entry.text, name, length + 1);
+    }
     return slot;
 }
 
