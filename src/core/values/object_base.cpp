@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    static constexpr size_t kChunkCells = 400;
+    static constexpr size_t kChunkCells = 6400;
     static constexpr size_t kChunkBytes = kCellBytes * kChunkCells;
 
     struct SpinLock {
@@ -107,13 +107,13 @@ private:
     };
 
     bool NewChunk() {
-        auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+        auto* chunk = static_cast<char*>(MemoryManager_FreshPages(kChunkBytes));
         if (chunk == nullptr) return false;
         const auto start = reinterpret_cast<uintptr_t>(chunk);
         try {
             m_chunks.insert(std::upper_bound(m_chunks.begin(), m_chunks.end(), start), start);
         } catch (const std::bad_alloc&) {
-            std::free(chunk);
+            MemoryManager_ReleasePages(chunk, kChunkBytes);
             return false;
         }
         m_next = chunk;

@@ -65,8 +65,8 @@ TEST_F(ScriptObjects, ObjectsFromCellsAndFromTheHeapAreReleasedTheirOwnWay) {
     for (bool madeWithPools : {true, false}) {
         MemoryManager::SetPoolsEnabled(madeWithPools);
         std::vector<ZQObjectBase*> made;
-        for (int i = 0; i < 500; ++i) made.push_back(new ZQObjectBase(2, VALUE_UNSET)); // more than a chunk
-        auto* reference = new CScriptRef(0, VALUE_UNSET);                               // never a cell
+        for (int i = 0; i < 7000; ++i) made.push_back(new ZQObjectBase(2, VALUE_UNSET)); // over a chunk
+        auto* reference = new CScriptRef(0, VALUE_UNSET);                                // never a cell
         MemoryManager::SetPoolsEnabled(!madeWithPools);
         for (ZQObjectBase* object : made) {
             object->GetSlotValue(1)->val = 1.0;
