@@ -9,13 +9,13 @@
 #include "core/values/object_base.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <typeinfo>
 #include <vector>
 
 #include "core/base/memory_manager.h"
+#include "core/os/mutex.h"
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/ref_string.h"
@@ -64,82 +64,78 @@ ZQObjectBase* TakeFromFreeList() {
 
 // Cells for plain objects. Every `new` of a script object and every call's
 // locals make one, by the million in a busy frame: from the system heap
-// each cost a header and a search of its bins. Cells are carved in order
-// from chunks that are never given back (as the memory manager's pages);
-// released cells are reused last in, first out. A lock keeps any thread
-// safe; the main thread is the only one that takes it in practice.
-class ObjectCells {
-public:
-    static constexpr size_t kCellBytes = (sizeof(ZQObjectBase) + 15) & ~size_t{15};
+// each cost a header and a search of its bins. Each thread carves cells in
+// order from chunks of its own (mapped with their memory in place, never
+// given back, as the memory manager's pages) and reuses the ones released
+// on it last in, first out, without a lock. The registry of chunks, which
+// tells a cell from a heap block on release, is shared under the lock; a
+// release is rare (released plain objects wait on the free list) and so is
+// a chunk. Cells a thread holds when it ends stay unused.
+constexpr size_t kObjectCellBytes = (sizeof(ZQObjectBase) + 15) & ~size_t{15};
+constexpr size_t kObjectChunkBytes = kObjectCellBytes * 6400;
 
-    void* Take() {
-        SpinLock lock(m_busy);
-        if (void* cell = m_free) {
-            m_free = *static_cast<void**>(cell);
-            return cell;
-        }
-        if (m_next == m_end && !NewChunk()) return nullptr;
-        void* cell = m_next;
-        m_next += kCellBytes;
-        return cell;
-    }
+struct ObjectCells {
+    void* free = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+};
+thread_local constinit ObjectCells t_objectCells;
 
-    // False when the block is not a cell (it came from the system heap).
-    bool Give(void* block) {
-        SpinLock lock(m_busy);
-        if (!Owns(block)) return false;
-        *static_cast<void**>(block) = m_free;
-        m_free = block;
-        return true;
-    }
-
-private:
-    static constexpr size_t kChunkCells = 6400;
-    static constexpr size_t kChunkBytes = kCellBytes * kChunkCells;
-
-    struct SpinLock {
-        std::atomic_flag& flag;
-        explicit SpinLock(std::atomic_flag& f) : flag(f) {
-            while (flag.test_and_set(std::memory_order_acquire)) {
-            }
-        }
-        ~SpinLock() { flag.clear(std::memory_order_release); }
-    };
-
-    bool NewChunk() {
-        auto* chunk = static_cast<char*>(MemoryManager_FreshPages(kChunkBytes));
-        if (chunk == nullptr) return false;
-        const auto start = reinterpret_cast<uintptr_t>(chunk);
-        try {
-            m_chunks.insert(std::upper_bound(m_chunks.begin(), m_chunks.end(), start), start);
-        } catch (const std::bad_alloc&) {
-            MemoryManager_ReleasePages(chunk, kChunkBytes);
-            return false;
-        }
-        m_next = chunk;
-        m_end = chunk + kChunkBytes;
-        return true;
-    }
-
-    bool Owns(const void* block) const {
-        const auto address = reinterpret_cast<uintptr_t>(block);
-        auto after = std::upper_bound(m_chunks.begin(), m_chunks.end(), address);
-        if (after == m_chunks.begin()) return false;
-        const uintptr_t start = *(after - 1);
-        return address - start < kChunkBytes && (address - start) % kCellBytes == 0;
-    }
-
-    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
-    std::vector<uintptr_t> m_chunks; // chunk starts, in address order
-    char* m_next = nullptr;
-    char* m_end = nullptr;
-    void* m_free = nullptr;
+struct ObjectChunks {
+    Mutex mutex{"ObjectCellsMutex"};
+    std::vector<uintptr_t> starts; // in address order
 };
 
 // Never destroyed: objects may be released while statics are torn down.
-ObjectCells& Cells() {
-    static ObjectCells* cells = new ObjectCells();
-    return *cells;
+ObjectChunks& Chunks() {
+    static ObjectChunks* chunks = new ObjectChunks();
+    return *chunks;
+}
+
+bool NewObjectChunk(ObjectCells& cells) {
+    auto* chunk = static_cast<char*>(MemoryManager_FreshPages(kObjectChunkBytes));
+    if (chunk == nullptr) return false;
+    const auto start = reinterpret_cast<uintptr_t>(chunk);
+    ObjectChunks& chunks = Chunks();
+    try {
+        MutexLock lock(chunks.mutex);
+        chunks.starts.insert(std::upper_bound(chunks.starts.begin(), chunks.starts.end(), start), start);
+    } catch (const std::bad_alloc&) {
+        MemoryManager_ReleasePages(chunk, kObjectChunkBytes);
+        return false;
+    }
+    cells.next = chunk;
+    cells.end = chunk + kObjectChunkBytes;
+    return true;
+}
+
+void* TakeObjectCell() {
+    ObjectCells& cells = t_objectCells;
+    if (void* cell = cells.free) {
+        cells.free = *static_cast<void**>(cell);
+        return cell;
+    }
+    if (cells.next == cells.end && !NewObjectChunk(cells)) return nullptr;
+    void* cell = cells.next;
+    cells.next += kObjectCellBytes;
+    return cell;
+}
+
+// False when the block is not a cell (it came from the system heap).
+bool GiveObjectCell(void* block) {
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    {
+        ObjectChunks& chunks = Chunks();
+        MutexLock lock(chunks.mutex);
+        auto after = std::upper_bound(chunks.starts.begin(), chunks.starts.end(), address);
+        if (after == chunks.starts.begin()) return false;
+        const uintptr_t offset = address - *(after - 1);
+        if (offset >= kObjectChunkBytes || offset % kObjectCellBytes != 0) return false;
+    }
+    ObjectCells& cells = t_objectCells;
+    *static_cast<void**>(block) = cells.free;
+    cells.free = block;
+    return true;
 }
 
 } // namespace
@@ -149,13 +145,13 @@ ObjectCells& Cells() {
 
 void* ZQObjectBase::operator new(size_t bytes) {
     if (bytes == sizeof(ZQObjectBase) && MemoryManager::PoolsEnabled())
-        if (void* cell = Cells().Take()) return cell;
+        if (void* cell = TakeObjectCell()) return cell;
     return ::operator new(bytes);
 }
 
 void ZQObjectBase::operator delete(void* block, size_t bytes) {
     if (block == nullptr) return;
-    if (bytes == sizeof(ZQObjectBase) && Cells().Give(block)) return;
+    if (bytes == sizeof(ZQObjectBase) && GiveObjectCell(block)) return;
     ::operator delete(block);
 }
 
