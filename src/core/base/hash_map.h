@@ -1,7 +1,7 @@
 // CHashMap: open addressing with Robin Hood probing.
 //
 // Capacity is a power of two (1 << N to start) and doubles once the count
-// passes int(capacity * 0.6). Each slot stores {key, value, hash}, where the
+// passes int(capacity * 0.6). Each slot stores {key, hash, value}, where the
 // stored hash is the key's hash & 0x7FFFFFFF and 0 marks an empty slot; an
 // entry's probe distance is (slot - home) & mask. Insertion displaces richer
 // residents (Robin Hood); deletion shifts the rest of the run back, so no
@@ -76,11 +76,22 @@ class CHashMap {
     static_assert(N > 0 && N < 31);
 
 public:
+    // The hash sits beside the key: an int key and a pointer value then
+    // fill 16 bytes where {key, value, hash} padded to 24.
     struct Element {
         K key;
-        V value;
         uint32_t hash; // 0 = empty
+        V value;
     };
+
+    // Maps made with new come from the memory manager's pools: a script
+    // object's variable map is one of these, made for every object.
+    static void* operator new(size_t bytes) {
+        void* block = ZQ_AllocNoClear(bytes);
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block) { ZQ_Free(block); }
 
     CHashMap() { Allocate(1u << N); }
     ~CHashMap() { CHashMapTables_Give(m_elements, Bytes(m_curSize)); }
@@ -95,7 +106,7 @@ public:
     void Insert(K key, V value) {
         if (m_numUsed > m_growThreshold) Grow();
         ++m_numUsed;
-        Element carried{key, value, CHashMapCalculateHash(key)};
+        Element carried{key, CHashMapCalculateHash(key), value};
         uint32_t slot = carried.hash & m_curMask;
         uint32_t dist = 0;
         for (;;) {

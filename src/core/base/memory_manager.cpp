@@ -5,7 +5,10 @@
 // the page table, one array of {start, end} page ranges kept sorted by start, so
 // the kind of any block costs one binary search. Everything else the manager
 // hands out is a headed block: the system heap's memory behind a 16-byte header
-// {size, 0xDEADC0DE, 0xBAADB00B, 0}. Pages are never returned to the system.
+// {size, 0xDEADC0DE, 0xBAADB00B, 0}. Pages are never returned to the system;
+// they are mapped with their memory in place (MemoryManager_FreshPages), since
+// a fault per 4 KB on first touch cost more than everything else a burst of
+// small allocations does.
 //
 // Speed: each thread keeps a small stack of cells per size class in front of
 // the pools, so the common allocation and release take no lock at all; the
@@ -23,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -222,7 +227,7 @@ private:
     }
 
     bool NewPage() {
-        auto* page = static_cast<PageHeader*>(std::malloc(kPageAllocation));
+        auto* page = static_cast<PageHeader*>(MemoryManager_FreshPages(kPageAllocation));
         if (page == nullptr) return false;
         std::memset(page + 1, 0x78, PageBytes + CellSize);
         page->next = m_pages;
@@ -230,7 +235,7 @@ private:
         if (Shared) {
             auto start = reinterpret_cast<uintptr_t>(page);
             if (!PageTable_Insert(start, start + kPageAllocation - 1)) {
-                std::free(page);
+                MemoryManager_ReleasePages(page, kPageAllocation);
                 return false;
             }
         }
@@ -370,6 +375,16 @@ size_t BlockSize(const void* block) {
 }
 
 } // namespace
+
+void* MemoryManager_FreshPages(size_t bytes) {
+    void* block =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void MemoryManager_ReleasePages(void* block, size_t bytes) {
+    if (block != nullptr) munmap(block, bytes);
+}
 
 void* bucketAlloc(size_t size, bool clear) {
     if (size > 256 || !bucketsShouldInit.load(std::memory_order_relaxed) ||

@@ -70,6 +70,12 @@ public:
 
 extern int64_t g_FrameCounter;
 
+// Memory straight from the system, its pages already in place (one call
+// instead of a fault per page), for pools that carve it and never give it
+// back; null when none can be had. Release gives such a block back.
+void* MemoryManager_FreshPages(size_t bytes);
+void MemoryManager_ReleasePages(void* block, size_t bytes);
+
 // Pool cells (exposed for tests and for the variable-cell pool's users).
 void* bucketAlloc(size_t size, bool clear);
 // Number of pages in the shared page table and its room, for tests.

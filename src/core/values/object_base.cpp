@@ -8,9 +8,14 @@
 // m_slotCapacity, the values past m_slotCount being zero bytes.
 #include "core/values/object_base.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <typeinfo>
+#include <vector>
 
 #include "core/base/memory_manager.h"
+#include "core/os/mutex.h"
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/ref_string.h"
@@ -57,10 +62,98 @@ ZQObjectBase* TakeFromFreeList() {
     return nullptr;
 }
 
+// Cells for plain objects. Every `new` of a script object and every call's
+// locals make one, by the million in a busy frame: from the system heap
+// each cost a header and a search of its bins. Each thread carves cells in
+// order from chunks of its own (mapped with their memory in place, never
+// given back, as the memory manager's pages) and reuses the ones released
+// on it last in, first out, without a lock. The registry of chunks, which
+// tells a cell from a heap block on release, is shared under the lock; a
+// release is rare (released plain objects wait on the free list) and so is
+// a chunk. Cells a thread holds when it ends stay unused.
+constexpr size_t kObjectCellBytes = (sizeof(ZQObjectBase) + 15) & ~size_t{15};
+constexpr size_t kObjectChunkBytes = kObjectCellBytes * 6400;
+
+struct ObjectCells {
+    void* free = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+};
+thread_local constinit ObjectCells t_objectCells;
+
+struct ObjectChunks {
+    Mutex mutex{"ObjectCellsMutex"};
+    std::vector<uintptr_t> starts; // in address order
+};
+
+// Never destroyed: objects may be released while statics are torn down.
+ObjectChunks& Chunks() {
+    static ObjectChunks* chunks = new ObjectChunks();
+    return *chunks;
+}
+
+bool NewObjectChunk(ObjectCells& cells) {
+    auto* chunk = static_cast<char*>(MemoryManager_FreshPages(kObjectChunkBytes));
+    if (chunk == nullptr) return false;
+    const auto start = reinterpret_cast<uintptr_t>(chunk);
+    ObjectChunks& chunks = Chunks();
+    try {
+        MutexLock lock(chunks.mutex);
+        chunks.starts.insert(std::upper_bound(chunks.starts.begin(), chunks.starts.end(), start), start);
+    } catch (const std::bad_alloc&) {
+        MemoryManager_ReleasePages(chunk, kObjectChunkBytes);
+        return false;
+    }
+    cells.next = chunk;
+    cells.end = chunk + kObjectChunkBytes;
+    return true;
+}
+
+void* TakeObjectCell() {
+    ObjectCells& cells = t_objectCells;
+    if (void* cell = cells.free) {
+        cells.free = *static_cast<void**>(cell);
+        return cell;
+    }
+    if (cells.next == cells.end && !NewObjectChunk(cells)) return nullptr;
+    void* cell = cells.next;
+    cells.next += kObjectCellBytes;
+    return cell;
+}
+
+// False when the block is not a cell (it came from the system heap).
+bool GiveObjectCell(void* block) {
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    {
+        ObjectChunks& chunks = Chunks();
+        MutexLock lock(chunks.mutex);
+        auto after = std::upper_bound(chunks.starts.begin(), chunks.starts.end(), address);
+        if (after == chunks.starts.begin()) return false;
+        const uintptr_t offset = address - *(after - 1);
+        if (offset >= kObjectChunkBytes || offset % kObjectCellBytes != 0) return false;
+    }
+    ObjectCells& cells = t_objectCells;
+    *static_cast<void**>(block) = cells.free;
+    cells.free = block;
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction, registration, destruction.
+
+void* ZQObjectBase::operator new(size_t bytes) {
+    if (bytes == sizeof(ZQObjectBase) && MemoryManager::PoolsEnabled())
+        if (void* cell = TakeObjectCell()) return cell;
+    return ::operator new(bytes);
+}
+
+void ZQObjectBase::operator delete(void* block, size_t bytes) {
+    if (block == nullptr) return;
+    if (bytes == sizeof(ZQObjectBase) && GiveObjectCell(block)) return;
+    ::operator delete(block);
+}
 
 ZQObjectBase::ZQObjectBase(uint32_t slotCount, uint32_t initialKind)
     : m_slotCount(static_cast<int32_t>(slotCount)), m_visitCounter(ms_currentCounter),

@@ -60,6 +60,12 @@ public:
     ZQObjectBase(const ZQObjectBase&) = delete;
     ZQObjectBase& operator=(const ZQObjectBase&) = delete;
 
+    // Plain objects (exactly this class) come from cells of their own
+    // while the memory manager pools; everything else, and every object
+    // while it does not, from the system heap.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
+
     // The map cell of `slot`, made on demand with the object's initial kind.
     // Compiled code calls it for objects without a slot array.
     virtual RValue* InternalGetZQVarRef(int slot);

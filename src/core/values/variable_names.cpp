@@ -35,10 +35,15 @@ constexpr const char kUnknownVariable[] = "<unknown variable>";
 
 NameMap* g_builtinVarLookup = nullptr;
 
+// Raised by every change to a name map or name store: what the slot cache
+// below remembers holds only while it stands still.
+uint64_t g_namesEpoch = 1;
+
 // ---------------------------------------------------------------------------
 // Owned-key maps.
 
 void MapFree(NameMap*& map) {
+    ++g_namesEpoch;
     if (map == nullptr) return;
     map->ForEach([](const char* key, int&) { ZQ_Free(const_cast<char*>(key)); });
     delete map;
@@ -47,6 +52,7 @@ void MapFree(NameMap*& map) {
 
 // Maps the name to the value, storing a key copy when the name is new.
 void MapSet(NameMap*& map, const char* name, int value) {
+    ++g_namesEpoch;
     if (map == nullptr) map = new NameMap();
     if (int* found = map->Find(name)) {
         *found = value;
@@ -58,6 +64,7 @@ void MapSet(NameMap*& map, const char* name, int value) {
 
 // Removes the name's entry and frees its key.
 void MapDelete(NameMap* map, const char* name) {
+    ++g_namesEpoch;
     if (map == nullptr || name == nullptr) return;
     const char* stored = nullptr;
     map->ForEach([&](const char* key, int&) {
@@ -78,6 +85,7 @@ int MapGet(const NameMap* map, const char* name) {
 // Name stores.
 
 void StoreFree(cARRAY_OF_POINTERS& store) {
+    ++g_namesEpoch;
     for (int32_t i = 0; i < store.m_count; ++i) ZQ_Free(store.m_pData[i]);
     ZQ_Free(store.m_pData);
     store.m_pData = nullptr;
@@ -96,6 +104,7 @@ bool StoreReserve(cARRAY_OF_POINTERS& store, int32_t capacity) {
 
 // Names `slot` with a copy of `name`; the slot must lie below the capacity.
 void StoreSet(cARRAY_OF_POINTERS& store, int32_t slot, const char* name) {
+    ++g_namesEpoch;
     ZQ_Free(store.m_pData[slot]);
     store.m_pData[slot] = ZQStrDup(name);
     if (slot >= store.m_count) store.m_count = slot + 1;
@@ -115,6 +124,42 @@ int32_t StoreAddFirstFree(cARRAY_OF_POINTERS& store, const char* name) {
     while (slot < store.m_count && store.m_pData[slot] != nullptr) ++slot;
     if (slot >= store.m_capacity && !StoreReserve(store, store.m_capacity + store.m_growth)) return -1;
     StoreSet(store, slot, name);
+    return slot;
+}
+
+// The instance slot of a name, as MapGet(g_instanceVarLookup) gives it.
+// Property reads ask for the same few names, mostly by the same pointer
+// (the name list's entry for a bytecode id), millions of times: a small
+// cache by pointer spares the hash of the text. An entry keeps a copy of
+// the text it was made for and holds only while no name map has changed
+// since: the same text then gets the same answer from the map. The text
+// behind a pointer may have changed (a released string's memory reused), so
+// it is compared every time, up to its end or the first difference.
+int InstanceSlotOf(const char* name) {
+    if (name == nullptr || g_instanceVarLookup == nullptr) return -1;
+    struct Entry {
+        const char* name;
+        uint64_t epoch;
+        int32_t slot;
+        char text[20];
+    };
+    constexpr size_t kEntries = 64;
+    thread_local Entry t_cache[kEntries] = {};
+    Entry& entry = t_cache[(reinterpret_cast<uintptr_t>(name) >> 4) % kEntries];
+    if (entry.name == name && entry.epoch == g_namesEpoch) {
+        for (size_t i = 0;; ++i) {
+            if (entry.text[i] != name[i]) break;
+            if (name[i] == '\0') return entry.slot;
+        }
+    }
+    const int slot = MapGet(g_instanceVarLookup, name);
+    const size_t length = std::strlen(name);
+    if (length < sizeof entry.text) {
+        entry.name = name;
+        entry.epoch = g_namesEpoch;
+        entry.slot = slot;
+        std::memcpy(entry.text, name, length + 1);
+    }
     return slot;
 }
 
@@ -235,7 +280,7 @@ int Code_Variable_Find_Slot_From_Global_Name(const char* name) {
 }
 
 int Code_Variable_Find_Slot_From_Name(ZQObjectBase* object, const char* name) {
-    if (object != g_pGlobal || g_fJSGarbageCollection) return MapGet(g_instanceVarLookup, name);
+    if (object != g_pGlobal || g_fJSGarbageCollection) return InstanceSlotOf(name);
     return StoreFind(g_VarNamesGlobal, name);
 }
 

@@ -57,6 +57,35 @@ protected:
 
 } // namespace
 
+// Plain objects come from cells of their own while the pools are on and
+// from the system heap while they are off; either kind is released the
+// right way whichever the setting is by then.
+TEST_F(ScriptObjects, ObjectsFromCellsAndFromTheHeapAreReleasedTheirOwnWay) {
+    const bool wasPooling = MemoryManager::PoolsEnabled();
+    for (bool madeWithPools : {true, false}) {
+        MemoryManager::SetPoolsEnabled(madeWithPools);
+        std::vector<ZQObjectBase*> made;
+        for (int i = 0; i < 7000; ++i) made.push_back(new ZQObjectBase(2, VALUE_UNSET)); // over a chunk
+        auto* reference = new CScriptRef(0, VALUE_UNSET);                                // never a cell
+        MemoryManager::SetPoolsEnabled(!madeWithPools);
+        for (ZQObjectBase* object : made) {
+            object->GetSlotValue(1)->val = 1.0;
+            delete object;
+        }
+        delete reference;
+        MemoryManager::SetPoolsEnabled(madeWithPools);
+        // A released cell is the next one handed out.
+        auto* first = new ZQObjectBase(0, VALUE_UNSET);
+        delete first;
+        auto* again = new ZQObjectBase(0, VALUE_UNSET);
+        if (madeWithPools) {
+            EXPECT_EQ(again, first);
+        }
+        delete again;
+    }
+    MemoryManager::SetPoolsEnabled(wasPooling);
+}
+
 TEST_F(ScriptObjects, AllocationSetsSlotKinds) {
     ZQObjectBase* unset = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
     ASSERT_NE(unset->m_slots, nullptr);

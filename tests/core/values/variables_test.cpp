@@ -139,6 +139,33 @@ TEST_F(Variables, NameRegistryScopes) {
     EXPECT_STREQ(Variable_GetName(99999), "<unknown variable>");
 }
 
+// Property lookups remember names by pointer: the answer must follow the
+// text behind the pointer and every change to the registry.
+TEST_F(Variables, SlotLookupFollowsTextAndRegistry) {
+    Code_Variable_Init(2, 4, 0);
+    Code_Variable_Find_Set("alpha", VARIABLE_SCOPE_INSTANCE, 0);
+    Code_Variable_Find_Set("beta", VARIABLE_SCOPE_INSTANCE, 1);
+    ZQObjectBase* object = nullptr; // any object but the global one
+    char name[32] = "alpha";
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), 0);
+    std::strcpy(name, "beta");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), 1) << "same pointer, other text";
+    std::strcpy(name, "alphabet");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), -1);
+    std::strcpy(name, "alph");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), -1) << "a prefix is not the name";
+    std::strcpy(name, "beta");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), 1);
+    Code_Variable_Find_Set("gamma", VARIABLE_SCOPE_INSTANCE, 1); // beta's slot renamed
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), -1);
+    EXPECT_EQ(Code_Variable_FindAlloc_Slot_From_Name(object, name), 2);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, name), 2);
+    // A name too long to be remembered is still found.
+    const std::string longName(40, 'x');
+    EXPECT_EQ(Code_Variable_FindAlloc_Slot_From_Name(object, longName.c_str()), 3);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, longName.c_str()), 3);
+}
+
 TEST_F(Variables, BuiltInTableHoldsFiveHundred) {
     ErrorCapture errors;
     while (builtin_numb < MAX_BUILTIN_VARIABLES) {
