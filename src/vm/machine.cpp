@@ -543,20 +543,35 @@ void FuseSingle(VMDecoded& e, const uint8_t* code) {
     e.scopes = a.object;
 }
 
+// A push or store of one of self's user variables by its slot ("this.x =
+// x" in a constructor): it reaches self alone. An accessor it meets runs
+// as a frame of its own.
+bool SelfUserVariable(const VMDecoded& d, const uint8_t* code) {
+    if ((d.handler != DoPushSlot && d.handler != DoPopSlot) || (d.word & 0xFFFF) != 0xFFFF) return false;
+    const uint32_t id = static_cast<uint32_t>(VM_ReadI32(code + d.offset + 4)) & VM_REF_ID_MASK;
+    return id >= static_cast<uint32_t>(VARIABLE_ID_BASE);
+}
+
 // True when no instruction of the code can reach the locals of its call:
 // only stack, arithmetic, comparison, branch, return and script-call
-// instructions, and pushes of constants and of arguments. Anything else
-// (a variable of any other scope, a scope taken from the stack, a built-in
-// call, which could capture the frame's locals, a with-block, a break
-// word) counts as reaching them.
-bool TouchesNoLocals(const VMDecoded* handlers, int32_t count) {
+// instructions, pushes of constants and of arguments, and pushes and
+// stores of self's user variables. Anything else (a variable of any other
+// scope, a scope taken from the stack, a built-in call, which could capture
+// the frame's locals, a with-block, a break word) counts as reaching them.
+bool TouchesNoLocals(const VMDecoded* handlers, int32_t count, const uint8_t* code) {
     for (int32_t k = 0; k < count; ++k) {
         const VMDecoded& d = handlers[k];
         if (VM_IsBreakWord(d.word)) return false;
         const uint32_t op = VM_Opcode(d.word);
         if (op == eVM_Push) {
             if ((d.word & VM_OPERAND_FLAG) == 0) return false;
-            if (VM_Type1(d.word) == eVMT_Variable && d.handler != DoPushArgument) return false;
+            if (VM_Type1(d.word) == eVMT_Variable && d.handler != DoPushArgument &&
+                !SelfUserVariable(d, code))
+                return false;
+            continue;
+        }
+        if (op == eVM_Pop) {
+            if (!SelfUserVariable(d, code)) return false;
             continue;
         }
         if (op == eVM_Call) {
@@ -633,7 +648,7 @@ bool VMBuffer::convertBuffer() {
     }
     // The end of the code maps to the closing entry.
     map[size / 4] = endIndex;
-    m_touchesNoLocals = TouchesNoLocals(handlers, count);
+    m_touchesNoLocals = TouchesNoLocals(handlers, count, m_pBuffer);
     for (int32_t k = 0; k < count; ++k) {
         FuseRun(handlers, count, k, m_pBuffer, map);
         FuseSingle(handlers[k], m_pBuffer);

@@ -221,7 +221,9 @@ TEST_F(CallsTest, CodeThatNeverReachesItsLocalsGetsNone) {
         {"push.d 1\nconv.d.v\ncall.i 100000 1\npopz.v\nexit.i\n", true},
         {"push.v local.100001\nret.v\n", false},
         {"push.d 1\nconv.d.v\npop.v.v local.100001\n", false},
-        {"push.v self.100000\nret.v\n", false},
+        {"push.v self.100000\nret.v\n", true},
+        {"push.v arg.0\npop.v.v self.100001\npushi 0\nconv.i.v\nret.v\n", true},
+        {"push.v other.100000\nret.v\n", false},
         {"call.i 0 0\nret.v\n", false},
     };
     for (const auto& c : kCases) {
