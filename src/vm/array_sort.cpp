@@ -75,25 +75,27 @@ bool ElementPresent(ZQObjectBase* array, uint32_t k) {
     return store != nullptr && k < JS_Array_Length(store) && store->m_slots[k].Kind() != VALUE_UNSET;
 }
 
-// Calls `function` with `self` and the values, then releases the values.
+// Calls the site's function with the values, then releases the values.
 // False when the call threw.
-bool CallWith(ZQObjectBase* self, RValue* function, RValue* values, int count, RValue* out) {
-    Call_RValue(self, out, function, count, values);
+bool CallWith(CallSite& site, RValue* values, int count, RValue* out) {
+    Call_Site(site, out, count, values);
     for (int i = 0; i < count; ++i) FREE_RValue(&values[i]);
     return !Pending();
 }
 
 // The iteration methods' call: callback(element, k, this).
-bool CallForElement(ZQObjectBase* array, uint32_t k, RValue* callback, ZQObjectBase* thisArg, RValue* out) {
+bool CallForElement(ZQObjectBase* array, uint32_t k, CallSite& callback, RValue* out) {
     RValue values[3] = {Unset(), RValue_Real(k), ObjectValue(array)};
     if (!ReadElement(array, k, &values[0])) return true; // gone meanwhile: nothing to call
     COPY_RValue(&values[2], &values[2]);
     FREE_RValue(out);
-    return CallWith(thisArg, callback, values, 3, out);
+    return CallWith(callback, values, 3, out);
 }
 
-ZQObjectBase* ThisArgument(int argc, RValue* args) {
-    return argc >= 2 && args[1].Kind() == VALUE_OBJECT ? args[1].pObj : nullptr;
+// The iteration methods' callback, args[0], called with the thisArg of
+// args[1] when that is an object.
+void PrepareCallback(CallSite* site, int argc, RValue* args) {
+    Call_PrepareSite(site, argc >= 2 && args[1].Kind() == VALUE_OBJECT ? args[1].pObj : nullptr, &args[0]);
 }
 
 // every and some: stop at the first call whose truth is `stopAt`.
@@ -102,12 +104,13 @@ void TestElements(RValue& result, CInstance* self, int argc, RValue* args, const
     if (!CallableArgument(argc, args, method)) return;
     if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
     const uint32_t length = JS_Array_Length(StoreOf(array));
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     bool outcome = !stopAt;
     for (uint32_t k = 0; k < length; ++k) {
         if (!ElementPresent(array, k)) continue;
-        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!CallForElement(array, k, callback, &answer)) break;
         if (JS_ToBoolean(answer) == stopAt) {
             outcome = stopAt;
             break;
@@ -158,17 +161,22 @@ int DefaultCompare(const RValue& x, const RValue& y, bool* failed) {
 
 struct Sorter {
     ZQObjectBase* array;
-    RValue* comparator; // null for the default order
+    CallSite* comparator; // null for the default order
     bool stopped = false;
 
     // compare(x, y): negative, 0 or positive; sets `stopped` on an error.
-    int Compare(const RValue& x, const RValue& y) {
-        if (comparator == nullptr) return DefaultCompare(x, y, &stopped);
+    // Takes x (a counted copy the caller made), not y.
+    int Compare(RValue* x, const RValue& y) {
+        if (comparator == nullptr) {
+            const int order = DefaultCompare(*x, y, &stopped);
+            FREE_RValue(x);
+            return order;
+        }
         RValue values[2];
-        COPY_RValue(&values[0], &x);
+        RValue_MoveInto(&values[0], x);
         COPY_RValue(&values[1], &y);
         RValue answer = RValue_Undefined();
-        if (!CallWith(nullptr, comparator, values, 2, &answer)) {
+        if (!CallWith(*comparator, values, 2, &answer)) {
             FREE_RValue(&answer);
             stopped = true;
             return 0;
@@ -225,8 +233,7 @@ struct Sorter {
             while (i <= gt && !stopped) {
                 RValue x = Unset();
                 if (!Element(i, &x)) break;
-                const int c = Compare(x, pivot);
-                FREE_RValue(&x);
+                const int c = Compare(&x, pivot);
                 if (stopped) break;
                 if (c < 0) {
                     Swap(lt++, i++);
@@ -261,7 +268,9 @@ BUILTIN(JS_Array_prototype_sort) {
     if (argc >= 1 && !CallableArgument(argc, args, "sort")) return;
     ZQObjectBase* store = StoreOf(array);
     if (store == nullptr) return JSThrowTypeError("NoMessage");
-    Sorter sorter{array, argc >= 1 ? &args[0] : nullptr};
+    CallSite comparator;
+    if (argc >= 1) Call_PrepareSite(&comparator, nullptr, &args[0]);
+    Sorter sorter{array, argc >= 1 ? &comparator : nullptr};
     const uint32_t length = JS_Array_Length(store);
     if (length > 1) sorter.Sort(0, length - 1);
     if (Pending()) return;
@@ -285,10 +294,11 @@ BUILTIN(JS_Array_prototype_forEach) {
     if (!CallableArgument(argc, args, "forEach")) return;
     if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
     const uint32_t length = JS_Array_Length(StoreOf(array));
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     for (uint32_t k = 0; k < length; ++k) {
-        if (ElementPresent(array, k) && !CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (ElementPresent(array, k) && !CallForElement(array, k, callback, &answer)) break;
     }
     FREE_RValue(&answer);
     if (Pending()) return;
@@ -305,7 +315,8 @@ BUILTIN(JS_Array_prototype_map) {
     if (mapped == nullptr) return;
     FREE_RValue(&result);
     result = ObjectValue(mapped); // holds the new array while script code runs
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     for (uint32_t k = 0; k < length; ++k) {
         if (!ElementPresent(array, k)) {
@@ -314,7 +325,7 @@ BUILTIN(JS_Array_prototype_map) {
             if (!SetArrayEntry(JS_Array_Store(mapped), k, &hole)) break;
             continue;
         }
-        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!CallForElement(array, k, callback, &answer)) break;
         if (!SetArrayEntry(JS_Array_Store(mapped), k, &answer)) break;
     }
     FREE_RValue(&answer);
@@ -330,11 +341,12 @@ BUILTIN(JS_Array_prototype_filter) {
     if (kept == nullptr) return;
     FREE_RValue(&result);
     result = ObjectValue(kept);
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     for (uint32_t k = 0; k < length; ++k) {
         if (!ElementPresent(array, k)) continue;
-        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!CallForElement(array, k, callback, &answer)) break;
         if (!JS_ToBoolean(answer)) continue;
         RValue element = Unset();
         if (!ReadElement(array, k, &element)) continue; // the call removed it
@@ -356,6 +368,8 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
     const int64_t length = JS_Array_Length(StoreOf(array));
     const int64_t step = fromRight ? -1 : 1;
     int64_t k = fromRight ? length - 1 : 0;
+    CallSite reducer;
+    Call_PrepareSite(&reducer, nullptr, &args[0]);
     RValue accumulator = Unset();
     if (argc >= 2) {
         COPY_RValue(&accumulator, &args[1]);
@@ -371,7 +385,7 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
         RValue_MoveInto(&values[0], &accumulator);
         ReadElement(array, static_cast<uint32_t>(k), &values[1]);
         COPY_RValue(&values[3], &values[3]);
-        if (!CallWith(nullptr, &args[0], values, 4, &accumulator)) break;
+        if (!CallWith(reducer, values, 4, &accumulator)) break;
     }
     if (Pending()) {
         FREE_RValue(&accumulator);

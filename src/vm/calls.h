@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/values/rvalue.h"
+#include "vm/machine.h"
 
 class ZQObjectBase;
 class CScriptRef;
@@ -18,6 +19,24 @@ struct VMExec;
 int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args);
 // The same for a value: 1, calling nothing, when it is not a callable object.
 int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
+// A function value made ready for many calls from native code with one self
+// (a sort's comparator, an iteration method's callback): what every call of
+// Call_RValue would find again (the function, its code, how many arguments
+// its length fills) is found once. A script function's `length` is neither
+// writable nor configurable, so it cannot change between the calls. The
+// value must stay referenced (the caller's argument holds it) while the
+// site is used; bound and built-in functions take Call_ScriptRef's path.
+// A script function's runs share one frame record (VM::ExecKept).
+struct CallSite {
+    CScriptRef* function = nullptr; // null: not a callable object
+    ZQObjectBase* self = nullptr;
+    int32_t fillLength = 0; // for a script function called directly, else -1
+    VMExec frame;
+};
+void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function);
+// Calls the site's function as Call_RValue would: 1, calling nothing, when
+// the value was not callable; else 2 when an exception is pending, else 0.
+int Call_Site(CallSite& site, RValue* result, int argc, RValue* args);
 // Calls the getter (slot 0) or setter (slot 1) of an accessor descriptor
 // with `self`. A getter slot that is unset gives undefined; nothing is
 // called for a value that is not an accessor descriptor.

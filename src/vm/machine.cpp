@@ -105,9 +105,10 @@ void ReleaseStrayStrings() {
 // frames: a native call of a script function (a sort's comparator) ran a
 // fresh, zeroed 16 KB block and its marks through the allocator each time,
 // most of such a call. Only blocks of the first size are kept (a grown one
-// goes back to the allocator); a kept block's marks are all MARK_NONE, its
-// bytes whatever the last frame left, which nothing reads before writing:
-// every read is of an item a push of the frame wrote.
+// goes back to the allocator). A kept block's bytes, and its marks below
+// where the last frame's stack ended, are whatever that frame left, which
+// nothing reads before writing: every read is of an item a push of the
+// frame wrote, and the write set the item's marks.
 constexpr int kKeptStacksMax = 16;
 struct KeptStack {
     uint8_t* stack;
@@ -147,11 +148,31 @@ bool TakeStack(VMExec* exec, int64_t size) {
     return true;
 }
 
-// Gives an ended frame's block back: kept when of the first size (its marks
-// cleared, whatever a handler left below the final top), else freed.
-void GiveBackStack(VMExec* exec) {
+// Clears the marks of the cells from `p` up to `end`, the end of the block:
+// mostly a few dozen, for which a call of the general fill cost more than
+// these stores.
+void ClearMarksUpTo(VMExec* exec, const uint8_t* p, const uint8_t* end) {
+    uint8_t* m = &VM_Mark(exec, p);
+    uint8_t* const last = &VM_Mark(exec, end);
+    const uint64_t none = 0;
+    static_assert(MARK_NONE == 0, "eight marks of none are a zero word");
+    for (; last - m >= 8; m += 8) std::memcpy(m, &none, 8);
+    for (; m < last; ++m) *m = MARK_NONE;
+}
+
+// Gives an ended frame's block back: kept when of the first size, else
+// freed. A kept block's marks are cleared from the final top `sp` to the
+// end, the cells the next frame's end walks without having pushed them all
+// (the empty record, the cell above the arguments). Below the final top
+// only cells the frame pushed and popped again lie; the next frame reads
+// none of them before a push of its own writes it, and every write sets the
+// marks of the cells it covers, so what was left there is never believed.
+// Clearing the whole block (4 KB of marks) was most of a short call.
+void GiveBackStack(VMExec* exec, const uint8_t* sp) {
     if (exec->stackSize == VM_STACK_BYTES && g_keptStacksCount < kKeptStacksMax) {
-        std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(VM_STACK_BYTES / 4));
+        const uint8_t* end = exec->pStack + exec->stackSize;
+        if (sp < exec->pStack || sp > end) sp = exec->pStack;
+        ClearMarksUpTo(exec, sp, end);
         g_keptStacks[g_keptStacksCount++] = KeptStack{exec->pStack, exec->pCellMarks};
     } else {
         ZQ_Free(exec->pStack);
@@ -159,6 +180,28 @@ void GiveBackStack(VMExec* exec) {
     }
     exec->pStack = nullptr;
     exec->pCellMarks = nullptr;
+}
+
+// The empty call-frame record under a frame's arguments: zero but for word
+// 3 (no caller's frame base), its cells and the cell above the arguments
+// marked as holding nothing (a kept block may have had values there).
+// Stored in 16-byte pieces: one general fill of the record started slowly
+// and stalled the store after it.
+void LayEmptyRecord(VMExec* exec, uint8_t* record) {
+    static_assert(VM_CALL_FRAME_BYTES % 16 == 0, "the record is whole 16-byte pieces");
+    static_assert(VM_CALL_FRAME_BYTES == 7 * 16, "seven pieces below");
+    alignas(16) static constexpr int32_t kFirst[4] = {0, 0, 0, -1};
+    alignas(16) static constexpr int32_t kZero[4] = {0, 0, 0, 0};
+    // Written out: as a loop the compiler turns them back into the fill.
+    std::memcpy(record, kFirst, 16);
+    std::memcpy(record + 16, kZero, 16);
+    std::memcpy(record + 32, kZero, 16);
+    std::memcpy(record + 48, kZero, 16);
+    std::memcpy(record + 64, kZero, 16);
+    std::memcpy(record + 80, kZero, 16);
+    std::memcpy(record + 96, kZero, 16);
+    VM_ClearMarks(exec, record, VM_CALL_FRAME_BYTES);
+    VM_ClearMarks(exec, exec->pStack + exec->stackSize - 16, 16);
 }
 
 } // namespace
@@ -584,11 +627,11 @@ bool VMBuffer::convertBuffer() {
 
 namespace {
 
-// Releases what the machine left on the stack from `sp` up to the end of
-// the block: the values and strings it wrote and nobody took.
-void ReleaseStack(VMExec* exec, uint8_t* sp) {
-    uint8_t* end = exec->pStack + exec->stackSize;
-    for (uint8_t* p = sp; p < end; p += 4) {
+// Releases the values and strings the machine wrote from `p` up to `to`
+// and nobody took.
+void ReleaseCells(VMExec* exec, uint8_t* p, const uint8_t* to) {
+    const uint8_t* end = exec->pStack + exec->stackSize;
+    for (; p < to; p += 4) {
         uint8_t mark = VM_Mark(exec, p);
         if (mark == MARK_VALUE && end - p >= 16) {
             RValue v;
@@ -600,6 +643,31 @@ void ReleaseStack(VMExec* exec, uint8_t* sp) {
             VM_Mark(exec, p) = MARK_NONE;
             VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
         }
+    }
+}
+
+// Releases what the frame left on the stack from `sp` (at or below its
+// frame base) up to the end of the block. Above the frame base lie only what
+// Exec laid there: the empty record, whose cells never hold an item (nothing
+// is pushed above a frame base; the record's fields are written as bytes),
+// and the arguments, values item by item (a write through Argument keeps a
+// value there), then 16 bytes of nothing. So only the arguments' first
+// cells are looked at there; a walk of every cell was a good part of a
+// short call.
+void ReleaseStack(VMExec* exec, uint8_t* sp) {
+    uint8_t* end = exec->pStack + exec->stackSize;
+    uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    const bool laid = sp <= exec->pFrameBase && exec->pFrameBase >= exec->pStack && args <= end - 16 &&
+                      (end - 16 - args) % 16 == 0;
+    if (!laid) return ReleaseCells(exec, sp, end);
+    ReleaseCells(exec, sp, exec->pFrameBase);
+    for (uint8_t* p = args; p < end - 16; p += 16) {
+        uint8_t& mark = VM_Mark(exec, p);
+        if (mark != MARK_VALUE) continue;
+        RValue v;
+        VM_LoadValue(p, &v);
+        mark = MARK_NONE;
+        FREE_RValue(&v);
     }
 }
 
@@ -908,42 +976,77 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
     VM_FreeTryRecords(exec);
     exec->pc &= ~VM_PC_SWITCHED;
     g_ArgumentCount = savedCount;
+    // Where what the frame left is released from.
+    uint8_t* left = sp;
     if (result != nullptr && sp < exec->pFrameBase) {
+        // Field by field: the value was mostly written so just before, and
+        // one 16-byte load of it would wait for those stores to land.
         RValue top;
-        std::memcpy(&top, sp, 16);
+        VM_LoadValue(sp, &top);
         if (VM_Mark(exec, sp) == MARK_VALUE) {
             VM_Mark(exec, sp) = MARK_NONE;
             FREE_RValue(result);
             *result = top;
+            // A value the machine wrote has no other mark among its cells
+            // (and reading back the mark just cleared would stall).
+            left = sp + 16;
         } else if (VM_PlainKind(top.kind)) {
             FREE_RValue(result);
             *result = top;
         }
     }
-    ReleaseStack(exec, sp);
-    GiveBackStack(exec);
+    ReleaseStack(exec, left);
+    GiveBackStack(exec, sp);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
 
 namespace VM {
 
-void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
-          int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
+namespace {
+
+// Every field of a frame as a new run of `code` starts it. A kept frame
+// holds whatever its last run left, so nothing is taken from before.
+void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
+    VMBuffer* buffer = code->m_pVM;
+    exec->pChild = nullptr;
+    exec->pPrev = nullptr;
+    exec->pStack = nullptr;
+    exec->localsGiven = 0;
+    exec->pLocals = nullptr;
+    exec->pSelf = self;
+    exec->pOther = other;
+    exec->pArgs = nullptr;
+    exec->argumentCount = 0;
+    exec->pCode = buffer->m_pBuffer;
+    exec->pFrameBase = nullptr;
+    exec->pBuffer = buffer;
+    exec->reserved = 0;
+    exec->pName = code->m_pName;
+    exec->pDebugInfo = code->m_pVMDebugInfo;
+    exec->pScript = code->m_pText;
+    exec->stackSize = 0;
+    exec->pc = 0;
+    exec->nextIndex = 0;
+    exec->callDepth = 0;
+    exec->codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    exec->currentOffset = 0;
+    exec->pHandlers = nullptr;
+    exec->pOffsetMap = nullptr;
+    exec->pCellMarks = nullptr;
+    exec->ownsLocals = false;
+}
+
+// Exec's work on the frame record `exec`, whose fields are all set here.
+// `noLocals`: the caller found that the code needs no locals object.
+void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
+              ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals) {
     if (code == nullptr || code->m_pVM == nullptr) return;
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
-    VMExec exec;
-    exec.pSelf = self;
-    exec.pOther = other;
-    exec.pBuffer = buffer;
-    exec.pCode = buffer->m_pBuffer;
-    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
-    exec.pDebugInfo = code->m_pVMDebugInfo;
-    exec.pScript = code->m_pText;
-    exec.pName = code->m_pName;
-    if (!buffer->convertBuffer()) {
+    StartFrame(&exec, code, self, other);
+    if (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer()) {
         VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
         return;
     }
@@ -979,9 +1082,7 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     g_ArgumentCount = argc;
 
     uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
-    std::memset(record, 0, VM_CALL_FRAME_BYTES);
-    const int32_t none = -1;
-    std::memcpy(record + 3 * 4, &none, 4);
+    LayEmptyRecord(&exec, record);
     exec.pFrameBase = record;
     exec.pc = start;
     exec.callDepth = 0;
@@ -996,7 +1097,8 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     if (locals != nullptr) {
         exec.pLocals = locals;
         exec.localsGiven = 1;
-    } else if (VM_CodeTouchesNoLocals(buffer) && (code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0) {
+    } else if (noLocals || (VM_CodeTouchesNoLocals(buffer) &&
+                            (code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0)) {
         exec.pLocals = nullptr;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
@@ -1028,6 +1130,29 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     g_ArgumentCount = savedArgumentCount;
     Argument = savedArgument;
     if (previous == nullptr) ReleaseStrayStrings();
+}
+
+// RunFrame on a frame record of its own.
+void ExecOwn(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+             int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals) {
+    VMExec exec;
+    RunFrame(exec, code, self, other, result, locals, argc, args, argumentsObject, noLocals);
+}
+
+} // namespace
+
+void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+          int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
+    ExecOwn(code, self, other, result, locals, argc, args, argumentsObject, false);
+}
+
+void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
+              ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals) {
+    // A frame still running (a run that reached its own site again) is
+    // left alone: the new run gets a frame of its own.
+    if (frame == nullptr || frame->pStack != nullptr)
+        return ExecOwn(code, self, other, result, locals, argc, args, argumentsObject, noLocals);
+    RunFrame(*frame, code, self, other, result, locals, argc, args, argumentsObject, noLocals);
 }
 
 void Init() {}

@@ -128,6 +128,13 @@ namespace VM {
 // collector is on. `flag` is not used.
 void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
           int argc, RValue* args, int flag, ZQObjectBase* argumentsObject);
+// Exec on a frame record the caller keeps for many runs (a call site's, made
+// by the caller's default construction): the same work, without making the
+// record anew each run. A record still in use by a run gives way to a new
+// one. With `noLocals` (the caller found the code needs none, as a script
+// call from bytecode finds it) no locals object is made.
+void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
+              ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
 // The debug loop (breakpoints.cpp): the release loop's work, each instruction
