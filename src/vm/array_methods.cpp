@@ -105,7 +105,17 @@ bool Pending() {
 // An element's property name.
 struct IndexName {
     char text[16];
-    explicit IndexName(uint32_t index) { std::snprintf(text, sizeof text, "%u", index); }
+    // Written out by hand: a formatted print was most of a push.
+    explicit IndexName(uint32_t index) {
+        char digits[10];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + index % 10);
+            index /= 10;
+        } while (index != 0);
+        for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+        text[n] = '\0';
+    }
 };
 
 // A value that releases itself.

@@ -61,10 +61,16 @@ bool CallableArgument(int argc, RValue* args, const char* method) {
     return false;
 }
 
+// The element store as the array holds it now (JS_Array_Store's answer,
+// read in place: the sort reads it again after every comparison).
+inline ZQObjectBase* CurrentStore(const ZQObjectBase* array) {
+    return array->m_pHidden[OBJECT_HIDDEN_ELEMENTS];
+}
+
 // A counted copy of element k as the store holds it now; false when k is no
 // longer inside the array.
-bool ReadElement(ZQObjectBase* array, uint32_t k, RValue* out) {
-    ZQObjectBase* store = JS_Array_Store(array);
+inline bool ReadElement(ZQObjectBase* array, uint32_t k, RValue* out) {
+    ZQObjectBase* store = CurrentStore(array);
     if (store == nullptr || k >= JS_Array_Length(store)) return false;
     COPY_RValue(out, &store->m_slots[k]);
     return true;
@@ -172,11 +178,24 @@ struct Sorter {
             FREE_RValue(x);
             return order;
         }
-        RValue values[2];
-        RValue_MoveInto(&values[0], x);
-        COPY_RValue(&values[1], &y);
         RValue answer = RValue_Undefined();
-        if (!CallWith(*comparator, values, 2, &answer)) {
+        bool called;
+        if (Call_SiteOnlyReads(*comparator)) {
+            // x and y are counted copies that this sort holds across the
+            // call; the comparator's frame takes its own.
+            RValue values[2];
+            RValue_CopyBits(&values[0], x);
+            RValue_CopyBits(&values[1], &y);
+            Call_Site(*comparator, &answer, 2, values);
+            FREE_RValue(x);
+            called = !Pending();
+        } else {
+            RValue values[2];
+            RValue_MoveInto(&values[0], x);
+            COPY_RValue(&values[1], &y);
+            called = CallWith(*comparator, values, 2, &answer);
+        }
+        if (!called) {
             FREE_RValue(&answer);
             stopped = true;
             return 0;
@@ -204,7 +223,7 @@ struct Sorter {
 
     void Swap(uint32_t a, uint32_t b) {
         if (a == b) return;
-        ZQObjectBase* store = JS_Array_Store(array);
+        ZQObjectBase* store = CurrentStore(array);
         if (store == nullptr || a >= JS_Array_Length(store) || b >= JS_Array_Length(store)) {
             stopped = true;
             return;

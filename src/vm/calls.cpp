@@ -964,22 +964,39 @@ void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
     site->function = nullptr;
     site->self = nullptr;
     site->fillLength = 0;
+    site->plainCode = nullptr;
     if (function == nullptr || function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
         function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return;
-    site->function = static_cast<CScriptRef*>(function->pObj);
+    CScriptRef* f = static_cast<CScriptRef*>(function->pObj);
+    site->function = f;
     site->self = self;
     site->fillLength = -1;
-    if (site->function->m_callScript != nullptr && JS_BoundTarget(site->function) == nullptr &&
-        (site->function->m_boundThis.Kind() != VALUE_OBJECT || site->function->m_boundThis.pObj == nullptr))
-        site->fillLength = JS_FunctionFillLength(site->function);
+    if (f->m_callScript == nullptr || JS_BoundTarget(f) != nullptr ||
+        (f->m_boundThis.Kind() == VALUE_OBJECT && f->m_boundThis.pObj != nullptr))
+        return;
+    site->fillLength = JS_FunctionFillLength(f);
+    // Whether the code reaches its locals is known once it is pre-decoded,
+    // which its first run would do; malformed code takes the general path,
+    // whose run reports it.
+    CCode* code = f->m_pCode != nullptr ? f->m_pCode : f->m_callScript->GetCode();
+    if (code == nullptr || code->m_pVM == nullptr || !code->m_pVM->convertBuffer()) return;
+    const int32_t flags = code->m_argumentFlags;
+    if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
+        ((flags & CODE_FLAG_NO_LOCALS) != 0 || VM_CodeTouchesNoLocals(code->m_pVM)))
+        site->plainCode = code;
 }
 
 int Call_Site(CallSite& site, RValue* result, int argc, RValue* args) {
     if (site.function == nullptr) return 1;
     if (site.fillLength < 0) return Call_ScriptRef(site.self, result, site.function, argc, args);
     if (argc < 0 || args == nullptr) argc = 0;
-    RunScriptFunction(site.function, site.self, result, argc, args, site.fillLength, &site.frame);
+    if (site.plainCode != nullptr && argc >= site.fillLength) {
+        // RunScriptFunction's work where there is nothing to fill or make.
+        VM::ExecKeptPlain(&site.frame, site.plainCode, site.self, result, argc, args);
+    } else {
+        RunScriptFunction(site.function, site.self, result, argc, args, site.fillLength, &site.frame);
+    }
     return g_fDoExceptionUnwind ? 2 : 0;
 }
 

@@ -31,9 +31,18 @@ struct CallSite {
     CScriptRef* function = nullptr; // null: not a callable object
     ZQObjectBase* self = nullptr;
     int32_t fillLength = 0; // for a script function called directly, else -1
+    // The script function's code when its calls need no locals object and
+    // no arguments object: those go straight to the kept frame.
+    CCode* plainCode = nullptr;
     VMExec frame;
 };
 void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function);
+// True when the site's calls only read the arguments they are given (a
+// script function's frame takes counted copies of its own), so the caller
+// may hand over values it holds without copies for the call to keep.
+inline bool Call_SiteOnlyReads(const CallSite& site) {
+    return site.function != nullptr && site.fillLength >= 0;
+}
 // Calls the site's function as Call_RValue would: 1, calling nothing, when
 // the value was not callable; else 2 when an exception is pending, else 0.
 int Call_Site(CallSite& site, RValue* result, int argc, RValue* args);

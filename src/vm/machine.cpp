@@ -127,7 +127,7 @@ void FlushStacks() {
 }
 
 // A block and its marks for a new frame of `size` bytes, or false.
-bool TakeStack(VMExec* exec, int64_t size) {
+inline bool TakeStack(VMExec* exec, int64_t size) {
     if (size == VM_STACK_BYTES && g_keptStacksCount > 0) {
         KeptStack& kept = g_keptStacks[--g_keptStacksCount];
         exec->pStack = kept.stack;
@@ -148,16 +148,27 @@ bool TakeStack(VMExec* exec, int64_t size) {
     return true;
 }
 
-// Clears the marks of the cells from `p` up to `end`, the end of the block:
-// mostly a few dozen, for which a call of the general fill cost more than
-// these stores.
+// Clears the marks of the cells from `p` up to `end`: mostly a few, for
+// which a call of the general fill cost more than these stores.
 void ClearMarksUpTo(VMExec* exec, const uint8_t* p, const uint8_t* end) {
     uint8_t* m = &VM_Mark(exec, p);
     uint8_t* const last = &VM_Mark(exec, end);
     const uint64_t none = 0;
     static_assert(MARK_NONE == 0, "eight marks of none are a zero word");
-    for (; last - m >= 8; m += 8) std::memcpy(m, &none, 8);
-    for (; m < last; ++m) *m = MARK_NONE;
+    if (last - m < 8) {
+        // Mostly the one value a frame leaves: four marks.
+        const uint32_t four = 0;
+        if (last - m >= 4) {
+            std::memcpy(m, &four, 4);
+            std::memcpy(last - 4, &four, 4);
+            return;
+        }
+        for (; m < last; ++m) *m = MARK_NONE;
+        return;
+    }
+    // Eight at a time, the last eight overlapping those before.
+    for (; last - m > 8; m += 8) std::memcpy(m, &none, 8);
+    std::memcpy(last - 8, &none, 8);
 }
 
 // Gives an ended frame's block back: kept when of the first size, else
@@ -168,11 +179,13 @@ void ClearMarksUpTo(VMExec* exec, const uint8_t* p, const uint8_t* end) {
 // none of them before a push of its own writes it, and every write sets the
 // marks of the cells it covers, so what was left there is never believed.
 // Clearing the whole block (4 KB of marks) was most of a short call.
-void GiveBackStack(VMExec* exec, const uint8_t* sp) {
+// `dirty` ends the cells whose marks the release may have left set.
+void GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
     if (exec->stackSize == VM_STACK_BYTES && g_keptStacksCount < kKeptStacksMax) {
         const uint8_t* end = exec->pStack + exec->stackSize;
         if (sp < exec->pStack || sp > end) sp = exec->pStack;
-        ClearMarksUpTo(exec, sp, end);
+        if (dirty < sp || dirty > end) dirty = end;
+        ClearMarksUpTo(exec, sp, dirty);
         g_keptStacks[g_keptStacksCount++] = KeptStack{exec->pStack, exec->pCellMarks};
     } else {
         ZQ_Free(exec->pStack);
@@ -653,22 +666,28 @@ void ReleaseCells(VMExec* exec, uint8_t* p, const uint8_t* to) {
 // and the arguments, values item by item (a write through Argument keeps a
 // value there), then 16 bytes of nothing. So only the arguments' first
 // cells are looked at there; a walk of every cell was a good part of a
-// short call.
-void ReleaseStack(VMExec* exec, uint8_t* sp) {
+// short call. Returns the end of the cells whose marks may still be set
+// (above it every mark is MARK_NONE now).
+const uint8_t* ReleaseStack(VMExec* exec, uint8_t* sp) {
     uint8_t* end = exec->pStack + exec->stackSize;
     uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
     const bool laid = sp <= exec->pFrameBase && exec->pFrameBase >= exec->pStack && args <= end - 16 &&
                       (end - 16 - args) % 16 == 0;
-    if (!laid) return ReleaseCells(exec, sp, end);
+    if (!laid) {
+        ReleaseCells(exec, sp, end);
+        return end;
+    }
     ReleaseCells(exec, sp, exec->pFrameBase);
     for (uint8_t* p = args; p < end - 16; p += 16) {
         uint8_t& mark = VM_Mark(exec, p);
         if (mark != MARK_VALUE) continue;
+        mark = MARK_NONE;
+        // Only kinds that hold a counted reference need the release.
         RValue v;
         VM_LoadValue(p, &v);
-        mark = MARK_NONE;
-        FREE_RValue(&v);
+        if (RValue_NeedsRelease(&v)) FREE_RValue(&v);
     }
+    return exec->pFrameBase;
 }
 
 void FreeLocals(ZQObjectBase* locals) {
@@ -995,8 +1014,8 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
             *result = top;
         }
     }
-    ReleaseStack(exec, left);
-    GiveBackStack(exec, sp);
+    const uint8_t* dirty = ReleaseStack(exec, left);
+    GiveBackStack(exec, sp, dirty);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
@@ -1005,7 +1024,8 @@ namespace VM {
 
 namespace {
 
-// Every field of a frame as a new run of `code` starts it. A kept frame
+// Every field of a frame as a new run of `code` starts it, before the
+// checks of the code (a malformed code's error names it). A kept frame
 // holds whatever its last run left, so nothing is taken from before.
 void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
     VMBuffer* buffer = code->m_pVM;
@@ -1037,36 +1057,68 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     exec->ownsLocals = false;
 }
 
-// Exec's work on the frame record `exec`, whose fields are all set here.
-// `noLocals`: the caller found that the code needs no locals object.
-void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
-              ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals) {
+// The start offset of `code` when it may run (its buffer pre-decoded, the
+// start on an instruction), else -1 after the machine error.
+__attribute__((noinline)) int32_t MalformedStart(VMExec& exec, CCode* code, ZQObjectBase* self,
+                                                 ZQObjectBase* other) {
+    StartFrame(&exec, code, self, other);
+    VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
+    return -1;
+}
+
+inline int32_t CheckedStart(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
+    VMBuffer* buffer = code->m_pVM;
+    if (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer())
+        return MalformedStart(exec, code, self, other);
+    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    const int32_t start = code->m_offsetInParent;
+    if (start < 0 || start > size || start % 4 != 0 ||
+        (start != 0 && start != size && static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0))
+        return MalformedStart(exec, code, self, other);
+    return start;
+}
+
+// Exec's work on the frame record `exec`, whose fields are all set here,
+// each once. `noLocals`: the caller found that the code needs no locals
+// object. Inlined into each entry, where the constant arguments of a kept
+// frame's plain runs leave out what they do not need.
+__attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self,
+                                                    ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+                                                    int argc, RValue* args, ZQObjectBase* argumentsObject,
+                                                    bool noLocals) {
     if (code == nullptr || code->m_pVM == nullptr) return;
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
-    StartFrame(&exec, code, self, other);
-    if (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer()) {
-        VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
-        return;
-    }
-    const int32_t start = code->m_offsetInParent;
-    if (start < 0 || start > exec.codeSize || start % 4 != 0 ||
-        (start != 0 && start != exec.codeSize &&
-         static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0)) {
-        VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
-        return;
-    }
+    const int32_t start = CheckedStart(exec, code, self, other);
+    if (start < 0) return;
     if (argc < 0 || args == nullptr) argc = 0;
 
     // The arguments end 16 bytes before the end of the block; the empty
     // call-frame record lies below them. A long argument list takes a larger
     // block rather than running off the start of it.
-    int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
+    const int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
     int64_t stackSize = VM_STACK_BYTES;
     while (stackSize < needed) stackSize += VM_STACK_BYTES;
     exec.stackSize = static_cast<int32_t>(stackSize);
     if (!TakeStack(&exec, stackSize)) return;
+    exec.localsGiven = 0;
+    exec.pLocals = nullptr;
+    exec.pSelf = self;
+    exec.pOther = other;
+    exec.pCode = buffer->m_pBuffer;
+    exec.pBuffer = buffer;
+    exec.reserved = 0;
+    exec.pName = code->m_pName;
+    exec.pDebugInfo = code->m_pVMDebugInfo;
+    exec.pScript = code->m_pText;
+    exec.nextIndex = 0;
+    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    exec.currentOffset = 0;
+    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
+    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
+    exec.ownsLocals = false;
+
     uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
     // The frame holds its own counted copies, released with the stack.
     for (int i = 0; i < argc; ++i) {
@@ -1089,11 +1141,9 @@ void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other
 
     VMExec* previous = g_pCurrentExec;
     if (previous != nullptr) previous->pChild = &exec;
+    exec.pChild = nullptr;
     exec.pPrev = previous;
     g_pCurrentExec = &exec;
-    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
-
     if (locals != nullptr) {
         exec.pLocals = locals;
         exec.localsGiven = 1;
@@ -1153,6 +1203,13 @@ void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* othe
     if (frame == nullptr || frame->pStack != nullptr)
         return ExecOwn(code, self, other, result, locals, argc, args, argumentsObject, noLocals);
     RunFrame(*frame, code, self, other, result, locals, argc, args, argumentsObject, noLocals);
+}
+
+void ExecKeptPlain(VMExec* frame, CCode* code, ZQObjectBase* self, RValue* result, int argc, RValue* args) {
+    ContextStackScope context(self);
+    if (frame->pStack != nullptr)
+        return ExecOwn(code, self, self, result, nullptr, argc, args, nullptr, true);
+    RunFrame(*frame, code, self, self, result, nullptr, argc, args, nullptr, true);
 }
 
 void Init() {}

@@ -135,6 +135,10 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
 // call from bytecode finds it) no locals object is made.
 void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
               ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals);
+// ExecKept for code that needs no locals object and no arguments object,
+// run with self as self and other, self on the collector's context stack
+// while it runs (as a native call of a function object has it).
+void ExecKeptPlain(VMExec* frame, CCode* code, ZQObjectBase* self, RValue* result, int argc, RValue* args);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
 // The debug loop (breakpoints.cpp): the release loop's work, each instruction
