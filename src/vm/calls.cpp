@@ -987,7 +987,7 @@ void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
         site->plainCode = code;
 }
 
-int Call_Site(CallSite& site, RValue* result, int argc, RValue* args) {
+int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args) {
     if (site.function == nullptr) return 1;
     if (site.fillLength < 0) return Call_ScriptRef(site.self, result, site.function, argc, args);
     if (argc < 0 || args == nullptr) argc = 0;

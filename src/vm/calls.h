@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/values/rvalue.h"
+#include "vm/exceptions.h"
 #include "vm/machine.h"
 
 class ZQObjectBase;
@@ -45,7 +46,14 @@ inline bool Call_SiteOnlyReads(const CallSite& site) {
 }
 // Calls the site's function as Call_RValue would: 1, calling nothing, when
 // the value was not callable; else 2 when an exception is pending, else 0.
-int Call_Site(CallSite& site, RValue* result, int argc, RValue* args);
+// Inline for the commonest, a plain script given all it asks for.
+int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args);
+inline int Call_Site(CallSite& site, RValue* result, int argc, RValue* args) {
+    if (site.plainCode == nullptr || args == nullptr || argc < site.fillLength)
+        return Call_SiteGeneral(site, result, argc, args);
+    VM::ExecKeptPlain(&site.frame, site.plainCode, site.self, result, argc, args);
+    return g_fDoExceptionUnwind ? 2 : 0;
+}
 // Calls the getter (slot 0) or setter (slot 1) of an accessor descriptor
 // with `self`. A getter slot that is unset gives undefined; nothing is
 // called for a value that is not an accessor descriptor.

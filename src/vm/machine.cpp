@@ -1120,11 +1120,26 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
     exec.ownsLocals = false;
 
     uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
-    // The frame holds its own counted copies, released with the stack.
+    // The frame holds its own counted copies, released with the stack. A
+    // kind the copy rule does nothing for (a number, a bool, undefined)
+    // goes straight from the argument to the stack.
     for (int i = 0; i < argc; ++i) {
+        uint8_t* at = argBase + static_cast<int64_t>(i) * 16;
+        const RValue& arg = args[i];
+        const uint32_t kind = arg.kind & MASK_KIND_RVALUE;
+        if (kind == VALUE_REAL || kind == VALUE_UNDEFINED || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+            kind == VALUE_BOOL) {
+            std::memcpy(at, &arg.v64, 8);
+            std::memcpy(at + 8, &arg.flags, 4);
+            std::memcpy(at + 12, &arg.kind, 4);
+            uint8_t* m = &VM_Mark(&exec, at);
+            m[0] = MARK_VALUE;
+            m[1] = m[2] = m[3] = MARK_NONE;
+            continue;
+        }
         RValue copy;
-        COPY_RValue(&copy, &args[i]);
-        VM_WriteValue(&exec, argBase + static_cast<int64_t>(i) * 16, copy);
+        COPY_RValue(&copy, &arg);
+        VM_WriteValue(&exec, at, copy);
     }
     RValue* savedArgument = Argument;
     const int savedArgumentCount = g_ArgumentCount;
