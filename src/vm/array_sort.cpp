@@ -178,37 +178,52 @@ struct Sorter {
             FREE_RValue(x);
             return order;
         }
-        RValue answer = RValue_Undefined();
-        bool called;
         if (Call_SiteOnlyReads(*comparator)) {
-            // x and y are counted copies that this sort holds across the
-            // call; the comparator's frame takes its own.
-            RValue values[2];
-            RValue_CopyBits(&values[0], x);
-            RValue_CopyBits(&values[1], &y);
-            Call_Site(*comparator, &answer, 2, values);
+            const int order = CompareHeld(*x, y);
             FREE_RValue(x);
-            called = !Pending();
-        } else {
-            RValue values[2];
-            RValue_MoveInto(&values[0], x);
-            COPY_RValue(&values[1], &y);
-            called = CallWith(*comparator, values, 2, &answer);
+            return order;
         }
-        if (!called) {
+        RValue answer = RValue_Undefined();
+        RValue values[2];
+        RValue_MoveInto(&values[0], x);
+        COPY_RValue(&values[1], &y);
+        if (!CallWith(*comparator, values, 2, &answer)) {
             FREE_RValue(&answer);
             stopped = true;
             return 0;
         }
-        double d = answer.Kind() == VALUE_REAL ? answer.val : 0.0;
-        if (answer.Kind() != VALUE_REAL) {
-            RValue number = Unset();
-            if (F_JS_ToNumber(number, answer) == JS_CONVERT_DONE && number.Kind() == VALUE_REAL)
-                d = number.val;
-            FREE_RValue(&number);
+        return Order(&answer);
+    }
+
+    // compare(x, y) by a comparator whose call only reads its arguments:
+    // its frame takes counted copies of its own before any script code runs,
+    // so x and y need only stay valid until the call starts (x may lie in
+    // the store itself).
+    int CompareHeld(const RValue& x, const RValue& y) {
+        RValue answer = RValue_Undefined();
+        RValue values[2];
+        RValue_CopyBits(&values[0], &x);
+        RValue_CopyBits(&values[1], &y);
+        Call_Site(*comparator, &answer, 2, values);
+        if (Pending()) {
+            FREE_RValue(&answer);
+            stopped = true;
+            return 0;
         }
-        FREE_RValue(&answer);
-        if (Pending()) stopped = true;
+        return Order(&answer);
+    }
+
+    // The comparator's answer as an order; releases it.
+    int Order(RValue* answer) {
+        RValue& a = *answer;
+        double d = a.Kind() == VALUE_REAL ? a.val : 0.0;
+        if (a.Kind() != VALUE_REAL) {
+            RValue number = Unset();
+            if (F_JS_ToNumber(number, a) == JS_CONVERT_DONE && number.Kind() == VALUE_REAL) d = number.val;
+            FREE_RValue(&number);
+            if (Pending()) stopped = true;
+        }
+        FREE_RValue(&a);
         // Truncated to an integer: 0.5 counts as equal, NaN too.
         return std::isnan(d) ? 0 : (d >= 1.0 ? 1 : (d <= -1.0 ? -1 : 0));
     }
@@ -249,10 +264,22 @@ struct Sorter {
             uint32_t lt = lo;
             uint32_t gt = hi;
             uint32_t i = lo + 1;
+            const bool inPlace = comparator != nullptr && Call_SiteOnlyReads(*comparator);
             while (i <= gt && !stopped) {
-                RValue x = Unset();
-                if (!Element(i, &x)) break;
-                const int c = Compare(&x, pivot);
+                int c;
+                if (inPlace) {
+                    // Element i as the store holds it now, read by the call.
+                    ZQObjectBase* store = CurrentStore(array);
+                    if (store == nullptr || i >= JS_Array_Length(store)) {
+                        stopped = true;
+                        break;
+                    }
+                    c = CompareHeld(store->m_slots[i], pivot);
+                } else {
+                    RValue x = Unset();
+                    if (!Element(i, &x)) break;
+                    c = Compare(&x, pivot);
+                }
                 if (stopped) break;
                 if (c < 0) {
                     Swap(lt++, i++);
