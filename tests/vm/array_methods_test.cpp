@@ -11,6 +11,7 @@
 #include "bytecode_asm.h"
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
+#include "error_capture.h"
 #include "vm/bytecode.h"
 #include "vm/exceptions.h"
 #include "vm/function_objects.h"
@@ -582,6 +583,43 @@ TEST_F(ScriptCallbackTest, ScriptComparatorsSortAndStopCleanly) {
     EXPECT_EQ(std::string(JS_PendingExceptionText()), "TypeError: from the callback");
     JS_ClearPendingException();
     EXPECT_EQ(Elements(kept), "1,3,2"); // the middle moved first, then the throw
+}
+
+TEST_F(ScriptCallbackTest, ComparatorsStoppedByMachineErrorsLeaveTheFramesClean) {
+    // Below 50 the comparator stops with a stack underflow, one value left
+    // on its stack: that comparison counts as equal and the sort goes on.
+    // Later frames on the kept stack blocks still read only their own items.
+    const char* failing = R"(
+        push.v arg.0
+        push.d 50
+        set.d.v:lt
+        bf fine
+        push.v arg.0
+        add.v.v
+        add.v.v
+    fine:
+        push.v arg.0
+        push.v arg.1
+        sub.v.v
+        ret.v
+    )";
+    ZQObjectBase* array = Shuffled(200);
+    {
+        ErrorCapture capture;
+        Call(JS_Array_prototype_sort, array, {Script(failing)});
+        EXPECT_GT(capture.Count(), 0);
+    }
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    ZQObjectBase* store = JS_Array_Store(array);
+    ASSERT_EQ(JS_Array_Length(store), 200u);
+    double sum = 0;
+    for (uint32_t k = 0; k < 200; ++k) sum += store->m_slots[k].val;
+    EXPECT_EQ(sum, 199 * 200 / 2); // every element still there once
+    for (int round = 0; round < 3; ++round) {
+        ZQObjectBase* again = Shuffled(300);
+        Call(JS_Array_prototype_sort, again, {Script(kSubtract)});
+        EXPECT_TRUE(Ascending(again)) << round;
+    }
 }
 
 TEST_F(ScriptCallbackTest, ScriptCallbacksSeeElementIndexAndArray) {
