@@ -965,6 +965,7 @@ void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
     site->self = nullptr;
     site->fillLength = 0;
     site->plainCode = nullptr;
+    site->plainStart = -1;
     if (function == nullptr || function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
         function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return;
@@ -977,14 +978,17 @@ void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
         return;
     site->fillLength = JS_FunctionFillLength(f);
     // Whether the code reaches its locals is known once it is pre-decoded,
-    // which its first run would do; malformed code takes the general path,
-    // whose run reports it.
+    // which its first run would do (and its start checked, which every run
+    // would); malformed code takes the general path, whose run reports it.
     CCode* code = f->m_pCode != nullptr ? f->m_pCode : f->m_callScript->GetCode();
-    if (code == nullptr || code->m_pVM == nullptr || !code->m_pVM->convertBuffer()) return;
+    const int32_t start = VM_StartOffset(code);
+    if (start < 0) return;
     const int32_t flags = code->m_argumentFlags;
     if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
-        ((flags & CODE_FLAG_NO_LOCALS) != 0 || VM_CodeTouchesNoLocals(code->m_pVM)))
+        ((flags & CODE_FLAG_NO_LOCALS) != 0 || VM_CodeTouchesNoLocals(code->m_pVM))) {
         site->plainCode = code;
+        site->plainStart = start;
+    }
 }
 
 int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args) {
@@ -993,7 +997,7 @@ int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args) {
     if (argc < 0 || args == nullptr) argc = 0;
     if (site.plainCode != nullptr && argc >= site.fillLength) {
         // RunScriptFunction's work where there is nothing to fill or make.
-        VM::ExecKeptPlain(&site.frame, site.plainCode, site.self, result, argc, args);
+        VM::ExecKeptPlain(&site.frame, site.plainCode, site.plainStart, site.self, result, argc, args);
     } else {
         RunScriptFunction(site.function, site.self, result, argc, args, site.fillLength, &site.frame);
     }

@@ -35,6 +35,7 @@ struct CallSite {
     // The script function's code when its calls need no locals object and
     // no arguments object: those go straight to the kept frame.
     CCode* plainCode = nullptr;
+    int32_t plainStart = -1; // its start, checked once
     VMExec frame;
 };
 void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function);
@@ -51,7 +52,7 @@ int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args);
 inline int Call_Site(CallSite& site, RValue* result, int argc, RValue* args) {
     if (site.plainCode == nullptr || args == nullptr || argc < site.fillLength)
         return Call_SiteGeneral(site, result, argc, args);
-    VM::ExecKeptPlain(&site.frame, site.plainCode, site.self, result, argc, args);
+    VM::ExecKeptPlain(&site.frame, site.plainCode, site.plainStart, site.self, result, argc, args);
     return g_fDoExceptionUnwind ? 2 : 0;
 }
 // Calls the getter (slot 0) or setter (slot 1) of an accessor descriptor

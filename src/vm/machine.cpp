@@ -573,6 +573,17 @@ bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
     return static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer)[end].op == VM_END_NO_LOCALS;
 }
 
+int32_t VM_StartOffset(CCode* code) {
+    VMBuffer* buffer = code != nullptr ? code->m_pVM : nullptr;
+    if (buffer == nullptr || (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer())) return -1;
+    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    const int32_t start = code->m_offsetInParent;
+    if (start < 0 || start > size || start % 4 != 0 ||
+        (start != 0 && start != size && static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0))
+        return -1;
+    return start;
+}
+
 bool VMBuffer::convertBuffer() {
     if (m_pConvertedBuffer != nullptr) return true;
     const int32_t size = m_pBuffer != nullptr && m_size > 0 ? m_size : 0;
@@ -1067,30 +1078,24 @@ __attribute__((noinline)) int32_t MalformedStart(VMExec& exec, CCode* code, ZQOb
 }
 
 inline int32_t CheckedStart(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
-    VMBuffer* buffer = code->m_pVM;
-    if (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer())
-        return MalformedStart(exec, code, self, other);
-    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
-    const int32_t start = code->m_offsetInParent;
-    if (start < 0 || start > size || start % 4 != 0 ||
-        (start != 0 && start != size && static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0))
-        return MalformedStart(exec, code, self, other);
-    return start;
+    const int32_t start = VM_StartOffset(code);
+    return start >= 0 ? start : MalformedStart(exec, code, self, other);
 }
 
 // Exec's work on the frame record `exec`, whose fields are all set here,
-// each once. `noLocals`: the caller found that the code needs no locals
+// each once. `checkedStart`: the code's start as VM_StartOffset gave it to
+// the caller, or -1 to check it here. `noLocals`: the caller found that the code needs no locals
 // object. Inlined into each entry, where the constant arguments of a kept
 // frame's plain runs leave out what they do not need.
 __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self,
                                                     ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
                                                     int argc, RValue* args, ZQObjectBase* argumentsObject,
-                                                    bool noLocals) {
+                                                    bool noLocals, int32_t checkedStart = -1) {
     if (code == nullptr || code->m_pVM == nullptr) return;
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
-    const int32_t start = CheckedStart(exec, code, self, other);
+    const int32_t start = checkedStart >= 0 ? checkedStart : CheckedStart(exec, code, self, other);
     if (start < 0) return;
     if (argc < 0 || args == nullptr) argc = 0;
 
@@ -1220,11 +1225,12 @@ void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* othe
     RunFrame(*frame, code, self, other, result, locals, argc, args, argumentsObject, noLocals);
 }
 
-void ExecKeptPlain(VMExec* frame, CCode* code, ZQObjectBase* self, RValue* result, int argc, RValue* args) {
+void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
+                   RValue* args) {
     ContextStackScope context(self);
     if (frame->pStack != nullptr)
         return ExecOwn(code, self, self, result, nullptr, argc, args, nullptr, true);
-    RunFrame(*frame, code, self, self, result, nullptr, argc, args, nullptr, true);
+    RunFrame(*frame, code, self, self, result, nullptr, argc, args, nullptr, true, start);
 }
 
 void Init() {}

@@ -56,6 +56,10 @@ struct VMDecoded {
 // reach the locals of its call: its calls then make no locals object.
 inline constexpr uint8_t VM_END_NO_LOCALS = 1;
 bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
+// The offset a run of `code` starts at once its buffer is pre-decoded (which
+// this does), or -1 when the code is malformed or its start names no
+// instruction.
+int32_t VM_StartOffset(CCode* code);
 
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
@@ -137,8 +141,10 @@ void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* othe
               ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals);
 // ExecKept for code that needs no locals object and no arguments object,
 // run with self as self and other, self on the collector's context stack
-// while it runs (as a native call of a function object has it).
-void ExecKeptPlain(VMExec* frame, CCode* code, ZQObjectBase* self, RValue* result, int argc, RValue* args);
+// while it runs (as a native call of a function object has it); `start` is
+// what VM_StartOffset gave for the code (checked once for many runs).
+void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
+                   RValue* args);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
 // The debug loop (breakpoints.cpp): the release loop's work, each instruction
