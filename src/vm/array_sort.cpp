@@ -4,12 +4,16 @@
 // What must stay true: a callback or comparator may grow, shrink or empty
 // the array it works on, so no pointer into the element store and no length
 // is kept across a call. Every step reads the store and its length again,
-// and the values handed to a call are counted copies that outlive any
-// change of the store. The sort partitions three ways around a copy of the
-// middle element (elements that compare equal to it are done with at once,
-// so 10^6 equal elements take one pass, not n^2 comparisons) and recurses on
-// the smaller side only, looping on the larger, so its depth stays below
-// log2(n) whatever the comparator answers.
+// and the values a call works with are counted copies that outlive any
+// change of the store: the sort's own (the pivot), or those a script
+// function's frame takes before any of its code runs (the element handed
+// to it in place). The function is prepared once per method call (a call
+// site, calls.h), whose kept frame serves every call. The sort partitions
+// three ways around a copy of the middle element (elements that compare
+// equal to it are done with at once, so 10^6 equal elements take one pass,
+// not n^2 comparisons) and recurses on the smaller side only, looping on
+// the larger, so its depth stays below log2(n) whatever the comparator
+// answers.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

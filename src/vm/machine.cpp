@@ -1068,8 +1068,7 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     exec->ownsLocals = false;
 }
 
-// The start offset of `code` when it may run (its buffer pre-decoded, the
-// start on an instruction), else -1 after the machine error.
+// The machine error of a code that may not run; -1.
 __attribute__((noinline)) int32_t MalformedStart(VMExec& exec, CCode* code, ZQObjectBase* self,
                                                  ZQObjectBase* other) {
     StartFrame(&exec, code, self, other);
@@ -1077,16 +1076,19 @@ __attribute__((noinline)) int32_t MalformedStart(VMExec& exec, CCode* code, ZQOb
     return -1;
 }
 
+// The start offset of `code` when it may run (its buffer pre-decoded, the
+// start on an instruction), else -1 after the machine error.
 inline int32_t CheckedStart(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
     const int32_t start = VM_StartOffset(code);
     return start >= 0 ? start : MalformedStart(exec, code, self, other);
 }
 
 // Exec's work on the frame record `exec`, whose fields are all set here,
-// each once. `checkedStart`: the code's start as VM_StartOffset gave it to
-// the caller, or -1 to check it here. `noLocals`: the caller found that the code needs no locals
-// object. Inlined into each entry, where the constant arguments of a kept
-// frame's plain runs leave out what they do not need.
+// each once. `noLocals`: the caller found that the code needs no locals
+// object. `checkedStart`: the code's start as VM_StartOffset gave it to the
+// caller, or -1 to check it here. Inlined into each entry, where the
+// constant arguments of a kept frame's plain runs leave out what they do
+// not need.
 __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self,
                                                     ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
                                                     int argc, RValue* args, ZQObjectBase* argumentsObject,
