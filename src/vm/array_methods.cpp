@@ -105,7 +105,17 @@ bool Pending() {
 // An element's property name.
 struct IndexName {
     char text[16];
-    explicit IndexName(uint32_t index) { std::snprintf(text, sizeof text, "%u", index); }
+    // Written out by hand: a formatted print was most of a push.
+    explicit IndexName(uint32_t index) {
+        char digits[10];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + index % 10);
+            index /= 10;
+        } while (index != 0);
+        for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+        text[n] = '\0';
+    }
 };
 
 // A value that releases itself.
@@ -210,7 +220,9 @@ bool PutName(ZQObjectBase* object, const char* name, RValue* value) {
     return !Pending();
 }
 
-bool PutElement(ZQObjectBase* object, uint32_t index, RValue* value) {
+// `direct`, when given, is cleared when the put went another way than
+// straight into the element store (a way that may run script code).
+bool PutElement(ZQObjectBase* object, uint32_t index, RValue* value, bool* direct = nullptr) {
     IndexName name(index);
     if (JS_IsArrayObject(object) &&
         object->m_pfnDefineOwnProperty == reinterpret_cast<void*>(&JS_Array_DefineOwnProperty)) {
@@ -226,6 +238,7 @@ bool PutElement(ZQObjectBase* object, uint32_t index, RValue* value) {
                 return SetArrayEntry(store, index, value);
         }
     }
+    if (direct != nullptr) *direct = false;
     return PutName(object, name.text, value);
 }
 
@@ -560,14 +573,24 @@ BUILTIN(JS_Array_prototype_push) {
     (void)other;
     ZQObjectBase* object = This(self);
     if (object == nullptr) return JSThrowTypeError("NoMessage");
+    // An Array whose length is its store's, every element put straight
+    // into the store (nothing else ran), needs no length put: the store's
+    // length is the new one. Finding that out twice was a third of a push.
+    ZQObjectBase* plain = PlainArrayStore(object);
     uint32_t length = 0;
-    if (!ReadLength(object, &length)) return;
+    if (plain != nullptr)
+        length = JS_Array_Length(plain);
+    else if (!ReadLength(object, &length))
+        return;
+    bool direct = plain != nullptr;
     uint64_t next = length;
     for (int i = 0; i < argc; ++i, ++next) {
         if (next >= JS_ARRAY_MAX_LENGTH) return JSThrowRangeError("Invalid array length");
-        if (!PutElement(object, static_cast<uint32_t>(next), &args[i])) return;
+        if (!PutElement(object, static_cast<uint32_t>(next), &args[i], &direct)) return;
     }
-    if (!PutLength(object, static_cast<double>(next))) return;
+    ZQObjectBase* store = direct ? JS_Array_Store(object) : nullptr;
+    if ((store == nullptr || JS_Array_Length(store) != next) && !PutLength(object, static_cast<double>(next)))
+        return;
     SetResultReal(result, static_cast<double>(next));
 }
 

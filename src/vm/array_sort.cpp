@@ -4,12 +4,16 @@
 // What must stay true: a callback or comparator may grow, shrink or empty
 // the array it works on, so no pointer into the element store and no length
 // is kept across a call. Every step reads the store and its length again,
-// and the values handed to a call are counted copies that outlive any
-// change of the store. The sort partitions three ways around a copy of the
-// middle element (elements that compare equal to it are done with at once,
-// so 10^6 equal elements take one pass, not n^2 comparisons) and recurses on
-// the smaller side only, looping on the larger, so its depth stays below
-// log2(n) whatever the comparator answers.
+// and the values a call works with are counted copies that outlive any
+// change of the store: the sort's own (the pivot), or those a script
+// function's frame takes before any of its code runs (the element handed
+// to it in place). The function is prepared once per method call (a call
+// site, calls.h), whose kept frame serves every call. The sort partitions
+// three ways around a copy of the middle element (elements that compare
+// equal to it are done with at once, so 10^6 equal elements take one pass,
+// not n^2 comparisons) and recurses on the smaller side only, looping on
+// the larger, so its depth stays below log2(n) whatever the comparator
+// answers.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +65,16 @@ bool CallableArgument(int argc, RValue* args, const char* method) {
     return false;
 }
 
+// The element store as the array holds it now (JS_Array_Store's answer,
+// read in place: the sort reads it again after every comparison).
+inline ZQObjectBase* CurrentStore(const ZQObjectBase* array) {
+    return array->m_pHidden[OBJECT_HIDDEN_ELEMENTS];
+}
+
 // A counted copy of element k as the store holds it now; false when k is no
 // longer inside the array.
-bool ReadElement(ZQObjectBase* array, uint32_t k, RValue* out) {
-    ZQObjectBase* store = JS_Array_Store(array);
+inline bool ReadElement(ZQObjectBase* array, uint32_t k, RValue* out) {
+    ZQObjectBase* store = CurrentStore(array);
     if (store == nullptr || k >= JS_Array_Length(store)) return false;
     COPY_RValue(out, &store->m_slots[k]);
     return true;
@@ -75,25 +85,27 @@ bool ElementPresent(ZQObjectBase* array, uint32_t k) {
     return store != nullptr && k < JS_Array_Length(store) && store->m_slots[k].Kind() != VALUE_UNSET;
 }
 
-// Calls `function` with `self` and the values, then releases the values.
+// Calls the site's function with the values, then releases the values.
 // False when the call threw.
-bool CallWith(ZQObjectBase* self, RValue* function, RValue* values, int count, RValue* out) {
-    Call_RValue(self, out, function, count, values);
+bool CallWith(CallSite& site, RValue* values, int count, RValue* out) {
+    Call_Site(site, out, count, values);
     for (int i = 0; i < count; ++i) FREE_RValue(&values[i]);
     return !Pending();
 }
 
 // The iteration methods' call: callback(element, k, this).
-bool CallForElement(ZQObjectBase* array, uint32_t k, RValue* callback, ZQObjectBase* thisArg, RValue* out) {
+bool CallForElement(ZQObjectBase* array, uint32_t k, CallSite& callback, RValue* out) {
     RValue values[3] = {Unset(), RValue_Real(k), ObjectValue(array)};
     if (!ReadElement(array, k, &values[0])) return true; // gone meanwhile: nothing to call
     COPY_RValue(&values[2], &values[2]);
     FREE_RValue(out);
-    return CallWith(thisArg, callback, values, 3, out);
+    return CallWith(callback, values, 3, out);
 }
 
-ZQObjectBase* ThisArgument(int argc, RValue* args) {
-    return argc >= 2 && args[1].Kind() == VALUE_OBJECT ? args[1].pObj : nullptr;
+// The iteration methods' callback, args[0], called with the thisArg of
+// args[1] when that is an object.
+void PrepareCallback(CallSite* site, int argc, RValue* args) {
+    Call_PrepareSite(site, argc >= 2 && args[1].Kind() == VALUE_OBJECT ? args[1].pObj : nullptr, &args[0]);
 }
 
 // every and some: stop at the first call whose truth is `stopAt`.
@@ -102,12 +114,13 @@ void TestElements(RValue& result, CInstance* self, int argc, RValue* args, const
     if (!CallableArgument(argc, args, method)) return;
     if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
     const uint32_t length = JS_Array_Length(StoreOf(array));
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     bool outcome = !stopAt;
     for (uint32_t k = 0; k < length; ++k) {
         if (!ElementPresent(array, k)) continue;
-        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!CallForElement(array, k, callback, &answer)) break;
         if (JS_ToBoolean(answer) == stopAt) {
             outcome = stopAt;
             break;
@@ -158,30 +171,63 @@ int DefaultCompare(const RValue& x, const RValue& y, bool* failed) {
 
 struct Sorter {
     ZQObjectBase* array;
-    RValue* comparator; // null for the default order
+    CallSite* comparator; // null for the default order
     bool stopped = false;
 
     // compare(x, y): negative, 0 or positive; sets `stopped` on an error.
-    int Compare(const RValue& x, const RValue& y) {
-        if (comparator == nullptr) return DefaultCompare(x, y, &stopped);
-        RValue values[2];
-        COPY_RValue(&values[0], &x);
-        COPY_RValue(&values[1], &y);
+    // Takes x (a counted copy the caller made), not y.
+    int Compare(RValue* x, const RValue& y) {
+        if (comparator == nullptr) {
+            const int order = DefaultCompare(*x, y, &stopped);
+            FREE_RValue(x);
+            return order;
+        }
+        if (Call_SiteOnlyReads(*comparator)) {
+            const int order = CompareHeld(*x, y);
+            FREE_RValue(x);
+            return order;
+        }
         RValue answer = RValue_Undefined();
-        if (!CallWith(nullptr, comparator, values, 2, &answer)) {
+        RValue values[2];
+        RValue_MoveInto(&values[0], x);
+        COPY_RValue(&values[1], &y);
+        if (!CallWith(*comparator, values, 2, &answer)) {
             FREE_RValue(&answer);
             stopped = true;
             return 0;
         }
-        double d = answer.Kind() == VALUE_REAL ? answer.val : 0.0;
-        if (answer.Kind() != VALUE_REAL) {
-            RValue number = Unset();
-            if (F_JS_ToNumber(number, answer) == JS_CONVERT_DONE && number.Kind() == VALUE_REAL)
-                d = number.val;
-            FREE_RValue(&number);
+        return Order(&answer);
+    }
+
+    // compare(x, y) by a comparator whose call only reads its arguments:
+    // its frame takes counted copies of its own before any script code runs,
+    // so x and y need only stay valid until the call starts (x may lie in
+    // the store itself).
+    int CompareHeld(const RValue& x, const RValue& y) {
+        RValue answer = RValue_Undefined();
+        RValue values[2];
+        RValue_CopyBits(&values[0], &x);
+        RValue_CopyBits(&values[1], &y);
+        Call_Site(*comparator, &answer, 2, values);
+        if (Pending()) {
+            FREE_RValue(&answer);
+            stopped = true;
+            return 0;
         }
-        FREE_RValue(&answer);
-        if (Pending()) stopped = true;
+        return Order(&answer);
+    }
+
+    // The comparator's answer as an order; releases it.
+    int Order(RValue* answer) {
+        RValue& a = *answer;
+        double d = a.Kind() == VALUE_REAL ? a.val : 0.0;
+        if (a.Kind() != VALUE_REAL) {
+            RValue number = Unset();
+            if (F_JS_ToNumber(number, a) == JS_CONVERT_DONE && number.Kind() == VALUE_REAL) d = number.val;
+            FREE_RValue(&number);
+            if (Pending()) stopped = true;
+        }
+        FREE_RValue(&a);
         // Truncated to an integer: 0.5 counts as equal, NaN too.
         return std::isnan(d) ? 0 : (d >= 1.0 ? 1 : (d <= -1.0 ? -1 : 0));
     }
@@ -196,7 +242,7 @@ struct Sorter {
 
     void Swap(uint32_t a, uint32_t b) {
         if (a == b) return;
-        ZQObjectBase* store = JS_Array_Store(array);
+        ZQObjectBase* store = CurrentStore(array);
         if (store == nullptr || a >= JS_Array_Length(store) || b >= JS_Array_Length(store)) {
             stopped = true;
             return;
@@ -222,11 +268,22 @@ struct Sorter {
             uint32_t lt = lo;
             uint32_t gt = hi;
             uint32_t i = lo + 1;
+            const bool inPlace = comparator != nullptr && Call_SiteOnlyReads(*comparator);
             while (i <= gt && !stopped) {
-                RValue x = Unset();
-                if (!Element(i, &x)) break;
-                const int c = Compare(x, pivot);
-                FREE_RValue(&x);
+                int c;
+                if (inPlace) {
+                    // Element i as the store holds it now, read by the call.
+                    ZQObjectBase* store = CurrentStore(array);
+                    if (store == nullptr || i >= JS_Array_Length(store)) {
+                        stopped = true;
+                        break;
+                    }
+                    c = CompareHeld(store->m_slots[i], pivot);
+                } else {
+                    RValue x = Unset();
+                    if (!Element(i, &x)) break;
+                    c = Compare(&x, pivot);
+                }
                 if (stopped) break;
                 if (c < 0) {
                     Swap(lt++, i++);
@@ -261,7 +318,9 @@ BUILTIN(JS_Array_prototype_sort) {
     if (argc >= 1 && !CallableArgument(argc, args, "sort")) return;
     ZQObjectBase* store = StoreOf(array);
     if (store == nullptr) return JSThrowTypeError("NoMessage");
-    Sorter sorter{array, argc >= 1 ? &args[0] : nullptr};
+    CallSite comparator;
+    if (argc >= 1) Call_PrepareSite(&comparator, nullptr, &args[0]);
+    Sorter sorter{array, argc >= 1 ? &comparator : nullptr};
     const uint32_t length = JS_Array_Length(store);
     if (length > 1) sorter.Sort(0, length - 1);
     if (Pending()) return;
@@ -285,10 +344,11 @@ BUILTIN(JS_Array_prototype_forEach) {
     if (!CallableArgument(argc, args, "forEach")) return;
     if (StoreOf(array) == nullptr) return JSThrowTypeError("NoMessage");
     const uint32_t length = JS_Array_Length(StoreOf(array));
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     for (uint32_t k = 0; k < length; ++k) {
-        if (ElementPresent(array, k) && !CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (ElementPresent(array, k) && !CallForElement(array, k, callback, &answer)) break;
     }
     FREE_RValue(&answer);
     if (Pending()) return;
@@ -305,7 +365,8 @@ BUILTIN(JS_Array_prototype_map) {
     if (mapped == nullptr) return;
     FREE_RValue(&result);
     result = ObjectValue(mapped); // holds the new array while script code runs
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     for (uint32_t k = 0; k < length; ++k) {
         if (!ElementPresent(array, k)) {
@@ -314,7 +375,7 @@ BUILTIN(JS_Array_prototype_map) {
             if (!SetArrayEntry(JS_Array_Store(mapped), k, &hole)) break;
             continue;
         }
-        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!CallForElement(array, k, callback, &answer)) break;
         if (!SetArrayEntry(JS_Array_Store(mapped), k, &answer)) break;
     }
     FREE_RValue(&answer);
@@ -330,11 +391,12 @@ BUILTIN(JS_Array_prototype_filter) {
     if (kept == nullptr) return;
     FREE_RValue(&result);
     result = ObjectValue(kept);
-    ZQObjectBase* thisArg = ThisArgument(argc, args);
+    CallSite callback;
+    PrepareCallback(&callback, argc, args);
     RValue answer = RValue_Undefined();
     for (uint32_t k = 0; k < length; ++k) {
         if (!ElementPresent(array, k)) continue;
-        if (!CallForElement(array, k, &args[0], thisArg, &answer)) break;
+        if (!CallForElement(array, k, callback, &answer)) break;
         if (!JS_ToBoolean(answer)) continue;
         RValue element = Unset();
         if (!ReadElement(array, k, &element)) continue; // the call removed it
@@ -356,6 +418,8 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
     const int64_t length = JS_Array_Length(StoreOf(array));
     const int64_t step = fromRight ? -1 : 1;
     int64_t k = fromRight ? length - 1 : 0;
+    CallSite reducer;
+    Call_PrepareSite(&reducer, nullptr, &args[0]);
     RValue accumulator = Unset();
     if (argc >= 2) {
         COPY_RValue(&accumulator, &args[1]);
@@ -371,7 +435,7 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
         RValue_MoveInto(&values[0], &accumulator);
         ReadElement(array, static_cast<uint32_t>(k), &values[1]);
         COPY_RValue(&values[3], &values[3]);
-        if (!CallWith(nullptr, &args[0], values, 4, &accumulator)) break;
+        if (!CallWith(reducer, values, 4, &accumulator)) break;
     }
     if (Pending()) {
         FREE_RValue(&accumulator);

@@ -690,10 +690,11 @@ VM_HANDLER(DoExit) {
 namespace {
 
 // Runs a script function with self as self and other: fresh locals linked
-// to its scope, the arguments filled with undefined up to its `length`, and
-// an arguments object when its code asks for one.
+// to its scope, the arguments filled with undefined up to `fillLength` (its
+// `length`, or 0 for no filling), and an arguments object when its code
+// asks for one.
 void RunScriptFunction(CScriptRef* function, ZQObjectBase* self, RValue* result, int argc, RValue* args,
-                       bool fill) {
+                       int32_t fillLength, VMExec* frame = nullptr) {
     CCode* code = function->m_pCode != nullptr ? function->m_pCode : function->m_callScript->GetCode();
     if (code == nullptr || code->m_pVM == nullptr) return;
     ZQObjectBase* scope = function->m_scope.Kind() == VALUE_OBJECT ? function->m_scope.pObj : nullptr;
@@ -701,10 +702,14 @@ void RunScriptFunction(CScriptRef* function, ZQObjectBase* self, RValue* result,
         (code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
         ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(code->m_pVM));
     ZQObjectBase* locals = noLocals ? nullptr : VM_NewScopedLocals(code, scope);
-    const int32_t n = fill ? std::max(argc, JS_FunctionFillLength(function)) : argc;
+    const int32_t n = std::max(argc, fillLength);
+    // A short filled list lives here; the frame copies the arguments it gets.
+    constexpr int kNearFill = 8;
+    RValue near[kNearFill];
     RValue* filled = args;
     if (n > argc) {
-        filled = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(n)));
+        filled =
+            n <= kNearFill ? near : static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(n)));
         if (filled == nullptr) {
             filled = args;
         } else {
@@ -718,10 +723,10 @@ void RunScriptFunction(CScriptRef* function, ZQObjectBase* self, RValue* result,
         CreateArgumentsObject(&argumentsObject, function, count, filled, false);
     {
         ContextStackScope context(self);
-        VM::Exec(code, self, self, result, locals, count, filled, 0,
-                 argumentsObject.Kind() == VALUE_OBJECT ? argumentsObject.pObj : nullptr);
+        VM::ExecKept(frame, code, self, self, result, locals, count, filled,
+                     argumentsObject.Kind() == VALUE_OBJECT ? argumentsObject.pObj : nullptr, noLocals);
     }
-    if (filled != args) ZQ_Free(filled);
+    if (filled != args && filled != near) ZQ_Free(filled);
     if (locals != nullptr && !g_fJSGarbageCollection && (locals->m_flags & OBJECT_FLAG_CAPTURED) == 0 &&
         (code->m_argumentFlags & CODE_FLAG_LOCALS_OUTLIVE) == 0)
         FreeOwnedLocals(locals);
@@ -756,7 +761,7 @@ int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int
         argc = static_cast<int>(joined.size());
     }
     if (function->m_callScript != nullptr) {
-        RunScriptFunction(function, self, result, argc, args, true);
+        RunScriptFunction(function, self, result, argc, args, JS_FunctionFillLength(function));
     } else if (function->m_callCpp != nullptr) {
         ContextStackScope context(self);
         auto* instance = reinterpret_cast<CInstance*>(self);
@@ -805,7 +810,7 @@ void Call_Accessor_Get(ZQObjectBase* self, RValue* out, RValue* descriptor) {
     }
     if (getter == nullptr) return;
     if (getter->m_callScript != nullptr) {
-        RunScriptFunction(getter, self, out, 0, nullptr, false);
+        RunScriptFunction(getter, self, out, 0, nullptr, 0);
     } else if (getter->m_callCpp != nullptr || JS_BoundTarget(getter) != nullptr) {
         Call_ScriptRef(self, out, getter, 0, nullptr);
     } else if (void* routine = BuiltinAccessor(getter)) {
@@ -820,7 +825,7 @@ void Call_Accessor_Set(ZQObjectBase* self, RValue* value, RValue* descriptor) {
     if (setter == nullptr) return;
     RValue discarded = RValue_Undefined();
     if (setter->m_callScript != nullptr) {
-        RunScriptFunction(setter, self, &discarded, 1, value, false);
+        RunScriptFunction(setter, self, &discarded, 1, value, 0);
     } else if (setter->m_callCpp != nullptr || JS_BoundTarget(setter) != nullptr) {
         Call_ScriptRef(self, &discarded, setter, 1, value);
     } else if (void* routine = BuiltinAccessor(setter)) {
@@ -835,6 +840,50 @@ int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, 
         function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return 1;
     return Call_ScriptRef(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
+}
+
+void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
+    site->function = nullptr;
+    site->self = nullptr;
+    site->fillLength = 0;
+    site->plainCode = nullptr;
+    site->plainStart = -1;
+    if (function == nullptr || function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
+        function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return;
+    CScriptRef* f = static_cast<CScriptRef*>(function->pObj);
+    site->function = f;
+    site->self = self;
+    site->fillLength = -1;
+    if (f->m_callScript == nullptr || JS_BoundTarget(f) != nullptr ||
+        (f->m_boundThis.Kind() == VALUE_OBJECT && f->m_boundThis.pObj != nullptr))
+        return;
+    site->fillLength = JS_FunctionFillLength(f);
+    // Whether the code reaches its locals is known once it is pre-decoded,
+    // which its first run would do (and its start checked, which every run
+    // would); malformed code takes the general path, whose run reports it.
+    CCode* code = f->m_pCode != nullptr ? f->m_pCode : f->m_callScript->GetCode();
+    const int32_t start = VM_StartOffset(code);
+    if (start < 0) return;
+    const int32_t flags = code->m_argumentFlags;
+    if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
+        ((flags & CODE_FLAG_NO_LOCALS) != 0 || VM_CodeTouchesNoLocals(code->m_pVM))) {
+        site->plainCode = code;
+        site->plainStart = start;
+    }
+}
+
+int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args) {
+    if (site.function == nullptr) return 1;
+    if (site.fillLength < 0) return Call_ScriptRef(site.self, result, site.function, argc, args);
+    if (argc < 0 || args == nullptr) argc = 0;
+    if (site.plainCode != nullptr && argc >= site.fillLength) {
+        // RunScriptFunction's work where there is nothing to fill or make.
+        VM::ExecKeptPlain(&site.frame, site.plainCode, site.plainStart, site.self, result, argc, args);
+    } else {
+        RunScriptFunction(site.function, site.self, result, argc, args, site.fillLength, &site.frame);
+    }
+    return g_fDoExceptionUnwind ? 2 : 0;
 }
 
 void VM_CallValueHook(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/values/rvalue.h"
+#include "vm/exceptions.h"
+#include "vm/machine.h"
 
 class ZQObjectBase;
 class CScriptRef;
@@ -18,6 +20,41 @@ struct VMExec;
 int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args);
 // The same for a value: 1, calling nothing, when it is not a callable object.
 int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
+// A function value made ready for many calls from native code with one self
+// (a sort's comparator, an iteration method's callback): what every call of
+// Call_RValue would find again (the function, its code, how many arguments
+// its length fills) is found once. A script function's `length` is neither
+// writable nor configurable, so it cannot change between the calls. The
+// value must stay referenced (the caller's argument holds it) while the
+// site is used; bound and built-in functions take Call_ScriptRef's path.
+// A script function's runs share one frame record (VM::ExecKept).
+struct CallSite {
+    CScriptRef* function = nullptr; // null: not a callable object
+    ZQObjectBase* self = nullptr;
+    int32_t fillLength = 0; // for a script function called directly, else -1
+    // The script function's code when its calls need no locals object and
+    // no arguments object: those go straight to the kept frame.
+    CCode* plainCode = nullptr;
+    int32_t plainStart = -1; // its start, checked once
+    VMExec frame;
+};
+void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function);
+// True when the site's calls only read the arguments they are given (a
+// script function's frame takes counted copies of its own), so the caller
+// may hand over values it holds without copies for the call to keep.
+inline bool Call_SiteOnlyReads(const CallSite& site) {
+    return site.function != nullptr && site.fillLength >= 0;
+}
+// Calls the site's function as Call_RValue would: 1, calling nothing, when
+// the value was not callable; else 2 when an exception is pending, else 0.
+// Inline for the commonest, a plain script given all it asks for.
+int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args);
+inline int Call_Site(CallSite& site, RValue* result, int argc, RValue* args) {
+    if (site.plainCode == nullptr || args == nullptr || argc < site.fillLength)
+        return Call_SiteGeneral(site, result, argc, args);
+    VM::ExecKeptPlain(&site.frame, site.plainCode, site.plainStart, site.self, result, argc, args);
+    return g_fDoExceptionUnwind ? 2 : 0;
+}
 // Calls the getter (slot 0) or setter (slot 1) of an accessor descriptor
 // with `self`. A getter slot that is unset gives undefined; nothing is
 // called for a value that is not an accessor descriptor.

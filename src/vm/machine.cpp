@@ -109,9 +109,10 @@ void ReleaseStrayStrings() {
 // frames: a native call of a script function (a sort's comparator) ran a
 // fresh, zeroed 16 KB block and its marks through the allocator each time,
 // most of such a call. Only blocks of the first size are kept (a grown one
-// goes back to the allocator); a kept block's marks are all MARK_NONE, its
-// bytes whatever the last frame left, which nothing reads before writing:
-// every read is of an item a push of the frame wrote.
+// goes back to the allocator). A kept block's bytes, and its marks below
+// where the last frame's stack ended, are whatever that frame left, which
+// nothing reads before writing: every read is of an item a push of the
+// frame wrote, and the write set the item's marks.
 constexpr int kKeptStacksMax = 16;
 struct KeptStack {
     uint8_t* stack;
@@ -130,7 +131,7 @@ void FlushStacks() {
 }
 
 // A block and its marks for a new frame of `size` bytes, or false.
-bool TakeStack(VMExec* exec, int64_t size) {
+inline bool TakeStack(VMExec* exec, int64_t size) {
     if (size == VM_STACK_BYTES && g_keptStacksCount > 0) {
         KeptStack& kept = g_keptStacks[--g_keptStacksCount];
         exec->pStack = kept.stack;
@@ -151,11 +152,44 @@ bool TakeStack(VMExec* exec, int64_t size) {
     return true;
 }
 
-// Gives an ended frame's block back: kept when of the first size (its marks
-// cleared, whatever a handler left below the final top), else freed.
-void GiveBackStack(VMExec* exec) {
+// Clears the marks of the cells from `p` up to `end`: mostly a few, for
+// which a call of the general fill cost more than these stores.
+void ClearMarksUpTo(VMExec* exec, const uint8_t* p, const uint8_t* end) {
+    uint8_t* m = &VM_Mark(exec, p);
+    uint8_t* const last = &VM_Mark(exec, end);
+    const uint64_t none = 0;
+    static_assert(MARK_NONE == 0, "eight marks of none are a zero word");
+    if (last - m < 8) {
+        // Mostly the one value a frame leaves: four marks.
+        const uint32_t four = 0;
+        if (last - m >= 4) {
+            std::memcpy(m, &four, 4);
+            std::memcpy(last - 4, &four, 4);
+            return;
+        }
+        for (; m < last; ++m) *m = MARK_NONE;
+        return;
+    }
+    // Eight at a time, the last eight overlapping those before.
+    for (; last - m > 8; m += 8) std::memcpy(m, &none, 8);
+    std::memcpy(last - 8, &none, 8);
+}
+
+// Gives an ended frame's block back: kept when of the first size, else
+// freed. A kept block's marks are cleared from the final top `sp` to the
+// end, the cells the next frame's end walks without having pushed them all
+// (the empty record, the cell above the arguments). Below the final top
+// only cells the frame pushed and popped again lie; the next frame reads
+// none of them before a push of its own writes it, and every write sets the
+// marks of the cells it covers, so what was left there is never believed.
+// Clearing the whole block (4 KB of marks) was most of a short call.
+// `dirty` ends the cells whose marks the release may have left set.
+void GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
     if (exec->stackSize == VM_STACK_BYTES && g_keptStacksCount < kKeptStacksMax) {
-        std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(VM_STACK_BYTES / 4));
+        const uint8_t* end = exec->pStack + exec->stackSize;
+        if (sp < exec->pStack || sp > end) sp = exec->pStack;
+        if (dirty < sp || dirty > end) dirty = end;
+        ClearMarksUpTo(exec, sp, dirty);
         g_keptStacks[g_keptStacksCount++] = KeptStack{exec->pStack, exec->pCellMarks};
     } else {
         ZQ_Free(exec->pStack);
@@ -163,6 +197,28 @@ void GiveBackStack(VMExec* exec) {
     }
     exec->pStack = nullptr;
     exec->pCellMarks = nullptr;
+}
+
+// The empty call-frame record under a frame's arguments: zero but for word
+// 3 (no caller's frame base), its cells and the cell above the arguments
+// marked as holding nothing (a kept block may have had values there).
+// Stored in 16-byte pieces: one general fill of the record started slowly
+// and stalled the store after it.
+void LayEmptyRecord(VMExec* exec, uint8_t* record) {
+    static_assert(VM_CALL_FRAME_BYTES % 16 == 0, "the record is whole 16-byte pieces");
+    static_assert(VM_CALL_FRAME_BYTES == 7 * 16, "seven pieces below");
+    alignas(16) static constexpr int32_t kFirst[4] = {0, 0, 0, -1};
+    alignas(16) static constexpr int32_t kZero[4] = {0, 0, 0, 0};
+    // Written out: as a loop the compiler turns them back into the fill.
+    std::memcpy(record, kFirst, 16);
+    std::memcpy(record + 16, kZero, 16);
+    std::memcpy(record + 32, kZero, 16);
+    std::memcpy(record + 48, kZero, 16);
+    std::memcpy(record + 64, kZero, 16);
+    std::memcpy(record + 80, kZero, 16);
+    std::memcpy(record + 96, kZero, 16);
+    VM_ClearMarks(exec, record, VM_CALL_FRAME_BYTES);
+    VM_ClearMarks(exec, exec->pStack + exec->stackSize - 16, 16);
 }
 
 } // namespace
@@ -593,6 +649,17 @@ bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
     return buffer != nullptr && buffer->m_pConvertedBuffer != nullptr && buffer->m_touchesNoLocals;
 }
 
+int32_t VM_StartOffset(CCode* code) {
+    VMBuffer* buffer = code != nullptr ? code->m_pVM : nullptr;
+    if (buffer == nullptr || (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer())) return -1;
+    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    const int32_t start = code->m_offsetInParent;
+    if (start < 0 || start > size || start % 4 != 0 ||
+        (start != 0 && start != size && static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0))
+        return -1;
+    return start;
+}
+
 bool VMBuffer::convertBuffer() {
     if (m_pConvertedBuffer != nullptr) return true;
     const int32_t size = m_pBuffer != nullptr && m_size > 0 ? m_size : 0;
@@ -663,11 +730,11 @@ bool VMBuffer::convertBuffer() {
 
 namespace {
 
-// Releases what the machine left on the stack from `sp` up to the end of
-// the block: the values and strings it wrote and nobody took.
-void ReleaseStack(VMExec* exec, uint8_t* sp) {
-    uint8_t* end = exec->pStack + exec->stackSize;
-    for (uint8_t* p = sp; p < end; p += 4) {
+// Releases the values and strings the machine wrote from `p` up to `to`
+// and nobody took.
+void ReleaseCells(VMExec* exec, uint8_t* p, const uint8_t* to) {
+    const uint8_t* end = exec->pStack + exec->stackSize;
+    for (; p < to; p += 4) {
         uint8_t mark = VM_Mark(exec, p);
         if (mark == MARK_VALUE && end - p >= 16) {
             RValue v;
@@ -680,6 +747,37 @@ void ReleaseStack(VMExec* exec, uint8_t* sp) {
             VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
         }
     }
+}
+
+// Releases what the frame left on the stack from `sp` (at or below its
+// frame base) up to the end of the block. Above the frame base lie only what
+// Exec laid there: the empty record, whose cells never hold an item (nothing
+// is pushed above a frame base; the record's fields are written as bytes),
+// and the arguments, values item by item (a write through Argument keeps a
+// value there), then 16 bytes of nothing. So only the arguments' first
+// cells are looked at there; a walk of every cell was a good part of a
+// short call. Returns the end of the cells whose marks may still be set
+// (above it every mark is MARK_NONE now).
+const uint8_t* ReleaseStack(VMExec* exec, uint8_t* sp) {
+    uint8_t* end = exec->pStack + exec->stackSize;
+    uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    const bool laid = sp <= exec->pFrameBase && exec->pFrameBase >= exec->pStack && args <= end - 16 &&
+                      (end - 16 - args) % 16 == 0;
+    if (!laid) {
+        ReleaseCells(exec, sp, end);
+        return end;
+    }
+    ReleaseCells(exec, sp, exec->pFrameBase);
+    for (uint8_t* p = args; p < end - 16; p += 16) {
+        uint8_t& mark = VM_Mark(exec, p);
+        if (mark != MARK_VALUE) continue;
+        mark = MARK_NONE;
+        // Only kinds that hold a counted reference need the release.
+        RValue v;
+        VM_LoadValue(p, &v);
+        if (RValue_NeedsRelease(&v)) FREE_RValue(&v);
+    }
+    return exec->pFrameBase;
 }
 
 void FreeLocals(ZQObjectBase* locals) {
@@ -1277,68 +1375,147 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
     VM_FreeTryRecords(exec);
     exec->pc &= ~VM_PC_SWITCHED;
     g_ArgumentCount = savedCount;
+    // Where what the frame left is released from.
+    uint8_t* left = sp;
     if (result != nullptr && sp < exec->pFrameBase) {
+        // Field by field: the value was mostly written so just before, and
+        // one 16-byte load of it would wait for those stores to land.
         RValue top;
-        std::memcpy(&top, sp, 16);
+        VM_LoadValue(sp, &top);
         if (VM_Mark(exec, sp) == MARK_VALUE) {
             VM_Mark(exec, sp) = MARK_NONE;
             FREE_RValue(result);
             *result = top;
+            // A value the machine wrote has no other mark among its cells
+            // (and reading back the mark just cleared would stall).
+            left = sp + 16;
         } else if (VM_PlainKind(top.kind)) {
             FREE_RValue(result);
             *result = top;
         }
     }
-    ReleaseStack(exec, sp);
-    GiveBackStack(exec);
+    const uint8_t* dirty = ReleaseStack(exec, left);
+    GiveBackStack(exec, sp, dirty);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
 
 namespace VM {
 
-void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
-          int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
+namespace {
+
+// Every field of a frame as a new run of `code` starts it, before the
+// checks of the code (a malformed code's error names it). A kept frame
+// holds whatever its last run left, so nothing is taken from before.
+void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
+    VMBuffer* buffer = code->m_pVM;
+    exec->pChild = nullptr;
+    exec->pPrev = nullptr;
+    exec->pStack = nullptr;
+    exec->localsGiven = 0;
+    exec->pLocals = nullptr;
+    exec->pSelf = self;
+    exec->pOther = other;
+    exec->pArgs = nullptr;
+    exec->argumentCount = 0;
+    exec->pCode = buffer->m_pBuffer;
+    exec->pFrameBase = nullptr;
+    exec->pBuffer = buffer;
+    exec->reserved = 0;
+    exec->pName = code->m_pName;
+    exec->pDebugInfo = code->m_pVMDebugInfo;
+    exec->pScript = code->m_pText;
+    exec->stackSize = 0;
+    exec->pc = 0;
+    exec->nextIndex = 0;
+    exec->callDepth = 0;
+    exec->codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    exec->currentOffset = 0;
+    exec->pHandlers = nullptr;
+    exec->pOffsetMap = nullptr;
+    exec->pCellMarks = nullptr;
+    exec->ownsLocals = false;
+}
+
+// The machine error of a code that may not run; -1.
+__attribute__((noinline)) int32_t MalformedStart(VMExec& exec, CCode* code, ZQObjectBase* self,
+                                                 ZQObjectBase* other) {
+    StartFrame(&exec, code, self, other);
+    VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
+    return -1;
+}
+
+// The start offset of `code` when it may run (its buffer pre-decoded, the
+// start on an instruction), else -1 after the machine error.
+inline int32_t CheckedStart(VMExec& exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
+    const int32_t start = VM_StartOffset(code);
+    return start >= 0 ? start : MalformedStart(exec, code, self, other);
+}
+
+// Exec's work on the frame record `exec`, whose fields are all set here,
+// each once. `noLocals`: the caller found that the code needs no locals
+// object. `checkedStart`: the code's start as VM_StartOffset gave it to the
+// caller, or -1 to check it here. Inlined into each entry, where the
+// constant arguments of a kept frame's plain runs leave out what they do
+// not need.
+__attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, ZQObjectBase* self,
+                                                    ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+                                                    int argc, RValue* args, ZQObjectBase* argumentsObject,
+                                                    bool noLocals, int32_t checkedStart = -1) {
     if (code == nullptr || code->m_pVM == nullptr) return;
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
-    VMExec exec;
-    exec.pSelf = self;
-    exec.pOther = other;
-    exec.pBuffer = buffer;
-    exec.pCode = buffer->m_pBuffer;
-    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
-    exec.pDebugInfo = code->m_pVMDebugInfo;
-    exec.pScript = code->m_pText;
-    exec.pName = code->m_pName;
-    if (!buffer->convertBuffer()) {
-        VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
-        return;
-    }
-    const int32_t start = code->m_offsetInParent;
-    if (start < 0 || start > exec.codeSize || start % 4 != 0 ||
-        (start != 0 && start != exec.codeSize &&
-         static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0)) {
-        VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
-        return;
-    }
+    const int32_t start = checkedStart >= 0 ? checkedStart : CheckedStart(exec, code, self, other);
+    if (start < 0) return;
     if (argc < 0 || args == nullptr) argc = 0;
 
     // The arguments end 16 bytes before the end of the block; the empty
     // call-frame record lies below them. A long argument list takes a larger
     // block rather than running off the start of it.
-    int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
+    const int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
     int64_t stackSize = VM_STACK_BYTES;
     while (stackSize < needed) stackSize += VM_STACK_BYTES;
     exec.stackSize = static_cast<int32_t>(stackSize);
     if (!TakeStack(&exec, stackSize)) return;
+    exec.localsGiven = 0;
+    exec.pLocals = nullptr;
+    exec.pSelf = self;
+    exec.pOther = other;
+    exec.pCode = buffer->m_pBuffer;
+    exec.pBuffer = buffer;
+    exec.reserved = 0;
+    exec.pName = code->m_pName;
+    exec.pDebugInfo = code->m_pVMDebugInfo;
+    exec.pScript = code->m_pText;
+    exec.nextIndex = 0;
+    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    exec.currentOffset = 0;
+    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
+    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
+    exec.ownsLocals = false;
+
     uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
-    // The frame holds its own counted copies, released with the stack.
+    // The frame holds its own counted copies, released with the stack. A
+    // kind the copy rule does nothing for (a number, a bool, undefined)
+    // goes straight from the argument to the stack.
     for (int i = 0; i < argc; ++i) {
+        uint8_t* at = argBase + static_cast<int64_t>(i) * 16;
+        const RValue& arg = args[i];
+        const uint32_t kind = arg.kind & MASK_KIND_RVALUE;
+        if (kind == VALUE_REAL || kind == VALUE_UNDEFINED || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+            kind == VALUE_BOOL) {
+            std::memcpy(at, &arg.v64, 8);
+            std::memcpy(at + 8, &arg.flags, 4);
+            std::memcpy(at + 12, &arg.kind, 4);
+            uint8_t* m = &VM_Mark(&exec, at);
+            m[0] = MARK_VALUE;
+            m[1] = m[2] = m[3] = MARK_NONE;
+            continue;
+        }
         RValue copy;
-        COPY_RValue(&copy, &args[i]);
-        VM_WriteValue(&exec, argBase + static_cast<int64_t>(i) * 16, copy);
+        COPY_RValue(&copy, &arg);
+        VM_WriteValue(&exec, at, copy);
     }
     RValue* savedArgument = Argument;
     const int savedArgumentCount = g_ArgumentCount;
@@ -1348,24 +1525,21 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     g_ArgumentCount = argc;
 
     uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
-    std::memset(record, 0, VM_CALL_FRAME_BYTES);
-    const int32_t none = -1;
-    std::memcpy(record + 3 * 4, &none, 4);
+    LayEmptyRecord(&exec, record);
     exec.pFrameBase = record;
     exec.pc = start;
     exec.callDepth = 0;
 
     VMExec* previous = g_pCurrentExec;
     if (previous != nullptr) previous->pChild = &exec;
+    exec.pChild = nullptr;
     exec.pPrev = previous;
     g_pCurrentExec = &exec;
-    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
-
     if (locals != nullptr) {
         exec.pLocals = locals;
         exec.localsGiven = 1;
-    } else if (VM_CodeTouchesNoLocals(buffer) && (code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0) {
+    } else if (noLocals || (VM_CodeTouchesNoLocals(buffer) &&
+                            (code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0)) {
         exec.pLocals = nullptr;
     } else {
         const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
@@ -1397,6 +1571,37 @@ void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, 
     g_ArgumentCount = savedArgumentCount;
     Argument = savedArgument;
     if (previous == nullptr) ReleaseStrayStrings();
+}
+
+// RunFrame on a frame record of its own.
+void ExecOwn(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+             int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals) {
+    VMExec exec;
+    RunFrame(exec, code, self, other, result, locals, argc, args, argumentsObject, noLocals);
+}
+
+} // namespace
+
+void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
+          int argc, RValue* args, int /*flag*/, ZQObjectBase* argumentsObject) {
+    ExecOwn(code, self, other, result, locals, argc, args, argumentsObject, false);
+}
+
+void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
+              ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals) {
+    // A frame still running (a run that reached its own site again) is
+    // left alone: the new run gets a frame of its own.
+    if (frame == nullptr || frame->pStack != nullptr)
+        return ExecOwn(code, self, other, result, locals, argc, args, argumentsObject, noLocals);
+    RunFrame(*frame, code, self, other, result, locals, argc, args, argumentsObject, noLocals);
+}
+
+void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
+                   RValue* args) {
+    ContextStackScope context(self);
+    if (frame->pStack != nullptr)
+        return ExecOwn(code, self, self, result, nullptr, argc, args, nullptr, true);
+    RunFrame(*frame, code, self, self, result, nullptr, argc, args, nullptr, true, start);
 }
 
 void Init() {}

@@ -55,6 +55,10 @@ struct VMDecoded {
 // True when the code is converted and no instruction of it can reach the
 // locals of its call: its calls then make no locals object.
 bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
+// The offset a run of `code` starts at once its buffer is pre-decoded (which
+// this does), or -1 when the code is malformed or its start names no
+// instruction.
+int32_t VM_StartOffset(CCode* code);
 
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
@@ -134,6 +138,19 @@ namespace VM {
 // collector is on. `flag` is not used.
 void Exec(CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result, ZQObjectBase* locals,
           int argc, RValue* args, int flag, ZQObjectBase* argumentsObject);
+// Exec on a frame record the caller keeps for many runs (a call site's, made
+// by the caller's default construction): the same work, without making the
+// record anew each run. A record still in use by a run gives way to a new
+// one. With `noLocals` (the caller found the code needs none, as a script
+// call from bytecode finds it) no locals object is made.
+void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* other, RValue* result,
+              ZQObjectBase* locals, int argc, RValue* args, ZQObjectBase* argumentsObject, bool noLocals);
+// ExecKept for code that needs no locals object and no arguments object,
+// run with self as self and other, self on the collector's context stack
+// while it runs (as a native call of a function object has it); `start` is
+// what VM_StartOffset gave for the code (checked once for many runs).
+void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
+                   RValue* args);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
 // The debug loop (breakpoints.cpp): the release loop's work, each instruction

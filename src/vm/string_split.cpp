@@ -5,6 +5,7 @@
 // one-byte texts); replace substitutes the first occurrence only. The
 // replacement text grows as it is built, whatever its length.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,28 +43,78 @@ bool Append(ZQObjectBase* array, std::string_view piece) {
     return stored;
 }
 
+// The replacement's result, built in place when it is short (the usual)
+// and in a string that grows as needed otherwise.
+class ResultText {
+public:
+    __attribute__((always_inline)) void Append(std::string_view piece) {
+        if (!m_grown && m_size + piece.size() <= sizeof m_near) {
+            std::memcpy(m_near + m_size, piece.data(), piece.size());
+            m_size += piece.size();
+            return;
+        }
+        Grow(piece);
+    }
+    const char* data() const { return m_grown ? m_far.data() : m_near; }
+    size_t size() const { return m_grown ? m_far.size() : m_size; }
+
+private:
+    __attribute__((noinline)) void Grow(std::string_view piece) {
+        if (!m_grown) {
+            m_far.assign(m_near, m_size);
+            m_grown = true;
+        }
+        m_far.append(piece);
+    }
+
+    char m_near[256];
+    size_t m_size = 0;
+    bool m_grown = false;
+    std::string m_far;
+};
+
 // The replacement text with its "$" patterns expanded.
-void Expand(std::string& out, std::string_view pattern, std::string_view matched, std::string_view before,
+void Expand(ResultText& out, std::string_view pattern, std::string_view matched, std::string_view before,
             std::string_view after) {
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c != '$' || i + 1 == pattern.size()) {
-            out += c;
-            continue;
+    size_t i = 0;
+    while (i < pattern.size()) {
+        const size_t dollar = pattern.find('$', i);
+        if (dollar == std::string_view::npos || dollar + 1 == pattern.size()) {
+            out.Append(pattern.substr(i));
+            return;
         }
-        switch (pattern[i + 1]) {
-            case '$': out += '$'; break;
-            case '&': out.append(matched); break;
-            case '\'': out.append(after); break;
-            case '`': out.append(before); break;
-            default:
-                out += '$';
-                out += pattern[i + 1];
-                break;
+        out.Append(pattern.substr(i, dollar - i));
+        switch (pattern[dollar + 1]) {
+            case '$': out.Append("$"); break;
+            case '&': out.Append(matched); break;
+            case '\'': out.Append(after); break;
+            case '`': out.Append(before); break;
+            default: out.Append(pattern.substr(dollar, 2)); break;
         }
-        ++i;
+        i = dollar + 2;
     }
 }
+
+// A text argument of replace: a string value read where it lies (the
+// caller's value holds it through the call), anything else converted.
+struct ArgumentText {
+    JS_MethodText converted;
+    const RValue* value = nullptr; // the string value the text is
+    std::string_view text;
+
+    bool Read(int argc, RValue* args, int i) {
+        if (i < argc && args[i].Kind() == VALUE_STRING) {
+            value = &args[i];
+            const char* p = args[i].pRefString != nullptr ? args[i].pRefString->Get() : nullptr;
+            text = p != nullptr ? std::string_view(p) : std::string_view();
+            return true;
+        }
+        if (!JS_StringArgumentText(argc, args, i, &converted)) return false;
+        value = &converted.value;
+        text = std::string_view(converted.c_str(), converted.size());
+        return true;
+    }
+};
 
 } // namespace
 
@@ -120,10 +171,10 @@ BUILTIN(JS_String_prototype_split) {
 BUILTIN(JS_String_prototype_replace) {
     (void)other;
     JS_MethodText s;
-    JS_MethodText t;
-    if (!JS_StringThisText(self, &s) || !JS_StringArgumentText(argc, args, 0, &t)) return;
+    ArgumentText t;
+    if (!JS_StringThisText(self, &s) || !t.Read(argc, args, 0)) return;
     const std::string_view text(s.c_str(), s.size());
-    const std::string_view search(t.c_str(), t.size());
+    const std::string_view search = t.text;
     const size_t m = text.find(search);
     if (m == std::string_view::npos) {
         FREE_RValue(&result);
@@ -133,12 +184,13 @@ BUILTIN(JS_String_prototype_replace) {
     const std::string_view before = text.substr(0, m);
     const std::string_view after = text.substr(m + search.size());
     const RValue replacement = argc >= 2 ? args[1] : RValue_Undefined();
-    std::string out(before);
+    ResultText out;
+    out.Append(before);
     switch (replacement.Kind()) {
         case VALUE_OBJECT:
             if (replacement.pObj != nullptr && JS_IsCallable_Object(replacement.pObj)) {
                 RValue values[3];
-                COPY_RValue(&values[0], &t.value);
+                COPY_RValue(&values[0], t.value);
                 values[1] = RValue_Real(static_cast<double>(m));
                 COPY_RValue(&values[2], &s.value);
                 RValue called = RValue_Undefined();
@@ -149,7 +201,7 @@ BUILTIN(JS_String_prototype_replace) {
                 const bool converted = !g_fDoExceptionUnwind && JS_StringArgumentText(1, &called, 0, &x);
                 FREE_RValue(&called);
                 if (!converted) return;
-                out.append(x.c_str(), x.size());
+                out.Append(std::string_view(x.c_str(), x.size()));
                 break;
             }
             [[fallthrough]];
@@ -161,15 +213,14 @@ BUILTIN(JS_String_prototype_replace) {
         case VALUE_NULL:
         case VALUE_BOOL:
         case VALUE_UNSET: {
-            JS_MethodText x;
-            const RValue value = replacement.Kind() == VALUE_UNSET ? RValue_Undefined() : replacement;
-            RValue copy = value;
-            if (!JS_StringArgumentText(1, &copy, 0, &x)) return;
-            Expand(out, std::string_view(x.c_str(), x.size()), search, before, after);
+            ArgumentText x;
+            RValue value = replacement.Kind() == VALUE_UNSET ? RValue_Undefined() : replacement;
+            if (!x.Read(1, &value, 0)) return;
+            Expand(out, x.text, search, before, after);
             break;
         }
         default: ZQError("unhandled type for JS_IsCallable %d", static_cast<int>(replacement.Kind())); return;
     }
-    out.append(after);
+    out.Append(after);
     JS_StringSetResult(result, out.data(), out.size());
 }

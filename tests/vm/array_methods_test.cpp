@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "array_string_fixture.h"
+#include "bytecode_asm.h"
+#include "core/registries/function_table.h"
+#include "core/values/script.h"
+#include "error_capture.h"
+#include "vm/bytecode.h"
 #include "vm/exceptions.h"
+#include "vm/function_objects.h"
 
 namespace {
 
@@ -454,6 +461,179 @@ TEST_F(ArrayMethodsTest, LargeSortsFinish) {
     g_calls = 0;
     Call(JS_Array_prototype_sort, mixed, {ObjectValue(NewFunction(Subtract))});
     EXPECT_LT(g_calls, 20000 * 20);
+}
+
+// Script comparators and callbacks: bytecode the machine runs for each
+// call, through the kept frame of the method's call site.
+class ScriptCallbackTest : public ArrayMethodsTest {
+protected:
+    void SetUp() override {
+        ArrayMethodsTest::SetUp();
+        Function_Reset();
+    }
+    void TearDown() override {
+        ArrayMethodsTest::TearDown();
+        m_scripts.clear();
+        FINALIZE_Code_Function();
+    }
+    // A function object over the bytecode; `length` is its declared
+    // argument count (the arguments a call is filled up to).
+    RValue Script(const char* text, int length = 2, int32_t flags = 0) {
+        std::string error;
+        const std::vector<uint32_t> words = bc::AssembleWords(text, &error);
+        EXPECT_EQ(error, "") << text;
+        auto* code = new CCode(-1, false);
+        auto* buffer = new VMWriteBuffer(16);
+        for (uint32_t w : words) buffer->Add(1, w);
+        code->m_pVM = buffer;
+        code->m_localCount = 2;
+        code->m_argumentFlags = flags;
+        code->m_pName = "callback";
+        auto script = std::make_unique<CScript>("callback");
+        script->m_pCode = code; // the script owns its code
+        auto* function = new CScriptRef(0, VALUE_UNSET);
+        function->m_callScript = script.get();
+        function->m_pCode = code;
+        function->m_className = "Function";
+        JS_SetOrdinaryOperations(function);
+        JS_SetLength(function, length, 0);
+        m_scripts.push_back(std::move(script));
+        return ObjectValue(function);
+    }
+    // "call.i <id> n" of a built-in added for the test.
+    static std::string CallOf(const char* name, TRoutine routine, int argc) {
+        int id = Function_Find(name);
+        if (id < 0) {
+            Function_Add(name, routine, argc, true);
+            id = Function_Find(name);
+        }
+        return "call.i " + std::to_string(id) + " " + std::to_string(argc) + "\n";
+    }
+    ZQObjectBase* Shuffled(int n) {
+        ZQObjectBase* a = JS_Array_New(0);
+        for (int k = 0; k < n; ++k) {
+            RValue r = Real((k * 7919) % n);
+            SetArrayEntry(JS_Array_Store(a), static_cast<uint32_t>(k), &r);
+        }
+        return a;
+    }
+    static bool Ascending(ZQObjectBase* array) {
+        ZQObjectBase* store = JS_Array_Store(array);
+        for (uint32_t k = 1; k < JS_Array_Length(store); ++k)
+            if (store->m_slots[k - 1].val > store->m_slots[k].val) return false;
+        return true;
+    }
+    std::vector<std::unique_ptr<CScript>> m_scripts;
+};
+
+const char* const kSubtract = "push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n";
+RValue g_comparator;
+
+// Sorts a fresh array with g_comparator from inside a comparator: a sort
+// (and its call site) of its own while the outer one waits.
+BUILTIN(InnerSort) {
+    ++g_calls;
+    ZQObjectBase* inner = JS_Array_New(0);
+    for (int k = 0; k < 5; ++k) {
+        RValue r = RValue_Real(5 - k);
+        SetArrayEntry(JS_Array_Store(inner), static_cast<uint32_t>(k), &r);
+    }
+    RValue sorted = RValue_Undefined();
+    auto* array = reinterpret_cast<CInstance*>(inner);
+    JS_Array_prototype_sort(sorted, array, array, 1, &g_comparator);
+    ZQObjectBase* store = JS_Array_Store(inner);
+    result = RValue_Real(store->m_slots[0].val == 1 && store->m_slots[4].val == 5 ? 0 : 1000);
+}
+
+TEST_F(ScriptCallbackTest, ScriptComparatorsSortAndStopCleanly) {
+    // The frame kept for the comparator serves every comparison; a filled
+    // call (length 3) and a comparator that reaches a built-in take the
+    // general path with the same frame.
+    for (int length : {2, 3}) {
+        ZQObjectBase* array = Shuffled(2000);
+        RValue& sorted = Call(JS_Array_prototype_sort, array, {Script(kSubtract, length)});
+        EXPECT_FALSE(g_fDoExceptionUnwind);
+        EXPECT_EQ(sorted.pObj, array);
+        EXPECT_TRUE(Ascending(array)) << length;
+    }
+    // Sorts inside the comparator's calls, each with its own site.
+    g_comparator = Script(kSubtract);
+    g_calls = 0;
+    const std::string nested = std::string("push.v arg.0\npush.v arg.1\n") +
+                               CallOf("test_inner_sort", InnerSort, 2) +
+                               "popz.v\npush.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n";
+    ZQObjectBase* outer = Shuffled(50);
+    Call(JS_Array_prototype_sort, outer, {Script(nested.c_str())});
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    EXPECT_GT(g_calls, 50);
+    EXPECT_TRUE(Ascending(outer));
+    // A comparator that empties the array, and one whose built-in throws:
+    // the sort ends, the exception reaches the caller.
+    g_target = Shuffled(100);
+    g_calls = 0;
+    const std::string emptying = std::string("push.v arg.1\npush.v arg.0\n") +
+                                 CallOf("test_emptying", EmptyingComparator, 2) + "ret.v\n";
+    Call(JS_Array_prototype_sort, g_target, {Script(emptying.c_str())});
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    EXPECT_EQ(Elements(g_target), "");
+    ZQObjectBase* kept = Array({Real(3), Real(1), Real(2)});
+    const std::string throwing =
+        std::string("push.v arg.0\npush.v arg.1\n") + CallOf("test_throwing", Throwing, 2) + "ret.v\n";
+    Call(JS_Array_prototype_sort, kept, {Script(throwing.c_str())});
+    EXPECT_EQ(std::string(JS_PendingExceptionText()), "TypeError: from the callback");
+    JS_ClearPendingException();
+    EXPECT_EQ(Elements(kept), "1,3,2"); // the middle moved first, then the throw
+}
+
+TEST_F(ScriptCallbackTest, ComparatorsStoppedByMachineErrorsLeaveTheFramesClean) {
+    // Below 50 the comparator stops with a stack underflow, one value left
+    // on its stack: that comparison counts as equal and the sort goes on.
+    // Later frames on the kept stack blocks still read only their own items.
+    const char* failing = R"(
+        push.v arg.0
+        push.d 50
+        set.d.v:lt
+        bf fine
+        push.v arg.0
+        add.v.v
+        add.v.v
+    fine:
+        push.v arg.0
+        push.v arg.1
+        sub.v.v
+        ret.v
+    )";
+    ZQObjectBase* array = Shuffled(200);
+    {
+        ErrorCapture capture;
+        Call(JS_Array_prototype_sort, array, {Script(failing)});
+        EXPECT_GT(capture.Count(), 0);
+    }
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    ZQObjectBase* store = JS_Array_Store(array);
+    ASSERT_EQ(JS_Array_Length(store), 200u);
+    double sum = 0;
+    for (uint32_t k = 0; k < 200; ++k) sum += store->m_slots[k].val;
+    EXPECT_EQ(sum, 199 * 200 / 2); // every element still there once
+    for (int round = 0; round < 3; ++round) {
+        ZQObjectBase* again = Shuffled(300);
+        Call(JS_Array_prototype_sort, again, {Script(kSubtract)});
+        EXPECT_TRUE(Ascending(again)) << round;
+    }
+}
+
+TEST_F(ScriptCallbackTest, ScriptCallbacksSeeElementIndexAndArray) {
+    // callback(element, k, array): element + k, by map; strings pass in and
+    // out of the frames with their counts kept (ASan sees any slip).
+    ZQObjectBase* array = Array({Real(10), Real(20), Real(30)});
+    RValue& mapped =
+        Call(JS_Array_prototype_map, array, {Script("push.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n", 3)});
+    EXPECT_EQ(Show(mapped), "[10,21,32]");
+    ZQObjectBase* texts = Array({Str("a"), Str("b")});
+    RValue& last = Call(JS_Array_prototype_reduce, texts, {Script("push.v arg.1\nret.v\n", 4), Str("x")});
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    EXPECT_EQ(Show(last), "'b'");
+    EXPECT_EQ(Elements(texts), "'a','b'");
 }
 
 } // namespace
