@@ -800,7 +800,7 @@ struct FusedView {
     bool ready;          // false: read again before the next step
     bool roomy;          // the run's pushes would fit on the stack
     bool budget;         // a branch budget is counted
-    bool collector;      // self's slots are written by the general store
+    bool collector;      // the collector runs: element stores into self's arrays go the general way
     bool toleranceKnown; // the tolerance is 0 or more (not NaN)
     bool plainCalls;     // no budget, trace or profile asks calls for the handlers' bookkeeping
 };
@@ -848,11 +848,10 @@ inline const RValue* RealSlot(const FusedView& view, const VMDecoded& d, int n) 
     return cell != nullptr && (cell->kind & MASK_KIND_RVALUE) == VALUE_REAL ? cell : nullptr;
 }
 
-// A slot a real is stored into as the single stores do: it holds nothing to
-// release, and self's slots go through the general store while the
-// collector runs.
+// A slot a real (or a string) is stored into as the single stores do: it
+// holds nothing to release and no object. Such a store makes no reference
+// the collector must learn of, so self's slots take it while it runs too.
 inline RValue* StoreSlot(const FusedView& view, const VMDecoded& d, int n) {
-    if (view.collector && FusedObjectOf(d, n) == VM_FUSED_SELF) return nullptr;
     RValue* cell = FusedSlot(view, d, n);
     if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
         return nullptr;
@@ -968,11 +967,31 @@ inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
     return true;
 }
 
+// The variable of a single push or store, read from the frame itself: the
+// view is not brought up to date for one slot (reading it again after a
+// handler costs more than the step saves when the object keeps its
+// variables by name and the step falls to the handler).
+inline RValue* SingleSlot(const VMExec* exec, const VMDecoded& d) {
+    const uint32_t slot = d.slot[0];
+    const ZQObjectBase* object;
+    switch (FusedObjectOf(d, 0)) {
+        case VM_FUSED_LOCALS: object = exec->pLocals; break;
+        case VM_FUSED_SELF: object = exec->pSelf; break;
+        case VM_FUSED_ARGUMENTS:
+            return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot]
+                                                                                       : nullptr;
+        default: object = g_pGlobal; break;
+    }
+    return object != nullptr && object->m_slots != nullptr &&
+                   slot < static_cast<uint32_t>(object->m_slotCount)
+               ? &object->m_slots[slot]
+               : nullptr;
+}
+
 // push.v s0 of a set variable.
-__attribute__((always_inline)) inline uint8_t* FusedPush(const FusedView& view, VMExec* exec,
-                                                         const VMDecoded& d, uint8_t* sp) {
-    const RValue* cell = FusedSlot(view, d, 0);
-    if (cell == nullptr || cell->kind == VALUE_UNSET || !view.roomy) return nullptr;
+__attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const RValue* cell = SingleSlot(exec, d);
+    if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16) return nullptr;
     RValue v;
     COPY_RValue(&v, cell);
     VM_WriteValue(exec, sp - 16, v);
@@ -982,10 +1001,11 @@ __attribute__((always_inline)) inline uint8_t* FusedPush(const FusedView& view, 
 // pop.v.v s0 of a value the machine wrote, without references or a string,
 // into a slot holding nothing to release: moved in as the single stores
 // move it (which leave an unset value to the general store for self).
-__attribute__((always_inline)) inline uint8_t* FusedPop(const FusedView& view, VMExec* exec,
-                                                        const VMDecoded& d, uint8_t* sp) {
-    RValue* cell = StoreSlot(view, d, 0);
-    if (cell == nullptr || VM_Depth(exec, sp) < 16) return nullptr;
+__attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    RValue* cell = SingleSlot(exec, d);
+    if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT ||
+        VM_Depth(exec, sp) < 16)
+        return nullptr;
     uint8_t& mark = VM_Mark(exec, sp);
     const uint32_t kind = KindAt(sp);
     if (mark != MARK_VALUE || (!VM_PlainKind(kind) && kind != VALUE_STRING) ||
@@ -1226,7 +1246,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
 // A step on the stack that gives the new stack pointer, or null to leave
 // the entry to its handler; `count` instructions done.
 #define VM_STACK_STEP(step, count)                                                                           \
-    VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
         view.roomy = sp - exec->pStack >= 32;                                                                \
@@ -1276,11 +1295,12 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_STEP(FusedElementArithStore(view, table[index], index));
         VM_NEXT_STEP();
     arithPush:
+        VM_VIEW();
         VM_STACK_STEP(FusedArithPush(view, exec, table[index], sp), 3);
     push:
-        VM_STACK_STEP(FusedPush(view, exec, table[index], sp), 1);
+        VM_STACK_STEP(FusedPush(exec, table[index], sp), 1);
     pop:
-        VM_STACK_STEP(FusedPop(view, exec, table[index], sp), 1);
+        VM_STACK_STEP(FusedPop(exec, table[index], sp), 1);
     stackArith:
         VM_STACK_STEP(FusedStackArith(exec, table[index], sp), 1);
     // A call or return switches the code (the step brings the view up to

@@ -133,8 +133,7 @@ VM_HANDLER(DoPopSlot) {
     // A value the machine wrote, of a kind without references (or a
     // string), moving into a slot that holds none either.
     if (cell == nullptr || VM_Depth(exec, sp) < 16 || VM_Mark(exec, sp) != MARK_VALUE ||
-        (g_fJSGarbageCollection && object == exec->pSelf) || RValue_NeedsRelease(cell) ||
-        (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
+        RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
         return DoPop(word, sp, operand, exec);
     const uint32_t kind = KindAt(sp);
     if (kind == VALUE_UNSET || (!VM_PlainKind(kind) && kind != VALUE_STRING))

@@ -186,8 +186,9 @@ TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {
               "Push :: Execution Error - Variable Get -7.<unknown variable>(100009, -2147483648)");
 }
 
-// With the collector on, self's slots are written by the general store.
-TEST_F(FusedStepsTest, CollectorStoresIntoSelfThroughTheGeneralStore) {
+// With the collector on, reals stored into self's slots by the steps are
+// what the general store leaves.
+TEST_F(FusedStepsTest, CollectorStoresIntoSelf) {
     const bool saved = g_fJSGarbageCollection;
     g_fJSGarbageCollection = true;
     const std::string program =
