@@ -11,6 +11,7 @@
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
 #include "vm/compare_kind.h"
@@ -26,6 +27,19 @@ inline RValue* DirectSlot(ZQObjectBase* object, uint32_t id) {
     if (object == nullptr || object->m_slots == nullptr || slot >= static_cast<uint32_t>(object->m_slotCount))
         return nullptr;
     return &object->m_slots[slot];
+}
+
+// A user variable of a plain object that keeps its variables by name (a
+// script object of the object runtime): the cell the general read or
+// store reaches, made on demand as they make it; null where they decide
+// otherwise (an object without variables, a slot past the limit).
+inline RValue* NamedCell(ZQObjectBase* object, uint32_t id, bool forStore) {
+    const uint32_t slot = id - static_cast<uint32_t>(VARIABLE_ID_BASE);
+    if (object == nullptr || object->m_slots != nullptr || object->m_slotCount == 0 ||
+        object->m_kind != OBJECT_KIND_PLAIN || slot >= static_cast<uint32_t>(Variable_SlotLimit(object)))
+        return nullptr;
+    return forStore ? object->GetSlotValue(static_cast<int>(slot))
+                    : object->InternalGetZQVarRef(static_cast<int>(slot));
 }
 
 // The object of the scope in the word: the locals (-7) or self (-1).
@@ -53,7 +67,9 @@ inline uint8_t* PushDoubleOnce(VMExec* exec, uint8_t* sp, const uint8_t* operand
 
 inline uint8_t* PushSlotOnce(VMExec* exec, uint32_t word, uint8_t* sp, const uint8_t* operand) {
     const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
-    RValue* cell = DirectSlot(ScopeObject(exec, word), ref & VM_REF_ID_MASK);
+    ZQObjectBase* object = ScopeObject(exec, word);
+    RValue* cell = DirectSlot(object, ref & VM_REF_ID_MASK);
+    if (cell == nullptr) cell = NamedCell(object, ref & VM_REF_ID_MASK, false);
     if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16) return nullptr;
     RValue v;
     COPY_RValue(&v, cell);
@@ -128,15 +144,16 @@ VM_HANDLER(DoPushArgument) {
 
 VM_HANDLER(DoPopSlot) {
     const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(operand));
-    ZQObjectBase* object = ScopeObject(exec, word);
-    RValue* cell = DirectSlot(object, ref & VM_REF_ID_MASK);
     // A value the machine wrote, of a kind without references (or a
     // string), moving into a slot that holds none either.
-    if (cell == nullptr || VM_Depth(exec, sp) < 16 || VM_Mark(exec, sp) != MARK_VALUE ||
-        RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
-        return DoPop(word, sp, operand, exec);
+    if (VM_Depth(exec, sp) < 16 || VM_Mark(exec, sp) != MARK_VALUE) return DoPop(word, sp, operand, exec);
     const uint32_t kind = KindAt(sp);
     if (kind == VALUE_UNSET || (!VM_PlainKind(kind) && kind != VALUE_STRING))
+        return DoPop(word, sp, operand, exec);
+    ZQObjectBase* object = ScopeObject(exec, word);
+    RValue* cell = DirectSlot(object, ref & VM_REF_ID_MASK);
+    if (cell == nullptr) cell = NamedCell(object, ref & VM_REF_ID_MASK, true);
+    if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
         return DoPop(word, sp, operand, exec);
     VM_LoadValue(sp, cell);
     VM_Mark(exec, sp) = MARK_NONE;

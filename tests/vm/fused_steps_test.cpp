@@ -143,6 +143,28 @@ TEST_F(FusedStepsTest, SinglePushesAndStores) {
               "Variable <unknown_object>.v5(100005, -2147483648) not set before reading it.");
 }
 
+// A self that keeps its variables by name (a script object of the object
+// runtime): its variables are read and stored where the general handlers
+// find them, and what the fast forms do not serve (a string to release, an
+// unset variable) gives the handlers' results and errors.
+TEST_F(FusedStepsTest, SelfKeepingItsVariablesByName) {
+    ZQObjectBase* named = ZQObjectBase::Alloc(8, VALUE_UNSET, false);
+    ASSERT_EQ(named->m_slots, nullptr);
+    std::swap(m_self, named);
+    uint32_t fused = 0;
+    EXPECT_EQ(RunFused("push.d 3\nconv.d.v\npop.v.v self.100002\npushi 7\nconv.i.s\nconv.s.v\n"
+                       "pop.v.v self.100003\npush.v self.100002\npush.d 1\nadd.d.v\npop.v.v self.100002\n"
+                       "push.v self.100003\npop.v.v local.100000\npush.v self.100002\n",
+                       &fused),
+              "number:4");
+    EXPECT_EQ(RunFused("push.v self.100003\n", &fused), "string:7");
+    EXPECT_EQ(RunFused("push.d 1\nconv.d.v\npop.v.v self.100003\npush.v self.100003\n", &fused), "number:1");
+    EXPECT_EQ(ErrorOf("push.v self.100005\n"),
+              "Variable <unknown_object>.v5(100005, -2147483648) not set before reading it.");
+    std::swap(m_self, named);
+    ZQObjectBase::Free(named);
+}
+
 // Arithmetic runs store what the handlers store; the forms they do not
 // serve give the handlers' results and errors.
 TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {
