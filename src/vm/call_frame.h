@@ -17,6 +17,7 @@
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
+#include "vm/function_objects.h"
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
 
@@ -172,4 +173,20 @@ inline void VM_GiveLocals(VMExec* exec, ZQObjectBase* locals, ZQObjectBase* argu
             if (argumentsObject != nullptr) DeterminePotentialRoot(locals, argumentsObject);
         }
     }
+}
+
+// Gives the entered call of `code` (converted into `buffer`) the locals it
+// needs when its caller made none: none for code that never reaches them,
+// else a new object the call owns.
+inline void VM_MakeLocals(VMExec* exec, const CCode* code, const VMBuffer* buffer) {
+    const int32_t flags = code->m_argumentFlags;
+    exec->localsGiven = 0;
+    if ((flags & CODE_FLAG_NO_LOCALS) != 0 ||
+        ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(buffer))) {
+        exec->pLocals = nullptr;
+        exec->ownsLocals = false;
+        return;
+    }
+    exec->pLocals = VM_NewLocals(code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0);
+    exec->ownsLocals = exec->pLocals != nullptr;
 }

@@ -188,9 +188,8 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         dbg_csol->Output("script call = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
     const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
-    const int32_t start = code->m_offsetInParent;
-    if (!buffer->convertBuffer() || start < 0 || start > size || start % 4 != 0 ||
-        (start != 0 && start != size && static_cast<const int32_t*>(buffer->m_pJumpBuffer)[start / 4] == 0)) {
+    const int32_t start = VM_StartOffset(code);
+    if (start < 0) {
         VM_Error(exec, "VM :: Malformed code in %s", code->m_pName != nullptr ? code->m_pName : "<unknown>");
         return args;
     }
@@ -209,20 +208,10 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size);
     exec->pc = start | VM_PC_SWITCHED;
 
-    if (locals != nullptr) {
+    if (locals != nullptr)
         VM_GiveLocals(exec, locals, argumentsObject);
-    } else if ((code->m_argumentFlags & CODE_FLAG_NO_LOCALS) != 0 ||
-               ((code->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 &&
-                VM_CodeTouchesNoLocals(buffer))) {
-        exec->pLocals = nullptr;
-        exec->localsGiven = 0;
-        exec->ownsLocals = false;
-    } else {
-        const uint32_t count = code->m_localCount > 0 ? static_cast<uint32_t>(code->m_localCount) : 0;
-        exec->pLocals = VM_NewLocals(count);
-        exec->localsGiven = 0;
-        exec->ownsLocals = exec->pLocals != nullptr;
-    }
+    else
+        VM_MakeLocals(exec, code, buffer);
     // The matching pop is PerformReturn's: the callee runs in this loop, not
     // below a C++ frame a region could span.
     if (g_bProfile && g_ProfileHooks.push != nullptr) g_ProfileHooks.push(eProfile_Code, code->m_codeIndex);

@@ -1038,19 +1038,17 @@ __attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, con
     return sp + 16;
 }
 
-// The converted buffer of code a fused call enters, with its start (an
-// instruction of it, short of the end); null for anything the call
-// handlers must see to (code not yet converted, an odd start).
-inline VMBuffer* EnterableCode(const CCode* callee, int32_t* start) {
+// The buffer of code a fused call enters, with its start and size, as the
+// call handler checks them (converting the code on its first call); null
+// for code the handler must refuse with its error.
+inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
     if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
     VMBuffer* buffer = callee->m_pVM;
-    if (buffer->m_pConvertedBuffer == nullptr || buffer->m_pBuffer == nullptr || buffer->m_size <= 0)
-        return nullptr;
-    const int32_t at = callee->m_offsetInParent;
-    if (at != 0 && (at < 0 || at >= buffer->m_size || at % 4 != 0 ||
-                    static_cast<const int32_t*>(buffer->m_pJumpBuffer)[at / 4] == 0))
-        return nullptr;
-    *start = at;
+    // The commonest, converted code run from its beginning, needs no check.
+    *start =
+        buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0 ? 0 : VM_StartOffset(callee);
+    if (*start < 0) return nullptr;
+    *size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     return buffer;
 }
 
@@ -1084,29 +1082,17 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
         VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16)
         return nullptr;
     const CScript* script = Script_Main_items[index];
-    const CCode* callee = script != nullptr ? script->GetCode() : nullptr;
-    int32_t start;
-    VMBuffer* buffer = EnterableCode(callee, &start);
+    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    int32_t start, size;
+    VMBuffer* buffer = EnterableCode(callee, &start, &size);
     if (buffer == nullptr) return nullptr;
     if (!CallableValues(exec, sp, argc)) return nullptr;
-    const int32_t flags = callee->m_argumentFlags;
-    const bool noLocals = (flags & CODE_FLAG_NO_LOCALS) != 0 ||
-                          ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && VM_CodeTouchesNoLocals(buffer));
     exec->currentOffset = d.offset;
     exec->pc = d.next;
-    uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
-                                  buffer->m_size);
+    uint8_t* frame =
+        VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
     exec->pc = start;
-    if (noLocals) {
-        exec->pLocals = nullptr;
-        exec->localsGiven = 0;
-        exec->ownsLocals = false;
-    } else {
-        exec->pLocals =
-            VM_NewLocals(callee->m_localCount > 0 ? static_cast<uint32_t>(callee->m_localCount) : 0);
-        exec->localsGiven = 0;
-        exec->ownsLocals = exec->pLocals != nullptr;
-    }
+    VM_MakeLocals(exec, callee, buffer);
     ViewCall(&view, exec, sp, argc);
     return frame;
 }
@@ -1138,8 +1124,8 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     else
         return nullptr;
     CCode* callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
-    int32_t start;
-    VMBuffer* buffer = EnterableCode(callee, &start);
+    int32_t start, size;
+    VMBuffer* buffer = EnterableCode(callee, &start, &size);
     if (buffer == nullptr) return nullptr;
     const int32_t flags = callee->m_argumentFlags;
     if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return nullptr;
@@ -1154,8 +1140,8 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     VM_ReleaseValue(exec, sp);
     VM_ReleaseValue(exec, sp + 16);
     uint8_t* args = sp + 32;
-    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer,
-                                  start, buffer->m_size);
+    uint8_t* frame =
+        VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
     exec->pc = start;
     if (locals != nullptr) {
         VM_GiveLocals(exec, locals, nullptr);
@@ -1523,18 +1509,12 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
         uint8_t* at = argBase + static_cast<int64_t>(i) * 16;
         const RValue& arg = args[i];
         const uint32_t kind = arg.kind & MASK_KIND_RVALUE;
-        if (kind == VALUE_REAL || kind == VALUE_UNDEFINED || kind == VALUE_INT32 || kind == VALUE_INT64 ||
-            kind == VALUE_BOOL) {
-            std::memcpy(at, &arg.v64, 8);
-            std::memcpy(at + 8, &arg.flags, 4);
-            std::memcpy(at + 12, &arg.kind, 4);
-            uint8_t* m = &VM_Mark(&exec, at);
-            m[0] = MARK_VALUE;
-            m[1] = m[2] = m[3] = MARK_NONE;
-            continue;
-        }
         RValue copy;
-        COPY_RValue(&copy, &arg);
+        if (kind == VALUE_REAL || kind == VALUE_UNDEFINED || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+            kind == VALUE_BOOL)
+            RValue_CopyBits(&copy, &arg);
+        else
+            COPY_RValue(&copy, &arg);
         VM_WriteValue(&exec, at, copy);
     }
     RValue* savedArgument = Argument;
