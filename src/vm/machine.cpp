@@ -199,24 +199,24 @@ void GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
     exec->pCellMarks = nullptr;
 }
 
-// The empty call-frame record under a frame's arguments: zero but for word
-// 3 (no caller's frame base), its cells and the cell above the arguments
-// marked as holding nothing (a kept block may have had values there).
-// Stored in 16-byte pieces: one general fill of the record started slowly
-// and stalled the store after it.
+// The empty call-frame record under a frame's arguments: all zero (no
+// caller's frame base, no code), its cells and the cell above the
+// arguments marked as holding nothing (a kept block may have had values
+// there). Stored in 16-byte pieces: one general fill of the record started
+// slowly and stalled the store after it.
 void LayEmptyRecord(VMExec* exec, uint8_t* record) {
-    static_assert(VM_CALL_FRAME_BYTES % 16 == 0, "the record is whole 16-byte pieces");
-    static_assert(VM_CALL_FRAME_BYTES == 7 * 16, "seven pieces below");
-    alignas(16) static constexpr int32_t kFirst[4] = {0, 0, 0, -1};
+    static_assert(VM_CALL_FRAME_BYTES == 9 * 16, "nine pieces below");
     alignas(16) static constexpr int32_t kZero[4] = {0, 0, 0, 0};
     // Written out: as a loop the compiler turns them back into the fill.
-    std::memcpy(record, kFirst, 16);
+    std::memcpy(record, kZero, 16);
     std::memcpy(record + 16, kZero, 16);
     std::memcpy(record + 32, kZero, 16);
     std::memcpy(record + 48, kZero, 16);
     std::memcpy(record + 64, kZero, 16);
     std::memcpy(record + 80, kZero, 16);
     std::memcpy(record + 96, kZero, 16);
+    std::memcpy(record + 112, kZero, 16);
+    std::memcpy(record + 128, kZero, 16);
     VM_ClearMarks(exec, record, VM_CALL_FRAME_BYTES);
     VM_ClearMarks(exec, exec->pStack + exec->stackSize - 16, 16);
 }
@@ -1061,11 +1061,12 @@ inline bool PlainCallFrame(const FusedView& view, const VMExec* exec, const uint
            sp - exec->pStack >= 1024 + VM_CALL_FRAME_BYTES + 16;
 }
 
-// The view of a frame just switched into a call by a step: its arguments,
-// its locals and self are new; the settings are as they were.
-inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc) {
+// The view of a frame just switched into a call by a step: its arguments
+// and its locals are new, and self when `selfChanged`; the settings are as
+// they were.
+inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc, bool selfChanged) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
-    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    if (selfChanged) ViewObject(view, VM_FUSED_SELF, exec->pSelf);
     view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
     view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
     view->roomy = true;
@@ -1074,8 +1075,8 @@ inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int arg
 // call.i of a script whose code is converted, with its arguments on top as
 // values: the call is entered here as the call handler would enter it.
 // Anything else is the handler's. On success the frame is switched to the
-// callee.
-inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+// callee (which runs with the caller's self and other).
+inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
     const uint32_t index = d.slot[0];
     const int argc = static_cast<int>(d.slot[1]);
     if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
@@ -1089,11 +1090,12 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
     if (!CallableValues(exec, sp, argc)) return nullptr;
     exec->currentOffset = d.offset;
     exec->pc = d.next;
+    exec->nextIndex = at + 1;
     uint8_t* frame =
         VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
     exec->pc = start;
     VM_MakeLocals(exec, callee, buffer);
-    ViewCall(&view, exec, sp, argc);
+    ViewCall(&view, exec, sp, argc, false);
     return frame;
 }
 
@@ -1101,7 +1103,7 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
 // bound self) and at least as many arguments as it fills to, none of them
 // needing an arguments object: entered here as the call handler would enter
 // it. Anything else is the handler's.
-inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
     const int argc = static_cast<int>(d.slot[1]);
     if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
         return nullptr;
@@ -1137,6 +1139,7 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     }
     exec->currentOffset = d.offset;
     exec->pc = d.next;
+    exec->nextIndex = at + 1;
     VM_ReleaseValue(exec, sp);
     VM_ReleaseValue(exec, sp + 16);
     uint8_t* args = sp + 32;
@@ -1156,8 +1159,9 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
         exec->localsGiven = 0;
         exec->ownsLocals = false;
     }
+    const bool selfChanged = self != exec->pSelf;
     exec->pSelf = self;
-    ViewCall(&view, exec, args, argc);
+    ViewCall(&view, exec, args, argc, selfChanged);
     return frame;
 }
 
@@ -1168,8 +1172,7 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
     if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1))
         return nullptr;
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
-    if (record.tryHead != nullptr || record.buffer == nullptr || record.buffer->m_pConvertedBuffer == nullptr)
-        return nullptr;
+    if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
@@ -1178,12 +1181,20 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
     mark = MARK_NONE;
     --exec->callDepth;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
+    // The view of self stands when the caller's self is the callee's (a
+    // script's call): the callee's steps kept it up to date.
+    const bool selfChanged = record.caller.pSelf != exec->pSelf;
     uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
     std::memcpy(slot, value, 16);
     static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
                                              {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
     std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
-    ViewFrameObjects(&view, exec, slot);
+    ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
+    if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
+    view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
+    view.count[VM_FUSED_ARGUMENTS] =
+        exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    view.roomy = slot - exec->pStack >= 32;
     return slot;
 }
 
@@ -1292,9 +1303,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // A call or return switches the code (the step brings the view up to
     // date): the loop takes the new code.
     callScript:
-        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], sp));
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp));
     callValue:
-        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], sp));
+        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
     returnValue:
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
     general:

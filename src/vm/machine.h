@@ -79,36 +79,43 @@ inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
 
-// One frame of the machine, fields in the machine's order; the last two are
-// this build's own (see machine_stack.h).
-struct VMExec {
-    VMExec* pChild = nullptr;
-    VMExec* pPrev = nullptr;
-    uint8_t* pStack = nullptr;
-    int32_t localsGiven = 0;
+// What a script call keeps of its caller's frame and its return gives back:
+// the fields of a frame that change from one call to the next, kept
+// together so that both copy them whole rather than field by field.
+struct VMFrameState {
     ZQObjectBase* pLocals = nullptr;
     ZQObjectBase* pSelf = nullptr;
     ZQObjectBase* pOther = nullptr;
     RValue* pArgs = nullptr;
-    int32_t argumentCount = 0;
     const uint8_t* pCode = nullptr;
     uint8_t* pFrameBase = nullptr;
     VMBuffer* pBuffer = nullptr;
-    int32_t reserved = 0;
     const char* pName = nullptr;
     VMBuffer* pDebugInfo = nullptr;
     const char* pScript = nullptr;
+    const VMDecoded* pHandlers = nullptr;
+    const int32_t* pOffsetMap = nullptr;
+    int32_t localsGiven = 0;
+    int32_t argumentCount = 0;
+    int32_t codeSize = 0;
+    bool ownsLocals = false;
+};
+
+// One frame of the machine: the state a call switches, and what stays the
+// frame's own from its start to its end. The marks are this build's own
+// (see machine_stack.h).
+struct VMExec : VMFrameState {
+    VMExec* pChild = nullptr;
+    VMExec* pPrev = nullptr;
+    uint8_t* pStack = nullptr;
+    int32_t reserved = 0;
     int32_t stackSize = 0;
     int32_t pc = 0;
     int32_t nextIndex = 0;
     int32_t callDepth = 0;
-    int32_t codeSize = 0;
     int32_t currentOffset = 0;
-    const VMDecoded* pHandlers = nullptr;
-    const int32_t* pOffsetMap = nullptr;
     // One mark per 4-byte stack cell: what the machine wrote there.
     uint8_t* pCellMarks = nullptr;
-    bool ownsLocals = false;
 };
 
 // The running frame, or null.
@@ -124,7 +131,7 @@ extern RValue g_exceptionVar;
 inline constexpr int32_t VM_STACK_BYTES = 16384;
 // The call-frame record below the arguments (calls.cpp): full-width fields,
 // a multiple of 16 bytes so that arguments keep their alignment.
-inline constexpr int32_t VM_CALL_FRAME_BYTES = 112;
+inline constexpr int32_t VM_CALL_FRAME_BYTES = 144;
 // Set in the program counter by a call or return that switched the frame to
 // other code: the release loop then reloads the code and its handler table.
 inline constexpr int32_t VM_PC_SWITCHED = 0x40000000;
