@@ -76,8 +76,7 @@ bool GrowStack(VMExec* exec, uint8_t** args) {
     *args = move(*args);
     ZQ_Free(exec->pStack);
     ZQ_Free(exec->pCellMarks);
-    exec->pStack = stack;
-    exec->pCellMarks = marks;
+    VM_SetStack(exec, stack, marks);
     exec->stackSize = static_cast<int32_t>(size);
     return true;
 }

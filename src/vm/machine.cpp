@@ -134,20 +134,19 @@ void FlushStacks() {
 inline bool TakeStack(VMExec* exec, int64_t size) {
     if (size == VM_STACK_BYTES && g_keptStacksCount > 0) {
         KeptStack& kept = g_keptStacks[--g_keptStacksCount];
-        exec->pStack = kept.stack;
-        exec->pCellMarks = kept.marks;
+        VM_SetStack(exec, kept.stack, kept.marks);
         kept = KeptStack{};
         return true;
     }
-    exec->pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
-    exec->pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
-    if (exec->pStack == nullptr || exec->pCellMarks == nullptr) {
-        ZQ_Free(exec->pStack);
-        ZQ_Free(exec->pCellMarks);
-        exec->pStack = nullptr;
-        exec->pCellMarks = nullptr;
+    auto* stack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
+    auto* marks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
+    if (stack == nullptr || marks == nullptr) {
+        ZQ_Free(stack);
+        ZQ_Free(marks);
+        VM_SetStack(exec, nullptr, nullptr);
         return false;
     }
+    VM_SetStack(exec, stack, marks);
     std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(size / 4));
     return true;
 }
@@ -195,8 +194,7 @@ void GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
         ZQ_Free(exec->pStack);
         ZQ_Free(exec->pCellMarks);
     }
-    exec->pStack = nullptr;
-    exec->pCellMarks = nullptr;
+    VM_SetStack(exec, nullptr, nullptr);
 }
 
 // The empty call-frame record under a frame's arguments: all zero (no
@@ -961,7 +959,7 @@ inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
 
 // True when the n values on top (at sp) may be taken by a call.
 inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
-    const uint8_t* m = exec->pCellMarks + ((sp - exec->pStack) >> 2);
+    const uint8_t* m = &VM_Mark(exec, sp);
     for (int i = 0; i < n; ++i)
         if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
     return true;
@@ -1451,6 +1449,7 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     exec->pHandlers = nullptr;
     exec->pOffsetMap = nullptr;
     exec->pCellMarks = nullptr;
+    exec->markBias = 0;
     exec->ownsLocals = false;
 }
 

@@ -116,7 +116,17 @@ struct VMExec : VMFrameState {
     int32_t currentOffset = 0;
     // One mark per 4-byte stack cell: what the machine wrote there.
     uint8_t* pCellMarks = nullptr;
+    // The mark of the cell at p lies at (p >> 2) + markBias: one field to
+    // read rather than the block and its marks (VM_SetStack keeps it).
+    uintptr_t markBias = 0;
 };
+
+// Gives the frame its block and marks (both null when it has none).
+inline void VM_SetStack(VMExec* exec, uint8_t* stack, uint8_t* marks) {
+    exec->pStack = stack;
+    exec->pCellMarks = marks;
+    exec->markBias = reinterpret_cast<uintptr_t>(marks) - (reinterpret_cast<uintptr_t>(stack) >> 2);
+}
 
 // The running frame, or null.
 extern VMExec* g_pCurrentExec;

@@ -35,8 +35,8 @@ void VMString_Release(uint32_t handle);
 // ---------------------------------------------------------------------------
 // Stack checks.
 
-inline uint8_t& VM_Mark(VMExec* exec, const uint8_t* p) {
-    return exec->pCellMarks[static_cast<size_t>(p - exec->pStack) >> 2];
+inline uint8_t& VM_Mark(const VMExec* exec, const uint8_t* p) {
+    return *reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) >> 2) + exec->markBias);
 }
 
 // Bytes on the stack above the frame base.
