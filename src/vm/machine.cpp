@@ -586,10 +586,12 @@ bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
 void FuseSingle(VMDecoded& e, const uint8_t* code) {
     SlotRef a{};
     if (e.fused != VM_FUSED_NONE) return;
+    static constexpr uint8_t kPushes[4] = {VM_FUSED_PUSH, VM_FUSED_PUSH_SELF, VM_FUSED_PUSH_ARGUMENT,
+                                           VM_FUSED_PUSH_GLOBAL};
     if (PushedSlot(e, code, &a) || PushedGlobal(e, code, &a))
-        e.fused = VM_FUSED_PUSH;
+        e.fused = kPushes[a.object];
     else if (PoppedSlot(e, code, &a))
-        e.fused = VM_FUSED_POP;
+        e.fused = a.object == VM_FUSED_SELF ? VM_FUSED_POP_SELF : VM_FUSED_POP;
     else
         return;
     e.count = 1;
@@ -953,45 +955,55 @@ inline uint32_t KindAt(const uint8_t* p) {
 // may take: one the machine wrote, or plain bytes of a kind without
 // references.
 inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
-    return (m[0] == MARK_VALUE || (m[0] == MARK_NONE && VM_PlainKind(KindAt(p)))) &&
-           (m[1] | m[2] | m[3]) == MARK_NONE;
+    // The four marks as one word (the first in its low byte).
+    uint32_t marks;
+    std::memcpy(&marks, m, 4);
+    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first mark is the low byte");
+    return marks == MARK_VALUE || (marks == 0 && VM_PlainKind(KindAt(p)));
 }
 
 // True when the n values on top (at sp) may be taken by a call.
 inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
     const uint8_t* m = &VM_Mark(exec, sp);
+    if (n == 1) return CallableValueAt(m, sp);
     for (int i = 0; i < n; ++i)
         if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
     return true;
 }
 
-// The variable of a single push or store, read from the frame itself: the
-// view is not brought up to date for one slot (reading it again after a
-// handler costs more than the step saves when the object keeps its
+// The variable of a single push or store in the object `kScope` names
+// (VM_FUSED_LOCALS, _SELF, _ARGUMENTS or _GLOBAL), read from the frame
+// itself: the view is not brought up to date for one slot (reading it again
+// after a handler costs more than the step saves when the object keeps its
 // variables by name and the step falls to the handler).
-inline RValue* SingleSlot(const VMExec* exec, const VMDecoded& d) {
-    const uint32_t slot = d.slot[0];
-    const ZQObjectBase* object;
-    switch (FusedObjectOf(d, 0)) {
-        case VM_FUSED_LOCALS: object = exec->pLocals; break;
-        case VM_FUSED_SELF: object = exec->pSelf; break;
-        case VM_FUSED_ARGUMENTS:
-            return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot]
-                                                                                       : nullptr;
-        default: object = g_pGlobal; break;
+template <int kScope>
+__attribute__((always_inline)) inline RValue* SingleSlot(const VMExec* exec, uint32_t slot) {
+    if constexpr (kScope == VM_FUSED_ARGUMENTS) {
+        return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot] : nullptr;
+    } else {
+        const ZQObjectBase* object = kScope == VM_FUSED_LOCALS ? exec->pLocals
+                                     : kScope == VM_FUSED_SELF ? exec->pSelf
+                                                               : g_pGlobal;
+        return object != nullptr && object->m_slots != nullptr &&
+                       slot < static_cast<uint32_t>(object->m_slotCount)
+                   ? &object->m_slots[slot]
+                   : nullptr;
     }
-    return object != nullptr && object->m_slots != nullptr &&
-                   slot < static_cast<uint32_t>(object->m_slotCount)
-               ? &object->m_slots[slot]
-               : nullptr;
 }
 
-// push.v s0 of a set variable.
+// push.v s0 of a set variable. A value whose copy is its bits (a number,
+// or an object while the collector is off) is copied as such.
+template <int kScope>
 __attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
-    const RValue* cell = SingleSlot(exec, d);
-    if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16) return nullptr;
+    const RValue* cell = SingleSlot<kScope>(exec, d.slot[0]);
+    if (cell == nullptr || sp - exec->pStack < 16) return nullptr;
+    const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+    if (kind == VALUE_UNSET) return nullptr;
     RValue v;
-    COPY_RValue(&v, cell);
+    if (VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection))
+        RValue_CopyBits(&v, cell);
+    else
+        COPY_RValue(&v, cell);
     VM_WriteValue(exec, sp - 16, v);
     return sp - 16;
 }
@@ -999,15 +1011,16 @@ __attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMD
 // pop.v.v s0 of a value the machine wrote, without references or a string,
 // into a slot holding nothing to release: moved in as the single stores
 // move it (which leave an unset value to the general store for self).
+template <int kScope>
 __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
-    RValue* cell = SingleSlot(exec, d);
+    RValue* cell = SingleSlot<kScope>(exec, d.slot[0]);
     if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT ||
         VM_Depth(exec, sp) < 16)
         return nullptr;
     uint8_t& mark = VM_Mark(exec, sp);
     const uint32_t kind = KindAt(sp);
     if (mark != MARK_VALUE || (!VM_PlainKind(kind) && kind != VALUE_STRING) ||
-        (kind == VALUE_UNSET && FusedObjectOf(d, 0) == VM_FUSED_SELF))
+        (kind == VALUE_UNSET && kScope == VM_FUSED_SELF))
         return nullptr;
     VM_LoadValue(sp, cell);
     mark = MARK_NONE;
@@ -1219,8 +1232,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
     static void* const kSteps[] = {
         &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
         &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_POP + 1, "a label per step");
+        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_POP_SELF + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -1293,9 +1306,17 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_VIEW();
         VM_STACK_STEP(FusedArithPush(view, exec, table[index], sp), 3);
     push:
-        VM_STACK_STEP(FusedPush(exec, table[index], sp), 1);
+        VM_STACK_STEP(FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
+    pushSelf:
+        VM_STACK_STEP(FusedPush<VM_FUSED_SELF>(exec, table[index], sp), 1);
+    pushArgument:
+        VM_STACK_STEP(FusedPush<VM_FUSED_ARGUMENTS>(exec, table[index], sp), 1);
+    pushGlobal:
+        VM_STACK_STEP(FusedPush<VM_FUSED_GLOBAL>(exec, table[index], sp), 1);
     pop:
-        VM_STACK_STEP(FusedPop(exec, table[index], sp), 1);
+        VM_STACK_STEP(FusedPop<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
+    popSelf:
+        VM_STACK_STEP(FusedPop<VM_FUSED_SELF>(exec, table[index], sp), 1);
     stackArith:
         VM_STACK_STEP(FusedStackArith(exec, table[index], sp), 1);
     // A call or return switches the code (the step brings the view up to

@@ -50,7 +50,10 @@ struct VMDecoded {
     uint32_t slot[4]; // slot numbers of the variables the run reads and writes
     int32_t target;   // the entry a branch of the run goes to
     double constant;  // the double the run pushes
+    // To 64 bytes: an entry's place in the table is then its index shifted.
+    uint32_t reservedTail[2];
 };
+static_assert(sizeof(VMDecoded) == 64, "a table entry is 64 bytes");
 
 // True when the code is converted and no instruction of it can reach the
 // locals of its call: its calls then make no locals object.
@@ -71,9 +74,13 @@ enum VMFused : uint8_t {
     VM_FUSED_STACK_ARITH,         // add.v.v | sub.v.v of the two values on top
     VM_FUSED_CALL_SCRIPT,         // call.i of a script (slot 0: its index, slot 1: the argument count)
     VM_FUSED_RETURN_VALUE,        // ret.v
-    VM_FUSED_PUSH,                // push.v s0 (starting no longer run; s0 may be global)
+    VM_FUSED_PUSH,                // push.v s0 of the locals (starting no longer run)
     VM_FUSED_CALL_VALUE,          // call.v (slot 1: the argument count)
-    VM_FUSED_POP                  // pop.v.v s0 (starting no longer run)
+    VM_FUSED_POP,                 // pop.v.v s0 of the locals (starting no longer run)
+    VM_FUSED_PUSH_SELF,           // the same push of self's,
+    VM_FUSED_PUSH_ARGUMENT,       // of an argument
+    VM_FUSED_PUSH_GLOBAL,         // or of a global
+    VM_FUSED_POP_SELF             // the same store into self's
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
@@ -82,29 +89,32 @@ inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is s
 // What a script call keeps of its caller's frame and its return gives back:
 // the fields of a frame that change from one call to the next, kept
 // together so that both copy them whole rather than field by field.
+// Plain data without initializers: a call's record takes it by copy and is
+// laid on the stack without being cleared first. A frame starts it zeroed.
 struct VMFrameState {
-    ZQObjectBase* pLocals = nullptr;
-    ZQObjectBase* pSelf = nullptr;
-    ZQObjectBase* pOther = nullptr;
-    RValue* pArgs = nullptr;
-    const uint8_t* pCode = nullptr;
-    uint8_t* pFrameBase = nullptr;
-    VMBuffer* pBuffer = nullptr;
-    const char* pName = nullptr;
-    VMBuffer* pDebugInfo = nullptr;
-    const char* pScript = nullptr;
-    const VMDecoded* pHandlers = nullptr;
-    const int32_t* pOffsetMap = nullptr;
-    int32_t localsGiven = 0;
-    int32_t argumentCount = 0;
-    int32_t codeSize = 0;
-    bool ownsLocals = false;
+    ZQObjectBase* pLocals;
+    ZQObjectBase* pSelf;
+    ZQObjectBase* pOther;
+    RValue* pArgs;
+    const uint8_t* pCode;
+    uint8_t* pFrameBase;
+    VMBuffer* pBuffer;
+    const char* pName;
+    VMBuffer* pDebugInfo;
+    const char* pScript;
+    const VMDecoded* pHandlers;
+    const int32_t* pOffsetMap;
+    int32_t localsGiven;
+    int32_t argumentCount;
+    int32_t codeSize;
+    bool ownsLocals;
 };
 
 // One frame of the machine: the state a call switches, and what stays the
 // frame's own from its start to its end. The marks are this build's own
 // (see machine_stack.h).
 struct VMExec : VMFrameState {
+    VMExec() : VMFrameState{} {}
     VMExec* pChild = nullptr;
     VMExec* pPrev = nullptr;
     uint8_t* pStack = nullptr;
