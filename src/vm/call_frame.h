@@ -40,20 +40,21 @@ inline bool VM_InStack(const VMExec* exec, const void* p) {
 // Lays the record below `args` (the argc arguments, on an 8-byte boundary,
 // with room for the record below them) and switches the frame to `code`,
 // whose converted buffer is `buffer` and which starts at `start` (an
-// instruction offset) of its `size` bytes. `argsEnd` is where the caller's
+// instruction offset) of its `size` bytes; the caller goes on at `pc`, its
+// entry `nextIndex`, on the return. `argsEnd` is where the caller's
 // items ended (above the arguments when they were moved down onto the
 // boundary): the return leaves the result just below it. The callee's
 // locals (and self, for a function's call) are the caller's to set. Gives
 // the record's address, the callee's frame base.
 inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd, int argc, const CCode* code,
-                             VMBuffer* buffer, int32_t start, int32_t size) {
+                             VMBuffer* buffer, int32_t start, int32_t size, int32_t pc, int32_t nextIndex) {
     uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
     VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
     // Every field is set below, so it is not zeroed first.
     VMCallRecord& record = *new (recordAt) VMCallRecord;
     record.caller = static_cast<const VMFrameState&>(*exec);
-    record.pc = exec->pc;
-    record.nextIndex = exec->nextIndex;
+    record.pc = pc;
+    record.nextIndex = nextIndex;
     record.calleeArguments = argc;
     record.argumentsBytes = static_cast<int32_t>(argsEnd - args);
     record.tryHead = nullptr;
@@ -71,7 +72,8 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
     exec->pFrameBase = recordAt;
     exec->pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
     exec->pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
-    exec->nextIndex = exec->pOffsetMap[start / 4];
+    exec->pc = start;
+    exec->nextIndex = start == 0 ? 0 : exec->pOffsetMap[start / 4];
     ++exec->callDepth;
     return recordAt;
 }

@@ -214,7 +214,8 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         args -= off;
     }
 
-    uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size);
+    uint8_t* recordAt =
+        VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size, exec->pc, exec->nextIndex);
     exec->pc = start | VM_PC_SWITCHED;
 
     if (locals != nullptr)

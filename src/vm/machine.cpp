@@ -722,6 +722,7 @@ bool VMBuffer::convertBuffer() {
     }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
+    m_convertedSize = size;
     return true;
 }
 
@@ -797,8 +798,8 @@ struct FusedView {
     RValue* slots[4];
     uint32_t count[4];
     double epsilon;
-    bool ready;          // false: read again before the next step
-    bool roomy;          // the run's pushes would fit on the stack
+    const uint8_t* floor; // the run's pushes fit on the stack while the top is at or above it
+    bool ready;           // false: read again before the next step
     bool budget;         // a branch budget is counted
     bool collector;      // the collector runs: element stores into self's arrays go the general way
     bool toleranceKnown; // the tolerance is 0 or more (not NaN)
@@ -811,20 +812,14 @@ inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
     view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
 }
 
-// What a call or return changes of the view: the frame's locals, self and
-// arguments (as the argument reads find them) and the room on the stack.
-inline void ViewFrameObjects(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+inline void ViewFrame(FusedView* view, const VMExec* exec) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
     ViewObject(view, VM_FUSED_SELF, exec->pSelf);
     view->slots[VM_FUSED_ARGUMENTS] = Argument;
     view->count[VM_FUSED_ARGUMENTS] =
         Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
-    view->roomy = sp - exec->pStack >= 32;
-}
-
-inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
-    ViewFrameObjects(view, exec, sp);
     ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
+    view->floor = exec->pStack + 32;
     view->epsilon = g_VTLMathEpsilon;
     view->toleranceKnown = view->epsilon >= 0;
     view->budget = g_VMBranchBudget >= 0;
@@ -878,10 +873,10 @@ inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
 // handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
-VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
     const double difference = a->val - right;
     const int outcome =
         1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
@@ -893,10 +888,10 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
     return d.target;
 }
 
-VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return -1;
     RValue* out = StoreSlot(view, d, 2);
     if (out == nullptr) return -1;
     const double left = a->val;
@@ -904,11 +899,12 @@ VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t
     return index + 4;
 }
 
-VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index,
+                                const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     const RValue* i = RealSlot(view, d, 1);
     RValue* array = FusedSlot(view, d, 2);
-    if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
+    if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
         (view.collector &&
          (FusedObjectOf(d, 2) == VM_FUSED_SELF ? exec->pSelf : exec->pLocals) == exec->pSelf))
         return -1;
@@ -925,11 +921,12 @@ VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& 
     return index + 4;
 }
 
-VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index,
+                                     const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     const RValue* i = RealSlot(view, d, 1);
     const RValue* array = FusedSlot(view, d, 2);
-    if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
+    if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
         (array->kind & MASK_KIND_RVALUE) != VALUE_ARRAY)
         return -1;
     const RValue* element = ARRAY_RVAL_RValue(array, RealToInt32(i->val));
@@ -1032,7 +1029,7 @@ __attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& v
                                                               const VMDecoded& d, uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || !SecondReal(view, d, &right)) return nullptr;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return nullptr;
     const double left = a->val;
     VM_WriteValue(exec, sp - 16, RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right));
     return sp - 16;
@@ -1056,8 +1053,12 @@ inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
     if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
     VMBuffer* buffer = callee->m_pVM;
     // The commonest, converted code run from its beginning, needs no check.
-    *start =
-        buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0 ? 0 : VM_StartOffset(callee);
+    if (buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0) {
+        *start = 0;
+        *size = buffer->m_convertedSize;
+        return buffer;
+    }
+    *start = VM_StartOffset(callee);
     if (*start < 0) return nullptr;
     *size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     return buffer;
@@ -1080,7 +1081,6 @@ inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int arg
     if (selfChanged) ViewObject(view, VM_FUSED_SELF, exec->pSelf);
     view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
     view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
-    view->roomy = true;
 }
 
 // call.i of a script whose code is converted, with its arguments on top as
@@ -1100,11 +1100,8 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
     if (buffer == nullptr) return nullptr;
     if (!CallableValues(exec, sp, argc)) return nullptr;
     exec->currentOffset = d.offset;
-    exec->pc = d.next;
-    exec->nextIndex = at + 1;
-    uint8_t* frame =
-        VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
-    exec->pc = start;
+    uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
+                                  size, d.next, at + 1);
     VM_MakeLocals(exec, callee, buffer);
     ViewCall(&view, exec, sp, argc, false);
     return frame;
@@ -1154,9 +1151,8 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     VM_ReleaseValue(exec, sp);
     VM_ReleaseValue(exec, sp + 16);
     uint8_t* args = sp + 32;
-    uint8_t* frame =
-        VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
-    exec->pc = start;
+    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer,
+                                  start, size, d.next, at + 1);
     if (locals != nullptr) {
         VM_GiveLocals(exec, locals, nullptr);
         // The return frees the locals unless they outlive the call (or a
@@ -1180,8 +1176,8 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
 // with no try block open and no profile region to close: the caller is
 // restored here as the return handler would restore it.
 inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
-    if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1))
-        return nullptr;
+    if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
+    // The frame's own record (no script call open) has no code.
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
     if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
@@ -1205,7 +1201,6 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
     view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
     view.count[VM_FUSED_ARGUMENTS] =
         exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
-    view.roomy = slot - exec->pStack >= 32;
     return slot;
 }
 
@@ -1244,7 +1239,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         goto* kSteps[table[index].fused];                                                                    \
     } while (0)
 #define VM_VIEW()                                                                                            \
-    if (!view.ready) ViewFrame(&view, exec, sp)
+    if (!view.ready) ViewFrame(&view, exec)
 // A step that either gives the entry to go on with or leaves the entry to
 // its handler.
 #define VM_STEP(step)                                                                                        \
@@ -1256,7 +1251,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #define VM_STACK_STEP(step, count)                                                                           \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
-        view.roomy = sp - exec->pStack >= 32;                                                                \
         to = index + (count);                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
@@ -1283,13 +1277,13 @@ void ExecRelease(VMExec* exec, RValue* result) {
         to = table[index].target;
         VM_NEXT_STEP();
     compareBranch:
-        VM_STEP(FusedCompareBranch(view, table[index], index));
+        VM_STEP(FusedCompareBranch(view, table[index], index, sp));
         VM_NEXT_STEP();
     arithStore:
-        VM_STEP(FusedArithStore(view, table[index], index));
+        VM_STEP(FusedArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
     elementStore:
-        VM_STEP(FusedElementStore(view, exec, table[index], index));
+        VM_STEP(FusedElementStore(view, exec, table[index], index, sp));
         // The store released the element it replaced, which may have run
         // script code (a destructor) that threw or stopped the frame: that
         // is answered as after the store's own handler.
@@ -1300,7 +1294,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         VM_NEXT_STEP();
     elementArithStore:
-        VM_STEP(FusedElementArithStore(view, table[index], index));
+        VM_STEP(FusedElementArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
     arithPush:
         VM_VIEW();

@@ -124,6 +124,10 @@ TEST_F(CallsTest, DeepRecursionGrowsTheStack) {
         call.i 100000 1
         push.v local.100001
         add.v.v
+        push.v arg.0
+        add.v.v
+        push.v local.100001
+        sub.v.v
         ret.v
     done:
         push.d 0
