@@ -504,7 +504,16 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         return;
     }
     SlotRef a{}, b{0xFFFFFFFFu, 0}, c{}, d{};
-    if (!PushedSlot(run, code, &a) || at(2) == nullptr) return;
+    if (!PushedSlot(run, code, &a)) return;
+    if (at(1) != nullptr && at(1)->handler == DoRet && VM_Type1(at(1)->word) == eVMT_Variable &&
+        VM_Type2(at(1)->word) == 0) {
+        run.fused = VM_FUSED_PUSH_RETURN;
+        run.count = 2;
+        run.slot[0] = a.slot;
+        run.scopes = scopes({a});
+        return;
+    }
+    if (at(2) == nullptr) return;
     const VMDecoded& second = *at(1);
     const VMDecoded& third = *at(2);
     if (third.handler == DoSetRealBranch && at(3) != nullptr &&
@@ -1172,20 +1181,15 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     return frame;
 }
 
-// ret.v of a call whose value is the only item left above its frame base,
-// with no try block open and no profile region to close: the caller is
-// restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
-    if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
+// The return of a script call the loop's own steps make: the callee's
+// record (its try blocks closed, its caller's code converted) gives back the
+// caller, which finds `value` (16 bytes, a value the machine wrote when
+// `marked`) on top. Null when the record is not such a call's; nothing is
+// changed then.
+inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
     // The frame's own record (no script call open) has no code.
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
     if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
-    // The value's cells bear no mark but (perhaps) its first.
-    uint8_t value[16];
-    uint8_t& mark = VM_Mark(exec, sp);
-    const bool marked = mark == MARK_VALUE;
-    std::memcpy(value, sp, 16);
-    mark = MARK_NONE;
     --exec->callDepth;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
     // The view of self stands when the caller's self is the callee's (a
@@ -1202,6 +1206,36 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
     view.count[VM_FUSED_ARGUMENTS] =
         exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
     return slot;
+}
+
+// ret.v of a call whose value is the only item left above its frame base,
+// with no try block open and no profile region to close: the caller is
+// restored here as the return handler would restore it.
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
+    if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
+    // The value's cells bear no mark but (perhaps) its first.
+    uint8_t value[16];
+    uint8_t& mark = VM_Mark(exec, sp);
+    const bool marked = mark == MARK_VALUE;
+    std::memcpy(value, sp, 16);
+    uint8_t* slot = ReturnFromCall(view, exec, value, marked);
+    // Its cell is the record's now (or still the value's).
+    if (slot != nullptr) mark = MARK_NONE;
+    return slot;
+}
+
+// push.v s0; ret.v of a call with nothing left above its frame base, the
+// variable a value whose copy is its bits: returned without the stack.
+inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const RValue* cell = FusedSlot(view, d, 0);
+    if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
+    const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+    if (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection)))
+        return nullptr;
+    // Taken before the return frees the callee's locals and arguments.
+    uint8_t value[16];
+    std::memcpy(value, cell, 16);
+    return ReturnFromCall(view, exec, value, true);
 }
 
 #undef VM_FUSED_STEP
@@ -1227,8 +1261,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
     static void* const kSteps[] = {
         &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
         &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_POP_SELF + 1, "a label per step");
+        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_PUSH_RETURN + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -1321,6 +1355,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
     returnValue:
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
+    pushReturn:
+        VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {

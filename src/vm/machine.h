@@ -80,7 +80,8 @@ enum VMFused : uint8_t {
     VM_FUSED_PUSH_SELF,           // the same push of self's,
     VM_FUSED_PUSH_ARGUMENT,       // of an argument
     VM_FUSED_PUSH_GLOBAL,         // or of a global
-    VM_FUSED_POP_SELF             // the same store into self's
+    VM_FUSED_POP_SELF,            // the same store into self's
+    VM_FUSED_PUSH_RETURN          // push.v s0; ret.v
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
