@@ -1157,8 +1157,14 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     exec->currentOffset = d.offset;
     exec->pc = d.next;
     exec->nextIndex = at + 1;
-    VM_ReleaseValue(exec, sp);
-    VM_ReleaseValue(exec, sp + 16);
+    // The function and this are taken: an object holds no count to give
+    // back, so only its mark goes (both passed CallableValues, so a mark
+    // is all a value of theirs bears).
+    VM_Mark(exec, sp) = MARK_NONE;
+    if (thisValue.Kind() == VALUE_OBJECT)
+        VM_Mark(exec, sp + 16) = MARK_NONE;
+    else
+        VM_ReleaseValue(exec, sp + 16);
     uint8_t* args = sp + 32;
     uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer,
                                   start, size, d.next, at + 1);
