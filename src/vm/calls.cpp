@@ -70,7 +70,8 @@ bool GrowStack(VMExec* exec, uint8_t** args) {
         auto& caller = std::launder(reinterpret_cast<VMCallRecord*>(frame))->caller;
         if (caller.pFrameBase == nullptr) break;
         caller.pFrameBase = move(caller.pFrameBase);
-        if (VM_InStack(exec, caller.pArgs)) caller.pArgs = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(caller.pArgs)));
+        if (VM_InStack(exec, caller.pArgs))
+            caller.pArgs = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(caller.pArgs)));
         frame = caller.pFrameBase;
     }
     *args = move(*args);

@@ -464,6 +464,11 @@ int32_t BranchTarget(const VMDecoded& e, const int32_t* map) {
     return map[target / 4];
 }
 
+// ret.v
+bool ReturnsValue(const VMDecoded& e) {
+    return e.handler == DoRet && VM_Type1(e.word) == eVMT_Variable && VM_Type2(e.word) == 0;
+}
+
 // Fills the fused step of entry i, when a run starts there.
 void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const int32_t* map) {
     VMDecoded& run = h[i];
@@ -492,7 +497,7 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.slot[1] = run.word & 0xFFFF;
         return;
     }
-    if (run.handler == DoRet && VM_Type1(run.word) == eVMT_Variable && VM_Type2(run.word) == 0) {
+    if (ReturnsValue(run)) {
         run.fused = VM_FUSED_RETURN_VALUE;
         run.count = 1;
         return;
@@ -501,12 +506,12 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.fused = VM_FUSED_STACK_ARITH;
         run.count = 1;
         run.op = run.handler == DoSubReal ? VM_FUSED_SUB : 0;
+        if (at(1) != nullptr && ReturnsValue(*at(1))) run.op |= VM_FUSED_THEN_RETURN;
         return;
     }
     SlotRef a{}, b{0xFFFFFFFFu, 0}, c{}, d{};
     if (!PushedSlot(run, code, &a)) return;
-    if (at(1) != nullptr && at(1)->handler == DoRet && VM_Type1(at(1)->word) == eVMT_Variable &&
-        VM_Type2(at(1)->word) == 0) {
+    if (at(1) != nullptr && ReturnsValue(*at(1))) {
         run.fused = VM_FUSED_PUSH_RETURN;
         run.count = 2;
         run.slot[0] = a.slot;
@@ -551,6 +556,8 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.count = 3;
         run.op = static_cast<uint8_t>((sub ? VM_FUSED_SUB : 0) |
                                       (second.handler != DoPushDouble ? VM_FUSED_SECOND_SLOT : 0));
+        if (at(3) != nullptr && at(3)->handler == DoCallVTL && (at(3)->word & 0xFFFF) == 1)
+            run.op |= VM_FUSED_THEN_CALL;
         run.slot[0] = a.slot, run.slot[1] = b.slot;
         run.scopes = scopes({a, b});
         return;
@@ -809,10 +816,10 @@ struct FusedView {
     double epsilon;
     const uint8_t* floor; // the run's pushes fit on the stack while the top is at or above it
     bool ready;           // false: read again before the next step
-    bool budget;         // a branch budget is counted
-    bool collector;      // the collector runs: element stores into self's arrays go the general way
-    bool toleranceKnown; // the tolerance is 0 or more (not NaN)
-    bool plainCalls;     // no budget, trace or profile asks calls for the handlers' bookkeeping
+    bool budget;          // a branch budget is counted
+    bool collector;       // the collector runs: element stores into self's arrays go the general way
+    bool toleranceKnown;  // the tolerance is 0 or more (not NaN)
+    bool plainCalls;      // no budget, trace or profile asks calls for the handlers' bookkeeping
 };
 
 inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
@@ -882,7 +889,8 @@ inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
 // handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
-VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
+VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index,
+                                 const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
     if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
@@ -964,7 +972,8 @@ inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
     // The four marks as one word (the first in its low byte).
     uint32_t marks;
     std::memcpy(&marks, m, 4);
-    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first mark is the low byte");
+    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "the first mark is the low byte");
     return marks == MARK_VALUE || (marks == 0 && VM_PlainKind(KindAt(p)));
 }
 
@@ -985,7 +994,8 @@ inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
 template <int kScope>
 __attribute__((always_inline)) inline RValue* SingleSlot(const VMExec* exec, uint32_t slot) {
     if constexpr (kScope == VM_FUSED_ARGUMENTS) {
-        return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot] : nullptr;
+        return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot]
+                                                                                   : nullptr;
     } else {
         const ZQObjectBase* object = kScope == VM_FUSED_LOCALS ? exec->pLocals
                                      : kScope == VM_FUSED_SELF ? exec->pSelf
@@ -1096,7 +1106,8 @@ inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int arg
 // values: the call is entered here as the call handler would enter it.
 // Anything else is the handler's. On success the frame is switched to the
 // callee (which runs with the caller's self and other).
-inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
+                                bool argumentWritten = false) {
     const uint32_t index = d.slot[0];
     const int argc = static_cast<int>(d.slot[1]);
     if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
@@ -1107,7 +1118,7 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
     int32_t start, size;
     VMBuffer* buffer = EnterableCode(callee, &start, &size);
     if (buffer == nullptr) return nullptr;
-    if (!CallableValues(exec, sp, argc)) return nullptr;
+    if (!argumentWritten && !CallableValues(exec, sp, argc)) return nullptr;
     exec->currentOffset = d.offset;
     uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
                                   size, d.next, at + 1);
@@ -1217,8 +1228,9 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
 // ret.v of a call whose value is the only item left above its frame base,
 // with no try block open and no profile region to close: the caller is
 // restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
-    if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, bool valueWritten = false) {
+    if (sp + 16 != exec->pFrameBase || g_bProfile || (!valueWritten && !CallableValues(exec, sp, 1)))
+        return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
@@ -1338,7 +1350,17 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();
     arithPush:
         VM_VIEW();
-        VM_STACK_STEP(FusedArithPush(view, exec, table[index], sp), 3);
+        if (uint8_t* next = FusedArithPush(view, exec, table[index], sp)) {
+            sp = next;
+            // The call after it takes the value just written.
+            if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
+                index += 3;
+                goto callWrittenArgument;
+            }
+            to = index + 3;
+            VM_NEXT_STEP();
+        }
+        goto general;
     push:
         VM_STACK_STEP(FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
     pushSelf:
@@ -1352,15 +1374,29 @@ void ExecRelease(VMExec* exec, RValue* result) {
     popSelf:
         VM_STACK_STEP(FusedPop<VM_FUSED_SELF>(exec, table[index], sp), 1);
     stackArith:
-        VM_STACK_STEP(FusedStackArith(exec, table[index], sp), 1);
+        if (uint8_t* next = FusedStackArith(exec, table[index], sp)) {
+            sp = next;
+            // The return after it takes the value just written.
+            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+                ++index;
+                goto returnWrittenValue;
+            }
+            to = index + 1;
+            VM_NEXT_STEP();
+        }
+        goto general;
     // A call or return switches the code (the step brings the view up to
     // date): the loop takes the new code.
     callScript:
         VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp));
+    callWrittenArgument:
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp, true));
     callValue:
         VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
     returnValue:
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
+    returnWrittenValue:
+        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp, true));
     pushReturn:
         VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
     general:

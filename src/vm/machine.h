@@ -86,6 +86,10 @@ enum VMFused : uint8_t {
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
+// An arithmetic push whose value is the one argument of the script call
+// after it, or the arithmetic of two values whose result the next
+// instruction returns: the loop goes on to that step directly.
+inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x40;
 
 // What a script call keeps of its caller's frame and its return gives back:
 // the fields of a frame that change from one call to the next, kept

@@ -121,7 +121,8 @@ inline void VM_Drop(VMExec* exec, uint8_t* p, int bytes) {
     uint8_t* m = &VM_Mark(exec, p);
     // The commonest: one value without references (an argument or result),
     // its four marks read as one word (the first in its low byte).
-    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first mark is the low byte");
+    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "the first mark is the low byte");
     uint32_t marks;
     std::memcpy(&marks, m, 4);
     if (bytes == 16 && marks == MARK_VALUE) {

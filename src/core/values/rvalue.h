@@ -109,7 +109,7 @@ extern int g_nMaxIndexRange2;   // the addressed row's length, -1 when the row d
 // an owned pointer's object; the kind is left as it was.
 void FREE_RValue__Pre(RValue* v);
 void COPY_RValue__Post(RValue* dest); // the object part of the copy rule: the collector's notification
-extern bool g_fJSGarbageCollection;    // (collector.h) the notification is only wanted while it runs
+extern bool g_fJSGarbageCollection;   // (collector.h) the notification is only wanted while it runs
 
 // Copies the 16 bytes field by field: values are usually built field by field
 // just before they are copied, and a single 16-byte load of them could not be
