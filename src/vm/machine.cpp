@@ -464,6 +464,17 @@ int32_t BranchTarget(const VMDecoded& e, const int32_t* map) {
     return map[target / 4];
 }
 
+// A push of a global variable: the general push reads it by its slot.
+bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPush || VM_IsBreakWord(e.word) || (e.word & VM_OPERAND_FLAG) == 0 ||
+        VM_Type1(e.word) != eVMT_Variable || (e.word & 0xFFFF) != 0xFFFB)
+        return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (!PlainRef(ref)) return false;
+    *out = {SlotOf(ref), VM_FUSED_GLOBAL};
+    return true;
+}
+
 // ret.v
 bool ReturnsValue(const VMDecoded& e) {
     return e.handler == DoRet && VM_Type1(e.word) == eVMT_Variable && VM_Type2(e.word) == 0;
@@ -510,6 +521,16 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         return;
     }
     SlotRef a{}, b{0xFFFFFFFFu, 0}, c{}, d{};
+    // A method's call: this and the function pushed, then called.
+    if ((PushedSlot(run, code, &a) || PushedGlobal(run, code, &a)) && at(2) != nullptr &&
+        (PushedSlot(*at(1), code, &b) || PushedGlobal(*at(1), code, &b)) && at(2)->handler == DoCall &&
+        VM_Type1(at(2)->word) == eVMT_Variable) {
+        run.fused = VM_FUSED_CALL_PUSHED;
+        run.count = 3;
+        run.slot[0] = a.slot, run.slot[1] = b.slot;
+        run.scopes = scopes({a, b});
+        return;
+    }
     if (!PushedSlot(run, code, &a)) return;
     if (at(1) != nullptr && ReturnsValue(*at(1))) {
         run.fused = VM_FUSED_PUSH_RETURN;
@@ -558,6 +579,8 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
                                       (second.handler != DoPushDouble ? VM_FUSED_SECOND_SLOT : 0));
         if (at(3) != nullptr && at(3)->handler == DoCallVTL && (at(3)->word & 0xFFFF) == 1)
             run.op |= VM_FUSED_THEN_CALL;
+        else if (at(3) != nullptr && ReturnsValue(*at(3)))
+            run.op |= VM_FUSED_THEN_RETURN;
         run.slot[0] = a.slot, run.slot[1] = b.slot;
         run.scopes = scopes({a, b});
         return;
@@ -584,17 +607,6 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     run.op = subElement ? VM_FUSED_SUB : 0;
     run.slot[0] = a.slot, run.slot[1] = b.slot, run.slot[2] = c.slot, run.slot[3] = d.slot;
     run.scopes = scopes({a, b, c, d});
-}
-
-// A push of a global variable: the general push reads it by its slot.
-bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
-    if (e.handler != DoPush || VM_IsBreakWord(e.word) || (e.word & VM_OPERAND_FLAG) == 0 ||
-        VM_Type1(e.word) != eVMT_Variable || (e.word & 0xFFFF) != 0xFFFB)
-        return false;
-    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
-    if (!PlainRef(ref)) return false;
-    *out = {SlotOf(ref), VM_FUSED_GLOBAL};
-    return true;
 }
 
 // A push or store of a variable that starts no longer run is a step of its
@@ -735,6 +747,8 @@ bool VMBuffer::convertBuffer() {
     for (int32_t k = 0; k < count; ++k) {
         FuseRun(handlers, count, k, m_pBuffer, map);
         FuseSingle(handlers[k], m_pBuffer);
+        for (int n = 0; n < 4; ++n)
+            handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
     }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
@@ -845,7 +859,7 @@ inline void ViewFrame(FusedView* view, const VMExec* exec) {
 }
 
 inline int FusedObjectOf(const VMDecoded& d, int n) {
-    return (d.scopes >> (2 * n)) & 3;
+    return d.objects[n];
 }
 
 // Slot n of a fused step, when its object's slot array reaches it.
@@ -1127,10 +1141,72 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
     return frame;
 }
 
-// call.v of a script function that is not bound, with a this object (or a
-// bound self) and at least as many arguments as it fills to, none of them
-// needing an arguments object: entered here as the call handler would enter
-// it. Anything else is the handler's.
+// A call of a function value the loop enters itself: a script function
+// that is not bound, with a this object (or a bound self) and at least as
+// many arguments as it fills to, none of them needing an arguments object.
+struct FunctionEntry {
+    CCode* callee;
+    VMBuffer* buffer;
+    int32_t start, size, flags;
+    ZQObjectBase* self;
+    ZQObjectBase* locals; // made for the call, or null when its code needs none
+};
+
+// False, with nothing made, when the call is not one the loop enters.
+inline bool PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, FunctionEntry* e) {
+    if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
+        function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return false;
+    auto* target = static_cast<CScriptRef*>(function.pObj);
+    if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
+        target->m_fillLength < 0 || target->m_fillLength > argc)
+        return false;
+    if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
+        e->self = target->m_boundThis.pObj;
+    else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
+        e->self = thisValue.pObj;
+    else
+        return false;
+    e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+    e->buffer = EnterableCode(e->callee, &e->start, &e->size);
+    if (e->buffer == nullptr) return false;
+    e->flags = e->callee->m_argumentFlags;
+    if ((e->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return false;
+    e->locals = nullptr;
+    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(e->buffer)) {
+        e->locals = VM_NewScopedLocals(
+            e->callee, target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
+        if (e->locals == nullptr) return false;
+    }
+    return true;
+}
+
+// Enters the prepared call with its argc arguments at `args`; the caller
+// goes on at the entry `nextIndex` (after `call`) on the return.
+inline uint8_t* EnterFunctionCall(FusedView& view, VMExec* exec, const FunctionEntry& e, uint8_t* args,
+                                  int argc, const VMDecoded& call, int32_t nextIndex) {
+    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, e.callee,
+                                  e.buffer, e.start, e.size, call.next, nextIndex);
+    if (e.locals != nullptr) {
+        VM_GiveLocals(exec, e.locals, nullptr);
+        // The return frees the locals unless they outlive the call (or a
+        // function made in it captured them).
+        if ((e.flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
+            exec->ownsLocals = true;
+            exec->localsGiven = 0;
+        }
+    } else {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
+    }
+    const bool selfChanged = e.self != exec->pSelf;
+    exec->pSelf = e.self;
+    ViewCall(&view, exec, args, argc, selfChanged);
+    return frame;
+}
+
+// call.v with the function and this on top, as values.
 inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
     const int argc = static_cast<int>(d.slot[1]);
     if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
@@ -1139,32 +1215,8 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
     RValue function, thisValue;
     VM_LoadValue(sp, &function);
     VM_LoadValue(sp + 16, &thisValue);
-    if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
-        function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
-        return nullptr;
-    auto* target = static_cast<CScriptRef*>(function.pObj);
-    if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
-        target->m_fillLength < 0 || target->m_fillLength > argc)
-        return nullptr;
-    ZQObjectBase* self;
-    if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
-        self = target->m_boundThis.pObj;
-    else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
-        self = thisValue.pObj;
-    else
-        return nullptr;
-    CCode* callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
-    int32_t start, size;
-    VMBuffer* buffer = EnterableCode(callee, &start, &size);
-    if (buffer == nullptr) return nullptr;
-    const int32_t flags = callee->m_argumentFlags;
-    if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return nullptr;
-    ZQObjectBase* locals = nullptr;
-    if ((flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(buffer)) {
-        locals = VM_NewScopedLocals(callee,
-                                    target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
-        if (locals == nullptr) return nullptr;
-    }
+    FunctionEntry e;
+    if (!PrepareFunctionCall(function, thisValue, argc, &e)) return nullptr;
     exec->currentOffset = d.offset;
     exec->pc = d.next;
     exec->nextIndex = at + 1;
@@ -1176,26 +1228,25 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
         VM_Mark(exec, sp + 16) = MARK_NONE;
     else
         VM_ReleaseValue(exec, sp + 16);
-    uint8_t* args = sp + 32;
-    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer,
-                                  start, size, d.next, at + 1);
-    if (locals != nullptr) {
-        VM_GiveLocals(exec, locals, nullptr);
-        // The return frees the locals unless they outlive the call (or a
-        // function made in it captured them).
-        if ((flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
-            exec->ownsLocals = true;
-            exec->localsGiven = 0;
-        }
-    } else {
-        exec->pLocals = nullptr;
-        exec->localsGiven = 0;
-        exec->ownsLocals = false;
-    }
-    const bool selfChanged = self != exec->pSelf;
-    exec->pSelf = self;
-    ViewCall(&view, exec, args, argc, selfChanged);
-    return frame;
+    return EnterFunctionCall(view, exec, e, sp + 32, argc, d, at + 1);
+}
+
+// push.v this; push.v function; call.v with the arguments on top: the
+// function and this are read where they are kept, never pushed.
+inline uint8_t* FusedCallPushed(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+    const VMDecoded& call = (&d)[2];
+    const int argc = static_cast<int>(call.slot[1]);
+    const RValue* thisValue = FusedSlot(view, d, 0);
+    const RValue* function = FusedSlot(view, d, 1);
+    if (thisValue == nullptr || function == nullptr || !PlainCallFrame(view, exec, sp) ||
+        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))
+        return nullptr;
+    FunctionEntry e;
+    if (!PrepareFunctionCall(*function, *thisValue, argc, &e)) return nullptr;
+    exec->currentOffset = call.offset;
+    exec->pc = call.next;
+    exec->nextIndex = at + 3;
+    return EnterFunctionCall(view, exec, e, sp, argc, call, at + 3);
 }
 
 // The return of a script call the loop's own steps make: the callee's
@@ -1279,8 +1330,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     static void* const kSteps[] = {
         &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
         &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_PUSH_RETURN + 1, "a label per step");
+        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
+        &&callPushed};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_PUSHED + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -1357,6 +1409,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
                 index += 3;
                 goto callWrittenArgument;
             }
+            // The return after it gives the value just written.
+            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+                index += 3;
+                goto returnWrittenValue;
+            }
             to = index + 3;
             VM_NEXT_STEP();
         }
@@ -1393,6 +1450,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp, true));
     callValue:
         VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
+    callPushed:
+        VM_SWITCH_STEP(FusedCallPushed(view, exec, table[index], index, sp));
     returnValue:
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
     returnWrittenValue:

@@ -45,13 +45,14 @@ struct VMDecoded {
     int32_t next;
     uint8_t fused;    // VMFused, 0 for none
     uint8_t op;       // VM_FUSED_SUB, or the comparison outcomes that branch (bits 0-3); VM_FUSED_SECOND_SLOT
-    uint8_t scopes;   // bit n: slot n belongs to self (else to the locals)
+    uint8_t scopes;   // bits 2n, 2n + 1: the object of slot n (VM_FUSED_LOCALS, _SELF, _ARGUMENTS, _GLOBAL)
     uint8_t count;    // instructions of the run
     uint32_t slot[4]; // slot numbers of the variables the run reads and writes
     int32_t target;   // the entry a branch of the run goes to
     double constant;  // the double the run pushes
+    uint8_t objects[4]; // the scopes again, a byte each: read without unpacking
     // To 64 bytes: an entry's place in the table is then its index shifted.
-    uint32_t reservedTail[2];
+    uint32_t reservedTail;
 };
 static_assert(sizeof(VMDecoded) == 64, "a table entry is 64 bytes");
 
@@ -81,15 +82,16 @@ enum VMFused : uint8_t {
     VM_FUSED_PUSH_ARGUMENT,       // of an argument
     VM_FUSED_PUSH_GLOBAL,         // or of a global
     VM_FUSED_POP_SELF,            // the same store into self's
-    VM_FUSED_PUSH_RETURN          // push.v s0; ret.v
+    VM_FUSED_PUSH_RETURN,         // push.v s0; ret.v
+    VM_FUSED_CALL_PUSHED          // push.v s0 (this); push.v s1 (the function); call.v
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
 // An arithmetic push whose value is the one argument of the script call
-// after it, or the arithmetic of two values whose result the next
-// instruction returns: the loop goes on to that step directly.
-inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x40;
+// after it, or an arithmetic step whose result the next instruction
+// returns: the loop goes on to that step directly.
+inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x80;
 
 // What a script call keeps of its caller's frame and its return gives back:
 // the fields of a frame that change from one call to the next, kept

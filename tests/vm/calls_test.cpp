@@ -232,6 +232,10 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     global1->pObj = m_other;
     EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
               "number:12");
+    // The same with the function held in a local, its result used on.
+    EXPECT_EQ(RunText("push.v global.100000\npop.v.v local.100000\npush.d 10\nconv.d.v\n"
+                      "push.v global.100001\npush.v local.100000\ncall.v 1\npush.d 1\nadd.d.v\n"),
+              "number:13");
     // A this that cannot become an object is a machine error.
     *global1 = RValue_Undefined();
     EXPECT_EQ(ErrorOf("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
