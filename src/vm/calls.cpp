@@ -63,11 +63,21 @@ bool GrowStack(VMExec* exec, uint8_t** args) {
         exec->pArgs = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(exec->pArgs)));
     if (g_pExceptionSP != nullptr && VM_InStack(exec, g_pExceptionSP)) g_pExceptionSP = move(g_pExceptionSP);
     exec->pFrameBase = move(exec->pFrameBase);
+    // Each call's record keeps its caller's frame base and arguments as
+    // addresses: they move with the block. The frame's own record ends the
+    // chain (it has no caller's frame base).
+    for (uint8_t* frame = exec->pFrameBase;;) {
+        auto& caller = std::launder(reinterpret_cast<VMCallRecord*>(frame))->caller;
+        if (caller.pFrameBase == nullptr) break;
+        caller.pFrameBase = move(caller.pFrameBase);
+        if (VM_InStack(exec, caller.pArgs))
+            caller.pArgs = reinterpret_cast<RValue*>(move(reinterpret_cast<uint8_t*>(caller.pArgs)));
+        frame = caller.pFrameBase;
+    }
     *args = move(*args);
     ZQ_Free(exec->pStack);
     ZQ_Free(exec->pCellMarks);
-    exec->pStack = stack;
-    exec->pCellMarks = marks;
+    VM_SetStack(exec, stack, marks);
     exec->stackSize = static_cast<int32_t>(size);
     return true;
 }
@@ -205,7 +215,8 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         args -= off;
     }
 
-    uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size);
+    uint8_t* recordAt =
+        VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size, exec->pc, exec->nextIndex);
     exec->pc = start | VM_PC_SWITCHED;
 
     if (locals != nullptr)
@@ -309,10 +320,10 @@ void VM_FreeTryRecords(VMExec* exec) {
     VM_SetTryHead(exec, nullptr);
 }
 
-uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame) {
-    int32_t distance;
-    std::memcpy(&distance, frame + offsetof(VMCallRecord, frameBaseFromEnd), 4);
-    return distance < 0 ? nullptr : VM_AtFromEnd(exec, distance);
+uint8_t* VM_CallerFrame(const VMExec* /*exec*/, const uint8_t* frame) {
+    uint8_t* caller;
+    std::memcpy(&caller, frame + offsetof(VMCallRecord, caller.pFrameBase), sizeof caller);
+    return caller;
 }
 
 VMTryRecord* VM_TryHeadAt(const uint8_t* frame) {
@@ -323,23 +334,21 @@ VMTryRecord* VM_TryHeadAt(const uint8_t* frame) {
 
 bool VM_InScriptCall(const VMExec* exec) {
     VMBuffer* buffer;
-    std::memcpy(&buffer, exec->pFrameBase + offsetof(VMCallRecord, buffer), sizeof buffer);
+    std::memcpy(&buffer, exec->pFrameBase + offsetof(VMCallRecord, caller.pBuffer), sizeof buffer);
     return buffer != nullptr;
 }
 
-bool VM_ReadCallRecord(const VMExec* exec, const uint8_t* frame, VMCallLevel* out) {
+bool VM_ReadCallRecord(const VMExec* /*exec*/, const uint8_t* frame, VMCallLevel* out) {
     VMCallRecord record;
-    std::memcpy(&record, frame, sizeof record);
-    if (record.buffer == nullptr) return false;
-    out->code = record.buffer->m_pBuffer;
+    std::memcpy(static_cast<void*>(&record), frame, sizeof record);
+    if (record.caller.pBuffer == nullptr) return false;
+    out->code = record.caller.pCode;
     out->pc = record.pc;
-    out->self = record.self;
-    out->other = record.other;
-    out->locals = record.locals;
-    out->argc = record.argumentCount;
-    out->args = record.argumentFromEnd >= 0
-                    ? reinterpret_cast<const RValue*>(VM_AtFromEnd(exec, record.argumentFromEnd))
-                    : record.argumentOutside;
+    out->self = record.caller.pSelf;
+    out->other = record.caller.pOther;
+    out->locals = record.caller.pLocals;
+    out->argc = record.caller.argumentCount;
+    out->args = record.caller.pArgs;
     return true;
 }
 
@@ -349,9 +358,9 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
         if (g_bProfile && g_ProfileHooks.pop != nullptr) g_ProfileHooks.pop();
     }
     VMCallRecord record;
-    std::memcpy(&record, exec->pFrameBase, sizeof record);
+    std::memcpy(static_cast<void*>(&record), exec->pFrameBase, sizeof record);
     VM_FreeTryRecords(exec);
-    if (record.buffer == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    if (record.caller.pBuffer == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeOwnedLocals(exec->pLocals);
     uint8_t* end = VM_RestoreCaller(exec, record);
     exec->pc |= VM_PC_SWITCHED;

@@ -134,20 +134,19 @@ void FlushStacks() {
 inline bool TakeStack(VMExec* exec, int64_t size) {
     if (size == VM_STACK_BYTES && g_keptStacksCount > 0) {
         KeptStack& kept = g_keptStacks[--g_keptStacksCount];
-        exec->pStack = kept.stack;
-        exec->pCellMarks = kept.marks;
+        VM_SetStack(exec, kept.stack, kept.marks);
         kept = KeptStack{};
         return true;
     }
-    exec->pStack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
-    exec->pCellMarks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
-    if (exec->pStack == nullptr || exec->pCellMarks == nullptr) {
-        ZQ_Free(exec->pStack);
-        ZQ_Free(exec->pCellMarks);
-        exec->pStack = nullptr;
-        exec->pCellMarks = nullptr;
+    auto* stack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
+    auto* marks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
+    if (stack == nullptr || marks == nullptr) {
+        ZQ_Free(stack);
+        ZQ_Free(marks);
+        VM_SetStack(exec, nullptr, nullptr);
         return false;
     }
+    VM_SetStack(exec, stack, marks);
     std::memset(exec->pCellMarks, MARK_NONE, static_cast<size_t>(size / 4));
     return true;
 }
@@ -195,28 +194,27 @@ void GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
         ZQ_Free(exec->pStack);
         ZQ_Free(exec->pCellMarks);
     }
-    exec->pStack = nullptr;
-    exec->pCellMarks = nullptr;
+    VM_SetStack(exec, nullptr, nullptr);
 }
 
-// The empty call-frame record under a frame's arguments: zero but for word
-// 3 (no caller's frame base), its cells and the cell above the arguments
-// marked as holding nothing (a kept block may have had values there).
-// Stored in 16-byte pieces: one general fill of the record started slowly
-// and stalled the store after it.
+// The empty call-frame record under a frame's arguments: all zero (no
+// caller's frame base, no code), its cells and the cell above the
+// arguments marked as holding nothing (a kept block may have had values
+// there). Stored in 16-byte pieces: one general fill of the record started
+// slowly and stalled the store after it.
 void LayEmptyRecord(VMExec* exec, uint8_t* record) {
-    static_assert(VM_CALL_FRAME_BYTES % 16 == 0, "the record is whole 16-byte pieces");
-    static_assert(VM_CALL_FRAME_BYTES == 7 * 16, "seven pieces below");
-    alignas(16) static constexpr int32_t kFirst[4] = {0, 0, 0, -1};
+    static_assert(VM_CALL_FRAME_BYTES == 9 * 16, "nine pieces below");
     alignas(16) static constexpr int32_t kZero[4] = {0, 0, 0, 0};
     // Written out: as a loop the compiler turns them back into the fill.
-    std::memcpy(record, kFirst, 16);
+    std::memcpy(record, kZero, 16);
     std::memcpy(record + 16, kZero, 16);
     std::memcpy(record + 32, kZero, 16);
     std::memcpy(record + 48, kZero, 16);
     std::memcpy(record + 64, kZero, 16);
     std::memcpy(record + 80, kZero, 16);
     std::memcpy(record + 96, kZero, 16);
+    std::memcpy(record + 112, kZero, 16);
+    std::memcpy(record + 128, kZero, 16);
     VM_ClearMarks(exec, record, VM_CALL_FRAME_BYTES);
     VM_ClearMarks(exec, exec->pStack + exec->stackSize - 16, 16);
 }
@@ -466,6 +464,22 @@ int32_t BranchTarget(const VMDecoded& e, const int32_t* map) {
     return map[target / 4];
 }
 
+// A push of a global variable: the general push reads it by its slot.
+bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
+    if (e.handler != DoPush || VM_IsBreakWord(e.word) || (e.word & VM_OPERAND_FLAG) == 0 ||
+        VM_Type1(e.word) != eVMT_Variable || (e.word & 0xFFFF) != 0xFFFB)
+        return false;
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
+    if (!PlainRef(ref)) return false;
+    *out = {SlotOf(ref), VM_FUSED_GLOBAL};
+    return true;
+}
+
+// ret.v
+bool ReturnsValue(const VMDecoded& e) {
+    return e.handler == DoRet && VM_Type1(e.word) == eVMT_Variable && VM_Type2(e.word) == 0;
+}
+
 // Fills the fused step of entry i, when a run starts there.
 void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const int32_t* map) {
     VMDecoded& run = h[i];
@@ -494,7 +508,7 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.slot[1] = run.word & 0xFFFF;
         return;
     }
-    if (run.handler == DoRet && VM_Type1(run.word) == eVMT_Variable && VM_Type2(run.word) == 0) {
+    if (ReturnsValue(run)) {
         run.fused = VM_FUSED_RETURN_VALUE;
         run.count = 1;
         return;
@@ -503,10 +517,29 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.fused = VM_FUSED_STACK_ARITH;
         run.count = 1;
         run.op = run.handler == DoSubReal ? VM_FUSED_SUB : 0;
+        if (at(1) != nullptr && ReturnsValue(*at(1))) run.op |= VM_FUSED_THEN_RETURN;
         return;
     }
     SlotRef a{}, b{0xFFFFFFFFu, 0}, c{}, d{};
-    if (!PushedSlot(run, code, &a) || at(2) == nullptr) return;
+    // A method's call: this and the function pushed, then called.
+    if ((PushedSlot(run, code, &a) || PushedGlobal(run, code, &a)) && at(2) != nullptr &&
+        (PushedSlot(*at(1), code, &b) || PushedGlobal(*at(1), code, &b)) && at(2)->handler == DoCall &&
+        VM_Type1(at(2)->word) == eVMT_Variable) {
+        run.fused = VM_FUSED_CALL_PUSHED;
+        run.count = 3;
+        run.slot[0] = a.slot, run.slot[1] = b.slot;
+        run.scopes = scopes({a, b});
+        return;
+    }
+    if (!PushedSlot(run, code, &a)) return;
+    if (at(1) != nullptr && ReturnsValue(*at(1))) {
+        run.fused = VM_FUSED_PUSH_RETURN;
+        run.count = 2;
+        run.slot[0] = a.slot;
+        run.scopes = scopes({a});
+        return;
+    }
+    if (at(2) == nullptr) return;
     const VMDecoded& second = *at(1);
     const VMDecoded& third = *at(2);
     if (third.handler == DoSetRealBranch && at(3) != nullptr &&
@@ -544,6 +577,10 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.count = 3;
         run.op = static_cast<uint8_t>((sub ? VM_FUSED_SUB : 0) |
                                       (second.handler != DoPushDouble ? VM_FUSED_SECOND_SLOT : 0));
+        if (at(3) != nullptr && at(3)->handler == DoCallVTL && (at(3)->word & 0xFFFF) == 1)
+            run.op |= VM_FUSED_THEN_CALL;
+        else if (at(3) != nullptr && ReturnsValue(*at(3)))
+            run.op |= VM_FUSED_THEN_RETURN;
         run.slot[0] = a.slot, run.slot[1] = b.slot;
         run.scopes = scopes({a, b});
         return;
@@ -572,26 +609,17 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
     run.scopes = scopes({a, b, c, d});
 }
 
-// A push of a global variable: the general push reads it by its slot.
-bool PushedGlobal(const VMDecoded& e, const uint8_t* code, SlotRef* out) {
-    if (e.handler != DoPush || VM_IsBreakWord(e.word) || (e.word & VM_OPERAND_FLAG) == 0 ||
-        VM_Type1(e.word) != eVMT_Variable || (e.word & 0xFFFF) != 0xFFFB)
-        return false;
-    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(code + e.offset + 4));
-    if (!PlainRef(ref)) return false;
-    *out = {SlotOf(ref), VM_FUSED_GLOBAL};
-    return true;
-}
-
 // A push or store of a variable that starts no longer run is a step of its
 // own.
 void FuseSingle(VMDecoded& e, const uint8_t* code) {
     SlotRef a{};
     if (e.fused != VM_FUSED_NONE) return;
+    static constexpr uint8_t kPushes[4] = {VM_FUSED_PUSH, VM_FUSED_PUSH_SELF, VM_FUSED_PUSH_ARGUMENT,
+                                           VM_FUSED_PUSH_GLOBAL};
     if (PushedSlot(e, code, &a) || PushedGlobal(e, code, &a))
-        e.fused = VM_FUSED_PUSH;
+        e.fused = kPushes[a.object];
     else if (PoppedSlot(e, code, &a))
-        e.fused = VM_FUSED_POP;
+        e.fused = a.object == VM_FUSED_SELF ? VM_FUSED_POP_SELF : VM_FUSED_POP;
     else
         return;
     e.count = 1;
@@ -719,9 +747,12 @@ bool VMBuffer::convertBuffer() {
     for (int32_t k = 0; k < count; ++k) {
         FuseRun(handlers, count, k, m_pBuffer, map);
         FuseSingle(handlers[k], m_pBuffer);
+        for (int n = 0; n < 4; ++n)
+            handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
     }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
+    m_convertedSize = size;
     return true;
 }
 
@@ -797,12 +828,12 @@ struct FusedView {
     RValue* slots[4];
     uint32_t count[4];
     double epsilon;
-    bool ready;          // false: read again before the next step
-    bool roomy;          // the run's pushes would fit on the stack
-    bool budget;         // a branch budget is counted
-    bool collector;      // the collector runs: element stores into self's arrays go the general way
-    bool toleranceKnown; // the tolerance is 0 or more (not NaN)
-    bool plainCalls;     // no budget, trace or profile asks calls for the handlers' bookkeeping
+    const uint8_t* floor; // the run's pushes fit on the stack while the top is at or above it
+    bool ready;           // false: read again before the next step
+    bool budget;          // a branch budget is counted
+    bool collector;       // the collector runs: element stores into self's arrays go the general way
+    bool toleranceKnown;  // the tolerance is 0 or more (not NaN)
+    bool plainCalls;      // no budget, trace or profile asks calls for the handlers' bookkeeping
 };
 
 inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
@@ -811,20 +842,14 @@ inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
     view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
 }
 
-// What a call or return changes of the view: the frame's locals, self and
-// arguments (as the argument reads find them) and the room on the stack.
-inline void ViewFrameObjects(FusedView* view, const VMExec* exec, const uint8_t* sp) {
+inline void ViewFrame(FusedView* view, const VMExec* exec) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
     ViewObject(view, VM_FUSED_SELF, exec->pSelf);
     view->slots[VM_FUSED_ARGUMENTS] = Argument;
     view->count[VM_FUSED_ARGUMENTS] =
         Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
-    view->roomy = sp - exec->pStack >= 32;
-}
-
-inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
-    ViewFrameObjects(view, exec, sp);
     ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
+    view->floor = exec->pStack + 32;
     view->epsilon = g_VTLMathEpsilon;
     view->toleranceKnown = view->epsilon >= 0;
     view->budget = g_VMBranchBudget >= 0;
@@ -834,7 +859,7 @@ inline void ViewFrame(FusedView* view, const VMExec* exec, const uint8_t* sp) {
 }
 
 inline int FusedObjectOf(const VMDecoded& d, int n) {
-    return (d.scopes >> (2 * n)) & 3;
+    return d.objects[n];
 }
 
 // Slot n of a fused step, when its object's slot array reaches it.
@@ -878,10 +903,11 @@ inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
 // handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
-VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index,
+                                 const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
     const double difference = a->val - right;
     const int outcome =
         1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
@@ -893,10 +919,10 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
     return d.target;
 }
 
-VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return -1;
     RValue* out = StoreSlot(view, d, 2);
     if (out == nullptr) return -1;
     const double left = a->val;
@@ -904,11 +930,12 @@ VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t
     return index + 4;
 }
 
-VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index,
+                                const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     const RValue* i = RealSlot(view, d, 1);
     RValue* array = FusedSlot(view, d, 2);
-    if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
+    if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
         (view.collector &&
          (FusedObjectOf(d, 2) == VM_FUSED_SELF ? exec->pSelf : exec->pLocals) == exec->pSelf))
         return -1;
@@ -925,11 +952,12 @@ VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& 
     return index + 4;
 }
 
-VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index) {
+VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index,
+                                     const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     const RValue* i = RealSlot(view, d, 1);
     const RValue* array = FusedSlot(view, d, 2);
-    if (a == nullptr || i == nullptr || array == nullptr || !view.roomy ||
+    if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
         (array->kind & MASK_KIND_RVALUE) != VALUE_ARRAY)
         return -1;
     const RValue* element = ARRAY_RVAL_RValue(array, RealToInt32(i->val));
@@ -955,45 +983,57 @@ inline uint32_t KindAt(const uint8_t* p) {
 // may take: one the machine wrote, or plain bytes of a kind without
 // references.
 inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
-    return (m[0] == MARK_VALUE || (m[0] == MARK_NONE && VM_PlainKind(KindAt(p)))) &&
-           (m[1] | m[2] | m[3]) == MARK_NONE;
+    // The four marks as one word (the first in its low byte).
+    uint32_t marks;
+    std::memcpy(&marks, m, 4);
+    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "the first mark is the low byte");
+    return marks == MARK_VALUE || (marks == 0 && VM_PlainKind(KindAt(p)));
 }
 
 // True when the n values on top (at sp) may be taken by a call.
 inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
-    const uint8_t* m = exec->pCellMarks + ((sp - exec->pStack) >> 2);
+    const uint8_t* m = &VM_Mark(exec, sp);
+    if (n == 1) return CallableValueAt(m, sp);
     for (int i = 0; i < n; ++i)
         if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
     return true;
 }
 
-// The variable of a single push or store, read from the frame itself: the
-// view is not brought up to date for one slot (reading it again after a
-// handler costs more than the step saves when the object keeps its
+// The variable of a single push or store in the object `kScope` names
+// (VM_FUSED_LOCALS, _SELF, _ARGUMENTS or _GLOBAL), read from the frame
+// itself: the view is not brought up to date for one slot (reading it again
+// after a handler costs more than the step saves when the object keeps its
 // variables by name and the step falls to the handler).
-inline RValue* SingleSlot(const VMExec* exec, const VMDecoded& d) {
-    const uint32_t slot = d.slot[0];
-    const ZQObjectBase* object;
-    switch (FusedObjectOf(d, 0)) {
-        case VM_FUSED_LOCALS: object = exec->pLocals; break;
-        case VM_FUSED_SELF: object = exec->pSelf; break;
-        case VM_FUSED_ARGUMENTS:
-            return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot]
-                                                                                       : nullptr;
-        default: object = g_pGlobal; break;
+template <int kScope>
+__attribute__((always_inline)) inline RValue* SingleSlot(const VMExec* exec, uint32_t slot) {
+    if constexpr (kScope == VM_FUSED_ARGUMENTS) {
+        return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot]
+                                                                                   : nullptr;
+    } else {
+        const ZQObjectBase* object = kScope == VM_FUSED_LOCALS ? exec->pLocals
+                                     : kScope == VM_FUSED_SELF ? exec->pSelf
+                                                               : g_pGlobal;
+        return object != nullptr && object->m_slots != nullptr &&
+                       slot < static_cast<uint32_t>(object->m_slotCount)
+                   ? &object->m_slots[slot]
+                   : nullptr;
     }
-    return object != nullptr && object->m_slots != nullptr &&
-                   slot < static_cast<uint32_t>(object->m_slotCount)
-               ? &object->m_slots[slot]
-               : nullptr;
 }
 
-// push.v s0 of a set variable.
+// push.v s0 of a set variable. A value whose copy is its bits (a number,
+// or an object while the collector is off) is copied as such.
+template <int kScope>
 __attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
-    const RValue* cell = SingleSlot(exec, d);
-    if (cell == nullptr || cell->kind == VALUE_UNSET || sp - exec->pStack < 16) return nullptr;
+    const RValue* cell = SingleSlot<kScope>(exec, d.slot[0]);
+    if (cell == nullptr || sp - exec->pStack < 16) return nullptr;
+    const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+    if (kind == VALUE_UNSET) return nullptr;
     RValue v;
-    COPY_RValue(&v, cell);
+    if (VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection))
+        RValue_CopyBits(&v, cell);
+    else
+        COPY_RValue(&v, cell);
     VM_WriteValue(exec, sp - 16, v);
     return sp - 16;
 }
@@ -1001,15 +1041,16 @@ __attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMD
 // pop.v.v s0 of a value the machine wrote, without references or a string,
 // into a slot holding nothing to release: moved in as the single stores
 // move it (which leave an unset value to the general store for self).
+template <int kScope>
 __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
-    RValue* cell = SingleSlot(exec, d);
+    RValue* cell = SingleSlot<kScope>(exec, d.slot[0]);
     if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT ||
         VM_Depth(exec, sp) < 16)
         return nullptr;
     uint8_t& mark = VM_Mark(exec, sp);
     const uint32_t kind = KindAt(sp);
     if (mark != MARK_VALUE || (!VM_PlainKind(kind) && kind != VALUE_STRING) ||
-        (kind == VALUE_UNSET && FusedObjectOf(d, 0) == VM_FUSED_SELF))
+        (kind == VALUE_UNSET && kScope == VM_FUSED_SELF))
         return nullptr;
     VM_LoadValue(sp, cell);
     mark = MARK_NONE;
@@ -1021,7 +1062,7 @@ __attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& v
                                                               const VMDecoded& d, uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || !view.roomy || !SecondReal(view, d, &right)) return nullptr;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return nullptr;
     const double left = a->val;
     VM_WriteValue(exec, sp - 16, RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right));
     return sp - 16;
@@ -1045,8 +1086,12 @@ inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
     if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
     VMBuffer* buffer = callee->m_pVM;
     // The commonest, converted code run from its beginning, needs no check.
-    *start =
-        buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0 ? 0 : VM_StartOffset(callee);
+    if (buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0) {
+        *start = 0;
+        *size = buffer->m_convertedSize;
+        return buffer;
+    }
+    *start = VM_StartOffset(callee);
     if (*start < 0) return nullptr;
     *size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     return buffer;
@@ -1061,21 +1106,22 @@ inline bool PlainCallFrame(const FusedView& view, const VMExec* exec, const uint
            sp - exec->pStack >= 1024 + VM_CALL_FRAME_BYTES + 16;
 }
 
-// The view of a frame just switched into a call by a step: its arguments,
-// its locals and self are new; the settings are as they were.
-inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc) {
+// The view of a frame just switched into a call by a step: its arguments
+// and its locals are new, and self when `selfChanged`; the settings are as
+// they were.
+inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc, bool selfChanged) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
-    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    if (selfChanged) ViewObject(view, VM_FUSED_SELF, exec->pSelf);
     view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
     view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
-    view->roomy = true;
 }
 
 // call.i of a script whose code is converted, with its arguments on top as
 // values: the call is entered here as the call handler would enter it.
 // Anything else is the handler's. On success the frame is switched to the
-// callee.
-inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+// callee (which runs with the caller's self and other).
+inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
+                                bool argumentWritten = false) {
     const uint32_t index = d.slot[0];
     const int argc = static_cast<int>(d.slot[1]);
     if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
@@ -1086,68 +1132,66 @@ inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& 
     int32_t start, size;
     VMBuffer* buffer = EnterableCode(callee, &start, &size);
     if (buffer == nullptr) return nullptr;
-    if (!CallableValues(exec, sp, argc)) return nullptr;
+    if (!argumentWritten && !CallableValues(exec, sp, argc)) return nullptr;
     exec->currentOffset = d.offset;
-    exec->pc = d.next;
-    uint8_t* frame =
-        VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
-    exec->pc = start;
+    uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
+                                  size, d.next, at + 1);
     VM_MakeLocals(exec, callee, buffer);
-    ViewCall(&view, exec, sp, argc);
+    ViewCall(&view, exec, sp, argc, false);
     return frame;
 }
 
-// call.v of a script function that is not bound, with a this object (or a
-// bound self) and at least as many arguments as it fills to, none of them
-// needing an arguments object: entered here as the call handler would enter
-// it. Anything else is the handler's.
-inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
-    const int argc = static_cast<int>(d.slot[1]);
-    if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
-        return nullptr;
-    if (!CallableValues(exec, sp, argc + 2)) return nullptr;
-    RValue function, thisValue;
-    VM_LoadValue(sp, &function);
-    VM_LoadValue(sp + 16, &thisValue);
+// A call of a function value the loop enters itself: a script function
+// that is not bound, with a this object (or a bound self) and at least as
+// many arguments as it fills to, none of them needing an arguments object.
+struct FunctionEntry {
+    CCode* callee;
+    VMBuffer* buffer;
+    int32_t start, size, flags;
+    ZQObjectBase* self;
+    ZQObjectBase* locals; // made for the call, or null when its code needs none
+};
+
+// False, with nothing made, when the call is not one the loop enters.
+inline bool PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, FunctionEntry* e) {
     if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
         function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
-        return nullptr;
+        return false;
     auto* target = static_cast<CScriptRef*>(function.pObj);
     if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
         target->m_fillLength < 0 || target->m_fillLength > argc)
-        return nullptr;
-    ZQObjectBase* self;
+        return false;
     if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
-        self = target->m_boundThis.pObj;
+        e->self = target->m_boundThis.pObj;
     else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
-        self = thisValue.pObj;
+        e->self = thisValue.pObj;
     else
-        return nullptr;
-    CCode* callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
-    int32_t start, size;
-    VMBuffer* buffer = EnterableCode(callee, &start, &size);
-    if (buffer == nullptr) return nullptr;
-    const int32_t flags = callee->m_argumentFlags;
-    if ((flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return nullptr;
-    ZQObjectBase* locals = nullptr;
-    if ((flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(buffer)) {
-        locals = VM_NewScopedLocals(callee,
-                                    target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
-        if (locals == nullptr) return nullptr;
+        return false;
+    e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+    e->buffer = EnterableCode(e->callee, &e->start, &e->size);
+    if (e->buffer == nullptr) return false;
+    e->flags = e->callee->m_argumentFlags;
+    if ((e->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return false;
+    e->locals = nullptr;
+    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(e->buffer)) {
+        e->locals = VM_NewScopedLocals(
+            e->callee, target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
+        if (e->locals == nullptr) return false;
     }
-    exec->currentOffset = d.offset;
-    exec->pc = d.next;
-    VM_ReleaseValue(exec, sp);
-    VM_ReleaseValue(exec, sp + 16);
-    uint8_t* args = sp + 32;
-    uint8_t* frame =
-        VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start, size);
-    exec->pc = start;
-    if (locals != nullptr) {
-        VM_GiveLocals(exec, locals, nullptr);
+    return true;
+}
+
+// Enters the prepared call with its argc arguments at `args`; the caller
+// goes on at the entry `nextIndex` (after `call`) on the return.
+inline uint8_t* EnterFunctionCall(FusedView& view, VMExec* exec, const FunctionEntry& e, uint8_t* args,
+                                  int argc, const VMDecoded& call, int32_t nextIndex) {
+    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, e.callee,
+                                  e.buffer, e.start, e.size, call.next, nextIndex);
+    if (e.locals != nullptr) {
+        VM_GiveLocals(exec, e.locals, nullptr);
         // The return frees the locals unless they outlive the call (or a
         // function made in it captured them).
-        if ((flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
+        if ((e.flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
             exec->ownsLocals = true;
             exec->localsGiven = 0;
         }
@@ -1156,35 +1200,111 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
         exec->localsGiven = 0;
         exec->ownsLocals = false;
     }
-    exec->pSelf = self;
-    ViewCall(&view, exec, args, argc);
+    const bool selfChanged = e.self != exec->pSelf;
+    exec->pSelf = e.self;
+    ViewCall(&view, exec, args, argc, selfChanged);
     return frame;
+}
+
+// call.v with the function and this on top, as values.
+inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+    const int argc = static_cast<int>(d.slot[1]);
+    if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
+        return nullptr;
+    if (!CallableValues(exec, sp, argc + 2)) return nullptr;
+    RValue function, thisValue;
+    VM_LoadValue(sp, &function);
+    VM_LoadValue(sp + 16, &thisValue);
+    FunctionEntry e;
+    if (!PrepareFunctionCall(function, thisValue, argc, &e)) return nullptr;
+    exec->currentOffset = d.offset;
+    exec->pc = d.next;
+    exec->nextIndex = at + 1;
+    // The function and this are taken: an object holds no count to give
+    // back, so only its mark goes (both passed CallableValues, so a mark
+    // is all a value of theirs bears).
+    VM_Mark(exec, sp) = MARK_NONE;
+    if (thisValue.Kind() == VALUE_OBJECT)
+        VM_Mark(exec, sp + 16) = MARK_NONE;
+    else
+        VM_ReleaseValue(exec, sp + 16);
+    return EnterFunctionCall(view, exec, e, sp + 32, argc, d, at + 1);
+}
+
+// push.v this; push.v function; call.v with the arguments on top: the
+// function and this are read where they are kept, never pushed.
+inline uint8_t* FusedCallPushed(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+    const VMDecoded& call = (&d)[2];
+    const int argc = static_cast<int>(call.slot[1]);
+    const RValue* thisValue = FusedSlot(view, d, 0);
+    const RValue* function = FusedSlot(view, d, 1);
+    if (thisValue == nullptr || function == nullptr || !PlainCallFrame(view, exec, sp) ||
+        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))
+        return nullptr;
+    FunctionEntry e;
+    if (!PrepareFunctionCall(*function, *thisValue, argc, &e)) return nullptr;
+    exec->currentOffset = call.offset;
+    exec->pc = call.next;
+    exec->nextIndex = at + 3;
+    return EnterFunctionCall(view, exec, e, sp, argc, call, at + 3);
+}
+
+// The return of a script call the loop's own steps make: the callee's
+// record (its try blocks closed, its caller's code converted) gives back the
+// caller, which finds `value` (16 bytes, a value the machine wrote when
+// `marked`) on top. Null when the record is not such a call's; nothing is
+// changed then.
+inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
+    // The frame's own record (no script call open) has no code.
+    const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
+    if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
+    --exec->callDepth;
+    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
+    // The view of self stands when the caller's self is the callee's (a
+    // script's call): the callee's steps kept it up to date.
+    const bool selfChanged = record.caller.pSelf != exec->pSelf;
+    uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
+    std::memcpy(slot, value, 16);
+    static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
+                                             {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
+    std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
+    ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
+    if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
+    view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
+    view.count[VM_FUSED_ARGUMENTS] =
+        exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    return slot;
 }
 
 // ret.v of a call whose value is the only item left above its frame base,
 // with no try block open and no profile region to close: the caller is
 // restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
-    if (exec->callDepth <= 0 || sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1))
-        return nullptr;
-    const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
-    if (record.tryHead != nullptr || record.buffer == nullptr || record.buffer->m_pConvertedBuffer == nullptr)
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, bool valueWritten = false) {
+    if (sp + 16 != exec->pFrameBase || g_bProfile || (!valueWritten && !CallableValues(exec, sp, 1)))
         return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
     const bool marked = mark == MARK_VALUE;
     std::memcpy(value, sp, 16);
-    mark = MARK_NONE;
-    --exec->callDepth;
-    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
-    uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
-    std::memcpy(slot, value, 16);
-    static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
-                                             {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
-    std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
-    ViewFrameObjects(&view, exec, slot);
+    uint8_t* slot = ReturnFromCall(view, exec, value, marked);
+    // Its cell is the record's now (or still the value's).
+    if (slot != nullptr) mark = MARK_NONE;
     return slot;
+}
+
+// push.v s0; ret.v of a call with nothing left above its frame base, the
+// variable a value whose copy is its bits: returned without the stack.
+inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const RValue* cell = FusedSlot(view, d, 0);
+    if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
+    const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+    if (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection)))
+        return nullptr;
+    // Taken before the return frees the callee's locals and arguments.
+    uint8_t value[16];
+    std::memcpy(value, cell, 16);
+    return ReturnFromCall(view, exec, value, true);
 }
 
 #undef VM_FUSED_STEP
@@ -1210,8 +1330,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     static void* const kSteps[] = {
         &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
         &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_POP + 1, "a label per step");
+        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
+        &&callPushed};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_PUSHED + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -1222,7 +1343,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         goto* kSteps[table[index].fused];                                                                    \
     } while (0)
 #define VM_VIEW()                                                                                            \
-    if (!view.ready) ViewFrame(&view, exec, sp)
+    if (!view.ready) ViewFrame(&view, exec)
 // A step that either gives the entry to go on with or leaves the entry to
 // its handler.
 #define VM_STEP(step)                                                                                        \
@@ -1234,7 +1355,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #define VM_STACK_STEP(step, count)                                                                           \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
-        view.roomy = sp - exec->pStack >= 32;                                                                \
         to = index + (count);                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
@@ -1261,13 +1381,13 @@ void ExecRelease(VMExec* exec, RValue* result) {
         to = table[index].target;
         VM_NEXT_STEP();
     compareBranch:
-        VM_STEP(FusedCompareBranch(view, table[index], index));
+        VM_STEP(FusedCompareBranch(view, table[index], index, sp));
         VM_NEXT_STEP();
     arithStore:
-        VM_STEP(FusedArithStore(view, table[index], index));
+        VM_STEP(FusedArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
     elementStore:
-        VM_STEP(FusedElementStore(view, exec, table[index], index));
+        VM_STEP(FusedElementStore(view, exec, table[index], index, sp));
         // The store released the element it replaced, which may have run
         // script code (a destructor) that threw or stopped the frame: that
         // is answered as after the store's own handler.
@@ -1278,25 +1398,66 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         VM_NEXT_STEP();
     elementArithStore:
-        VM_STEP(FusedElementArithStore(view, table[index], index));
+        VM_STEP(FusedElementArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
     arithPush:
         VM_VIEW();
-        VM_STACK_STEP(FusedArithPush(view, exec, table[index], sp), 3);
+        if (uint8_t* next = FusedArithPush(view, exec, table[index], sp)) {
+            sp = next;
+            // The call after it takes the value just written.
+            if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
+                index += 3;
+                goto callWrittenArgument;
+            }
+            // The return after it gives the value just written.
+            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+                index += 3;
+                goto returnWrittenValue;
+            }
+            to = index + 3;
+            VM_NEXT_STEP();
+        }
+        goto general;
     push:
-        VM_STACK_STEP(FusedPush(exec, table[index], sp), 1);
+        VM_STACK_STEP(FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
+    pushSelf:
+        VM_STACK_STEP(FusedPush<VM_FUSED_SELF>(exec, table[index], sp), 1);
+    pushArgument:
+        VM_STACK_STEP(FusedPush<VM_FUSED_ARGUMENTS>(exec, table[index], sp), 1);
+    pushGlobal:
+        VM_STACK_STEP(FusedPush<VM_FUSED_GLOBAL>(exec, table[index], sp), 1);
     pop:
-        VM_STACK_STEP(FusedPop(exec, table[index], sp), 1);
+        VM_STACK_STEP(FusedPop<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
+    popSelf:
+        VM_STACK_STEP(FusedPop<VM_FUSED_SELF>(exec, table[index], sp), 1);
     stackArith:
-        VM_STACK_STEP(FusedStackArith(exec, table[index], sp), 1);
+        if (uint8_t* next = FusedStackArith(exec, table[index], sp)) {
+            sp = next;
+            // The return after it takes the value just written.
+            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+                ++index;
+                goto returnWrittenValue;
+            }
+            to = index + 1;
+            VM_NEXT_STEP();
+        }
+        goto general;
     // A call or return switches the code (the step brings the view up to
     // date): the loop takes the new code.
     callScript:
-        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], sp));
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp));
+    callWrittenArgument:
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp, true));
     callValue:
-        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], sp));
+        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
+    callPushed:
+        VM_SWITCH_STEP(FusedCallPushed(view, exec, table[index], index, sp));
     returnValue:
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
+    returnWrittenValue:
+        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp, true));
+    pushReturn:
+        VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {
@@ -1440,6 +1601,7 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     exec->pHandlers = nullptr;
     exec->pOffsetMap = nullptr;
     exec->pCellMarks = nullptr;
+    exec->markBias = 0;
     exec->ownsLocals = false;
 }
 

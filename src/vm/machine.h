@@ -45,12 +45,16 @@ struct VMDecoded {
     int32_t next;
     uint8_t fused;    // VMFused, 0 for none
     uint8_t op;       // VM_FUSED_SUB, or the comparison outcomes that branch (bits 0-3); VM_FUSED_SECOND_SLOT
-    uint8_t scopes;   // bit n: slot n belongs to self (else to the locals)
+    uint8_t scopes;   // bits 2n, 2n + 1: the object of slot n (VM_FUSED_LOCALS, _SELF, _ARGUMENTS, _GLOBAL)
     uint8_t count;    // instructions of the run
     uint32_t slot[4]; // slot numbers of the variables the run reads and writes
     int32_t target;   // the entry a branch of the run goes to
     double constant;  // the double the run pushes
+    uint8_t objects[4]; // the scopes again, a byte each: read without unpacking
+    // To 64 bytes: an entry's place in the table is then its index shifted.
+    uint32_t reservedTail;
 };
+static_assert(sizeof(VMDecoded) == 64, "a table entry is 64 bytes");
 
 // True when the code is converted and no instruction of it can reach the
 // locals of its call: its calls then make no locals object.
@@ -71,45 +75,75 @@ enum VMFused : uint8_t {
     VM_FUSED_STACK_ARITH,         // add.v.v | sub.v.v of the two values on top
     VM_FUSED_CALL_SCRIPT,         // call.i of a script (slot 0: its index, slot 1: the argument count)
     VM_FUSED_RETURN_VALUE,        // ret.v
-    VM_FUSED_PUSH,                // push.v s0 (starting no longer run; s0 may be global)
+    VM_FUSED_PUSH,                // push.v s0 of the locals (starting no longer run)
     VM_FUSED_CALL_VALUE,          // call.v (slot 1: the argument count)
-    VM_FUSED_POP                  // pop.v.v s0 (starting no longer run)
+    VM_FUSED_POP,                 // pop.v.v s0 of the locals (starting no longer run)
+    VM_FUSED_PUSH_SELF,           // the same push of self's,
+    VM_FUSED_PUSH_ARGUMENT,       // of an argument
+    VM_FUSED_PUSH_GLOBAL,         // or of a global
+    VM_FUSED_POP_SELF,            // the same store into self's
+    VM_FUSED_PUSH_RETURN,         // push.v s0; ret.v
+    VM_FUSED_CALL_PUSHED          // push.v s0 (this); push.v s1 (the function); call.v
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
+// An arithmetic push whose value is the one argument of the script call
+// after it, or an arithmetic step whose result the next instruction
+// returns: the loop goes on to that step directly.
+inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x80;
 
-// One frame of the machine, fields in the machine's order; the last two are
-// this build's own (see machine_stack.h).
-struct VMExec {
+// What a script call keeps of its caller's frame and its return gives back:
+// the fields of a frame that change from one call to the next, kept
+// together so that both copy them whole rather than field by field.
+// Plain data without initializers: a call's record takes it by copy and is
+// laid on the stack without being cleared first. A frame starts it zeroed.
+struct VMFrameState {
+    ZQObjectBase* pLocals;
+    ZQObjectBase* pSelf;
+    ZQObjectBase* pOther;
+    RValue* pArgs;
+    const uint8_t* pCode;
+    uint8_t* pFrameBase;
+    VMBuffer* pBuffer;
+    const char* pName;
+    VMBuffer* pDebugInfo;
+    const char* pScript;
+    const VMDecoded* pHandlers;
+    const int32_t* pOffsetMap;
+    int32_t localsGiven;
+    int32_t argumentCount;
+    int32_t codeSize;
+    bool ownsLocals;
+};
+
+// One frame of the machine: the state a call switches, and what stays the
+// frame's own from its start to its end. The marks are this build's own
+// (see machine_stack.h).
+struct VMExec : VMFrameState {
+    VMExec() : VMFrameState{} {}
     VMExec* pChild = nullptr;
     VMExec* pPrev = nullptr;
     uint8_t* pStack = nullptr;
-    int32_t localsGiven = 0;
-    ZQObjectBase* pLocals = nullptr;
-    ZQObjectBase* pSelf = nullptr;
-    ZQObjectBase* pOther = nullptr;
-    RValue* pArgs = nullptr;
-    int32_t argumentCount = 0;
-    const uint8_t* pCode = nullptr;
-    uint8_t* pFrameBase = nullptr;
-    VMBuffer* pBuffer = nullptr;
     int32_t reserved = 0;
-    const char* pName = nullptr;
-    VMBuffer* pDebugInfo = nullptr;
-    const char* pScript = nullptr;
     int32_t stackSize = 0;
     int32_t pc = 0;
     int32_t nextIndex = 0;
     int32_t callDepth = 0;
-    int32_t codeSize = 0;
     int32_t currentOffset = 0;
-    const VMDecoded* pHandlers = nullptr;
-    const int32_t* pOffsetMap = nullptr;
     // One mark per 4-byte stack cell: what the machine wrote there.
     uint8_t* pCellMarks = nullptr;
-    bool ownsLocals = false;
+    // The mark of the cell at p lies at (p >> 2) + markBias: one field to
+    // read rather than the block and its marks (VM_SetStack keeps it).
+    uintptr_t markBias = 0;
 };
+
+// Gives the frame its block and marks (both null when it has none).
+inline void VM_SetStack(VMExec* exec, uint8_t* stack, uint8_t* marks) {
+    exec->pStack = stack;
+    exec->pCellMarks = marks;
+    exec->markBias = reinterpret_cast<uintptr_t>(marks) - (reinterpret_cast<uintptr_t>(stack) >> 2);
+}
 
 // The running frame, or null.
 extern VMExec* g_pCurrentExec;
@@ -124,7 +158,7 @@ extern RValue g_exceptionVar;
 inline constexpr int32_t VM_STACK_BYTES = 16384;
 // The call-frame record below the arguments (calls.cpp): full-width fields,
 // a multiple of 16 bytes so that arguments keep their alignment.
-inline constexpr int32_t VM_CALL_FRAME_BYTES = 112;
+inline constexpr int32_t VM_CALL_FRAME_BYTES = 144;
 // Set in the program counter by a call or return that switched the frame to
 // other code: the release loop then reloads the code and its handler table.
 inline constexpr int32_t VM_PC_SWITCHED = 0x40000000;

@@ -35,8 +35,8 @@ void VMString_Release(uint32_t handle);
 // ---------------------------------------------------------------------------
 // Stack checks.
 
-inline uint8_t& VM_Mark(VMExec* exec, const uint8_t* p) {
-    return exec->pCellMarks[static_cast<size_t>(p - exec->pStack) >> 2];
+inline uint8_t& VM_Mark(const VMExec* exec, const uint8_t* p) {
+    return *reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) >> 2) + exec->markBias);
 }
 
 // Bytes on the stack above the frame base.
@@ -61,8 +61,11 @@ inline bool VM_Has(VMExec* exec, const uint8_t* sp, int64_t bytes) {
 // Kinds whose payload is no reference.
 inline bool VM_PlainKind(uint32_t kind) {
     kind &= MASK_KIND_RVALUE;
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET;
+    // The small kinds by a bit each: one test where a chain of compares
+    // stood on the hot paths.
+    constexpr uint32_t kPlain = 1u << VALUE_REAL | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL |
+                                1u << VALUE_UNDEFINED | 1u << VALUE_NULL;
+    return kind < 32 ? ((kPlain >> kind) & 1) != 0 : kind == VALUE_UNSET;
 }
 
 // ---------------------------------------------------------------------------
@@ -116,8 +119,13 @@ inline void VM_WriteString(VMExec* exec, uint8_t* p, RefString* record) {
 void VM_DropMarked(VMExec* exec, uint8_t* p, int bytes);
 inline void VM_Drop(VMExec* exec, uint8_t* p, int bytes) {
     uint8_t* m = &VM_Mark(exec, p);
-    // The commonest: one value without references (an argument or result).
-    if (bytes == 16 && m[0] == MARK_VALUE && m[1] == MARK_NONE && m[2] == MARK_NONE && m[3] == MARK_NONE) {
+    // The commonest: one value without references (an argument or result),
+    // its four marks read as one word (the first in its low byte).
+    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "the first mark is the low byte");
+    uint32_t marks;
+    std::memcpy(&marks, m, 4);
+    if (bytes == 16 && marks == MARK_VALUE) {
         uint32_t kind;
         std::memcpy(&kind, p + 12, 4);
         if (VM_PlainKind(kind)) {

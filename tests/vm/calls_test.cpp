@@ -70,6 +70,36 @@ TEST_F(CallsTest, ScriptCallsReturnOneValue) {
     EXPECT_EQ(RunText("call.i 100003 0\n"), "number:39");
 }
 
+// The loop chains an argument's arithmetic into the call that takes it, a
+// sum into the return that gives it back, and a variable's push into its
+// return. Each gives what the handlers give, and what the chained step does
+// not serve (a string, extra items on the stack, an unset local, a script
+// that does not exist) goes to the handlers with their results and errors.
+TEST_F(CallsTest, ChainedCallsAndReturnsAsTheHandlers) {
+    Scripts({
+        // 0: n + (n - 1) + ... + 1, recursing on n - 1
+        "push.v arg.0\npush.d 1\nset.d.v:lt\nbf more\npush.d 0\nconv.d.v\nret.v\n"
+        "more: push.v arg.0\npush.d 1\nsub.d.v\ncall.i 100000 1\npush.v arg.0\nadd.v.v\nret.v\n",
+        // 1: its argument, as pushed
+        "push.v arg.0\nret.v\n",
+        // 2: a string local
+        "pushi 7\nconv.i.s\nconv.s.v\npop.v.v local.100000\npush.v local.100000\nret.v\n",
+        // 3: a sum with an item below it
+        "push.d 9\nconv.d.v\npush.v arg.0\npush.v arg.0\nadd.v.v\nret.v\n",
+        // 4: an unset local
+        "push.v local.100001\nret.v\n",
+        // 5: its argument plus one, passed on to a script that does not exist
+        "push.v arg.0\npush.d 1\nadd.d.v\ncall.i 100009 1\nret.v\n",
+    });
+    EXPECT_EQ(RunText("push.d 100\nconv.d.v\ncall.i 100000 1\n"), "number:5050");
+    EXPECT_EQ(RunText("push.d 3\nconv.d.v\ncall.i 100001 1\n"), "number:3");
+    EXPECT_EQ(RunText("pushi 5\nconv.i.s\nconv.s.v\ncall.i 100001 1\n"), "string:5");
+    EXPECT_EQ(RunText("call.i 100002 0\n"), "string:7");
+    EXPECT_EQ(RunText("push.d 4\nconv.d.v\ncall.i 100003 1\n"), "number:8");
+    EXPECT_NE(ErrorOf("call.i 100004 0\n"), "");
+    EXPECT_NE(ErrorOf("push.d 4\nconv.d.v\ncall.i 100005 1\n"), "");
+}
+
 // While profiling, a script call opens an entry for its code that its
 // return closes, and a built-in call one of its own around the call.
 TEST_F(CallsTest, ProfilingBracketsScriptAndBuiltinCalls) {
@@ -124,6 +154,10 @@ TEST_F(CallsTest, DeepRecursionGrowsTheStack) {
         call.i 100000 1
         push.v local.100001
         add.v.v
+        push.v arg.0
+        add.v.v
+        push.v local.100001
+        sub.v.v
         ret.v
     done:
         push.d 0
@@ -198,6 +232,10 @@ TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
     global1->pObj = m_other;
     EXPECT_EQ(RunText("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),
               "number:12");
+    // The same with the function held in a local, its result used on.
+    EXPECT_EQ(RunText("push.v global.100000\npop.v.v local.100000\npush.d 10\nconv.d.v\n"
+                      "push.v global.100001\npush.v local.100000\ncall.v 1\npush.d 1\nadd.d.v\n"),
+              "number:13");
     // A this that cannot become an object is a machine error.
     *global1 = RValue_Undefined();
     EXPECT_EQ(ErrorOf("push.d 10\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\n"),

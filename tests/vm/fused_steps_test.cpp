@@ -131,14 +131,18 @@ TEST_F(FusedStepsTest, ArgumentsAsSecondOperands) {
 // an int32 sum) gives the handlers' results and errors.
 TEST_F(FusedStepsTest, SinglePushesAndStores) {
     ExpectSteps({
-        {"push.d 3\nconv.d.v\npop.v.v global.100001\npush.v global.100001\n", VM_FUSED_PUSH, "number:3"},
+        {"push.d 3\nconv.d.v\npop.v.v global.100001\npush.v global.100001\n", VM_FUSED_PUSH_GLOBAL,
+         "number:3"},
+        {"push.d 2\nconv.d.v\npop.v.v self.100002\npush.v self.100002\n", VM_FUSED_PUSH_SELF, "number:2"},
         {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v local.100000\npush.v local.100000\n", VM_FUSED_POP,
          "string:7"},
-        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v self.100002\npush.v self.100002\n", VM_FUSED_POP, "string:7"},
+        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v self.100002\npush.v self.100002\n", VM_FUSED_POP_SELF,
+         "string:7"},
         {"push.d 3\nconv.d.v\npush.d 4\nconv.d.v\nmul.v.v\npush.d 1\nconv.d.v\nsub.v.v\n",
          VM_FUSED_STACK_ARITH, "number:11"},
         {"pushi 3\nconv.i.v\npushi 4\nconv.i.v\nadd.v.v\n", VM_FUSED_STACK_ARITH, "number:7"},
     });
+    ExpectSteps({{"push.v arg.1\n", VM_FUSED_PUSH_ARGUMENT, "number:1"}}, {Real(5), Real(1)});
     EXPECT_EQ(ErrorOf("push.v global.100005\n"),
               "Variable <unknown_object>.v5(100005, -2147483648) not set before reading it.");
 }

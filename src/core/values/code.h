@@ -80,6 +80,7 @@ public:
     const uint8_t* m_pBuffer = nullptr;
     void* m_pConvertedBuffer = nullptr; // memory-manager block, or null
     void* m_pJumpBuffer = nullptr;      // memory-manager block, or null
+    int32_t m_convertedSize = 0;        // the bytes the conversion covered
     // Set by the conversion when no instruction can reach the locals of a
     // call of the code: its calls then make no locals object.
     bool m_touchesNoLocals = false;

@@ -109,6 +109,7 @@ extern int g_nMaxIndexRange2;   // the addressed row's length, -1 when the row d
 // an owned pointer's object; the kind is left as it was.
 void FREE_RValue__Pre(RValue* v);
 void COPY_RValue__Post(RValue* dest); // the object part of the copy rule: the collector's notification
+extern bool g_fJSGarbageCollection;   // (collector.h) the notification is only wanted while it runs
 
 // Copies the 16 bytes field by field: values are usually built field by field
 // just before they are copied, and a single 16-byte load of them could not be
@@ -142,7 +143,9 @@ inline void COPY_RValue(RValue* dest, const RValue* src) {
                 if (record->m_Owner == nullptr) record->m_Owner = dest;
             }
             break;
-        case VALUE_OBJECT: COPY_RValue__Post(dest); break;
+        case VALUE_OBJECT:
+            if (g_fJSGarbageCollection) COPY_RValue__Post(dest);
+            break;
         // One value owns a pointed object: a copy that owned it too would
         // delete it a second time when released.
         case VALUE_PTR: dest->flags &= ~RVALUE_FLAG_OWNED; break;
