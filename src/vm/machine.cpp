@@ -1317,7 +1317,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
     uint8_t* sp = exec->pFrameBase;
     const int savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
-    const uint8_t* code = exec->pCode;
     const VMDecoded* table = exec->pHandlers;
     // The index is kept here and only read back from the frame when a
     // handler moved the program counter (a branch, an error, a catch, a
@@ -1364,7 +1363,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
     VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
-        code = exec->pCode;                                                                                  \
         table = exec->pHandlers;                                                                             \
         to = exec->nextIndex;                                                                                \
         VM_NEXT_STEP();                                                                                      \
@@ -1465,7 +1463,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
             if (exec->callDepth <= 0) break;
             sp = VM_LeaveCall(exec, sp);
             exec->pc &= ~VM_PC_SWITCHED;
-            code = exec->pCode;
             table = exec->pHandlers;
             index = exec->nextIndex;
             continue;
@@ -1476,7 +1473,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             exec->pc = d.next;
             exec->nextIndex = index + 1;
             inOrder = d.next;
-            uint8_t* next = d.handler(d.word, sp, code + d.offset + 4, exec);
+            uint8_t* next = d.handler(d.word, sp, exec->pCode + d.offset + 4, exec);
             if (next != nullptr) sp = next;
         }
     afterHandler:
@@ -1495,7 +1492,6 @@ void ExecRelease(VMExec* exec, RValue* result) {
                 sp = VM_LeaveCall(exec, sp);
             }
             exec->pc &= ~VM_PC_SWITCHED;
-            code = exec->pCode;
             table = exec->pHandlers;
             index = exec->nextIndex;
             if (exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
