@@ -114,6 +114,7 @@ TEST(WindowEntryPoints, TheCaptionChangesOnlyForCaptionSettingToolsOrWhenForced)
 TEST(FullScreenOnX, Inner) {
     if (!InXvfbRun()) GTEST_SKIP() << "run by FullScreenOnX.SwitchesByTheDisplayReset";
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    RequireXDisplay();
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     {
         ZQGLView view;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 bool InXvfbRun() {
@@ -17,9 +18,12 @@ bool XvfbInstalled() {
     return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
 }
 
-int RunOnXvfb(const char* screen, const char* filter, const std::string& environment, std::string* output) {
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+namespace {
+
+// One run of RunOnXvfb; a later attempt starts its search for a free
+// display elsewhere.
+int RunOnXvfbOnce(const char* self, const char* screen, const char* filter, const std::string& environment,
+                  int attempt, std::string* output) {
     // SDL picks X itself (no driver forced). The software driver's own
     // allocations live to the end of the process, so the leak check is off
     // for the inner run. xvfb-run's search for a free display is not atomic:
@@ -27,7 +31,7 @@ int RunOnXvfb(const char* screen, const char* filter, const std::string& environ
     // and the loser's SDL finds no X server. Starting each search at a number
     // of its own keeps parallel test programs apart (the number must come
     // before -a, which searches from it).
-    const std::string first = std::to_string(100 + getpid() % 800);
+    const std::string first = std::to_string(100 + (getpid() + 97 * attempt) % 800);
     const std::string command = "env -u SDL_VIDEODRIVER -u EGL_PLATFORM ZQ_XVFB_INNER=1 " + environment +
                                 " ASAN_OPTIONS=detect_leaks=0 xvfb-run -n " + first + " -a -s '-screen 0 " +
                                 screen + "' '" + self + "' --gtest_filter='" + filter + "' 2>&1";
@@ -39,6 +43,31 @@ int RunOnXvfb(const char* screen, const char* filter, const std::string& environ
     while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The exit status of an inner run that found no X server.
+constexpr int kNoXDisplay = 75;
+
+} // namespace
+
+void RequireXDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) return;
+    std::printf("no X server reached (SDL chose %s): the run starts again\n",
+                driver != nullptr ? driver : "none");
+    std::fflush(nullptr);
+    std::_Exit(kNoXDisplay);
+}
+
+int RunOnXvfb(const char* screen, const char* filter, const std::string& environment, std::string* output) {
+    char self[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+    int status = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        status = RunOnXvfbOnce(self, screen, filter, environment, attempt, output);
+        if (status != kNoXDisplay) break;
+    }
+    return status;
 }
 
 void ExpectPassesOnXvfb(const char* screen, const char* filter) {

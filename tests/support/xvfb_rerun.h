@@ -18,8 +18,15 @@ bool XvfbInstalled();
 // Runs this program on a virtual screen ("WxHx24") with the tests of
 // `filter`, ZQ_XVFB_INNER and the variables of `environment` ("NAME=value
 // ..." as the shell reads them) set; returns the program's exit status (-1
-// when it did not exit) and its output.
+// when it did not exit) and its output. A run that found no X server is
+// started again, up to three times in all.
 int RunOnXvfb(const char* screen, const char* filter, const std::string& environment, std::string* output);
+
+// In the run on the virtual display, once SDL's video is up: when SDL did
+// not reach the X server (xvfb-run's search for a free display raced with
+// another run's, which can leave this run without a server), the run ends
+// at once with a status of its own, and RunOnXvfb starts it again.
+void RequireXDisplay();
 
 // The outer test's whole body: reruns this program on a virtual screen
 // ("WxHx24") with the tests of `filter` and expects exactly one test to run

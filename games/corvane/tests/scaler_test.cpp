@@ -192,6 +192,7 @@ protected:
         m_gl.ReleaseCurrent(); // the window's context is X's (GLX)
         Scaler::SetUp();
         if (HasFatalFailure()) return;
+        RequireXDisplay();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
         m_view.SetHidden(false);
         ASSERT_TRUE(WindowIs(1280, 720));
