@@ -1574,7 +1574,7 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     VMBuffer* buffer = code->m_pVM;
     exec->pChild = nullptr;
     exec->pPrev = nullptr;
-    exec->pStack = nullptr;
+    VM_SetStack(exec, nullptr, nullptr);
     exec->localsGiven = 0;
     exec->pLocals = nullptr;
     exec->pSelf = self;
@@ -1596,8 +1596,6 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     exec->currentOffset = 0;
     exec->pHandlers = nullptr;
     exec->pOffsetMap = nullptr;
-    exec->pCellMarks = nullptr;
-    exec->markBias = 0;
     exec->ownsLocals = false;
 }
 
