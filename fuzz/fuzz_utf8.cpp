@@ -16,10 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> other(data + half, data + size);
     other.push_back('\0');
 
+    // Stepping character by character lands on the terminator, having
+    // counted what utf8_strlen counts (a character above U+FFFF as two).
     int characters = utf8_strlen(s);
+    int counted = 0;
     const char* cursor = s;
-    for (int i = 0; i < characters; ++i) utf8_extract_char(&cursor);
-    if (*cursor != '\0') __builtin_trap();
+    while (*cursor != '\0') {
+        const char* before = cursor;
+        counted += utf8_code_units(utf8_extract_code(&before));
+        utf8_extract_char(&cursor);
+        if (cursor != before) __builtin_trap();
+    }
+    if (counted != characters || cursor != s + std::strlen(s)) __builtin_trap();
     utf8_strcmp(s, other.data());
     utf8_stricmp(s, other.data());
     utf8_strncmp(s, other.data(), static_cast<int>(size % 7) - 1);

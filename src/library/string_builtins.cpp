@@ -1,6 +1,13 @@
-// String built-ins. Characters decode by the UTF-8 rules of library/utf8.h;
+// String built-ins. Characters decode by the UTF-8 rules of core/base/utf8.h;
 // results are built in growable strings, never in fixed buffers, so no
 // script-chosen width, count or position can write past an allocation.
+//
+// A character above U+FFFF takes two positions (its surrogate pair) but its
+// bytes are never parted: a cut that falls between its two positions moves
+// past the character, so its text belongs to its first position and its
+// second position is empty text. string_char_at over every position, or
+// string_copy of adjacent ranges, therefore joins back into the original
+// text, and no result is invalid UTF-8 that the input did not already hold.
 #include "library/string_builtins.h"
 
 #include <clocale>
@@ -48,16 +55,28 @@ void SetReal(RValue& result, double v) {
     ZQSetResultReal(result, v);
 }
 
-// The code at p and the pointer past it; the caller has checked *p != 0.
-uint16_t Next(const char*& p) {
-    return utf8_extract_char(&p);
+// The whole code at p and the pointer past it; the caller has checked *p != 0.
+uint32_t Next(const char*& p) {
+    return utf8_extract_code(&p);
 }
 
-void AppendCode(std::string& out, uint16_t code) {
-    char bytes[3];
+void AppendCode(std::string& out, uint32_t code) {
+    char bytes[4];
     char* cursor = bytes;
-    utf8_add_char(&cursor, code);
+    utf8_add_code(&cursor, code);
     out.append(bytes, static_cast<size_t>(cursor - bytes));
+}
+
+// The text of positions [first, first + count) as its bytes' bounds: first
+// counts from 1 (below 1 reads as 1), count < 0 as 0.
+struct Span {
+    const char* from;
+    const char* to;
+};
+Span PositionSpan(const char* text, int64_t first, int64_t count) {
+    const int64_t skipped = first > 1 ? first - 1 : 0;
+    return {String_SkipCharacters(text, skipped),
+            String_SkipCharacters(text, skipped + (count > 0 ? count : 0))};
 }
 
 // Re-encodes the characters of [from, to) (malformed input comes out
@@ -185,7 +204,7 @@ void F_StringPos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
         return;
     }
     int position = 1;
-    for (const char* p = haystack; p < found && *p != 0; Next(p)) ++position;
+    for (const char* p = haystack; p < found && *p != 0;) position += utf8_code_units(Next(p));
     SetReal(r, position);
 }
 
@@ -193,34 +212,43 @@ void F_StringPos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 // the end of the text or at a character whose code is 0.
 void F_StringCopy(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const char* text = Text(a, 0);
-    int64_t index = ZQGetInt32(a, 1);
-    int64_t count = ZQGetInt32(a, 2);
-    const char* start = String_SkipCharacters(text, index - 1);
-    const char* end = start;
-    for (int64_t taken = 0; taken < count && *end != 0; ++taken) {
+    const Span span = PositionSpan(text, ZQGetInt32(a, 1), ZQGetInt32(a, 2));
+    const char* end = span.from;
+    while (end < span.to) {
         const char* p = end;
         if (Next(p) == 0) break;
         end = p;
     }
-    SetString(r, std::string(start, static_cast<size_t>(end - start)));
+    SetString(r, std::string(span.from, static_cast<size_t>(end - span.from)));
 }
 
-// The character at index (index <= 1: the first), or null past the end.
-const char* CharacterAt(const char* text, int32_t index) {
-    const char* p = String_SkipCharacters(text, static_cast<int64_t>(index) - 1);
-    return *p != 0 ? p : nullptr;
-}
 void F_StringCharAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* text = Text(a, 0);
-    const char* p = CharacterAt(text, ZQGetInt32(a, 1));
+    const Span span = PositionSpan(Text(a, 0), ZQGetInt32(a, 1), 1);
     std::string out;
-    if (p != nullptr) AppendCode(out, Next(p));
+    AppendReencoded(out, span.from, span.to);
     SetString(r, out);
 }
+// The 16-bit code at index (index <= 1: the first): a character above
+// U+FFFF answers its high surrogate at its first position and its low
+// surrogate at its second.
 void F_StringOrdAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const char* text = Text(a, 0);
-    const char* p = CharacterAt(text, ZQGetInt32(a, 1));
-    SetReal(r, p != nullptr ? Next(p) : -1.0);
+    const int64_t index = ZQGetInt32(a, 1);
+    int64_t position = 1;
+    for (const char* p = text; *p != 0;) {
+        const uint32_t code = Next(p);
+        const int units = utf8_code_units(code);
+        if (index < position + units) {
+            if (units == 1) {
+                SetReal(r, code);
+            } else {
+                SetReal(r, index <= position ? utf8_high_surrogate(code) : utf8_low_surrogate(code));
+            }
+            return;
+        }
+        position += units;
+    }
+    SetReal(r, -1.0);
 }
 void F_StringByteAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const char* text = Text(a, 0);
@@ -242,12 +270,13 @@ void F_StringDelete(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const char* text = Text(a, 0);
     int32_t index = ZQGetInt32(a, 1);
     int32_t count = ZQGetInt32(a, 2);
-    const char* at = String_SkipCharacters(text, static_cast<int64_t>(index) - 1);
+    const Span span = PositionSpan(text, index, count);
+    const char* at = span.from;
     if (count <= 0 || index < 1 || *at == 0) {
         SetString(r, text);
         return;
     }
-    const char* after = String_SkipCharacters(at, count);
+    const char* after = span.to;
     std::string out;
     AppendReencoded(out, text, at);
     AppendReencoded(out, after, after + std::strlen(after));
@@ -258,7 +287,7 @@ void F_StringInsert(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     std::string inserted = Text(a, 0);
     const char* text = Text(a, 1);
     int32_t index = ZQGetInt32(a, 2);
-    const char* at = String_SkipCharacters(text, static_cast<int64_t>(index) - 1);
+    const char* at = PositionSpan(text, index, 0).from;
     std::string out;
     AppendReencoded(out, text, at);
     out += inserted;
@@ -267,7 +296,8 @@ void F_StringInsert(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 }
 
 // Case mapping in the user's environment locale, for this thread only (the
-// process locale stays "C" for every other text routine).
+// process locale stays "C" for every other text routine). Characters above
+// U+FFFF are outside the 16-bit character model and pass through unchanged.
 template <bool kUpper>
 void ChangeCase(RValue& r, const char* text) {
     locale_t userLocale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
@@ -275,7 +305,11 @@ void ChangeCase(RValue& r, const char* text) {
         userLocale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     std::string out;
     for (const char* p = text; *p != 0;) {
-        uint16_t code = Next(p);
+        const uint32_t code = Next(p);
+        if (code > 0xFFFF) {
+            AppendCode(out, code);
+            continue;
+        }
         wint_t c = code;
         if (userLocale != static_cast<locale_t>(nullptr)) {
             if (kUpper && iswlower_l(c, userLocale)) c = towupper_l(c, userLocale);
@@ -319,7 +353,7 @@ template <class Keep>
 void Filter(RValue& r, const char* text, Keep keep) {
     std::string out;
     for (const char* p = text; *p != 0;) {
-        uint16_t code = Next(p);
+        uint32_t code = Next(p);
         if (code < 0x80 && keep(static_cast<char>(code))) out += static_cast<char>(code);
     }
     SetString(r, out);
@@ -407,7 +441,7 @@ void F_StringHashToNewline(RValue& r, CInstance*, CInstance*, int argc, RValue* 
     std::string out;
     bool escaped = false;
     for (const char* p = text; *p != 0;) {
-        uint16_t code = Next(p);
+        uint32_t code = Next(p);
         if (code == '\\') {
             out += '\\';
             escaped = true;
@@ -461,7 +495,7 @@ const LibraryBuiltinRow kStrings[] = {
 
 const char* String_SkipCharacters(const char* text, int64_t count) {
     const char* p = text;
-    for (int64_t i = 0; i < count && *p != 0; ++i) Next(p);
+    for (int64_t left = count; left > 0 && *p != 0;) left -= utf8_code_units(Next(p));
     return p;
 }
 
@@ -489,7 +523,7 @@ char* UTF8ToASCII(const char* text) {
     if (text == nullptr || *text == 0) return nullptr;
     std::string out;
     for (const char* p = text; *p != 0;) {
-        uint16_t code = Next(p);
+        uint32_t code = Next(p);
         if (code < 0x80) out += static_cast<char>(code);
     }
     return ZQStrDup(out.c_str());

@@ -19,5 +19,6 @@ double ZQVTL_StringByteAt(const char* text, int position);
 char* UTF8ToASCII(const char* text);
 
 // The position `count` characters on from `text` (count <= 0: text itself),
-// stopping at the terminator.
+// stopping at the terminator. A character above U+FFFF counts two; a count
+// that ends between them moves past the whole character.
 const char* String_SkipCharacters(const char* text, int64_t count);

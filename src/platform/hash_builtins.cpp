@@ -22,14 +22,22 @@ namespace {
 constexpr size_t kFileDigestPiece = 2048;
 
 // Each character as one little-endian 16-bit unit (the low 16 bits of its
-// code), without a terminator.
+// code; a character above U+FFFF as its two surrogates), without a terminator.
 std::vector<unsigned char> UnitForm(const char* text) {
     std::vector<unsigned char> units;
+    const auto push = [&units](uint16_t unit) {
+        units.push_back(static_cast<unsigned char>(unit & 0xFF));
+        units.push_back(static_cast<unsigned char>(unit >> 8));
+    };
     const char* p = text;
     while (*p != '\0') {
-        const uint16_t code = utf8_extract_char(&p);
-        units.push_back(static_cast<unsigned char>(code & 0xFF));
-        units.push_back(static_cast<unsigned char>(code >> 8));
+        const uint32_t code = utf8_extract_code(&p);
+        if (utf8_code_units(code) == 2) {
+            push(utf8_high_surrogate(code));
+            push(utf8_low_surrogate(code));
+        } else {
+            push(static_cast<uint16_t>(code));
+        }
     }
     return units;
 }

@@ -195,6 +195,113 @@ TEST(StringBuiltins, CaseMappingUsesTheEnvironmentLocale) {
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the process locale is untouched";
 }
 
+// A character above U+FFFF takes two positions and its text belongs to the
+// first: a cut between them moves past it, so nothing a position cuts is
+// ever invalid UTF-8, and case mapping passes it through unchanged.
+#define ZQ_SMILE "\xF0\x9F\x98\x80" // U+1F600, surrogates D83D DE00
+
+bool IsValidUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80                    ? 1
+                              : lead >= 0xC2 && lead <= 0xDF ? 2
+                              : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                             : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST(StringBuiltins, CharactersAboveTheBasicPlaneAreNeverCut) {
+    struct Case {
+        const char* name;
+        std::vector<ZQRValue> args;
+        const char* expected;
+    };
+    Case cases[] = {
+        // At the start: positions 1-2 are the smile, 3 is x.
+        {"string_copy", {ZQRValue(ZQ_SMILE "xy"), 1.0, 1.0}, ZQ_SMILE},
+        {"string_copy", {ZQRValue(ZQ_SMILE "xy"), 2.0, 1.0}, ""},
+        {"string_copy", {ZQRValue(ZQ_SMILE "xy"), 2.0, 2.0}, "x"},
+        {"string_copy", {ZQRValue(ZQ_SMILE "xy"), 0.0, 3.0}, ZQ_SMILE "x"},
+        {"string_char_at", {ZQRValue(ZQ_SMILE "x"), 1.0}, ZQ_SMILE},
+        {"string_char_at", {ZQRValue(ZQ_SMILE "x"), 2.0}, ""},
+        {"string_char_at", {ZQRValue(ZQ_SMILE "x"), 3.0}, "x"},
+        {"string_delete", {ZQRValue(ZQ_SMILE "x"), 1.0, 1.0}, "x"},
+        {"string_insert", {ZQRValue("-"), ZQRValue(ZQ_SMILE "x"), 2.0}, ZQ_SMILE "-x"},
+        // In the middle: a is 1, the smile 2-3, b is 4.
+        {"string_copy", {ZQRValue("a" ZQ_SMILE "b"), 1.0, 2.0}, "a" ZQ_SMILE},
+        {"string_copy", {ZQRValue("a" ZQ_SMILE "b"), 3.0, 2.0}, "b"},
+        {"string_delete", {ZQRValue("a" ZQ_SMILE "b"), 2.0, 1.0}, "ab"},
+        {"string_delete", {ZQRValue("a" ZQ_SMILE "b"), 3.0, 1.0}, "a" ZQ_SMILE "b"},
+        {"string_delete", {ZQRValue("a" ZQ_SMILE "b"), 3.0, 2.0}, "a" ZQ_SMILE},
+        {"string_insert", {ZQRValue("-"), ZQRValue("a" ZQ_SMILE "b"), 2.0}, "a-" ZQ_SMILE "b"},
+        {"string_insert", {ZQRValue("-"), ZQRValue("a" ZQ_SMILE "b"), 3.0}, "a" ZQ_SMILE "-b"},
+        {"string_replace_all",
+         {ZQRValue("a" ZQ_SMILE "b" ZQ_SMILE), ZQRValue(ZQ_SMILE), ZQRValue("!")},
+         "a!b!"},
+        {"string_replace",
+         {ZQRValue("a" ZQ_SMILE "b"), ZQRValue("b"), ZQRValue(ZQ_SMILE)},
+         "a" ZQ_SMILE ZQ_SMILE},
+        {"string_hash_to_newline", {ZQRValue(ZQ_SMILE "#")}, ZQ_SMILE "\r\n"},
+        {"string_letters", {ZQRValue("a" ZQ_SMILE "b")}, "ab"},
+        // At the end: a is 1, b is 2, the smile 3-4.
+        {"string_copy", {ZQRValue("ab" ZQ_SMILE), 3.0, 100.0}, ZQ_SMILE},
+        {"string_copy", {ZQRValue("ab" ZQ_SMILE), 4.0, 1.0}, ""},
+        {"string_char_at", {ZQRValue("ab" ZQ_SMILE), 4.0}, ""},
+        {"string_delete", {ZQRValue("ab" ZQ_SMILE), 2.0, 2.0}, "a"},
+        {"string_delete", {ZQRValue("ab" ZQ_SMILE), 4.0, 1.0}, "ab" ZQ_SMILE},
+        {"string_insert", {ZQRValue("-"), ZQRValue("ab" ZQ_SMILE), 4.0}, "ab" ZQ_SMILE "-"},
+        // Case mapping of mixed text, in the C locale and a UTF-8 one.
+        {"string_upper", {ZQRValue(ZQ_SMILE "x")}, ZQ_SMILE "X"},
+        {"string_upper", {ZQRValue("a" ZQ_SMILE ZQ_SMILE "b")}, "A" ZQ_SMILE ZQ_SMILE "B"},
+        {"string_lower", {ZQRValue("A" ZQ_SMILE "B")}, "a" ZQ_SMILE "b"},
+    };
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        ScopedEnv environment("LC_ALL", locale);
+        for (Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " in " << locale << " expecting \"" << c.expected << "\"");
+            const std::string got = Str(c.name, c.args);
+            EXPECT_EQ(got, c.expected);
+            EXPECT_TRUE(IsValidUtf8(got));
+        }
+    }
+    ScopedEnv environment("LC_ALL", "C.UTF-8");
+    EXPECT_EQ(Str("string_upper", {ZQRValue("\xC3\xA9" ZQ_SMILE "\xC3\xA9")}),
+              "\xC3\x89" ZQ_SMILE "\xC3\x89");
+
+    // Lengths, searches and codes count the smile as its two surrogates.
+    EXPECT_EQ(Real("string_length", {ZQRValue(ZQ_SMILE "x")}), 3.0);
+    EXPECT_EQ(Real("string_length", {ZQRValue("a" ZQ_SMILE "b")}), 4.0);
+    EXPECT_EQ(Real("string_pos", {ZQRValue("b"), ZQRValue("a" ZQ_SMILE "b")}), 4.0);
+    EXPECT_EQ(Real("string_pos", {ZQRValue(ZQ_SMILE), ZQRValue("a" ZQ_SMILE "b")}), 2.0);
+    EXPECT_EQ(Real("string_ord_at", {ZQRValue("a" ZQ_SMILE "b"), 2.0}), 0xD83D);
+    EXPECT_EQ(Real("string_ord_at", {ZQRValue("a" ZQ_SMILE "b"), 3.0}), 0xDE00);
+    EXPECT_EQ(Real("string_ord_at", {ZQRValue("a" ZQ_SMILE "b"), 4.0}), 'b');
+    EXPECT_EQ(Real("string_ord_at", {ZQRValue("a" ZQ_SMILE), 4.0}), -1.0);
+    EXPECT_EQ(Real("ord", {ZQRValue(ZQ_SMILE)}), 0xD83D);
+
+    // Every position's text, and any two adjacent copies, join into the whole.
+    for (const char* text : {ZQ_SMILE "xy", "a" ZQ_SMILE "b", "ab" ZQ_SMILE, ZQ_SMILE ZQ_SMILE}) {
+        SCOPED_TRACE(text);
+        const int length = static_cast<int>(Real("string_length", {ZQRValue(text)}));
+        std::string joined;
+        for (int i = 1; i <= length; ++i) joined += Str("string_char_at", {ZQRValue(text), double(i)});
+        EXPECT_EQ(joined, text);
+        for (int k = 0; k <= length; ++k)
+            EXPECT_EQ(Str("string_copy", {ZQRValue(text), 1.0, double(k)}) +
+                          Str("string_copy", {ZQRValue(text), double(k + 1), double(length)}),
+                      text)
+                << "cut after position " << k;
+    }
+}
+#undef ZQ_SMILE
+
 TEST(StringBuiltins, AsciiOnlyCopy) {
     char* ascii = UTF8ToASCII(kHello);
     EXPECT_STREQ(ascii, "hllo");

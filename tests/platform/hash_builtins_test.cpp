@@ -33,6 +33,9 @@ TEST(StringDigests, BothFormsOfAbcEAndTheEmptyText) {
         // U+00E9: the bytes C3 A9, or the one unit E9 00.
         {"\xC3\xA9", "66ddcd97cfdeabb2f6fb8a999b4bc76f", "ed71e8ffd3d8c47c1a2e22c53cd384aa",
          "bf15be717ac1b080b4f1c456692825891ff5073d", "29cb44b6fba6968e58a7088a126fedc445f76645"},
+        // U+1F600: the bytes F0 9F 98 80, or its two surrogates 3D D8 00 DE.
+        {"\xF0\x9F\x98\x80", "2a02eac39d716a70ecf37579185927b6", "713b431f5caa0d142bea157989c96852",
+         "9c533688a979a858cbd6a43c9f91aba624651f18", "bd4b6549a78e142a44eb9a0a512f83a787e96967"},
         {"", "d41d8cd98f00b204e9800998ecf8427e", "d41d8cd98f00b204e9800998ecf8427e",
          "da39a3ee5e6b4b0d3255bfef95601890afd80709", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
     };

@@ -62,11 +62,11 @@ int String_Replace_Hash(char* text) {
     const char* in = text;
     char* out = text;
     char* lastWritten = nullptr; // start of the character written last
-    uint16_t previous = 0;       // the source character before the current one
+    uint32_t previous = 0;       // the source character before the current one
     int count = 0;
     while (*in != '\0') {
         const char* start = in;
-        uint16_t code = utf8_extract_char(&in);
+        uint32_t code = utf8_extract_code(&in);
         auto consumed = static_cast<size_t>(in - start);
         if (code == '#' && previous == '\\' && lastWritten != nullptr) {
             // "\#": the backslash already written becomes the "#".
@@ -76,8 +76,8 @@ int String_Replace_Hash(char* text) {
             lastWritten = out;
             if (code == '#') {
                 *out++ = '\n';
-            } else if (static_cast<size_t>(utf8_char_size(code)) <= consumed) {
-                utf8_add_char(&out, code);
+            } else if (static_cast<size_t>(utf8_code_size(code)) <= consumed) {
+                utf8_add_code(&out, code);
             } else {
                 // A sequence cut short by the terminator would grow when
                 // re-encoded; its bytes are kept so the text never outgrows
@@ -85,7 +85,7 @@ int String_Replace_Hash(char* text) {
                 std::memmove(out, start, consumed);
                 out += consumed;
             }
-            ++count;
+            count += utf8_code_units(code);
         }
         previous = code;
     }

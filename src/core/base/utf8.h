@@ -3,6 +3,13 @@
 // are trusted, so malformed text decodes to some code. A sequence cut short by
 // the terminating zero byte counts as one character, decodes with the missing
 // bytes as 0 and ends the string: no routine reads past the terminator.
+//
+// A character above U+FFFF (a well-formed four-byte sequence: lead F0-F4,
+// three continuation bytes, a code up to 0x10FFFF) is stepped over whole but
+// counts as two characters, its UTF-16 surrogate pair, wherever characters
+// are counted: so lengths and positions stay in 16-bit units while no walk
+// ever stops inside its bytes. The 16-bit routines answer its first
+// (high) surrogate; the *_code routines give and write the whole code.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +23,25 @@ uint16_t utf8_get_char(const char* text);
 void utf8_add_char(char** cursor, uint16_t code);
 // 1, 2 or 3: the bytes `code` takes.
 int utf8_char_size(uint16_t code);
+
+// As utf8_extract_char, with the whole code of a character above U+FFFF.
+uint32_t utf8_extract_code(const char** cursor);
+// As utf8_add_char, writing a code from 0x10000 to 0x10FFFF as four bytes
+// (a larger code keeps its low 16 bits, as utf8_add_char does).
+void utf8_add_code(char** cursor, uint32_t code);
+// 1 to 4: the bytes utf8_add_code writes for `code`.
+int utf8_code_size(uint32_t code);
+// The characters (16-bit units) a code counts as: 2 above 0xFFFF, else 1.
+inline int utf8_code_units(uint32_t code) {
+    return code > 0xFFFF ? 2 : 1;
+}
+// The high and low surrogates of a code above 0xFFFF.
+inline uint16_t utf8_high_surrogate(uint32_t code) {
+    return static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10));
+}
+inline uint16_t utf8_low_surrogate(uint32_t code) {
+    return static_cast<uint16_t>(0xDC00 + (code & 0x3FF));
+}
 
 // Characters before the terminating zero byte.
 int utf8_strlen(const char* text);

@@ -18,6 +18,7 @@ TEST(StringReplaceHash, LegacyHashesBecomeLineFeeds) {
         {"#x", "\nx", 2},
         {"\\##", "#\n", 2},
         {"\xC3\xA9#", "\xC3\xA9\n", 2},
+        {"\xF0\x9F\x98\x80#x", "\xF0\x9F\x98\x80\nx", 4}, // U+1F600 kept whole, counted as two
     };
     g_isNimbar = false;
     for (const Case& c : cases) {

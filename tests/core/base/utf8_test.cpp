@@ -27,12 +27,54 @@ TEST(Utf8, DecodesAndEncodesBmpCharacters) {
     EXPECT_EQ(utf8_char_size(0x800), 3);
 }
 
-TEST(Utf8, FourByteSequencesSplitAndCutSequencesStopAtTheTerminator) {
-    const char* emoji = "\xF0\x9F\x98\x80";
-    EXPECT_EQ(utf8_strlen(emoji), 2);
+// A character above U+FFFF is stepped over whole and counts as its two
+// surrogates; a lead of 0xF0 and up without three continuation bytes keeps
+// the three-byte rule.
+TEST(Utf8, FourByteCharactersStayWholeAndCutSequencesStopAtTheTerminator) {
+    const char* emoji = "\xF0\x9F\x98\x80x";
+    EXPECT_EQ(utf8_strlen(emoji), 3) << "two units, then the x it no longer swallows";
     const char* cursor = emoji;
-    EXPECT_EQ(utf8_extract_char(&cursor), 0x07D8);
-    EXPECT_EQ(cursor, emoji + 3);
+    EXPECT_EQ(utf8_extract_char(&cursor), 0xD83D) << "the 16-bit routines answer the high surrogate";
+    EXPECT_EQ(cursor, emoji + 4);
+    cursor = emoji;
+    EXPECT_EQ(utf8_extract_code(&cursor), 0x1F600u);
+    EXPECT_EQ(utf8_get_char(emoji + 4), 'x');
+    char out[5] = {};
+    char* w = out;
+    utf8_add_code(&w, 0x1F600);
+    EXPECT_EQ(w - out, 4);
+    EXPECT_STREQ(out, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8_code_size(0x1F600), 4);
+    EXPECT_EQ(utf8_code_size(0xFFFF), 3);
+    EXPECT_EQ(utf8_strlen("\xF0"
+                          "ab"),
+              1)
+        << "no continuation bytes: three bytes as before";
+    EXPECT_EQ(utf8_strlen("\xF0\x9F\x98"), 1) << "cut short by the terminator";
+    EXPECT_EQ(utf8_strlen("\xF4\x90\x80\x80"), 2) << "past U+10FFFF: three bytes and a stray byte";
+
+    // Comparisons count the pair as two but never stop inside it.
+    EXPECT_EQ(utf8_strncmp("\xF0\x9F\x98\x80"
+                           "a",
+                           "\xF0\x9F\x98\x80"
+                           "b",
+                           2),
+              0);
+    EXPECT_EQ(utf8_strncmp("\xF0\x9F\x98\x80"
+                           "a",
+                           "\xF0\x9F\x98\x80"
+                           "b",
+                           3),
+              'a' - 'b');
+    EXPECT_EQ(utf8_strncmp("\xF0\x9F\x98\x80"
+                           "a",
+                           "\xF0\x9F\x98\x80"
+                           "b",
+                           1),
+              0);
+    const char* mixed = "a\xF0\x9F\x98\x80"
+                        "b";
+    EXPECT_EQ(utf8_strstr(mixed, "b"), mixed + 5);
 
     // A three-byte lead with one byte before the terminator: one character,
     // missing bytes as 0, the cursor on the terminator.
