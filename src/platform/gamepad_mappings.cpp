@@ -61,38 +61,67 @@ int ElementId(const std::string& key) {
     return -1;
 }
 
+// leftx, lefty, rightx and righty: the elements whose halves bind apart.
+bool IsStickAxis(int id) {
+    return id >= 16 && id <= 19;
+}
+
 } // namespace
 
 // The hat's mask is read after the "." rather than from a fixed position, so
 // a two-digit hat number parses and a short value is never read past.
 void SGamepadEntry::FromString(const char* value) {
+    const char* p = value;
+    int half = 0;
+    if (*p == '+' || *p == '-') half = *p++ == '+' ? 1 : -1;
+    const size_t length = std::strlen(p);
+    const bool tilde = length > 0 && p[length - 1] == '~';
     int index = -1, mask = -1;
     bool ok = false;
     int kind = kUnset;
-    switch (value[0]) {
+    switch (p[0]) {
         case 'h': {
             kind = kHat;
-            const char* dot = std::strchr(value, '.');
-            ok = dot != nullptr && ReadNumber(value + 1, &index) && ReadNumber(dot + 1, &mask);
+            const char* dot = std::strchr(p, '.');
+            ok = dot != nullptr && ReadNumber(p + 1, &index) && ReadNumber(dot + 1, &mask);
             break;
         }
         case 'b':
             kind = kButton;
-            ok = ReadNumber(value + 1, &index);
+            ok = ReadNumber(p + 1, &index);
             break;
         case 'a':
             kind = kAxis;
-            ok = ReadNumber(value + 1, &index);
+            ok = ReadNumber(p + 1, &index);
             break;
         default: break;
     }
     if (!ok) {
-        rel_csol->Output("Unable to parse gamepad mapping value - %s", value);
+        rel_csol->Output("Unable to parse gamepad mapping value - %s\n", value);
         return;
     }
     this->kind = kind;
     this->index = index;
     this->hatMask = kind == kHat ? mask : -1;
+    this->axisHalf = kind == kAxis ? half : 0;
+    this->inverted = kind == kAxis && tilde;
+}
+
+std::string SGamepadEntry::ToString() const {
+    char text[40];
+    switch (kind) {
+        case kHat: std::snprintf(text, sizeof text, "h%d.%d", index, hatMask); break;
+        case kButton: std::snprintf(text, sizeof text, "b%d", index); break;
+        case kAxis:
+            std::snprintf(text, sizeof text, "%sa%d%s",
+                          axisHalf > 0   ? "+"
+                          : axisHalf < 0 ? "-"
+                                         : "",
+                          index, inverted ? "~" : "");
+            break;
+        default: return std::string();
+    }
+    return text;
 }
 
 SGamepadMapping::SGamepadMapping(const char* guid, const char* name) : m_guid(guid), m_name(name) {}
@@ -126,8 +155,13 @@ SGamepadMapping* SGamepadMapping::CreateFromString(const char* line) {
             else
                 mapping->m_platform = kGamepadPlatformWindows;
         } else if (!value.empty()) {
-            const int id = ElementId(key);
-            if (id >= 0) mapping->m_entries[id].FromString(value.c_str());
+            const bool halfKey = !key.empty() && (key[0] == '+' || key[0] == '-');
+            const int id = ElementId(halfKey ? key.substr(1) : key);
+            if (id >= 0) {
+                SGamepadEntry& entry = halfKey && IsStickAxis(id) ? mapping->m_halfEntries[id][key[0] == '+']
+                                                                  : mapping->m_entries[id];
+                entry.FromString(value.c_str());
+            }
         }
         pos = end + 1;
     }
@@ -180,7 +214,6 @@ SGamepadMapping* SGamepadMapping::FindFromGUID(const unsigned char* guid) {
 
 std::string SGamepadMapping::Export() {
     std::string out;
-    char number[40];
     for (const SGamepadMapping* m = s_pGPDatabaseEntries; m != nullptr; m = m->m_pNext) {
         out += m->m_guid;
         out += ',';
@@ -191,17 +224,19 @@ std::string SGamepadMapping::Export() {
                                                         : "Windows";
         out += ',';
         for (int i = 0; i < kGamepadElementCount; ++i) {
-            const SGamepadEntry& e = m->m_entries[i];
-            if (e.kind == SGamepadEntry::kUnset) continue;
-            if (e.kind == SGamepadEntry::kHat)
-                std::snprintf(number, sizeof number, "h%d.%d", e.index, e.hatMask);
-            else
-                std::snprintf(number, sizeof number, "%c%d", e.kind == SGamepadEntry::kAxis ? 'a' : 'b',
-                              e.index);
-            out += g_GPName2Id[i];
-            out += ':';
-            out += number;
-            out += ',';
+            const struct {
+                const char* sign;
+                const SGamepadEntry& entry;
+            } bindings[] = {
+                {"", m->m_entries[i]}, {"-", m->m_halfEntries[i][0]}, {"+", m->m_halfEntries[i][1]}};
+            for (const auto& binding : bindings) {
+                if (binding.entry.kind == SGamepadEntry::kUnset) continue;
+                out += binding.sign;
+                out += g_GPName2Id[i];
+                out += ':';
+                out += binding.entry.ToString();
+                out += ',';
+            }
         }
         out += '\n';
     }
@@ -220,7 +255,9 @@ void SGamepadMapping::FreeAll() {
 // this system, so each is taken as a Linux mapping whatever its line says.
 // Every start (a restarted game too) builds the list anew: lines added by
 // scripts went to SDL as well, so they come back from its database rather
-// than piling up as copies.
+// than piling up as copies (a line of "gamecontrollerdb.txt" read again
+// comes back once more, no further). The file's lines go to SDL too, or
+// the pads would never use them; SDL reads SDL_GAMECONTROLLERCONFIG itself.
 void GamepadMappings_LoadAtStart() {
     SGamepadMapping::FreeAll();
     const int count = SDL_GameControllerNumMappings();
@@ -231,7 +268,8 @@ void GamepadMappings_LoadAtStart() {
             m->m_platform = kGamepadPlatformLinux;
         SDL_free(line);
     }
-    SGamepadMapping::CreateFromFile("gamecontrollerdb.txt");
+    SGamepadMapping::CreateFromFile("gamecontrollerdb.txt",
+                                    [](const char* line) { SDL_GameControllerAddMapping(line); });
     if (char* value = EnvironmentGetVariable("SDL_GAMECONTROLLERCONFIG")) {
         if (SGamepadMapping::CreateFromString(value) == nullptr)
             rel_csol->Output("Unable to parse mapping string - %s\n", value);

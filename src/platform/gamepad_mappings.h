@@ -2,7 +2,11 @@
 // model plays which role of a standard controller, one mapping per line in
 // the game-controller database's text format. Loaded at start-up from SDL's
 // own database, "gamecontrollerdb.txt" and SDL_GAMECONTROLLERCONFIG; scripts
-// add lines and read the whole database back.
+// add lines and read the whole database back. The pads read their devices
+// through SDL's game controllers, so every line that takes effect is handed
+// to SDL too, and the values are read in SDL's grammar: "+a1"/"-a1" bind the
+// positive or negative half of raw axis 1, "a2~" reads axis 2 reversed, and
+// a key "+leftx"/"-leftx" binds only that half of a stick's axis.
 #pragma once
 
 #include <string>
@@ -24,9 +28,18 @@ struct SGamepadEntry {
     int kind = kUnset;
     int index = -1;
     int hatMask = -1;
-    // Parses one value ("a<n>", "b<n>", "h<n>.<m>"); anything else is
-    // reported on the release console and leaves the entry unset.
+    // An axis input's range: 0 the whole axis, +1 its positive half ("+a<n>"),
+    // -1 its negative half ("-a<n>"), read as 0 to full.
+    int axisHalf = 0;
+    // An axis input read reversed ("a<n>~").
+    bool inverted = false;
+    // Parses one value ("a<n>", "+a<n>", "-a<n>", any of them followed by
+    // "~", "b<n>", "h<n>.<m>"); a sign or "~" on a button or hat means
+    // nothing in SDL's grammar and is passed over. Anything else is reported
+    // on the release console and leaves the entry as it was.
     void FromString(const char* value);
+    // The value as a line writes it; empty for an unset entry.
+    std::string ToString() const;
 };
 
 struct SGamepadMapping {
@@ -38,6 +51,11 @@ struct SGamepadMapping {
     std::string m_name;
     int m_platform = -1;
     SGamepadEntry m_entries[kGamepadElementCount];
+    // The halves of the four stick axes bound apart ("-leftx:", "+leftx:"),
+    // by element id: [0] the negative half, [1] the positive. A sign before
+    // any other element means nothing in SDL's grammar (a trigger is one half
+    // already), so such a key binds the element whole.
+    SGamepadEntry m_halfEntries[kGamepadElementCount][2];
 
     // Newest first.
     static SGamepadMapping* s_pGPDatabaseEntries;
@@ -54,7 +72,8 @@ struct SGamepadMapping {
     // The newest mapping of this build's platform whose GUID matches the 16
     // bytes (as lower-case hexadecimal, compared without case); null if none.
     static SGamepadMapping* FindFromGUID(const unsigned char* guid);
-    // One line per mapping, newest first.
+    // One line per mapping, newest first; an element's halves follow its
+    // whole binding.
     static std::string Export();
     // Frees every mapping (end of the game, tests).
     static void FreeAll();

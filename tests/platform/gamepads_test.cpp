@@ -254,7 +254,7 @@ TEST_F(MappingTest, BadLinesAndValues) {
     EXPECT_EQ(m->m_entries[2].kind, SGamepadEntry::kUnset);
     EXPECT_EQ(m->m_entries[3].index, 3);
     EXPECT_EQ(m->m_entries[0].index, 2);
-    EXPECT_EQ(release.Text(), "Unable to parse gamepad mapping value - q1");
+    EXPECT_EQ(release.Text(), "Unable to parse gamepad mapping value - q1\n");
     // A field without a colon ends the walk.
     m = SGamepadMapping::CreateFromString("g,n,a:b0,stop,b:b1");
     EXPECT_EQ(m->m_entries[1].kind, SGamepadEntry::kUnset);
@@ -264,6 +264,67 @@ TEST_F(MappingTest, BadLinesAndValues) {
     unsigned char guid[16] = {};
     guid[15] = 1;
     EXPECT_EQ(SGamepadMapping::FindFromGUID(guid), nullptr);
+}
+
+// Half axes and reversed axes, in and out, as SDL's grammar reads them.
+TEST_F(MappingTest, HalfAxesAndInvertedAxesAreKept) {
+    const struct {
+        const char* field;
+        int element;
+        int slot; // -1 or +1: the element's half, 0 the whole element
+        int kind;
+        int index;
+        int axisHalf;
+        bool inverted;
+        const char* exported; // "" when the field is exported as it is
+    } rows[] = {
+        {"dpup:-a1", 12, 0, SGamepadEntry::kAxis, 1, -1, false, ""},
+        {"dpdown:+a1", 13, 0, SGamepadEntry::kAxis, 1, +1, false, ""},
+        {"leftx:a0~", 16, 0, SGamepadEntry::kAxis, 0, 0, true, ""},
+        {"righttrigger:-a5~", 7, 0, SGamepadEntry::kAxis, 5, -1, true, ""},
+        {"-lefty:h0.1", 17, -1, SGamepadEntry::kHat, 0, 0, false, ""},
+        {"+lefty:b3", 17, +1, SGamepadEntry::kButton, 3, 0, false, ""},
+        {"-rightx:+a4", 18, -1, SGamepadEntry::kAxis, 4, +1, false, ""},
+        {"+righty:-a4~", 19, +1, SGamepadEntry::kAxis, 4, -1, true, ""},
+        // A sign before a trigger or a button, or on a button's value, means nothing.
+        {"+lefttrigger:a2", 6, 0, SGamepadEntry::kAxis, 2, 0, false, "lefttrigger:a2"},
+        {"-x:b2", 2, 0, SGamepadEntry::kButton, 2, 0, false, "x:b2"},
+        {"y:+b7~", 3, 0, SGamepadEntry::kButton, 7, 0, false, "y:b7"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        SGamepadMapping::FreeAll();
+        const std::string line =
+            std::string("00000000000000000000000000000abc,zzz pad,platform:Linux,") + row.field;
+        SGamepadMapping* m = SGamepadMapping::CreateFromString(line.c_str());
+        ASSERT_NE(m, nullptr);
+        const SGamepadEntry& e =
+            row.slot == 0 ? m->m_entries[row.element] : m->m_halfEntries[row.element][row.slot > 0];
+        EXPECT_EQ(e.kind, row.kind);
+        EXPECT_EQ(e.index, row.index);
+        EXPECT_EQ(e.axisHalf, row.axisHalf);
+        EXPECT_EQ(e.inverted, row.inverted);
+        const std::string exported = *row.exported != 0 ? row.exported : row.field;
+        EXPECT_EQ(SGamepadMapping::Export(),
+                  "00000000000000000000000000000abc,zzz pad,platform:linux," + exported + ",\n");
+    }
+    EXPECT_EQ(release.Text(), "") << "every form above is read";
+
+    // Both halves and the whole of one axis, exported whole first; the
+    // export reads back to itself.
+    SGamepadMapping::FreeAll();
+    SGamepadMapping::CreateFromString("0abc,zzz pad,platform:Linux,+leftx:h0.2,leftx:a0,-leftx:h0.8,a:b0");
+    const std::string once = SGamepadMapping::Export();
+    EXPECT_EQ(once, "0abc,zzz pad,platform:linux,a:b0,leftx:a0,-leftx:h0.8,+leftx:h0.2,\n");
+    SGamepadMapping::CreateFromString(once.substr(0, once.size() - 1).c_str());
+    EXPECT_EQ(SGamepadMapping::Export(), once + once);
+
+    // What is still not read is reported once per field, each on a line.
+    SGamepadMapping::CreateFromString("0abc,zzz pad,dpup:+q1,dpdown:~,leftx:-,b:b1");
+    EXPECT_EQ(release.Text(), "Unable to parse gamepad mapping value - +q1\n"
+                              "Unable to parse gamepad mapping value - ~\n"
+                              "Unable to parse gamepad mapping value - -\n");
+    EXPECT_EQ(SGamepadMapping::s_pGPDatabaseEntries->m_entries[1].index, 1);
 }
 
 TEST_F(MappingTest, LookupTakesTheNewestLinuxMappingWithoutCase) {
@@ -352,6 +413,71 @@ TEST_F(VirtualPad, AttachReadDetach) {
     EXPECT_EQ(events[0].index, 0);
     EXPECT_EQ(events[1].type, "gamepad lost");
     EXPECT_EQ(events[1].index, 0);
+}
+
+// A pad that only a mapping of "gamecontrollerdb.txt" makes a controller:
+// the file's line reaches SDL, and its half axes, reversed axis and stick
+// halves take effect in the values the pads read. Nothing is reported for
+// SDL's own database either: every form in it is read.
+TEST_F(VirtualPad, AFileMappingOfHalfAxesTakesEffect) {
+    EXPECT_EQ(release.Text().find("Unable to parse"), std::string::npos) << release.Text();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 3;
+    desc.nbuttons = 3;
+    desc.vendor_id = 0x7a7a;
+    desc.product_id = 0x0001;
+    desc.name = "zzz pad";
+    int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof guid);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    Pump();
+
+    TempSaveArea area;
+    const std::string line = std::string(guid) +
+                             ",zzz pad,platform:Linux,a:b0,dpup:-a1,dpdown:+a1,leftx:a0~,-lefty:b1,+lefty:b2,"
+                             "righttrigger:+a2,\n";
+    ASSERT_TRUE(LoadSave::WriteFile("gamecontrollerdb.txt", line.c_str(), static_cast<int>(line.size())));
+    Gamepads_Reset();
+    Platform_InitGamepadFunctions();
+    EXPECT_EQ(release.Text().find("Unable to parse"), std::string::npos) << release.Text();
+    device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    Pump();
+    ASSERT_EQ(Call(F_GamepadGetDeviceCount, {}), 1) << "the file's mapping made it a controller";
+    const VTGamePad& pad = *VTGamePad::Get(0);
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(joystick, nullptr);
+
+    const struct {
+        Sint16 axes[3];
+        Uint8 buttons[3];
+        float dpup, dpdown, leftx, lefty, righttrigger;
+    } steps[] = {
+        {{0, -32768, 0}, {0, 0, 0}, 1, 0, 0, 0, 0},
+        {{0, 32767, 0}, {0, 0, 0}, 0, 1, 0, 0, 0},
+        {{32767, 0, 32767}, {0, 1, 0}, 0, 0, -1, -1, 1},
+        {{-32768, 0, -32768}, {0, 0, 1}, 0, 0, 1, 1, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << "axes " << step.axes[0] << " " << step.axes[1] << " " << step.axes[2]);
+        for (int i = 0; i < 3; ++i) {
+            SDL_JoystickSetVirtualAxis(joystick, i, step.axes[i]);
+            SDL_JoystickSetVirtualButton(joystick, i, step.buttons[i]);
+        }
+        GamepadUpdateDevicesM();
+        EXPECT_EQ(pad.ButtonValue(SDL_CONTROLLER_BUTTON_DPAD_UP), step.dpup);
+        EXPECT_EQ(pad.ButtonValue(SDL_CONTROLLER_BUTTON_DPAD_DOWN), step.dpdown);
+        EXPECT_NEAR(pad.AxisValue(SDL_CONTROLLER_AXIS_LEFTX), step.leftx, 0.001);
+        EXPECT_NEAR(pad.AxisValue(SDL_CONTROLLER_AXIS_LEFTY), step.lefty, 0.001);
+        EXPECT_NEAR(pad.AxisValue(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), step.righttrigger, 0.001);
+    }
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    Pump();
 }
 
 } // namespace
