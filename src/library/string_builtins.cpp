@@ -159,20 +159,18 @@ void F_StringFormat(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 }
 
 // One character: up to 0x7F one byte (so 0 is the empty string and a
-// negative code keeps its low 7 bits), up to 0x7FF two bytes, else three
-// bytes from bits 12-15, 6-11 and 0-5.
+// negative code keeps its low 7 bits), else the character's own UTF-8
+// encoding: two or three bytes, four from 0x10000 to 0x10FFFF (which the
+// string built-ins count as two characters). A larger code keeps its low 16
+// bits, so no code ever yields an overlong or over-range sequence.
 void F_Chr(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     int32_t code = ZQGetInt32(a, 0);
-    char bytes[4] = {};
+    char bytes[5] = {};
     if (code <= 0x7F) {
         bytes[0] = static_cast<char>(code & 0x7F);
-    } else if (code <= 0x7FF) {
-        bytes[0] = static_cast<char>(0xC0 | (code >> 6 & 0x1F));
-        bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        bytes[0] = static_cast<char>(0xE0 | (code >> 12 & 0x0F));
-        bytes[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+        char* cursor = bytes;
+        utf8_add_code(&cursor, static_cast<uint32_t>(code));
     }
     SetString(r, bytes);
 }

@@ -68,7 +68,9 @@ TEST(StringBuiltins, CharactersCodesAndBytes) {
     EXPECT_EQ(Str("chr", {0x41}), "A");
     EXPECT_EQ(Str("chr", {0}), "");
     EXPECT_EQ(Str("chr", {-1}), "\x7F") << "a negative code keeps its low 7 bits";
-    EXPECT_EQ(Str("chr", {0x10041}), "\xE0\x81\x81") << "codes past 16 bits keep bits 0-15 in three bytes";
+    EXPECT_EQ(Str("chr", {0x1F600}), "\xF0\x9F\x98\x80") << "a code above 0xFFFF is its four-byte character";
+    EXPECT_EQ(Str("chr", {0x110041}), "A")
+        << "past 0x10FFFF a code keeps its low 16 bits, never an overlong form";
     EXPECT_EQ(Str("ansi_char", {0x1E9}), "\xE9");
     EXPECT_EQ(Real("ord", {ZQRValue("\xE2\x82\xAC")}), 8364.0);
     EXPECT_EQ(Real("ord", {ZQRValue("")}), 0.0);
