@@ -1,6 +1,7 @@
 // Reliable UDP on top of a pool socket: every reliable datagram carries a
 // checksum, a type and a sequence number, is kept until the peer
-// acknowledges it and is sent again while it is not. Incoming datagrams pass
+// acknowledges it and is sent again while it is not, within the bounds
+// below (a peer that never answers is given up). Incoming datagrams pass
 // the filter, which checks them, drops duplicates and collects the
 // acknowledgements to send back. Main thread only.
 //
