@@ -329,6 +329,26 @@ TEST_F(ReliableUdpTest, ManySendersCannotGrowTheListsWithoutBound) {
     EXPECT_EQ(g_ack_head, nullptr) << "silent peers' records expired";
 }
 
+// A record that makes room for new senders takes what was kept for its
+// peer with it; what was kept for others stays.
+TEST_F(ReliableUdpTest, AForgottenPeersKeptDatagramsGoWithItsRecord) {
+    auto hear = [](int port, uint32_t sequence) {
+        const std::string text = Datagram(1, sequence, "x");
+        std::vector<uint8_t> d(text.begin(), text.end());
+        RelyFilterIncomingPacket(kNowhere, d.data(), static_cast<int>(d.size()), "127.0.0.1", port);
+    };
+    hear(7, 1);
+    const int b = BufferWith("kept");
+    RelySendReliable(kNowhere, "127.0.0.1", 7, b, 4);
+    RelySendReliable(kNowhere, "127.0.0.2", 7, b, 4); // a peer without a record
+    ASSERT_EQ(RelyPeerEntryCount("127.0.0.1", 7, kNowhere), 1);
+    Advance(0.5);
+    for (int i = 0; i < 1024; ++i) hear(1000 + i, 10 + static_cast<uint32_t>(i));
+    EXPECT_EQ(RelyAckFindClient("127.0.0.1", 7, kNowhere), nullptr) << "the quietest record made room";
+    EXPECT_EQ(RelyPeerEntryCount("127.0.0.1", 7, kNowhere), 0);
+    EXPECT_EQ(RelyPeerEntryCount("127.0.0.2", 7, kNowhere), 1);
+}
+
 // One peer's kept datagrams are capped: the oldest make room.
 TEST_F(ReliableUdpTest, APeersKeptDatagramsAreCappedOldestFirst) {
     int port = 0;
