@@ -1,7 +1,8 @@
 // The socket's stream collector and sends, against a plain POSIX peer on
 // loopback: framed messages split and merged across reads, empty payloads,
-// a first read under 12 bytes, unframed streams, hostile headers, large
-// messages, a send the peer is slow to take, and name resolution.
+// a header cut across reads, a first read under 12 bytes that cannot begin
+// a header, unframed streams, hostile headers, large messages, a send the
+// peer is slow to take, and name resolution.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,7 +65,6 @@ protected:
 TEST_F(NetworkStreamTest, FramedMessagesAreDeliveredWholeWhateverTheSegments) {
     const std::string a = Framed("first message, cut in three");
     const std::string bc = Framed("second") + Framed("third");
-    // The header must come whole in the first read (see the next tests).
     SendInPieces({a.substr(0, 14), a.substr(14, 5)});
     EXPECT_TRUE(m_events.Data().empty()) << "nothing before the last byte";
     SendInPieces({a.substr(19), bc});
@@ -75,6 +75,33 @@ TEST_F(NetworkStreamTest, FramedMessagesAreDeliveredWholeWhateverTheSegments) {
     EXPECT_EQ(e.map.Num("size"), 27);
     EXPECT_EQ(e.map.Text("ip"), "127.0.0.1");
     EXPECT_EQ(e.map.Num("port"), m_port);
+}
+
+// TCP may cut a message anywhere, its header included: bytes that can still
+// begin a header are held until the twelve are there.
+TEST_F(NetworkStreamTest, AHeaderCutAnywhereStillFramesItsMessage) {
+    const std::string message = Framed("hello-world");
+    for (size_t cut = 1; cut < message.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        m_events.Events().clear();
+        SendInPieces({message.substr(0, cut)});
+        EXPECT_TRUE(m_events.Data().empty());
+        SendInPieces({message.substr(cut)});
+        ASSERT_TRUE(PumpNetworkUntil([&] { return m_events.Data().size() == 1; }));
+        PumpNetwork(2);
+        EXPECT_EQ(Payloads(), (std::vector<std::string>{"hello-world"}));
+    }
+}
+
+// The stream ends before the held bytes could decide: they are the peer's
+// last bytes, delivered as they stand.
+TEST_F(NetworkStreamTest, APartialHeaderAtTheEndOfTheStreamIsDeliveredAsItStands) {
+    SendInPieces({std::string("\xde\xc0\xad", 3)});
+    EXPECT_TRUE(m_events.Data().empty());
+    close(m_peer);
+    m_peer = -1;
+    ASSERT_TRUE(PumpNetworkUntil([&] { return m_events.Data().size() == 1; }));
+    EXPECT_EQ(Payloads(), (std::vector<std::string>{std::string("\xde\xc0\xad", 3)}));
 }
 
 TEST_F(NetworkStreamTest, AnEmptyPayloadIsAMessageAndTheNextIsReadAfresh) {

@@ -1,9 +1,11 @@
 // Reliable UDP: the checksum, the incoming filter against damaged, short and
 // repeated datagrams, the resend and acknowledgement timers on a fake clock,
-// delivery through a loopback relay that drops and duplicates, and the bound
-// on acknowledgement records.
+// delivery through a loopback relay that drops and duplicates, and the
+// bounds: acknowledgement records, resends, kept datagrams per peer and in
+// all, and acknowledgements that count only from their own peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -247,6 +249,119 @@ TEST_F(ReliableUdpTest, DeliveryThroughALossyRelayIsCompleteOnceEachAndInOrder) 
         EXPECT_EQ(d->Data()[4], 2) << "only acknowledgements may still wait, seq " << seq;
     }
     close(relay);
+}
+
+// A peer that never acknowledges gets a bounded number of resends, and then
+// the datagram is given up.
+TEST_F(ReliableUdpTest, AnUnacknowledgedDatagramIsGivenUpAfterItsResends) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    int peerPort = 0;
+    const int peer = Loopback_Udp(&peerPort);
+    Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(BufferWith("lost")), 4.0});
+    ASSERT_EQ(Loopback_RecvFrom(peer, 1000).size(), 16u);
+    int resends = 0;
+    for (int step = 0; step < 40 && Entries() > 0; ++step) {
+        Advance(3.1);
+        ProcessNetworking();
+        bool got = false;
+        Loopback_RecvFrom(peer, 20, nullptr, &got);
+        resends += got ? 1 : 0;
+    }
+    EXPECT_EQ(Entries(), 0);
+    EXPECT_EQ(resends, kRelyMaxResends);
+    close(peer);
+}
+
+// Sequence numbers are public: an acknowledgement from anyone but the peer a
+// datagram went to leaves it kept.
+TEST_F(ReliableUdpTest, AnAcknowledgementCountsOnlyFromThePeerItWasSentTo) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    int portA = 0, portB = 0;
+    const int a = Loopback_Udp(&portA);
+    const int b = Loopback_Udp(&portB);
+    Call("network_send_udp", {double(s), "127.0.0.1", double(portA), double(BufferWith("for a")), 5.0});
+    const std::string sent = Loopback_RecvFrom(a, 1000);
+    ASSERT_EQ(sent.size(), 17u);
+    const uint32_t sequence = ReadWord(sent, 8);
+    Loopback_SendTo(b, port, Datagram(2, 900, Word(sequence)));
+    ASSERT_TRUE(PumpNetworkUntil([] { return g_ack_head != nullptr; }, 500)) << "b's datagram was read";
+    EXPECT_EQ(Entries(), 1) << "b cannot cancel what went to a";
+    Loopback_SendTo(a, port, Datagram(2, 901, Word(sequence)));
+    ASSERT_TRUE(PumpNetworkUntil([&] { return Entries() == 0; }, 500));
+    close(a);
+    close(b);
+}
+
+// Fifty senders, each sending one reliable datagram a second for three
+// minutes, and then silent: every acknowledgement sent to them is kept like
+// data, so without bounds the list grows by 3,000 a minute. It stays near
+// what half a minute brings, never passes a peer's share, and empties once
+// they are silent.
+TEST_F(ReliableUdpTest, ManySendersCannotGrowTheListsWithoutBound) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    std::vector<int> ports;
+    for (int i = 0; i < 50; ++i) ports.push_back(Loopback_FreePort(true));
+    uint32_t sequence = 1;
+    int most = 0;
+    for (int second = 0; second < 180; ++second) {
+        for (int p : ports) {
+            const std::string text = Datagram(1, sequence++, "x");
+            std::vector<uint8_t> d(text.begin(), text.end());
+            ASSERT_NE(RelyFilterIncomingPacket(s, d.data(), static_cast<int>(d.size()), "127.0.0.1", p),
+                      nullptr);
+        }
+        for (int step = 0; step < 10; ++step) {
+            Advance(0.1);
+            RelyTick();
+        }
+        most = std::max(most, Entries());
+        EXPECT_LE(RelyPeerEntryCount("127.0.0.1", ports[0], s), kRelyMaxEntriesPerPeer);
+    }
+    EXPECT_LE(most, 50 * 40) << "about half a minute of acknowledgements, not three";
+    for (int step = 0; step < 100; ++step) {
+        Advance(1.0);
+        RelyTick();
+    }
+    EXPECT_EQ(Entries(), 0);
+    EXPECT_EQ(g_ack_head, nullptr) << "silent peers' records expired";
+}
+
+// A record that makes room for new senders takes what was kept for its
+// peer with it; what was kept for others stays.
+TEST_F(ReliableUdpTest, AForgottenPeersKeptDatagramsGoWithItsRecord) {
+    auto hear = [](int port, uint32_t sequence) {
+        const std::string text = Datagram(1, sequence, "x");
+        std::vector<uint8_t> d(text.begin(), text.end());
+        RelyFilterIncomingPacket(kNowhere, d.data(), static_cast<int>(d.size()), "127.0.0.1", port);
+    };
+    hear(7, 1);
+    const int b = BufferWith("kept");
+    RelySendReliable(kNowhere, "127.0.0.1", 7, b, 4);
+    RelySendReliable(kNowhere, "127.0.0.2", 7, b, 4); // a peer without a record
+    ASSERT_EQ(RelyPeerEntryCount("127.0.0.1", 7, kNowhere), 1);
+    Advance(0.5);
+    for (int i = 0; i < 1024; ++i) hear(1000 + i, 10 + static_cast<uint32_t>(i));
+    EXPECT_EQ(RelyAckFindClient("127.0.0.1", 7, kNowhere), nullptr) << "the quietest record made room";
+    EXPECT_EQ(RelyPeerEntryCount("127.0.0.1", 7, kNowhere), 0);
+    EXPECT_EQ(RelyPeerEntryCount("127.0.0.2", 7, kNowhere), 1);
+}
+
+// One peer's kept datagrams are capped: the oldest make room.
+TEST_F(ReliableUdpTest, APeersKeptDatagramsAreCappedOldestFirst) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    const int peerPort = Loopback_FreePort(true);
+    const int b = BufferWith("many");
+    for (int i = 0; i < kRelyMaxEntriesPerPeer + 44; ++i)
+        Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 4.0});
+    EXPECT_EQ(Entries(), kRelyMaxEntriesPerPeer);
+    EXPECT_EQ(RelyFindPacket(1), nullptr);
+    EXPECT_EQ(RelyFindPacket(44), nullptr);
+    EXPECT_NE(RelyFindPacket(45), nullptr);
+    EXPECT_NE(RelyFindPacket(kRelyMaxEntriesPerPeer + 44), nullptr);
 }
 
 // Senders that appear once (forged addresses) cannot grow the records

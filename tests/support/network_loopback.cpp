@@ -169,6 +169,22 @@ bool Loopback_SendAll(int fd, const std::string& bytes) {
     return sent == bytes.size();
 }
 
+bool Loopback_SendWhile(int fd, const std::string& bytes, const std::function<void()>& between) {
+    size_t sent = 0;
+    for (int tries = 0; sent < bytes.size() && tries < 100000; ++tries) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        } else {
+            between();
+            WaitFor(fd, POLLOUT, 1);
+        }
+    }
+    return sent == bytes.size();
+}
+
 std::string Loopback_Recv(int fd, size_t n, int waitMs) {
     std::string out;
     char part[65536];

@@ -52,6 +52,10 @@ int Loopback_FreePort(bool udp);
 // answer, the port in *port.
 int Loopback_OnFreePort(bool udp, int* port, const std::function<int(int port)>& make);
 bool Loopback_SendAll(int fd, const std::string& bytes);
+// The same without blocking: `between` runs (the networking pass, say)
+// whenever the system takes no more for now, so a peer in this process can
+// read what a blocking send would wait on.
+bool Loopback_SendWhile(int fd, const std::string& bytes, const std::function<void()>& between);
 // Up to `n` bytes, waiting at most `waitMs` for them all; what came.
 std::string Loopback_Recv(int fd, size_t n, int waitMs);
 // True when the peer closed (end of stream) within `waitMs`.

@@ -745,8 +745,10 @@ bool WriteBytecodeSeeds(const std::string& dir) {
 }
 
 // The network targets' seeds: framed, empty and debugger messages in five-
-// byte segments; both ends of the handshake; and reliable datagrams of each
-// type with valid checksums, each after its length byte.
+// byte segments; both ends of the handshake; reliable datagrams of each
+// type with valid checksums, each after its length byte; framed messages
+// cut inside their headers and a raw stream after a framed message; and a
+// forged acknowledgement beside the true one.
 bool WriteNetworkSeeds(const std::string& dir) {
     auto word = [](uint32_t v) {
         std::string w(4, '\0');
@@ -786,7 +788,19 @@ bool WriteNetworkSeeds(const std::string& dir) {
                           debugPacket(word(6) + word(1)) + debugPacket(word(4)) + debugPacket(word(20))) &&
            WriteBytes(dir + "/fuzz_network_rely/each_type.bin",
                       datagram(1, 1, "reliable") + datagram(1, 1, "reliable") + datagram(2, 2, word(1)) +
-                          datagram(0, 0, "loose"));
+                          datagram(0, 0, "loose")) &&
+           // Mode, piece sizes (codes: size - 1), then the body.
+           WriteBytes(dir + "/fuzz_network_pieces/framed_cut_in_headers.bin",
+                      std::string("\x01\x03\x04\x00\x0a", 5) + "\x05hello" + std::string(1, '\0') +
+                          "\x0bhello-world") &&
+           WriteBytes(dir + "/fuzz_network_pieces/raw_after_framed.bin",
+                      std::string("\x00\x01\x04", 3) + framed("hello") + "not framed") &&
+           // A reliable send to sender 0, an acknowledgement of it forged by
+           // sender 1, the true one from sender 0, and two seconds on.
+           WriteBytes(dir + "/fuzz_network_rely_peers/forged_then_true_ack.bin",
+                      std::string("\x01\x00", 2) + std::string("\x04\x01", 2) + datagram(2, 99, word(1)) +
+                          std::string("\x04\x00", 2) + datagram(2, 100, word(1)) +
+                          std::string("\x02\x14", 2));
 }
 
 // The skeleton file and atlas readers start from the test skeleton, a file
@@ -851,8 +865,8 @@ int WriteSeeds(const std::string& dir) {
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm"})
         fs::create_directories(fs::path(dir) / target, error);
-    for (const char* target :
-         {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely", "fuzz_debugger_commands"})
+    for (const char* target : {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely",
+                               "fuzz_network_pieces", "fuzz_network_rely_peers", "fuzz_debugger_commands"})
         fs::create_directories(fs::path(dir) / target, error);
     // Two buffers (a grow buffer of 8 bytes, a wrap buffer of 10 aligned to
     // 64), then typed writes, a seek, a fill, copies, Base64, a digest and a

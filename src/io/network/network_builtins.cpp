@@ -115,6 +115,13 @@ int GetSocketIndex(zqSocket* socket) {
     return -1;
 }
 
+int Network_UnansweredClients() {
+    int n = 0;
+    for (const SocketPoolSlot& slot : g_SocketPool)
+        if (slot.inUse && slot.serverClient && slot.socket != nullptr && slot.socket->m_state == 1) ++n;
+    return n;
+}
+
 int FreeSocket(zqSocket* socket) {
     const int index = GetSocketIndex(socket);
     if (index < 0) return -1;
@@ -272,6 +279,8 @@ void Network_Reset() {
     zqSocket::m_LastError = 0;
     g_eventObserver = nullptr;
     g_networkLoopbackOnly = false;
+    g_networkReceiveLimit = kDefaultReceiveLimit;
+    g_networkSendLimit = kDefaultSendLimit;
 }
 
 void QuitNetworkingFunctions() {

@@ -28,6 +28,8 @@ int FreeSocket(zqSocket* socket);
 // Frees slot `index` (nothing for a free slot or an index outside the pool).
 void FreeSocket(int index);
 int GetSocketIndex(zqSocket* socket);
+// Pool slots held by servers' clients that have not answered the greeting.
+int Network_UnansweredClients();
 // The slot's socket, or for a server slot the server's own; null for an id
 // outside the pool or a free slot.
 zqSocket* Network_SlotSocket(int id);

@@ -3,10 +3,15 @@
 //
 // What must stay true: nothing is read from a datagram before its length is
 // known to hold it (a datagram shorter than its header is dropped), at most
-// one datagram is resent per step, and acknowledgement records are bounded:
-// a record whose peer has been silent for kRelyAckExpiry with nothing left
-// to acknowledge is freed, and at kRelyMaxPeers the longest-silent record
-// makes room, so a stream of forged senders cannot grow memory for ever.
+// one datagram is resent per step, and both lists are bounded, so a stream
+// of forged senders cannot grow memory for ever. Acknowledgement records: a
+// record whose peer has been silent for kRelyAckExpiry with nothing left to
+// acknowledge is freed, and at kRelyMaxPeers the longest-silent record makes
+// room; a record goes with the datagrams kept for its peer. Kept datagrams
+// (acknowledgements among them, which are kept like data): given up after
+// kRelyMaxResends resends or kRelyEntryLife, at most kRelyMaxEntriesPerPeer
+// per peer and kRelyMaxEntries in all, and removed only by an
+// acknowledgement from the address and port they were sent to.
 //
 // [SECTION] lists
 // [SECTION] sending
@@ -78,11 +83,44 @@ SRelyEntry* NewEntry(uint32_t sequence, int buffer, const char* address, int por
     e->port = port;
     e->socket = socket;
     e->sentTime = Timing_Time();
+    e->firstSent = e->sentTime;
+    e->resends = 0;
     e->next = e->prev = nullptr;
     return e;
 }
 
+bool SamePeer(const SRelyEntry* e, const char* address, int port, int socket) {
+    return e->port == port && e->socket == socket && e->address != nullptr && address != nullptr &&
+           std::strcmp(e->address, address) == 0;
+}
+
+// Drops every datagram kept for the peer.
+void DropPeerEntries(const char* address, int port, int socket) {
+    for (SRelyEntry* e = g_reliableHead; e != nullptr;) {
+        SRelyEntry* next = e->next;
+        if (SamePeer(e, address, port, socket)) RelyDeletePacket(e);
+        e = next;
+    }
+}
+
+// Appends a newly sent datagram, first giving up the oldest kept one of its
+// peer, or of all, where a bound is reached (the list is in send order, so
+// the first found is the oldest).
+void KeepEntry(SRelyEntry* entry) {
+    if (RelyPeerEntryCount(entry->address, entry->port, entry->socket) >= kRelyMaxEntriesPerPeer) {
+        for (SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next) {
+            if (SamePeer(e, entry->address, entry->port, entry->socket)) {
+                RelyDeletePacket(e);
+                break;
+            }
+        }
+    }
+    if (RelyEntryCount() >= kRelyMaxEntries) RelyDeletePacket(g_reliableHead);
+    RelyAddPacket(entry);
+}
+
 void FreeAck(SRelyAck* ack) {
+    DropPeerEntries(ack->address, ack->port, ack->socket);
     if (ack->prev != nullptr)
         ack->prev->next = ack->next;
     else
@@ -119,6 +157,25 @@ SRelyEntry* RelyFindPacket(uint32_t sequence) {
     for (SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next)
         if (e->sequence == sequence) return e;
     return nullptr;
+}
+
+SRelyEntry* RelyFindPacketTo(uint32_t sequence, const char* address, int port, int socket) {
+    for (SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next)
+        if (e->sequence == sequence && SamePeer(e, address, port, socket)) return e;
+    return nullptr;
+}
+
+int RelyEntryCount() {
+    int n = 0;
+    for (const SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next) ++n;
+    return n;
+}
+
+int RelyPeerEntryCount(const char* address, int port, int socket) {
+    int n = 0;
+    for (const SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next)
+        if (SamePeer(e, address, port, socket)) ++n;
+    return n;
 }
 
 void RelyRemovePacket(SRelyEntry* entry) {
@@ -165,7 +222,7 @@ int RelySendReliable(int socket, const char* address, int port, int buffer, int 
     const int sent = Network_SendUdpRaw(socket, address, port, datagram, size + kRelyHeaderSize);
     SRelyEntry* entry = NewEntry(sequence, datagram, address, port, socket);
     if (entry != nullptr)
-        RelyAddPacket(entry);
+        KeepEntry(entry);
     else
         FreeIBuffer(datagram);
     if (sent > kRelyHeaderSize) return sent - kRelyHeaderSize;
@@ -199,7 +256,7 @@ int RelySendAckPacket(int socket, const char* address, int port, int ackBuffer) 
     const int sent = Network_SendUdpRaw(socket, address, port, datagram, acks->Size() + kRelyHeaderSize);
     SRelyEntry* entry = NewEntry(sequence, datagram, address, port, socket);
     if (entry != nullptr)
-        RelyAddPacket(entry);
+        KeepEntry(entry);
     else
         FreeIBuffer(datagram);
     return sent;
@@ -320,7 +377,7 @@ uint8_t* RelyFilterIncomingPacket(int socket, uint8_t* data, int length, const c
     for (int i = 0; i < count; ++i) {
         uint32_t acked = 0;
         if (Net_ReadWord(data, length, kRelyHeaderSize + 4 * static_cast<size_t>(i), &acked))
-            RelyDeletePacket(acked);
+            RelyDeletePacket(RelyFindPacketTo(acked, address, port, socket));
     }
     return nullptr;
 }
@@ -338,12 +395,18 @@ void RelyTick() {
     for (SRelyEntry* e = g_reliableHead; e != nullptr;) {
         if (Seconds(now - e->sentTime) <= g_rely_resend_time) break;
         SRelyEntry* next = e->next;
+        if (e->resends >= kRelyMaxResends || now - e->firstSent > kRelyEntryLife) {
+            RelyDeletePacket(e);
+            e = next;
+            continue;
+        }
         RelyRemovePacket(e);
         IBuffer* b = GetIBuffer(e->buffer);
         const int sent =
             b != nullptr ? Network_SendUdpRaw(e->socket, e->address, e->port, e->buffer, b->UsedSize()) : -1;
         if (sent >= 0) {
             e->sentTime = now;
+            ++e->resends;
             RelyAddPacket(e);
             break;
         }

@@ -1,6 +1,7 @@
 // Reliable UDP on top of a pool socket: every reliable datagram carries a
 // checksum, a type and a sequence number, is kept until the peer
-// acknowledges it and is sent again while it is not. Incoming datagrams pass
+// acknowledges it and is sent again while it is not, within the bounds
+// below (a peer that never answers is given up). Incoming datagrams pass
 // the filter, which checks them, drops duplicates and collects the
 // acknowledgements to send back. Main thread only.
 //
@@ -19,6 +20,15 @@ inline constexpr int kRelyRingSize = 255;
 // datagram from it, so senders that appear once (spoofed or gone) cannot grow
 // the list without bound.
 inline constexpr int64_t kRelyAckExpiry = 60'000'000;
+// A datagram the peer never acknowledges is given up after this many
+// resends, or once this long has passed since its first send, whichever
+// comes first; a peer that is gone thus costs nothing after half a minute.
+inline constexpr int kRelyMaxResends = 8;
+inline constexpr int64_t kRelyEntryLife = 30'000'000;
+// Datagrams kept for one peer (address, port and socket), and for all peers
+// together: at either bound the oldest kept one is given up to make room.
+inline constexpr int kRelyMaxEntriesPerPeer = 256;
+inline constexpr int kRelyMaxEntries = 4096;
 
 struct SRelyEntry {
     uint32_t sequence;
@@ -27,6 +37,8 @@ struct SRelyEntry {
     int port;
     int socket;
     int64_t sentTime;
+    int64_t firstSent;
+    int resends;
     SRelyEntry* next;
     SRelyEntry* prev;
 };
@@ -67,6 +79,12 @@ SRelyAck* RelyAckFindClient(const char* address, int port, int socket);
 int RelySendData(int socket, const char* address, int port, int buffer, int size);
 void RelyAddPacket(SRelyEntry* entry);
 SRelyEntry* RelyFindPacket(uint32_t sequence);
+// The entry of that sequence number sent to that peer, or null: an
+// acknowledgement counts only from the peer the datagram went to.
+SRelyEntry* RelyFindPacketTo(uint32_t sequence, const char* address, int port, int socket);
+// Kept datagrams, all of them or those to one peer.
+int RelyEntryCount();
+int RelyPeerEntryCount(const char* address, int port, int socket);
 void RelyRemovePacket(SRelyEntry* entry);
 void RelyDeletePacket(SRelyEntry* entry);
 void RelyDeletePacket(uint32_t sequence);

@@ -1,6 +1,10 @@
 // zqServer: the listening socket, accepting and greeting clients, the
 // answer check and the routing of every client message.
 //
+// A client that has not answered the greeting has a deadline (kAnswerWait)
+// and, on a script server, a share of the pool (kMaxUnansweredClients), so
+// connections that never speak cannot hold slots for ever.
+//
 // A client can go while its own message is being delivered (a failed
 // answer, or a script that destroys it from the data event), so the router
 // only closes it; the pass that read the message drops it once the read
@@ -15,6 +19,7 @@
 #include <sys/socket.h>
 
 #include "core/base/console.h"
+#include "core/os/timing.h"
 #include "core/values/buffer.h"
 #include "io/network/network_pool.h"
 
@@ -143,6 +148,15 @@ void zqServer::Accept() {
         client->m_debugger = true;
         client->m_id = -1;
     } else {
+        if (!m_raw && Network_UnansweredClients() >= kMaxUnansweredClients) {
+            zqSocket* oldest = OldestUnanswered();
+            if (oldest == nullptr) {
+                Refuse(client);
+                return;
+            }
+            dbg_csol->Output("Client(%d) Dropped, no answer: %s\n", oldest->m_id, oldest->m_address);
+            DropClient(oldest, false);
+        }
         slot = AllocSocket();
         if (slot < 0) {
             Refuse(client);
@@ -158,6 +172,7 @@ void zqServer::Accept() {
     if (slot >= 0) client->m_id = slot;
     if (!m_raw) {
         client->m_state = 1;
+        client->m_handshakeStart = Timing_Time();
         static const uint8_t greeting[kGreetingSize] = {'V', 'T', ':', 'F', 'o', 'r', 'l', 'a', 'n',
                                                         '-', 'C', 'o', 'n', 'n', 'e', 'c', 't', 0};
         if (client->Write(greeting, kGreetingSize) != kGreetingSize) {
@@ -195,7 +210,30 @@ void zqServer::DropClient(zqSocket* client, bool event) {
     if (event && connected) ThrowConnectingSocketNetworkEvent(m_id, index, port, address, false);
 }
 
+zqSocket* zqServer::OldestUnanswered() const {
+    zqSocket* oldest = nullptr;
+    for (zqSocket* s : m_live)
+        if (s != m_pSocket && s->m_state == 1 &&
+            (oldest == nullptr || s->m_handshakeStart < oldest->m_handshakeStart))
+            oldest = s;
+    return oldest;
+}
+
+void zqServer::DropOverdue() {
+    const int64_t now = Timing_Time();
+    for (size_t i = 0; i < m_live.size();) {
+        zqSocket* s = m_live[i];
+        if (s != m_pSocket && s->m_state == 1 && now - s->m_handshakeStart > kAnswerWait) {
+            dbg_csol->Output("Client(%d) Dropped, no answer: %s\n", s->m_id, s->m_address);
+            DropClient(s, false); // takes it out of m_live
+            continue;
+        }
+        ++i;
+    }
+}
+
 void zqServer::ProcessTCP() {
+    DropOverdue();
     m_polled = m_live;
     std::vector<pollfd>& fds = m_pollSet;
     fds.resize(m_polled.size());

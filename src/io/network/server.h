@@ -13,6 +13,15 @@
 
 // The most clients a server accepts.
 inline constexpr int kMaxServerClients = 1014;
+// A client that has not answered the greeting this long after it was
+// accepted is dropped (a well-behaved client answers at once; its own side
+// gives up waiting for the greeting after 5 s).
+inline constexpr int64_t kAnswerWait = 10'000'000;
+// Pool slots that clients of script servers may hold before answering, all
+// servers together; a further client displaces its server's oldest
+// unanswered one, or is refused, so the game's own sockets are never
+// starved by connections that say nothing.
+inline constexpr int kMaxUnansweredClients = 8;
 
 // What the debugger link (io/debugger.h) takes from its server: packets that
 // carry the debugger's header, and news of its client. Unset, debugger
@@ -56,6 +65,11 @@ private:
     // the handshake; `event` raises the disconnect event for a connected
     // script client.
     void DropClient(zqSocket* client, bool event);
+    // Drops the clients whose answer is overdue (no event: they never
+    // connected).
+    void DropOverdue();
+    // This server's client longest awaiting its answer, or null.
+    zqSocket* OldestUnanswered() const;
     void Add(zqSocket* socket);
     void Remove(zqSocket* socket);
 

@@ -32,6 +32,8 @@
 #include "io/network/server.h"
 
 int32_t g_network_connect_timeout = 50000;
+size_t g_networkReceiveLimit = kDefaultReceiveLimit;
+size_t g_networkSendLimit = kDefaultSendLimit;
 bool g_network_async_connect = false;
 bool g_SocketInitDone = false;
 int zqSocket::m_LastError = 0;
@@ -45,6 +47,21 @@ constexpr int kMaxDatagram = 65536;
 // Datagrams one pass takes from a socket, so a flood cannot hold the step.
 constexpr int kDatagramsPerPass = 4096;
 constexpr int64_t kHandshakeWait = 5'000'000;
+
+// The totals behind Network_ReceiveHeld and Network_SendQueued, kept by
+// SetReceiveSize and by every change of a pending queue.
+size_t s_receiveHeld = 0;
+size_t s_sendQueued = 0;
+
+// Whether `length` held bytes may still be the start of a framed or a
+// debugger header: its first two words are fixed, so once a byte differs
+// from both the stream cannot become framed.
+bool MayBeginHeader(const uint8_t* data, size_t length) {
+    static const uint8_t kFramed[8] = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0};
+    static const uint8_t kDebug[8] = {0xDE, 0xC0, 0x11, 0xBE, 0x2C, 0, 0, 0};
+    const size_t n = length < sizeof kFramed ? length : sizeof kFramed;
+    return std::memcmp(data, kFramed, n) == 0 || std::memcmp(data, kDebug, n) == 0;
+}
 
 void MakeAnswer(uint8_t* at) {
     Net_PutWord(at, kAnswerWord0);
@@ -78,6 +95,14 @@ void WaitReadable(int fd, int ms) {
 }
 
 } // namespace
+
+size_t Network_ReceiveHeld() {
+    return s_receiveHeld;
+}
+
+size_t Network_SendQueued() {
+    return s_sendQueued;
+}
 
 // [SECTION] checked words and the trace
 
@@ -121,26 +146,69 @@ void zqSocket::Trace(const char* label, const uint8_t* data, int length) const {
 zqSocket::zqSocket(eSocketType kind) : m_type(kind) {}
 
 zqSocket::zqSocket(int descriptor, eSocketType kind, bool makeBuffer) : m_socket(descriptor), m_type(kind) {
-    if (makeBuffer) m_recv.resize(kClientBufferSize);
+    if (makeBuffer) {
+        SetReceiveSize(kClientBufferSize);
+        m_firstReceive = kClientBufferSize;
+    }
 }
 
 zqSocket::~zqSocket() {
     Close();
+    ClearPending();
+    SetReceiveSize(0);
     if (m_broadcastSocket >= 0) close(m_broadcastSocket);
     delete m_debugReply;
 }
 
 void zqSocket::AllocateBuffer(int size) {
-    m_recv.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
+    SetReceiveSize(0);
+    SetReceiveSize(static_cast<size_t>(size > 0 ? size : 0));
+    m_firstReceive = m_recv.size();
     m_expected = 0;
     m_held = 0;
+}
+
+// The capacity is made exact (reserve before resize), so that what the total
+// counts is what the system gave.
+void zqSocket::SetReceiveSize(size_t size) {
+    const size_t before = m_recv.capacity();
+    if (size > before) {
+        m_recv.reserve(size);
+        m_recv.resize(size);
+    } else if (size < before) {
+        std::vector<uint8_t> smaller;
+        smaller.reserve(size);
+        const size_t kept = size < m_recv.size() ? size : m_recv.size();
+        smaller.assign(m_recv.begin(), m_recv.begin() + static_cast<std::ptrdiff_t>(kept));
+        smaller.resize(size);
+        m_recv.swap(smaller);
+    } else {
+        m_recv.resize(size);
+    }
+    s_receiveHeld = s_receiveHeld - before + m_recv.capacity();
 }
 
 bool zqSocket::GrowReceive(size_t size) {
     if (size <= m_recv.size()) return true;
     if (size > kMaxMessageSize + static_cast<size_t>(kMaxDatagram)) return false;
-    m_recv.resize(size);
+    if (m_state == 1 && size > kHandshakeHold) return false;
+    const size_t extra = size > m_recv.capacity() ? size - m_recv.capacity() : 0;
+    if (s_receiveHeld + extra > g_networkReceiveLimit) return false;
+    SetReceiveSize(size);
     return true;
+}
+
+// Called with the message delivered (nothing held), so no byte is lost.
+void zqSocket::GiveBackReceive() {
+    const size_t first = m_firstReceive > 0 ? m_firstReceive : static_cast<size_t>(kClientBufferSize);
+    if (m_held == 0 && m_recv.capacity() > kKeptReceive && m_recv.capacity() > first) SetReceiveSize(first);
+    if (m_eventCopy.capacity() > kKeptReceive) std::vector<uint8_t>().swap(m_eventCopy);
+}
+
+void zqSocket::ClearPending() {
+    s_sendQueued -= PendingBytes();
+    m_pending.clear();
+    m_pendingStart = 0;
 }
 
 int zqSocket::Create() {
@@ -204,14 +272,13 @@ bool zqSocket::FlushPending() {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-            m_pending.clear();
-            m_pendingStart = 0;
+            ClearPending();
             return false;
         }
         m_pendingStart += static_cast<size_t>(n);
+        s_sendQueued -= static_cast<size_t>(n);
     }
-    m_pending.clear();
-    m_pendingStart = 0;
+    ClearPending();
     return true;
 }
 
@@ -238,17 +305,15 @@ int zqSocket::Write(const void* data, int length) {
         return -1;
     }
     const size_t rest = static_cast<size_t>(length) - sent;
-    if (PendingBytes() + rest > kMaxPendingSend) {
+    if (PendingBytes() + rest > kMaxPendingSend || s_sendQueued + rest > g_networkSendLimit) {
         // Part of the packet may be out already: the stream is broken for the
         // peer, so it is closed rather than continued with a hole.
         if (sent > 0) Close();
         return -1;
     }
-    if (m_pendingStart > 0 && m_pendingStart == m_pending.size()) {
-        m_pending.clear();
-        m_pendingStart = 0;
-    }
+    if (m_pendingStart > 0 && m_pendingStart == m_pending.size()) ClearPending();
     m_pending.insert(m_pending.end(), bytes + sent, bytes + length);
+    s_sendQueued += rest;
     return length;
 }
 
@@ -277,8 +342,7 @@ void zqSocket::Close() {
     shutdown(m_socket, SHUT_RDWR);
     close(m_socket);
     m_socket = -1;
-    m_pending.clear();
-    m_pendingStart = 0;
+    ClearPending();
 }
 
 // The pair is taken as milliseconds: 120 ms bounds a blocking call on the
@@ -429,7 +493,7 @@ int zqSocket::ConnectVTS(const char* host, int port) {
         m_handshakeWanted = true;
         return 0;
     }
-    if (m_recv.size() < kGreetingSize) m_recv.resize(kClientBufferSize);
+    if (m_recv.size() < kGreetingSize) SetReceiveSize(kClientBufferSize);
     // The socket may block again after the connect: reads here never wait.
     if (CollectHandshake(this, kGreetingSize) != kGreetingSize || !IsGreeting(m_recv.data(), kGreetingSize)) {
         Close();
@@ -498,7 +562,7 @@ void zqSocket::Process() {
 int zqSocket::ProcessVTSHandshake() {
     const int64_t now = Timing_Time();
     const bool expired = now - m_handshakeStart > static_cast<int64_t>(g_network_connect_timeout) * 1000;
-    if (m_recv.size() < kGreetingSize) m_recv.resize(kClientBufferSize);
+    if (m_recv.size() < kGreetingSize) SetReceiveSize(kClientBufferSize);
     switch (m_handshakeState) {
         case 0:
             m_handshakeStart = now;
@@ -644,11 +708,13 @@ void zqSocket::DropStream(const char* why) {
 }
 
 bool zqSocket::ReadMessageHeader() {
-    if (m_recv.size() < kFrameHeaderSize) m_recv.resize(kClientBufferSize);
-    const int n = Read(m_recv.data(), kFrameHeaderSize, 0);
+    if (m_recv.size() < kFrameHeaderSize) SetReceiveSize(kClientBufferSize);
+    // A header TCP cut in two: what an earlier pass held stays at the start.
+    const int n = Read(m_recv.data() + m_held, static_cast<int>(kFrameHeaderSize) - m_held, 0);
     if (n <= 0) return false;
-    m_held = n;
-    if (n < static_cast<int>(kFrameHeaderSize)) {
+    m_held += n;
+    if (m_held < static_cast<int>(kFrameHeaderSize)) {
+        if (MayBeginHeader(m_recv.data(), static_cast<size_t>(m_held))) return false;
         m_expected = -1;
         return true;
     }
@@ -671,8 +737,13 @@ bool zqSocket::ReadMessageHeader() {
         m_expected = -1;
         return true;
     }
+    // Before the handshake only the 16-byte answer is awaited: a longer
+    // message cannot be it, and is not collected.
+    if (m_state == 1 && total > kHandshakeHold) {
+        DropStream("message before the handshake too long");
+        return false;
+    }
     m_expected = static_cast<int>(total);
-    GrowReceive(total);
     return true;
 }
 
@@ -684,6 +755,7 @@ void zqSocket::Deliver(zqServer* server) {
         server->ProcessDataPacket(this, m_recv.data(), held);
     else
         SendDataToEvent(held, m_recv.data());
+    GiveBackReceive();
 }
 
 void zqSocket::HandleMessage(zqServer* server) {
@@ -692,50 +764,66 @@ void zqSocket::HandleMessage(zqServer* server) {
 
 // The socket may be closed by what a delivered message runs (a script
 // destroying it, a server dropping a client), so after every delivery the
-// loop checks the descriptor before reading on.
+// loop checks the descriptor before reading on. The buffer grows only when
+// it is full of bytes that came, so it is never more than twice what the
+// peer has sent of the message (or its first size).
 bool zqSocket::ReadAndProcessDataStream(zqServer* server) {
     bool readSomething = false;
     m_peerGone = false;
     if (m_socket < 0) return false;
-    if (m_recv.empty()) m_recv.resize(kClientBufferSize);
-    for (int rounds = 0; m_socket >= 0; ++rounds) {
+    if (m_recv.empty()) SetReceiveSize(kClientBufferSize);
+    // Bounded so that one peer streaming without pause cannot hold the step
+    // forever; the rest waits in the system for the next pass.
+    for (int rounds = 0; m_socket >= 0 && rounds <= 1024; ++rounds) {
         if (m_expected == 0) {
-            if (!ReadMessageHeader()) break;
-            readSomething = true;
+            const int before = m_held;
+            const bool begun = ReadMessageHeader();
+            if (m_held > before) readSomething = true;
+            if (!begun) break;
         }
         if (m_expected > 0 && m_held >= m_expected) {
             Deliver(server);
             continue;
+        }
+        if (m_held >= RecvCapacity()) {
+            size_t next = m_recv.size() * 2;
+            if (m_expected > 0 && next > static_cast<size_t>(m_expected))
+                next = static_cast<size_t>(m_expected);
+            if (!GrowReceive(next)) {
+                if (m_expected > 0) {
+                    DropStream("no room for the message");
+                    break;
+                }
+                // An unframed run this long is delivered as it stands.
+                Deliver(server);
+                continue;
+            }
         }
         const int target = m_expected > 0 ? m_expected : RecvCapacity();
-        const int want = target - m_held;
-        if (want > 0) {
-            const int n = Read(m_recv.data() + m_held, want, 0);
-            // Framed and still short, the end of the stream, or (not framed)
-            // dry: an unframed run is flushed below.
-            if (n <= 0) break;
-            m_held += n;
-            readSomething = true;
-        }
-        if (m_expected > 0 && m_held >= m_expected) {
-            Deliver(server);
-            continue;
-        }
-        if (m_held >= RecvCapacity() && !GrowReceive(m_recv.size() * 2)) {
-            // An unframed run this long is delivered as it stands.
-            Deliver(server);
-        }
-        // Bounded so that one peer streaming without pause cannot hold the
-        // step forever; the rest waits for the next pass.
-        if (rounds > 1024) break;
+        const int want = (target < RecvCapacity() ? target : RecvCapacity()) - m_held;
+        const int n = Read(m_recv.data() + m_held, want, 0);
+        // Framed and still short, the end of the stream, or (not framed)
+        // dry: an unframed run is flushed below.
+        if (n <= 0) break;
+        m_held += n;
+        readSomething = true;
+        if (m_expected > 0 && m_held >= m_expected) Deliver(server);
     }
-    if (m_expected < 0 && m_held > 0 && m_socket >= 0) Deliver(server);
+    if (m_socket >= 0 && m_held > 0) {
+        // Bytes that might have begun a header but the stream ended there
+        // are delivered as they stand.
+        if (m_expected == 0 && m_peerGone) m_expected = -1;
+        if (m_expected < 0) Deliver(server);
+    }
     return readSomething || (!m_peerGone && m_socket >= 0);
 }
 
 void zqSocket::ProcessUDP() {
     if (m_socket < 0) return;
-    if (m_recv.size() < static_cast<size_t>(kMaxDatagram)) m_recv.resize(kMaxDatagram);
+    if (m_recv.size() < static_cast<size_t>(kMaxDatagram)) {
+        SetReceiveSize(kMaxDatagram);
+        m_firstReceive = kMaxDatagram;
+    }
     for (int i = 0; i < kDatagramsPerPass && m_socket >= 0; ++i) {
         char from[16] = {};
         int fromPort = 0;

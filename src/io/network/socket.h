@@ -10,6 +10,15 @@
 // past its end, and a stream that cannot be resynchronised closes the socket
 // instead of being guessed at. A send that the system takes only in part is
 // finished later from the pending queue, never dropped mid-stream.
+//
+// Memory a peer can make the program hold is bounded: a message is collected
+// in a buffer that grows with the bytes that arrive (at most doubling, and
+// only once it is full), never to what a header announces; a server's client
+// whose handshake is not done holds at most kHandshakeHold; every socket's
+// receive buffer counts towards one total, g_networkReceiveLimit, and every
+// queued send towards g_networkSendLimit; and a buffer that one message grew
+// past kKeptReceive goes back to its first size once that message is
+// delivered.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +60,20 @@ inline constexpr uint32_t kMaxMessageSize = 64u << 20;
 // Bytes a socket keeps queued for a peer that does not read; beyond this a
 // send is refused rather than memory grown without bound.
 inline constexpr size_t kMaxPendingSend = 64u << 20;
+// The receive buffer of a server's client that has not answered the
+// greeting: the answer is 16 bytes, so nothing longer can be it.
+inline constexpr size_t kHandshakeHold = 4096;
+// A receive buffer larger than this is given back after its message.
+inline constexpr size_t kKeptReceive = 65536;
+// What all sockets together may hold in receive buffers and in queued sends
+// (settings, so that tests can lower them; Network_Reset restores these).
+inline constexpr size_t kDefaultReceiveLimit = 128u << 20;
+inline constexpr size_t kDefaultSendLimit = 128u << 20;
+extern size_t g_networkReceiveLimit;
+extern size_t g_networkSendLimit;
+// Bytes all live sockets hold now in receive buffers, and in queued sends.
+size_t Network_ReceiveHeld();
+size_t Network_SendQueued();
 
 // The little-endian word at `offset` of `length` bytes; false (and *out
 // untouched) when the word does not lie wholly inside. The one way this
@@ -103,6 +126,8 @@ public:
     // connection failed.
     bool FlushPending();
     size_t PendingBytes() const { return m_pending.size() - m_pendingStart; }
+    // The receive buffer's size, as counted in Network_ReceiveHeld.
+    size_t ReceiveCapacity() const { return m_recv.capacity(); }
     int ReadFrom(void* buffer, int size, int flags, char* addressText, int* port);
     // Bytes waiting (FIONREAD); 0 when none or on error.
     int Peek() const;
@@ -127,6 +152,10 @@ public:
     int Broadcast(int port, const void* data, int length);
 
     int ReadDataStream(int count);
+    // Reads towards the 12 bytes that decide a message; true once they have
+    // decided it (m_expected set). Bytes that may still begin a known header
+    // are held across calls until 12 are there; bytes that cannot make the
+    // stream unframed at once.
     bool ReadMessageHeader();
     bool ReadAndProcessDataStream(zqServer* server);
     void ProcessUDP();
@@ -153,14 +182,18 @@ public:
     int64_t m_handshakeStart = 0;
     int64_t m_connectStart = 0;
     IBuffer* m_debugReply = nullptr;
-    std::vector<uint8_t> m_recv; // its size is the receive capacity
+    // Its size is the receive capacity; resized only through SetReceiveSize,
+    // which keeps the total of every socket's receive buffers.
+    std::vector<uint8_t> m_recv;
     std::vector<uint8_t> m_send;
     std::vector<uint8_t> m_eventCopy;
     int m_id = -1;
     char m_address[16] = {};
     int m_port = 0;
     int m_timeouts[2] = {120, 120};
-    int m_expected = 0; // 0 none begun, -1 not framed, else the total with header
+    // 0 none begun (m_held bytes of a header may be waiting for the rest), -1
+    // not framed, else the total with header.
+    int m_expected = 0;
     int m_held = 0;
 
 private:
@@ -169,11 +202,19 @@ private:
     // The stream broke beyond repair (an impossible header): closed, state 3.
     void DropStream(const char* why);
     int RecvCapacity() const { return static_cast<int>(m_recv.size()); }
+    // Grows the receive buffer to `size` (contents kept); false when that
+    // would pass the message cap, the handshake's hold or the total.
     bool GrowReceive(size_t size);
+    // The receive buffer made exactly `size` bytes, the first bytes kept.
+    void SetReceiveSize(size_t size);
+    // A buffer one message grew is given back once it is delivered.
+    void GiveBackReceive();
+    void ClearPending();
 
     std::vector<uint8_t> m_pending; // queued outgoing bytes from m_pendingStart
     size_t m_pendingStart = 0;
-    bool m_peerGone = false; // the last read met the end of the stream or an error
+    bool m_peerGone = false;   // the last read met the end of the stream or an error
+    size_t m_firstReceive = 0; // the size a buffer goes back to
     int m_savedFlags = 0;
 };
 
