@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
@@ -134,17 +135,56 @@ void DS_CutCopy(RValue& result, const RValue& v) {
     }
 }
 
+namespace {
+
+// Structures already out of their tables, waiting to be deleted. Deleting
+// one clears its contents, and a nested structure met there would otherwise
+// be deleted inside that clear, one group of stack frames per level: a
+// script's chain of 150,000 marked lists would overflow the stack. So only
+// the outermost destroy on a thread deletes; a destroy met while it runs
+// detaches its structure at once (no later lookup can find it, so nothing
+// is freed twice) and leaves it here, and the outermost one deletes until
+// none is left. The stack stays two levels deep whatever the nesting.
+struct DetachedStructures {
+    std::vector<CDS_List*> lists;
+    std::vector<CDS_Map*> maps;
+    bool deleting = false;
+};
+thread_local DetachedStructures t_detached;
+
+void DeleteDetached() {
+    DetachedStructures& d = t_detached;
+    if (d.deleting) return;
+    d.deleting = true;
+    while (!d.lists.empty() || !d.maps.empty()) {
+        if (!d.lists.empty()) {
+            CDS_List* list = d.lists.back();
+            d.lists.pop_back();
+            delete list;
+        } else {
+            CDS_Map* map = d.maps.back();
+            d.maps.pop_back();
+            delete map;
+        }
+    }
+    d.deleting = false;
+}
+
+} // namespace
+
 bool DS_DestroyList(int64_t index) {
     CDS_List* list = thelists.Detach(index);
     if (list == nullptr) return false;
-    delete list;
+    t_detached.lists.push_back(list);
+    DeleteDetached();
     return true;
 }
 
 bool DS_DestroyMap(int64_t index) {
     CDS_Map* map = themaps.Detach(index);
     if (map == nullptr) return false;
-    delete map;
+    t_detached.maps.push_back(map);
+    DeleteDetached();
     return true;
 }
 
