@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
@@ -144,30 +144,45 @@ namespace {
 // the outermost destroy on a thread deletes; a destroy met while it runs
 // detaches its structure at once (no later lookup can find it, so nothing
 // is freed twice) and leaves it here, and the outermost one deletes until
-// none is left. The stack stays two levels deep whatever the nesting.
-struct DetachedStructures {
-    std::vector<CDS_List*> lists;
-    std::vector<CDS_Map*> maps;
-    bool deleting = false;
+// none is left. The stack stays two levels deep whatever the nesting. The
+// record is plain data with its block freed whenever it empties, so it has
+// no destructor to run before a structure released during shut-down.
+struct Detached {
+    CDS_List* list; // one of the two
+    CDS_Map* map;
 };
-thread_local DetachedStructures t_detached;
+struct DetachedStructures {
+    Detached* items;
+    size_t count;
+    size_t capacity;
+    bool deleting;
+};
+thread_local DetachedStructures t_detached = {};
 
-void DeleteDetached() {
+// By value: deleting may add to the record, over the slot it came from.
+void Delete(Detached d) {
+    delete d.list;
+    delete d.map;
+}
+
+void DestroyDetached(Detached structure) {
     DetachedStructures& d = t_detached;
+    if (d.count == d.capacity) {
+        const size_t capacity = d.capacity != 0 ? d.capacity * 2 : 64;
+        auto* grown = static_cast<Detached*>(std::realloc(d.items, capacity * sizeof(Detached)));
+        if (grown == nullptr) {
+            Delete(structure); // no room to wait: deleted at once, as before
+            return;
+        }
+        d.items = grown;
+        d.capacity = capacity;
+    }
+    d.items[d.count++] = structure;
     if (d.deleting) return;
     d.deleting = true;
-    while (!d.lists.empty() || !d.maps.empty()) {
-        if (!d.lists.empty()) {
-            CDS_List* list = d.lists.back();
-            d.lists.pop_back();
-            delete list;
-        } else {
-            CDS_Map* map = d.maps.back();
-            d.maps.pop_back();
-            delete map;
-        }
-    }
-    d.deleting = false;
+    while (d.count > 0) Delete(d.items[--d.count]);
+    std::free(d.items);
+    d = DetachedStructures{};
 }
 
 } // namespace
@@ -175,16 +190,14 @@ void DeleteDetached() {
 bool DS_DestroyList(int64_t index) {
     CDS_List* list = thelists.Detach(index);
     if (list == nullptr) return false;
-    t_detached.lists.push_back(list);
-    DeleteDetached();
+    DestroyDetached({list, nullptr});
     return true;
 }
 
 bool DS_DestroyMap(int64_t index) {
     CDS_Map* map = themaps.Detach(index);
     if (map == nullptr) return false;
-    t_detached.maps.push_back(map);
-    DeleteDetached();
+    DestroyDetached({nullptr, map});
     return true;
 }
 
