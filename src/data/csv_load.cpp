@@ -10,15 +10,24 @@
 // missing fields) keeps the real 0 that every new cell holds, and an empty
 // first line counts as one field.
 //
+// The grid's size comes from two things a short text can make large at
+// little cost (a long first line and many empty lines), so its cells are
+// bounded by the text's length: at most kCellsPerByte cells for each byte,
+// and never less than kFreeCells. A file whose lines are about as wide as
+// its first (every sane file) stays far inside; 8,191 commas over 8,191
+// line ends (a 1 GiB grid from 16 KB) is refused.
+//
 // The whole grid is filled before it takes a slot in the grid table, so a
 // refusal leaves no grid behind.
 #include "data/csv_load.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
@@ -29,6 +38,9 @@
 namespace FDS = Function_Data_Structures;
 
 namespace {
+
+constexpr int64_t kCellsPerByte = 8;
+constexpr int64_t kFreeCells = int64_t{1} << 20;
 
 // Hands out the lines of a text one by one, without their line ends.
 class LineCursor {
@@ -114,6 +126,12 @@ int LoadCSVText(const char* text, size_t length) {
         }
     }
     if (!CDS_Grid::SizeAllowed(columns, rows)) return -1;
+    const int64_t cellLimit = std::max(kFreeCells, kCellsPerByte * static_cast<int64_t>(all.size()));
+    if (columns * rows > cellLimit) {
+        dbg_csol->Output("load_csv: %lld columns by %lld rows is more than %zu bytes of text can describe\n",
+                         static_cast<long long>(columns), static_cast<long long>(rows), all.size());
+        return -1;
+    }
 
     auto grid = std::make_unique<CDS_Grid>(static_cast<int>(columns), static_cast<int>(rows));
     if (grid->Width() != columns || grid->Height() != rows) return -1; // out of memory

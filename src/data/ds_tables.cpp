@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -134,17 +135,69 @@ void DS_CutCopy(RValue& result, const RValue& v) {
     }
 }
 
+namespace {
+
+// Structures already out of their tables, waiting to be deleted. Deleting
+// one clears its contents, and a nested structure met there would otherwise
+// be deleted inside that clear, one group of stack frames per level: a
+// script's chain of 150,000 marked lists would overflow the stack. So only
+// the outermost destroy on a thread deletes; a destroy met while it runs
+// detaches its structure at once (no later lookup can find it, so nothing
+// is freed twice) and leaves it here, and the outermost one deletes until
+// none is left. The stack stays two levels deep whatever the nesting. The
+// record is plain data with its block freed whenever it empties, so it has
+// no destructor to run before a structure released during shut-down.
+struct Detached {
+    CDS_List* list; // one of the two
+    CDS_Map* map;
+};
+struct DetachedStructures {
+    Detached* items;
+    size_t count;
+    size_t capacity;
+    bool deleting;
+};
+thread_local DetachedStructures t_detached = {};
+
+// By value: deleting may add to the record, over the slot it came from.
+void Delete(Detached d) {
+    delete d.list;
+    delete d.map;
+}
+
+void DestroyDetached(Detached structure) {
+    DetachedStructures& d = t_detached;
+    if (d.count == d.capacity) {
+        const size_t capacity = d.capacity != 0 ? d.capacity * 2 : 64;
+        auto* grown = static_cast<Detached*>(std::realloc(d.items, capacity * sizeof(Detached)));
+        if (grown == nullptr) {
+            Delete(structure); // no room to wait: deleted at once, as before
+            return;
+        }
+        d.items = grown;
+        d.capacity = capacity;
+    }
+    d.items[d.count++] = structure;
+    if (d.deleting) return;
+    d.deleting = true;
+    while (d.count > 0) Delete(d.items[--d.count]);
+    std::free(d.items);
+    d = DetachedStructures{};
+}
+
+} // namespace
+
 bool DS_DestroyList(int64_t index) {
     CDS_List* list = thelists.Detach(index);
     if (list == nullptr) return false;
-    delete list;
+    DestroyDetached({list, nullptr});
     return true;
 }
 
 bool DS_DestroyMap(int64_t index) {
     CDS_Map* map = themaps.Detach(index);
     if (map == nullptr) return false;
-    delete map;
+    DestroyDetached({nullptr, map});
     return true;
 }
 

@@ -93,28 +93,34 @@ BinFile* BinFor(const RValue* args, const char* message = "File is not opened.")
     return nullptr;
 }
 
-// Closes a file; a failed write-back is reported by the file service.
-void CloseFile(_ZQFILE*& file) {
-    LoadSave::fclose(file);
+// Closes a file; a failed write-back is reported by the file service on
+// the debug console. False when the write-back failed.
+bool CloseFile(_ZQFILE*& file) {
+    const bool ok = LoadSave::fclose(file) == 0;
     file = nullptr;
+    return ok;
 }
 
-void CloseText(TextFile& record, bool writeBack) {
+bool CloseText(TextFile& record, bool writeBack) {
+    bool ok = true;
     if (record.file != nullptr) {
         if (!writeBack) record.file->writeBack = false;
-        CloseFile(record.file);
+        ok = CloseFile(record.file);
     }
     record.path.clear();
     record.status = kClosed;
+    return ok;
 }
 
-void CloseBin(BinFile& record, bool writeBack) {
+bool CloseBin(BinFile& record, bool writeBack) {
+    bool ok = true;
     if (record.file != nullptr) {
         if (!writeBack) record.file->writeBack = false;
-        CloseFile(record.file);
+        ok = CloseFile(record.file);
     }
     record.path.clear();
     record.open = false;
+    return ok;
 }
 
 void CloseLegacy() {
@@ -234,7 +240,9 @@ BUILTIN(F_FileTextClose) {
         Error_Show_Action("Trying to close text file that has not been opened.", false);
         return;
     }
-    CloseText(g_textFiles[handle], true);
+    // 0, or -1 when the file could not be written back: a script can tell a
+    // save that did not reach the disk from one that did.
+    ZQSetResultReal(result, CloseText(g_textFiles[handle], true) ? 0 : -1);
 }
 
 BUILTIN(F_FileTextEof) {
@@ -356,7 +364,7 @@ BUILTIN(F_FileBinRewrite) {
 
 BUILTIN(F_FileBinClose) {
     BinFile* record = BinFor(args, "Trying to close unopened file.");
-    if (record != nullptr) CloseBin(*record, true);
+    if (record != nullptr) ZQSetResultReal(result, CloseBin(*record, true) ? 0 : -1); // as file_text_close
 }
 
 BUILTIN(F_FileBinSeek) {

@@ -6,11 +6,13 @@
 // allocated before the error is freed by the C++ wrapper afterwards.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/base/console.h"
+#include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
 #include "render/image_decode.h"
@@ -82,8 +84,8 @@ int DecodePNG_C(PngDecode* d) {
     png_set_read_fn(png, &d->source, pngReadFn);
     png_set_sig_bytes(png, 8);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-    // No chunk can hold more than the bytes handed over: libpng refuses a
-    // larger length field before it allocates for it.
+    // No chunk can hold more than the bytes handed over (ChunkLengthsFit
+    // has checked every length already; this is libpng's own guard).
     png_set_chunk_malloc_max(png, d->source.length);
     png_read_info(png, info);
 
@@ -159,11 +161,45 @@ void Reduce(uint8_t* pixels, int* width, int* height) {
     }
 }
 
+// The chunk walk libpng is not trusted with: from the signature on, each
+// chunk is {length, type, data, CRC} with big-endian lengths, and a length
+// beyond the bytes left after its header is refused here, naming the chunk
+// and its offset. libpng would otherwise allocate the declared length for a
+// chunk it reads whole (its text chunks) before finding the bytes missing,
+// whatever malloc cap it was given: 2 GB for a 60-byte file. The
+// walk stops at the image's end chunk, or where too few bytes are left for
+// a header (libpng decides about such a tail, as it does about CRCs).
+bool ChunkLengthsFit(const PngSource& source) {
+    if (source.length < 8) return true; // libpng refuses it as no PNG
+    try {
+        ImageReader reader(const_cast<uint8_t*>(source.data), source.length, 8, source.length, "PNG");
+        while (reader.Remaining() >= 8) {
+            const size_t at = reader.Position();
+            const uint8_t* header = reader.Bytes(8);
+            const uint32_t length = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 |
+                                    uint32_t{header[2]} << 8 | uint32_t{header[3]};
+            const char type[5] = {static_cast<char>(header[4]), static_cast<char>(header[5]),
+                                  static_cast<char>(header[6]), static_cast<char>(header[7]), '\0'};
+            if (length > reader.Remaining()) {
+                dbg_csol->Output("ReadPNG :: chunk %s at offset %zu declares %u bytes, but only %zu remain\n",
+                                 GameData_Printable(type).c_str(), at, length, reader.Remaining());
+                return false;
+            }
+            if (std::memcmp(type, "IEND", 4) == 0) break;
+            reader.Skip(std::min<size_t>(size_t{length} + 4, reader.Remaining()));
+        }
+    } catch (const GameDataError& error) {
+        dbg_csol->Output("ReadPNG :: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
 // Runs one decode and tidies up after a failure; the pixels go to the caller.
 bool RunDecode(PngDecode& d) {
     d.width = -1;
     d.height = -1;
-    int ok = DecodePNG_C(&d);
+    int ok = ChunkLengthsFit(d.source) ? DecodePNG_C(&d) : 0;
     std::free(d.rows);
     d.rows = nullptr;
     if (ok == 0) {

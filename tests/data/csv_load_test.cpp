@@ -81,6 +81,22 @@ TEST_F(CsvLoadTest, EmptyTextMakesNoGrid) {
     EXPECT_EQ(FDS::thegrids.Count(), 0);
 }
 
+// The grid's cells are bounded by what the text can describe: a long first
+// line over many empty lines asks for a grid far beyond its bytes and is
+// refused, leaving no grid, while the same shape at a sane size loads with
+// the specified width and height.
+TEST_F(CsvLoadTest, GridsBeyondWhatTheTextDescribesAreRefused) {
+    const std::string huge = std::string(8191, ',') + std::string(8191, '\n'); // 8,192 x 8,191 from 16 KB
+    EXPECT_EQ(LoadCSVText(huge.data(), huge.size()), -1);
+    EXPECT_EQ(FDS::thegrids.Count(), 0);
+
+    const std::string wide = std::string(100, ',') + std::string(100, '\n');
+    const int index = LoadCSVText(wide.data(), wide.size());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(FDS::thegrids.Get(index)->Width(), 101);
+    EXPECT_EQ(FDS::thegrids.Get(index)->Height(), 100);
+}
+
 TEST_F(CsvLoadTest, ReadsTheSaveAreaBeforeTheBundle) {
     TempSaveArea area;
     area.PutBundleFile("scores.csv", "bundle\n");

@@ -3,6 +3,7 @@
 // the cell operation, the registration order, and the destruction of nested
 // structures (cycles, shared marks, reused indices).
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -298,4 +299,62 @@ TEST_F(DsTest, SharedMarksNeverDestroyAStructureTwiceOrAStranger) {
     EXPECT_EQ(marked.kind, VALUE_REAL);
     EXPECT_EQ(marked.flags, 0u);
     EXPECT_NE(thelists.Get(list)->GetValue(0)->kind & DS_MARK_MAP, 0u);
+}
+
+namespace {
+
+// A chain of `depth` structures, each holding the one made before it
+// through a marked element; lists only, or lists and maps in turn. Returns
+// the outermost, a list.
+int NestedChain(int depth, bool withMaps) {
+    int child = -1;
+    bool childIsMap = false;
+    for (int i = 0; i < depth; ++i) {
+        const bool isMap = withMaps && i % 2 == 1 && i + 1 < depth;
+        RValue ref = RValue_Real(child);
+        if (child >= 0) DS_MarkValue(&ref, childIsMap ? DS_MARK_MAP : DS_MARK_LIST);
+        if (isMap) {
+            auto* map = new CDS_Map();
+            RValue key = Str("next");
+            if (child >= 0) map->Add(key, ref);
+            FREE_RValue(&key);
+            child = themaps.Add(map);
+        } else {
+            auto* list = new CDS_List();
+            if (child >= 0) list->Add(&ref);
+            child = thelists.Add(list);
+        }
+        childIsMap = isMap;
+    }
+    return child;
+}
+
+} // namespace
+
+// Destroying a structure that holds a very deep chain of nested ones, by a
+// script or at the end of the game, takes a bounded stack: a recursive walk
+// of 150,000 levels would overflow it.
+TEST_F(DsTest, DeepNestingIsDestroyedWithoutRecursion) {
+    constexpr int kDepth = 150000;
+    struct Case {
+        const char* name;
+        bool withMaps;
+        std::function<void(int root)> destroy;
+    } cases[] = {
+        {"ds_list_destroy of lists", false, [](int root) { Call("ds_list_destroy", {root}); }},
+        {"ds_list_destroy of lists and maps", true, [](int root) { Call("ds_list_destroy", {root}); }},
+        {"ds_list_clear", true, [](int root) { Call("ds_list_clear", {root}); }},
+        {"the end of the game", true, [](int) { DS_DestroyAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int root = NestedChain(kDepth, c.withMaps);
+        c.destroy(root);
+        int lists = 0, maps = 0;
+        for (int i = 0; i < thelists.Count(); ++i) lists += thelists.Get(i) != nullptr ? 1 : 0;
+        for (int i = 0; i < themaps.Count(); ++i) maps += themaps.Get(i) != nullptr ? 1 : 0;
+        EXPECT_EQ(lists, thelists.Get(root) != nullptr ? 1 : 0) << "only a cleared root stays";
+        EXPECT_EQ(maps, 0);
+        DS_DestroyAll();
+    }
 }

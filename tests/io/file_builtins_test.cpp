@@ -2,17 +2,22 @@
 // save area and bundle of the test's own.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "comma_locale.h"
 #include "console_capture.h"
+#include "core/os/file_paths.h"
 #include "core/registries/function_table.h"
+#include "data/ds_tables.h"
 #include "error_capture.h"
 #include "function_call.h"
 #include "io/file_builtins.h"
+#include "library/library_builtins.h"
 #include "temp_save_area.h"
 #include "test_values.h"
 
@@ -203,6 +208,73 @@ TEST_F(FileBuiltins, LegacyFileStaysInTheSaveArea) {
     errors.Clear();
     Call("file_eof", {});
     EXPECT_TRUE(errors.ShownContains("File is not opened for reading."));
+}
+
+// A write that does not reach the disk says so. The closes, which had no
+// result of their own, answer -1 (0 when the write-back succeeds);
+// buffer_save and ds_map_secure_save keep their real 0. Every failure is one
+// line on the debug console naming the file, and no temporary file is left
+// behind. The file's place is taken by a folder, which no rename can replace
+// (the tests may run as root, who ignores a read-only folder's bits).
+TEST_F(FileBuiltins, FailedWritesAreReportedOnce) {
+    InitBufferFunctions();
+    InitDataStructuresFunctions();
+    struct Case {
+        const char* name;
+        std::function<double()> write;
+        double failed;
+    } cases[] = {
+        {"file_text_close",
+         [] {
+             const double f = Num(Call("file_text_open_write", {"zzz_out.txt"}));
+             Call("file_text_write_string", {f, "x"});
+             return Num(Call("file_text_close", {f}));
+         },
+         -1},
+        {"file_bin_close",
+         [] {
+             const double f = Num(Call("file_bin_open", {"zzz_out.txt", 1}));
+             Call("file_bin_write_byte", {f, 7});
+             return Num(Call("file_bin_close", {f}));
+         },
+         -1},
+        {"buffer_save",
+         [] {
+             const double b = Num(Call("buffer_create", {4, 1, 1}));
+             return Num(Call("buffer_save", {b, "zzz_out.txt"}));
+         },
+         0},
+        {"ds_map_secure_save",
+         [] {
+             const double m = Num(Call("ds_map_create"));
+             Call("ds_map_add", {m, "k", 1});
+             return Num(Call("ds_map_secure_save", {m, "zzz_out.txt"}));
+         },
+         0},
+    };
+    const std::string path = area.SavePath("zzz_out.txt");
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_TRUE(ForceDirectories(path.c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = console.Text();
+        EXPECT_EQ(c.write(), c.failed);
+        const std::string said = std::string(console.Text()).substr(before.size());
+        size_t lines = 0;
+        for (size_t at = said.find("Cannot write "); at != std::string::npos;
+             at = said.find("Cannot write ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+    }
+    DestroyDir(path.c_str());
+    EXPECT_EQ(cases[0].write(), 0);
+    EXPECT_EQ(cases[1].write(), 0);
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = readdir(dir))
+        EXPECT_EQ(std::string(entry->d_name).find(".zqtmp-"), std::string::npos) << entry->d_name;
+    closedir(dir);
 }
 
 } // namespace

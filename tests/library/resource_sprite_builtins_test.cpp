@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "builtin_call.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
@@ -24,6 +25,7 @@
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
+#include "image_fixtures.h"
 #include "quad_page.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
@@ -138,6 +140,35 @@ TEST_F(SpriteBuiltins, MissingSpritesAndBackgroundsAnswerFixedValues) {
     EXPECT_EQ(TakeError(), "Cannot assign to or from non-existing sprite");
     CallBuiltin("sprite_merge", {N(0), missing});
     EXPECT_EQ(TakeError(), "Cannot merge to or from non-existing sprite");
+}
+
+// A PNG whose chunk claims 2 GB it does not hold is refused by sprite_add
+// before anything that size is allocated; the same file with a length that
+// fits adds its sprite.
+TEST_F(SpriteBuiltins, AddRefusesAPngWhoseChunkClaimsMoreThanTheFile) {
+    if (!AllocationWatch::Available()) GTEST_SKIP() << "needs the sanitizer build's allocation hook";
+    std::vector<uint32_t> pixels(4, 0xFF00FF00u);
+    uint8_t* encoded = nullptr;
+    size_t length = 0;
+    ASSERT_TRUE(PNG_EncodeRGBA(pixels.data(), 2, 2, &encoded, &length));
+    const std::vector<uint8_t> png(encoded, encoded + length);
+    MemoryManager::Free(encoded);
+    const std::string name = Saved("claims");
+    for (const uint32_t claimed : {0x7FFFFFF0u, 4u}) {
+        SCOPED_TRACE(claimed);
+        const std::vector<uint8_t> file = WithChunkAfterHeader(png, "tEXt", claimed);
+        ASSERT_TRUE(LoadSave::WriteFile(name.c_str(), file.data(), static_cast<int>(file.size())));
+        const AllocationWatch watch;
+        const double sprite = Num("sprite_add", {ZQRValue(name.c_str()), N(1), N(0), N(0), N(0), N(0)});
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+        if (claimed > 4) {
+            EXPECT_EQ(sprite, -1);
+            EXPECT_NE(std::string(console.Text()).find("chunk tEXt at offset 33 declares"),
+                      std::string::npos);
+        } else {
+            EXPECT_GE(sprite, 0);
+        }
+    }
 }
 
 TEST_F(SpriteBuiltins, SettingsAndKindChecks) {

@@ -13,15 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "audio/sound_assets.h"
+#include "console_capture.h"
 #include "core/base/memory_manager.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
+#include "image_fixtures.h"
 #include "options_chunk.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
+#include "render/splash.h"
 #include "render/user_shader.h"
 #include "shader_chunk.h"
 #include "sound_chunks.h"
@@ -269,12 +273,7 @@ std::vector<uint8_t> PngWith(int width, int height, const char* type, uint32_t l
     std::vector<uint8_t> png(out, out + size);
     ZQ_Free(out);
     if (type == nullptr) return png;
-    std::vector<uint8_t> chunk = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                                  static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), {'a', 'b', 'c', 'd', 0, 0, 0, 0});
-    png.insert(png.begin() + 8 + 25, chunk.begin(), chunk.end()); // after the signature and IHDR
-    return png;
+    return WithChunkAfterHeader(png, type, length);
 }
 
 // Patches the header's width and height (and leaves its CRC: the decoder
@@ -291,7 +290,8 @@ void SetSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
 // The decoder is handed only the page's bytes and refuses what they cannot
 // hold before it allocates for it: a chunk length beyond them, or pixels no
 // deflate stream of their size can expand to. Counted on the memory manager,
-// which the pixel block comes from.
+// which the pixel block comes from, and on every allocator (libpng's own
+// blocks come from malloc).
 TEST_F(DamagedResources, ThePngDecoderRefusesImpossibleLengthsBeforeItAllocates) {
     struct Case {
         const char* name;
@@ -306,13 +306,65 @@ TEST_F(DamagedResources, ThePngDecoderRefusesImpossibleLengthsBeforeItAllocates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t before = MemoryManager::m_Total;
+        const AllocationWatch watch;
         const PNGImage image = DecodePNG(c.png.data(), c.png.size(), false);
         EXPECT_EQ(image.Pixels(), nullptr);
         EXPECT_LT(MemoryManager::m_Total - before, int64_t{1} << 20);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20) << "libpng's own blocks count too";
     }
     // The same image whole decodes.
     std::vector<uint8_t> good = PngWith(2, 2, nullptr, 0);
     const PNGImage image = DecodePNG(good.data(), good.size(), false);
     EXPECT_NE(image.Pixels(), nullptr);
     EXPECT_EQ(image.Width(), 2);
+}
+
+// A chunk whose length field claims more than the bytes after it is refused
+// before libpng sees the image, by every way a PNG comes in: a texture page
+// of the data file, the splash and the decoder itself. libpng would take the
+// declared length (2 GB here) for a chunk it keeps before finding the bytes
+// missing. The refusal names the chunk and its offset.
+TEST_F(DamagedResources, PngChunkLengthsBeyondTheDataAreRefusedBeforeAnyAllocation) {
+    if (!AllocationWatch::Available()) GTEST_SKIP() << "needs the sanitizer build's allocation hook";
+    for (const char* type : {"tEXt", "zTXt", "iCCP", "zqHg"}) {
+        SCOPED_TRACE(type);
+        const std::vector<uint8_t> png = PngWith(2, 2, type, 0x7FFFFFF0u);
+        const std::string reason = std::string("chunk ") + type + " at offset 33 declares 2147483632 bytes";
+        {
+            ConsoleCapture console;
+            const AllocationWatch watch;
+            int width = 0, height = 0;
+            EXPECT_FALSE(ReadPNGFileHeader(png.data(), static_cast<int>(png.size()), &width, &height, false));
+            EXPECT_EQ(width, -1);
+            EXPECT_LT(watch.Largest(), size_t{1} << 20);
+            EXPECT_NE(std::string(console.Text()).find(reason), std::string::npos) << console.Text();
+        }
+        {
+            wad::GameDataWriter w;
+            wad::WriteHeader(w, wad::HeaderFields{});
+            wad::TexturePagesFields pages;
+            pages.entries = {Entry()};
+            pages.pages = {wad::TexturePageFields{0, 0, png}};
+            wad::WriteTexturePages(w, pages);
+            ConsoleCapture console;
+            const AllocationWatch watch;
+            EXPECT_FALSE(Load(w.Build()));
+            EXPECT_LT(watch.Largest(), size_t{1} << 20);
+            EXPECT_NE(std::string(GameData_LastError()).find("(chunk TXTR)"), std::string::npos)
+                << GameData_LastError();
+            EXPECT_NE(std::string(console.Text()).find(reason), std::string::npos) << console.Text();
+            EXPECT_EQ(g_NumZQTextures, 0);
+        }
+        {
+            const AllocationWatch watch;
+            Splash_SetImage(png.data(), png.size());
+            EXPECT_EQ(Splash_Width(), 0);
+            EXPECT_LT(watch.Largest(), size_t{1} << 20);
+        }
+    }
+    // A length that fits is no damage: the same page whole still loads.
+    int width = 0, height = 0;
+    const std::vector<uint8_t> fits = PngWith(2, 2, "zqHg", 4);
+    EXPECT_TRUE(ReadPNGFileHeader(fits.data(), static_cast<int>(fits.size()), &width, &height, false));
+    EXPECT_EQ(width, 2);
 }

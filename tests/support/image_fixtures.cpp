@@ -36,6 +36,18 @@ ColorMapObject* MakeMap(const std::vector<uint8_t>& rgb) {
 
 } // namespace
 
+std::vector<uint8_t> WithChunkAfterHeader(std::vector<uint8_t> png, const char* type,
+                                          uint32_t declaredLength) {
+    const uint32_t n = declaredLength;
+    std::vector<uint8_t> chunk = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                                  static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), {'a', 'b', 'c', 'd', 0, 0, 0, 0});
+    const size_t afterHeader = 8 + 25; // the signature, then IHDR's 13 bytes with its length, type and CRC
+    if (png.size() >= afterHeader) png.insert(png.begin() + afterHeader, chunk.begin(), chunk.end());
+    return png;
+}
+
 // Tests make only well-formed images, so libpng's default error handling
 // (which prints and aborts) is acceptable here.
 std::vector<uint8_t> MakePng(const PngSpec& spec) {

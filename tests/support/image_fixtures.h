@@ -20,6 +20,12 @@ struct PngSpec {
 };
 std::vector<uint8_t> MakePng(const PngSpec& spec);
 
+// `png` with a chunk of `type` inserted after its header chunk: the chunk
+// holds 4 bytes and a CRC of zeros, but its length field says
+// `declaredLength` (a damaged file when that is more than 4).
+std::vector<uint8_t> WithChunkAfterHeader(std::vector<uint8_t> png, const char* type,
+                                          uint32_t declaredLength);
+
 // A JPEG of `components` 1 (grey) or 3 (RGB) from packed samples, quality 95.
 std::vector<uint8_t> MakeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples);
 

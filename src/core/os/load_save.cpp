@@ -421,12 +421,34 @@ bool LoadSave::WriteFile(const char* name, const void* data, int length) {
     return _WriteFile(path.c_str(), data, length);
 }
 
-bool LoadSave::_WriteFile(const char* path, const void* data, int length) {
-    if (path == nullptr || path[0] == '\0' || length < 0 || (data == nullptr && length > 0)) {
-        errno = EINVAL;
-        std::perror("_WriteFile");
+namespace {
+
+// One line on the debug console for each failed write, naming the file and
+// the system's reason.
+bool WriteFailed(const char* path, int error) {
+    Support_DebugOutput("Cannot write %s: %s\n", path != nullptr ? path : "(null)", std::strerror(error));
+    return false;
+}
+
+// The rename is only durable once the folder's own entry for it is on disk.
+// A file system that cannot sync a folder (EINVAL) has nothing to sync.
+bool SyncFolder(const std::string& folder, int* error) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
         return false;
     }
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    if (!ok) *error = errno;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool LoadSave::_WriteFile(const char* path, const void* data, int length) {
+    if (path == nullptr || path[0] == '\0' || length < 0 || (data == nullptr && length > 0))
+        return WriteFailed(path, EINVAL);
     // A short name in the same folder: rename is only atomic within one file
     // system, and a long base name plus a suffix could pass the name limit.
     const char* slash = std::strrchr(path, '/');
@@ -438,10 +460,7 @@ bool LoadSave::_WriteFile(const char* path, const void* data, int length) {
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
-        std::perror("_WriteFile");
-        return false;
-    }
+    if (fd < 0) return WriteFailed(path, errno);
     // A replaced file keeps its permissions.
     struct stat old {};
     if (stat(path, &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
@@ -472,10 +491,10 @@ bool LoadSave::_WriteFile(const char* path, const void* data, int length) {
     }
     if (!ok) {
         unlink(temp.c_str());
-        errno = error;
-        std::perror("_WriteFile");
+        return WriteFailed(path, error);
     }
-    return ok;
+    if (!SyncFolder(folder, &error)) return WriteFailed(path, error);
+    return true;
 }
 
 bool LoadSave::SaveFileExists(const char* name) {

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "core/base/memory_manager.h"
-#include "core/base/support_output.h"
 #include "core/os/file_paths.h"
 #include "core/os/load_save.h"
 
@@ -108,10 +107,8 @@ int LoadSave::fclose(_ZQFILE* file) {
     if (file == nullptr) return 0;
     int result = 0;
     if (file->writeBack && file->hasWriteBackPath) {
-        if (!WriteFile(file->writeBackPath.c_str(), file->bytes, file->used)) {
-            Support_DebugOutput("Failed to write file %s\n", file->writeBackPath.c_str());
-            result = -1;
-        }
+        // The file service has said why on the debug console.
+        if (!WriteFile(file->writeBackPath.c_str(), file->bytes, file->used)) result = -1;
     }
     delete file;
     return result;

@@ -186,6 +186,8 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     int64_t end = static_cast<int64_t>(m_Tell) + static_cast<int64_t>(n);
     if (end > m_Size) {
         if (m_Type == eBuffer_Format_Grow) {
+            // An empty text past the end writes nothing, so nothing grows.
+            if (n == 0) return 0;
             if (end > INT32_MAX) return -2;
             int64_t size = m_Size > 0 ? m_Size : kGrowStart;
             while (size < end) size *= 2;

@@ -3,7 +3,8 @@
 //
 // What must stay true: every offset and length is worked out in 64 bits and
 // placed inside its block before a byte moves, so no caller value can make a
-// copy reach outside either block or overflow a size; a wrap buffer of size 0
+// copy reach outside either block or overflow a size; a grow buffer grows
+// only to hold bytes that are written; a wrap buffer of size 0
 // has nothing to wrap in and is never touched; a copy that runs around a
 // wrap buffer more than once writes only the bytes that survive, so its work
 // is bounded by the buffer's size, not by the length asked for (a digest
@@ -118,8 +119,11 @@ int IBuffer::CopyMemoryToBuffer(IBuffer* dest, unsigned char* src, int srcLen, i
     }
     int64_t to = 0;
     if (grow) {
-        // A grown buffer holds the whole range, so nothing wraps.
+        // A grown buffer holds the whole range, so nothing wraps. It grows
+        // only to hold bytes actually copied: an empty copy at a far offset
+        // would otherwise make a zero-filled block of that size for nothing.
         to = std::max(destOffset, 0);
+        if (n <= 0) return static_cast<int>(to);
         if (to + n > INT32_MAX) return -1;
         if (to + n > dest->m_Size && dest->Resize(static_cast<int>(to + n)) != to + n) return -1;
         wrapDest = false;

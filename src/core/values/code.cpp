@@ -38,7 +38,7 @@ void LoadBytecode(CCode& code, int index) {
     } catch (const GameDataError&) {
         return;
     }
-    if (!entry.present || entry.length < 0) return;
+    if (!entry.present) return;
     auto* buffer = new VMBuffer();
     buffer->m_size = entry.length;
     buffer->m_numLocalsUsed = entry.locals;
@@ -81,10 +81,21 @@ SCodeEntryRecord Code_ReadEntry(const ImageReader& code, int index, bool newerLa
                           index, at, static_cast<long long>(target));
         entry.start = static_cast<size_t>(target);
     }
-    if (entry.length > 0 && static_cast<size_t>(entry.length) > code.ChunkEnd() - entry.start)
+    // A negative length (a length field of 0x80000000 or more) describes no
+    // bytecode at all: it is damage, not an empty entry.
+    if (entry.length < 0)
+        GameData_Fail(code.Chunk(), "code entry %d at offset %u: its bytecode length %u is impossible", index,
+                      at, static_cast<uint32_t>(entry.length));
+    if (static_cast<size_t>(entry.length) > code.ChunkEnd() - entry.start)
         GameData_Fail(code.Chunk(),
                       "code entry %d at offset %u: its %d bytes of bytecode run past the chunk's end", index,
                       at, entry.length);
+    // A sub-function starts inside its parent's bytecode (or at its end, for
+    // an empty one); the interpreter checks the instruction boundary.
+    if (entry.offsetInParent > static_cast<uint32_t>(entry.length))
+        GameData_Fail(code.Chunk(),
+                      "code entry %d at offset %u: its start %u lies past its %d bytes of bytecode", index,
+                      at, entry.offsetInParent, entry.length);
     return entry;
 }
 

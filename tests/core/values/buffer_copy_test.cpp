@@ -8,13 +8,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
 #include "core/values/buffer.h"
+#include "core/values/rvalue.h"
 #include "temp_path.h"
+#include "test_values.h"
 
 namespace {
 
@@ -219,4 +222,42 @@ TEST_F(BufferFiles, LoadsTakeTheSaveAreaFirstThenTheBundle) {
     ASSERT_TRUE(none.Save(name.c_str(), 0, -1));
     ASSERT_TRUE(fixed.Load(name.c_str(), 0, -1, 0)) << "an empty file loads and copies nothing";
     EXPECT_EQ(Contents(fixed), "....AV");
+}
+
+// A grow buffer grows to hold what is written, never for an empty copy: a
+// size of 0 (or an empty text) at a destination offset near 2 GB writes
+// nothing and leaves the buffer as it was, by every way in.
+TEST_F(BufferFiles, CopiesOfNothingAtFarOffsetsDoNotGrow) {
+    Buffer_Standard saved(Bytes("SAVED"), 5, eBuffer_Format_Fixed, 1, false);
+    ASSERT_TRUE(saved.Save(name.c_str(), 0, -1));
+    const int far = INT32_MAX;
+    struct Case {
+        const char* name;
+        std::function<void(IBuffer&)> copy;
+    } cases[] = {
+        {"buffer_load_partial", [&](IBuffer& b) { EXPECT_TRUE(b.Load(name.c_str(), 0, 0, far)); }},
+        {"buffer_copy", [&](IBuffer& b) { saved.Copy(0, 0, &b, far); }},
+        {"buffer_base64_decode_ext", [&](IBuffer& b) { EXPECT_TRUE(b.Base64decode("TWFu", far, 0)); }},
+        {"the memory copy",
+         [&](IBuffer& b) { IBuffer::CopyMemoryToBuffer(&b, Bytes("AB"), 2, 0, 0, far, true, false, false); }},
+        {"an empty text written past the end",
+         [&](IBuffer& b) {
+             b.Seek(eBuffer_Start, far);
+             RValue text = Str("");
+             EXPECT_EQ(b.Write(eBuffer_Text, &text), 0);
+             FREE_RValue(&text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer_Standard b(4, eBuffer_Format_Grow, 1);
+        const int used = b.UsedSize();
+        c.copy(b);
+        EXPECT_EQ(b.Size(), 4);
+        EXPECT_EQ(b.UsedSize(), used);
+    }
+    // One byte at the same offset is a real write and still grows there.
+    Buffer_Standard b(4, eBuffer_Format_Grow, 1);
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&b, Bytes("AB"), 2, 0, 1, 6, true, false, false), 7);
+    EXPECT_EQ(Contents(b), "......A");
 }

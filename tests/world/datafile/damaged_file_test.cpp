@@ -80,6 +80,17 @@ struct Game {
     }
 };
 
+// The sound game with its code in the newer layout (data with sub-functions):
+// each record is {name, length, locals, arguments, bytecode offset, start in
+// the parent}.
+Game NewerGame() {
+    Game g;
+    g.header.version = 15;
+    g.code.layout = wad::CodeLayout::Newer;
+    g.functions.layout = wad::CodeLayout::Newer;
+    return g;
+}
+
 // The file offset of the first record of a chunk of the form {count, offsets...}.
 size_t FirstRecord(const std::vector<uint8_t>& file, const char* tag) {
     return wad::WordAt(file, wad::ChunkPayload(file, tag) + 4);
@@ -116,6 +127,9 @@ TEST_F(DamagedFile, TheSoundGameLoads) {
     EXPECT_EQ(TimeLine_Number(), 1);
     EXPECT_EQ(g_ObjectNumber, 1);
     EXPECT_EQ(g_numGlobalScripts, 1);
+    Code_UnbindGameData();
+    ASSERT_TRUE(Load(NewerGame().Build())) << GameData_LastError();
+    EXPECT_EQ(Room_Number(), 1);
 }
 
 TEST_F(DamagedFile, EachDamageIsRefusedWithItsChunkAndOffset) {
@@ -213,6 +227,34 @@ TEST_F(DamagedFile, EachDamageIsRefusedWithItsChunkAndOffset) {
              return file;
          },
          "CODE", "run past the chunk's end"},
+        {"code entry length 0xFFFFFFFF",
+         [] {
+             std::vector<uint8_t> file = Game().Build();
+             wad::PutWord(file, FirstRecord(file, "CODE") + 4, 0xFFFFFFFFu);
+             return file;
+         },
+         "CODE", "its bytecode length 4294967295 is impossible"},
+        {"code entry length 0xFFFFFFFF, newer layout",
+         [] {
+             std::vector<uint8_t> file = NewerGame().Build();
+             wad::PutWord(file, FirstRecord(file, "CODE") + 4, 0xFFFFFFFFu);
+             return file;
+         },
+         "CODE", "its bytecode length 4294967295 is impossible"},
+        {"code entry length past the chunk, newer layout",
+         [] {
+             std::vector<uint8_t> file = NewerGame().Build();
+             wad::PutWord(file, FirstRecord(file, "CODE") + 4, 4096);
+             return file;
+         },
+         "CODE", "run past the chunk's end"},
+        {"code entry starting past its bytecode, newer layout",
+         [] {
+             std::vector<uint8_t> file = NewerGame().Build();
+             wad::PutWord(file, FirstRecord(file, "CODE") + 16, 12);
+             return file;
+         },
+         "CODE", "its start 12 lies past its 8 bytes of bytecode"},
         {"function reference chain into the entry table",
          [] {
              Game g;
