@@ -287,27 +287,47 @@ struct Sorter {
     // One pass over [lo, hi] (lo < hi): the middle element becomes the
     // pivot at lo, the elements ordered before it gather at lo + 1 ..
     // *last, and the pivot is swapped to *last. False when the sort stopped.
-    bool Partition(uint32_t lo, uint32_t hi, uint32_t* last) {
+    //
+    // In the default order, when every element of the part had the pivot's
+    // very text and none is an object, the rest of the part is settled
+    // here: each later pass over it would find them all equal again (equal
+    // texts are an equivalence) and only move its middle element to its
+    // front, and no comparison can be told apart, since only an object's
+    // conversion runs script code. The moves are made without the n^2 / 2
+    // comparisons, and *settled tells that nothing of the part is left.
+    bool Partition(uint32_t lo, uint32_t hi, uint32_t* last, bool* settled) {
         Swap(lo, lo + (hi - lo) / 2);
         RValue pivot = Unset();
         if (stopped || !Element(lo, &pivot)) return false;
+        bool allEqualTexts = comparator == nullptr && pivot.Kind() != VALUE_OBJECT;
         uint32_t at = lo;
         for (uint32_t i = lo + 1; i <= hi && !stopped; ++i) {
             const int c = CompareWithPivot(i, pivot);
             if (!stopped && c < 0) Swap(++at, i);
+            if (allEqualTexts && (c != 0 || !ElementIsPlain(i))) allEqualTexts = false;
         }
         FREE_RValue(&pivot);
         if (stopped) return false;
         Swap(lo, at);
         *last = at;
+        *settled = allEqualTexts;
+        if (allEqualTexts)
+            for (uint32_t l = lo + 1; l < hi && !stopped; ++l) Swap(l, l + (hi - l) / 2);
         return !stopped;
+    }
+
+    // Element k is there and no object (its text needs no script code).
+    bool ElementIsPlain(uint32_t k) {
+        ZQObjectBase* store = CurrentStore(array);
+        return store != nullptr && k < JS_Array_Length(store) && store->m_slots[k].Kind() != VALUE_OBJECT;
     }
 
     void Sort(uint32_t lo, uint32_t hi) {
         std::vector<std::pair<uint32_t, uint32_t>> later; // the nearest last
         for (;;) {
             uint32_t last = 0;
-            if (lo < hi && Partition(lo, hi, &last)) {
+            bool settled = false;
+            if (lo < hi && Partition(lo, hi, &last, &settled) && !settled) {
                 // [lo, last - 1] now, [last + 1, hi] once it is done.
                 if (last < hi - 1) later.emplace_back(last + 1, hi);
                 if (last > lo + 1) {

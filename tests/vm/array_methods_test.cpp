@@ -528,6 +528,65 @@ TEST_F(ArrayMethodsTest, SortMakesTheQuicksortsCallsAndOrder) {
     }
 }
 
+TEST_F(ArrayMethodsTest, DefaultOrderMakesTheQuicksortsOrder) {
+    // Numbers and strings that share their texts, and undefined: a part
+    // whose elements all have one text is settled without its n^2 / 2
+    // comparisons, and must still come out as the reference's passes leave
+    // it. The texts are the runtime's own; the order is the reference's.
+    const std::vector<std::function<RValue()>> pool = {
+        [] { return Real(1); },
+        [] { return Str("1"); },
+        [] { return Real(0); },
+        [] { return Str("0"); },
+        [] { return Real(10); },
+        [] { return Str("10"); },
+        [] { return OfKind(VALUE_UNDEFINED); },
+    };
+    std::vector<std::string> texts;
+    std::vector<bool> undefined;
+    for (const auto& make : pool) {
+        RValue v = make();
+        RValue text = RValue_Undefined();
+        F_JS_ToString(text, v);
+        texts.push_back(TextOf(text));
+        undefined.push_back(v.Kind() == VALUE_UNDEFINED);
+        FREE_RValue(&text);
+        FREE_RValue(&v);
+    }
+    auto order = [&](double x, double y) {
+        const size_t a = static_cast<size_t>(x);
+        const size_t b = static_cast<size_t>(y);
+        if (undefined[a]) return undefined[b] ? 0 : 1;
+        if (undefined[b]) return -1;
+        return texts[a].compare(texts[b]);
+    };
+    auto build = [&](const std::vector<double>& picks) {
+        ZQObjectBase* array = JS_Array_New(0);
+        for (size_t k = 0; k < picks.size(); ++k) {
+            RValue v = pool[static_cast<size_t>(picks[k])]();
+            SetArrayEntry(JS_Array_Store(array), k, &v);
+            FREE_RValue(&v);
+        }
+        return array;
+    };
+    std::mt19937 random(3149);
+    const std::pair<int, int> sizes[] = {{9, 2}, {40, 2}, {40, 7}, {301, 3}, {2000, 2}, {2000, 7}};
+    for (auto [n, kinds] : sizes) {
+        std::vector<double> picks;
+        for (int k = 0; k < n; ++k) picks.push_back(static_cast<double>(random() % kinds));
+        ZQObjectBase* array = build(picks);
+        ReferenceSort(picks, 0, n - 1, order);
+        Call(JS_Array_prototype_sort, array, {});
+        EXPECT_EQ(Elements(array), Elements(build(picks))) << n << " of " << kinds;
+    }
+    // 10^5 elements of one text: a pass, not 5 * 10^9 comparisons.
+    std::vector<double> same;
+    for (int k = 0; k < 100000; ++k) same.push_back(k % 2);
+    ZQObjectBase* array = build(same);
+    Call(JS_Array_prototype_sort, array, {});
+    EXPECT_EQ(JS_Array_Length(JS_Array_Store(array)), 100000u);
+}
+
 TEST_F(ArrayMethodsTest, LargeSortsFinish) {
     // Equal elements cost the quicksort a pass each: n(n - 1) / 2
     // comparisons, none more, with no native recursion (the parts wait on
