@@ -8,15 +8,23 @@
 // change of the store: the sort's own (the pivot), or those a script
 // function's frame takes before any of its code runs (the element handed
 // to it in place). The function is prepared once per method call (a call
-// site, calls.h), whose kept frame serves every call. The sort partitions
-// three ways around a copy of the middle element (elements that compare
-// equal to it are done with at once, so 10^6 equal elements take one pass,
-// not n^2 comparisons) and recurses on the smaller side only, looping on
-// the larger, so its depth stays below log2(n) whatever the comparator
-// answers.
+// site, calls.h), whose kept frame serves every call.
+//
+// The sort is the plain quicksort scripts are promised, comparison for
+// comparison: the middle element swapped to the front as the pivot, one
+// pass that gathers the elements ordered before it behind it, the pivot
+// swapped into place, then the part before it sorted and then the part
+// after it. Equal elements therefore land where that pass puts them, and a
+// comparator sees exactly that sequence of calls. The parts still to sort
+// wait on a list of the sort's own (the part after the pivot waits while
+// the part before it is sorted) instead of on the native stack, so no
+// array or comparator can make the sort recurse; the list holds disjoint
+// parts of two or more elements, so at most half the array's length.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/base/real_to_int.h"
 #include "core/values/js_convert.h"
@@ -260,52 +268,77 @@ struct Sorter {
             y->pRefArray->m_Owner = y;
     }
 
+    // Compares element i, as the store holds it now, with the pivot.
+    int CompareWithPivot(uint32_t i, const RValue& pivot) {
+        if (comparator != nullptr && Call_SiteOnlyReads(*comparator)) {
+            // Element i read in place by the call, which copies it first.
+            ZQObjectBase* store = CurrentStore(array);
+            if (store == nullptr || i >= JS_Array_Length(store)) {
+                stopped = true;
+                return 0;
+            }
+            return CompareHeld(store->m_slots[i], pivot);
+        }
+        RValue x = Unset();
+        if (!Element(i, &x)) return 0;
+        return Compare(&x, pivot);
+    }
+
+    // One pass over [lo, hi] (lo < hi): the middle element becomes the
+    // pivot at lo, the elements ordered before it gather at lo + 1 ..
+    // *last, and the pivot is swapped to *last. False when the sort stopped.
+    //
+    // In the default order, when every element of the part had the pivot's
+    // very text and none is an object, the rest of the part is settled
+    // here: each later pass over it would find them all equal again (equal
+    // texts are an equivalence) and only move its middle element to its
+    // front, and no comparison can be told apart, since only an object's
+    // conversion runs script code. The moves are made without the n^2 / 2
+    // comparisons, and *settled tells that nothing of the part is left.
+    bool Partition(uint32_t lo, uint32_t hi, uint32_t* last, bool* settled) {
+        Swap(lo, lo + (hi - lo) / 2);
+        RValue pivot = Unset();
+        if (stopped || !Element(lo, &pivot)) return false;
+        bool allEqualTexts = comparator == nullptr && pivot.Kind() != VALUE_OBJECT;
+        uint32_t at = lo;
+        for (uint32_t i = lo + 1; i <= hi && !stopped; ++i) {
+            const int c = CompareWithPivot(i, pivot);
+            if (!stopped && c < 0) Swap(++at, i);
+            if (allEqualTexts && (c != 0 || !ElementIsPlain(i))) allEqualTexts = false;
+        }
+        FREE_RValue(&pivot);
+        if (stopped) return false;
+        Swap(lo, at);
+        *last = at;
+        *settled = allEqualTexts;
+        if (allEqualTexts)
+            for (uint32_t l = lo + 1; l < hi && !stopped; ++l) Swap(l, l + (hi - l) / 2);
+        return !stopped;
+    }
+
+    // Element k is there and no object (its text needs no script code).
+    bool ElementIsPlain(uint32_t k) {
+        ZQObjectBase* store = CurrentStore(array);
+        return store != nullptr && k < JS_Array_Length(store) && store->m_slots[k].Kind() != VALUE_OBJECT;
+    }
+
     void Sort(uint32_t lo, uint32_t hi) {
-        while (lo < hi && !stopped) {
-            Swap(lo, lo + (hi - lo) / 2);
-            RValue pivot = Unset();
-            if (!Element(lo, &pivot)) return;
-            uint32_t lt = lo;
-            uint32_t gt = hi;
-            uint32_t i = lo + 1;
-            const bool inPlace = comparator != nullptr && Call_SiteOnlyReads(*comparator);
-            while (i <= gt && !stopped) {
-                int c;
-                if (inPlace) {
-                    // Element i as the store holds it now, read by the call.
-                    ZQObjectBase* store = CurrentStore(array);
-                    if (store == nullptr || i >= JS_Array_Length(store)) {
-                        stopped = true;
-                        break;
-                    }
-                    c = CompareHeld(store->m_slots[i], pivot);
-                } else {
-                    RValue x = Unset();
-                    if (!Element(i, &x)) break;
-                    c = Compare(&x, pivot);
-                }
-                if (stopped) break;
-                if (c < 0) {
-                    Swap(lt++, i++);
-                } else if (c > 0) {
-                    Swap(i, gt--);
-                } else {
-                    ++i;
+        std::vector<std::pair<uint32_t, uint32_t>> later; // the nearest last
+        for (;;) {
+            uint32_t last = 0;
+            bool settled = false;
+            if (lo < hi && Partition(lo, hi, &last, &settled) && !settled) {
+                // [lo, last - 1] now, [last + 1, hi] once it is done.
+                if (last < hi - 1) later.emplace_back(last + 1, hi);
+                if (last > lo + 1) {
+                    hi = last - 1;
+                    continue;
                 }
             }
-            FREE_RValue(&pivot);
-            if (stopped) return;
-            // [lo, lt) before the pivot's equals, (gt, hi] after them.
-            const uint64_t left = lt - lo;
-            const uint64_t right = hi - gt;
-            if (left < right) {
-                if (lt > lo + 1) Sort(lo, lt - 1);
-                lo = gt + 1;
-            } else {
-                if (hi > gt + 1) Sort(gt + 1, hi);
-                if (lt == 0) return;
-                hi = lt - 1;
-            }
+            if (stopped || later.empty()) return;
+            lo = later.back().first;
+            hi = later.back().second;
+            later.pop_back();
         }
     }
 };

@@ -8,10 +8,11 @@
 // range the estimate is refused rather than corrected without end.
 //
 // Date.parse reads one form, "YYYY-MM-DDTHH:mm:ss.sss" with an offset "+HH:mm"
-// only after the milliseconds; each field is optional from the month on,
-// but a field that is begun ("-" with no two digits after it) or a text that
-// does not begin with a four-digit year is no date at all: NaN, never the
-// partial date read so far.
+// only after the milliseconds. The fields are read in that order until one
+// does not match ("-" with one digit after it, say); that one and every one
+// after it keep their defaults, so the date read so far stands. A text that
+// does not begin with a four-digit year holds no date at all: NaN, rather
+// than a time value (0) that a real date could have.
 #include "vm/js_date.h"
 
 #include <bit>
@@ -94,17 +95,15 @@ uint16_t Peek(const char* cursor) {
     return utf8_extract_char(&cursor);
 }
 
-enum class Field { kAbsent, kRead, kBroken };
-
-// A separator and its digits: absent when the separator is not there,
-// broken when it is but its digits are not.
-Field ReadField(const char** cursor, char separator, int digits, int* value) {
-    if (Peek(*cursor) != static_cast<uint16_t>(separator)) return Field::kAbsent;
+// A separator and its digits; false (cursor unchanged) when they do not
+// match.
+bool ReadField(const char** cursor, char separator, int digits, int* value) {
+    if (Peek(*cursor) != static_cast<uint16_t>(separator)) return false;
     const char* p = *cursor;
     utf8_extract_char(&p);
-    if (!ReadDigits(&p, digits, value)) return Field::kBroken;
+    if (!ReadDigits(&p, digits, value)) return false;
     *cursor = p;
-    return Field::kRead;
+    return true;
 }
 
 } // namespace
@@ -240,19 +239,14 @@ double JS_DateParseText(const char* text) {
     const char separators[6] = {'-', '-', 'T', ':', ':', '.'};
     const int widths[6] = {2, 2, 2, 2, 2, 3};
     bool all = true;
-    for (int i = 0; i < 6 && all; ++i) {
-        Field f = ReadField(&p, separators[i], widths[i], &fields[i]);
-        if (f == Field::kBroken) return g_Nan;
-        all = f == Field::kRead;
-    }
+    for (int i = 0; i < 6 && all; ++i) all = ReadField(&p, separators[i], widths[i], &fields[i]);
     double offset = 0;
     if (all) {
         uint16_t sign = Peek(p);
-        if (sign == '+' || sign == '-') {
-            int hours = 0;
-            if (ReadField(&p, static_cast<char>(sign), 2, &hours) != Field::kRead) return g_Nan;
+        int hours = 0;
+        if ((sign == '+' || sign == '-') && ReadField(&p, static_cast<char>(sign), 2, &hours)) {
             int minutes = 0;
-            if (ReadField(&p, ':', 2, &minutes) == Field::kBroken) return g_Nan;
+            ReadField(&p, ':', 2, &minutes);
             offset = (sign == '-' ? -1 : 1) * (hours * kMsPerHour + minutes * kMsPerMinute);
         }
     }

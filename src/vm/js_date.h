@@ -38,8 +38,9 @@ double TimeClip(double t);
 // The clock in whole seconds, as milliseconds.
 double DateGetNow();
 
-// Date.parse of a text: NaN when it does not start with a four-digit year,
-// or when a field is begun but not finished.
+// Date.parse of a text: the fields up to the first that does not match, the
+// rest at their defaults; NaN when the text does not start with a four-digit
+// year.
 double JS_DateParseText(const char* text);
 // The toISOString text of a time value into buffer (at least 32 bytes);
 // false for NaN and values outside +-8.64e15.

@@ -13,6 +13,11 @@
 // Texts therefore look the same as every other JSON the runtime writes
 // ("1.000000", "\/", "{ \"a\": 1.000000 }").
 //
+// An Array object is written as a JSON array of its elements, 0 to length
+// - 1, whatever their attributes (push and parse store elements that are not
+// enumerable), a hole as null, and its named properties left out: written
+// as an object, every parsed or pushed array would come back empty.
+//
 // What must stay true:
 // - Neither direction recurses without bound. The reader refuses nesting
 //   past its fixed depth (a SyntaxError here), so the tree walk of parse is
@@ -105,6 +110,17 @@ json_object* EncodeObject(const RValue* objectValue) {
     // Accessor properties are not called: they have no JSON form.
     if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR) return nullptr;
     if (!Enter(object)) return nullptr;
+    if (JS_IsArrayObject(object)) {
+        json_object* elements = json_object_new_array();
+        ZQObjectBase* store = JS_Array_Store(object);
+        const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
+        for (uint32_t k = 0; k < length && Going(); ++k) {
+            const RValue* element = &store->m_slots[k];
+            json_object_array_add(elements, element->Kind() == VALUE_UNSET ? nullptr : EncodeValue(element));
+        }
+        s_encoding.pop_back();
+        return elements;
+    }
     json_object* members = json_object_new_object();
     ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only
     RValue name = JS_UnsetValue();
@@ -127,12 +143,31 @@ namespace {
 
 void WriteValue(const RValue* v, std::string& out);
 
+// An Array object's elements as EncodeObject encodes them, written straight
+// to text.
+void WriteArray(ZQObjectBase* array, std::string& out) {
+    out.push_back('[');
+    ZQObjectBase* store = JS_Array_Store(array);
+    const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
+    for (uint32_t k = 0; k < length && s_fault == EncodeFault::kNone; ++k) {
+        out.append(k == 0 ? " " : ", ");
+        const RValue* element = &store->m_slots[k];
+        if (element->Kind() == VALUE_UNSET)
+            out.append("null");
+        else
+            WriteValue(element, out);
+    }
+    s_encoding.pop_back();
+    out.append(" ]");
+}
+
 // A script object as EncodeObject encodes it, written straight to text.
 void WriteObject(ZQObjectBase* object, std::string& out) {
     if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) {
         out.append("null");
         return;
     }
+    if (JS_IsArrayObject(object)) return WriteArray(object, out);
     out.push_back('{');
     bool first = true;
     ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only

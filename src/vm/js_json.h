@@ -10,10 +10,10 @@ struct json_object;
 // The deepest nesting of script objects JSON.stringify follows.
 inline constexpr int JS_JSON_MAX_ENCODE_DEPTH = 256;
 
-// A json object of a script object's enumerable properties (an Array object
-// too: its elements under their index names). Null for accessors, and when
-// the object is already being encoded further up or lies too deep: the
-// fault is recorded and JSON.stringify throws.
+// A json object of a script object's enumerable properties; for an Array
+// object a json array of all its elements (holes as null). Null for
+// accessors, and when the object is already being encoded further up or
+// lies too deep: the fault is recorded and JSON.stringify throws.
 json_object* EncodeObject(const RValue* objectValue);
 
 // A json-c tree to a script value: null as undefined, booleans as the reals

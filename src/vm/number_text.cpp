@@ -23,6 +23,10 @@
 namespace {
 
 constexpr size_t kScratch = 64;
+// The most significant digits a double's exact decimal value has (the
+// largest subnormal and the doubles just below 2^-1021 have 767): a larger
+// count asks for the exact value, which these digits already are.
+constexpr int kMaxDigits = 767;
 constexpr int kMaxPointPosition = 100000;
 
 // Turns to_chars' scientific text "d.ddde+XX" in place into the significant
@@ -108,12 +112,12 @@ char* ShortestInPlace(char* buffer, double magnitude, bool negative) {
 char* g__fmt_D2A(char* buffer, const char* digitsText, const char* digitsEnd, int n, unsigned negative,
                  size_t bufferSize) {
     const int k = static_cast<int>(digitsEnd - digitsText);
-    if (k <= 0 || k > static_cast<int>(kScratch) || bufferSize < static_cast<size_t>(k) + 6) return nullptr;
+    if (k <= 0 || k > kMaxDigits || bufferSize < static_cast<size_t>(k) + 6) return nullptr;
     if (n < -kMaxPointPosition || n > kMaxPointPosition) return nullptr; // no double comes near
 
     // Written in place when the buffer holds the longest text these digits
     // can give; otherwise aside, and copied only when it fits.
-    char scratch[kScratch + 32];
+    char scratch[MaxText(kMaxDigits) + 1];
     const bool direct = bufferSize >= MaxText(k) + 1;
     char* text = direct ? buffer : scratch;
     char* out = text;
@@ -188,15 +192,16 @@ char* g_dfmt(char* buffer, double* value, int digits, unsigned long bufferSize) 
         }
         return ShortestInPlace(buffer, magnitude, negative);
     }
-    char scientific[kScratch];
+    // "d.", the digits and "e-308".
+    char scientific[kMaxDigits + 16];
     std::to_chars_result converted;
     if (digits == 0) {
         converted = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
                                   std::chars_format::scientific);
     } else {
-        // Beyond 17 significant digits a double has no more to say, but the
-        // exact expansion could be asked for; cap it at what the scratch holds.
-        const int precision = digits > 40 ? 40 : digits;
+        // Rounded to the count asked; past kMaxDigits every double is exact,
+        // so no count needs more digits than that.
+        const int precision = digits > kMaxDigits ? kMaxDigits : digits;
         converted = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
                                   std::chars_format::scientific, precision - 1);
     }

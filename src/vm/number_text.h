@@ -8,7 +8,9 @@
 // Writes the text of *value into buffer, zero-terminated, and returns the
 // address of the terminating zero. `digits` <= 0 asks for the shortest digits
 // that read back as the same double; `digits` > 0 for at most that many
-// significant digits, correctly rounded (ties to even). NaN is "NaN", the
+// significant digits, correctly rounded (ties to even), trailing zeros
+// dropped. No double's exact value has more than 767 significant digits, so
+// a larger count gives that exact value. NaN is "NaN", the
 // infinities "Infinity" and "-Infinity", a negative zero "-0".
 //
 // Null, with nothing written, when the buffer is smaller than digits + 10

@@ -195,6 +195,9 @@ TEST(JsonReader, RefusedTextsGiveTheirCodes) {
         {"[nanx]", zqjson::json_tokener_error_parse_array},
         {"[1 2]", zqjson::json_tokener_error_parse_array},
         {"{1:2}", zqjson::json_tokener_error_parse_object_key_name},
+        // A name with a zero byte would be cut there, merging "a\0b" into "a".
+        {"{\"a\\u0000b\": 1, \"a\": 2}", zqjson::json_tokener_error_parse_object_key_name},
+        {"[{'\\u0000': 1}]", zqjson::json_tokener_error_parse_object_key_name},
         {"{'a' 2}", zqjson::json_tokener_error_parse_object_key_sep},
         {"{'a':2 'b':3}", zqjson::json_tokener_error_parse_object_value_sep},
         {"1/x", zqjson::json_tokener_error_parse_comment},
@@ -285,6 +288,7 @@ TEST(JsonReader, ATextFedByteByByteReadsAsTheWholeText) {
         "[truex]",
         "[nul]",
         "{\"a\" 1}",
+        "{\"a\\u0000b\": 1}",
     };
     for (const char* text : texts) {
         Parsed whole = Parse(text);

@@ -32,6 +32,18 @@ BUILTIN(Subtract) {
     ++g_calls;
     result = RValue_Real(Number(args[0]) - Number(args[1]));
 }
+BUILTIN(FloorDifference) {
+    ++g_calls;
+    result = RValue_Real(std::floor(Number(args[0])) - std::floor(Number(args[1])));
+}
+// (x - y) / 10, which the sort truncates: values less than 10 apart are
+// equal, and that equality is not transitive. Each call is recorded.
+std::vector<std::pair<double, double>> g_seen;
+BUILTIN(Tenths) {
+    ++g_calls;
+    g_seen.emplace_back(Number(args[0]), Number(args[1]));
+    result = RValue_Real((Number(args[0]) - Number(args[1])) * 0.1);
+}
 BUILTIN(Half) {
     ++g_calls;
     result = RValue_Real(0.5);
@@ -330,6 +342,30 @@ TEST_F(ArrayMethodsTable, SortAndIteration) {
          "[1,2,3,4,5]",
          "1,2,3,4,5"},
         {"0.5 counts as equal", nums({2, 1}), JS_Array_prototype_sort, {Function(Half)}, "[2,1]", "2,1"},
+        // Equal elements land where the quicksort's pass puts them.
+        {"equal elements in the pass's order",
+         nums({2.1, 2.2, 2.3, 1.1, 1.2, 3.1, 3.2, 1.3, 2.4}),
+         JS_Array_prototype_sort,
+         {Function(FloorDifference)},
+         // 1.2, 1.3, 1.1, 2.1, 2.2, 2.4, 2.3, 3.2, 3.1 (shown with 17 digits)
+         "[1.2,1.3,1.1000000000000001,2.1000000000000001,2.2000000000000002,2.3999999999999999,2."
+         "2999999999999998,3.2000000000000002,3.1000000000000001]",
+         "1.2,1.3,1.1000000000000001,2.1000000000000001,2.2000000000000002,2.3999999999999999,2."
+         "2999999999999998,3.2000000000000002,3.1000000000000001"},
+        {"all equal",
+         nums({0.1, 0.2, 0.3, 0.4, 0.5}),
+         JS_Array_prototype_sort,
+         {Function(FloorDifference)},
+         "[0.29999999999999999,0.10000000000000001,0.40000000000000002,0.20000000000000001,0.5]",
+         "0.29999999999999999,0.10000000000000001,0.40000000000000002,0.20000000000000001,0.5"},
+        {"equal texts by default",
+         [this](ArrayMethodsTest*) {
+             return Holes({Real(1), Str("1"), Real(1), Str("1"), Str("0")});
+         },
+         JS_Array_prototype_sort,
+         {},
+         "['0',1,'1',1,'1']",
+         "'0',1,'1',1,'1'"},
         {"undefined is no comparator",
          nums({1, 2, 3}),
          JS_Array_prototype_sort,
@@ -434,15 +470,134 @@ TEST_F(ArrayMethodsTest, PushWritesTheArrayItselfWhateverThePrototypeHolds) {
     EXPECT_EQ(Elements(array), "0,5,6,7");
 }
 
+// The quicksort the sort promises, written plainly: the middle element
+// swapped to the front, one pass, the pivot swapped into place, the part
+// before it and then the part after it.
+void ReferenceSort(std::vector<double>& v, int lo, int hi,
+                   const std::function<int(double, double)>& compare) {
+    if (lo >= hi) return;
+    std::swap(v[lo], v[(lo + hi) / 2]);
+    int last = lo;
+    for (int i = lo + 1; i <= hi; ++i)
+        if (compare(v[i], v[lo]) < 0) std::swap(v[++last], v[i]);
+    std::swap(v[lo], v[last]);
+    ReferenceSort(v, lo, last - 1, compare);
+    ReferenceSort(v, last + 1, hi, compare);
+}
+
+int TenthsOrder(double x, double y) {
+    const double d = (x - y) * 0.1;
+    return d >= 1 ? 1 : (d <= -1 ? -1 : 0);
+}
+
+ZQObjectBase* ArrayOf(const std::vector<double>& values) {
+    ZQObjectBase* array = JS_Array_New(0);
+    for (size_t k = 0; k < values.size(); ++k) {
+        RValue v = Real(values[k]);
+        SetArrayEntry(JS_Array_Store(array), k, &v);
+    }
+    return array;
+}
+
+std::vector<double> ValuesOf(ZQObjectBase* array) {
+    std::vector<double> values;
+    ZQObjectBase* store = JS_Array_Store(array);
+    for (uint32_t k = 0; k < JS_Array_Length(store); ++k) values.push_back(store->m_slots[k].val);
+    return values;
+}
+
+TEST_F(ArrayMethodsTest, SortMakesTheQuicksortsCallsAndOrder) {
+    // Arrays full of equal pairs under a comparator whose equality is not
+    // even transitive: the final order and every call, in sequence, are
+    // the reference's.
+    std::mt19937 random(1149);
+    for (int n : {0, 1, 2, 3, 5, 17, 64, 301}) {
+        std::vector<double> values;
+        for (int k = 0; k < n; ++k) values.push_back(static_cast<double>(random() % 60));
+        std::vector<double> expected = values;
+        std::vector<std::pair<double, double>> calls;
+        ReferenceSort(expected, 0, n - 1, [&](double x, double y) {
+            calls.emplace_back(x, y);
+            return TenthsOrder(x, y);
+        });
+        ZQObjectBase* array = ArrayOf(values);
+        g_seen.clear();
+        Call(JS_Array_prototype_sort, array, {ObjectValue(NewFunction(Tenths))});
+        EXPECT_EQ(ValuesOf(array), expected) << n;
+        EXPECT_EQ(g_seen, calls) << n;
+    }
+}
+
+TEST_F(ArrayMethodsTest, DefaultOrderMakesTheQuicksortsOrder) {
+    // Numbers and strings that share their texts, and undefined: a part
+    // whose elements all have one text is settled without its n^2 / 2
+    // comparisons, and must still come out as the reference's passes leave
+    // it. The texts are the runtime's own; the order is the reference's.
+    const std::vector<std::function<RValue()>> pool = {
+        [] { return Real(1); },
+        [] { return Str("1"); },
+        [] { return Real(0); },
+        [] { return Str("0"); },
+        [] { return Real(10); },
+        [] { return Str("10"); },
+        [] { return OfKind(VALUE_UNDEFINED); },
+    };
+    std::vector<std::string> texts;
+    std::vector<bool> undefined;
+    for (const auto& make : pool) {
+        RValue v = make();
+        RValue text = RValue_Undefined();
+        F_JS_ToString(text, v);
+        texts.push_back(TextOf(text));
+        undefined.push_back(v.Kind() == VALUE_UNDEFINED);
+        FREE_RValue(&text);
+        FREE_RValue(&v);
+    }
+    auto order = [&](double x, double y) {
+        const size_t a = static_cast<size_t>(x);
+        const size_t b = static_cast<size_t>(y);
+        if (undefined[a]) return undefined[b] ? 0 : 1;
+        if (undefined[b]) return -1;
+        return texts[a].compare(texts[b]);
+    };
+    auto build = [&](const std::vector<double>& picks) {
+        ZQObjectBase* array = JS_Array_New(0);
+        for (size_t k = 0; k < picks.size(); ++k) {
+            RValue v = pool[static_cast<size_t>(picks[k])]();
+            SetArrayEntry(JS_Array_Store(array), k, &v);
+            FREE_RValue(&v);
+        }
+        return array;
+    };
+    std::mt19937 random(3149);
+    const std::pair<int, int> sizes[] = {{9, 2}, {40, 2}, {40, 7}, {301, 3}, {2000, 2}, {2000, 7}};
+    for (auto [n, kinds] : sizes) {
+        std::vector<double> picks;
+        for (int k = 0; k < n; ++k) picks.push_back(static_cast<double>(random() % kinds));
+        ZQObjectBase* array = build(picks);
+        ReferenceSort(picks, 0, n - 1, order);
+        Call(JS_Array_prototype_sort, array, {});
+        EXPECT_EQ(Elements(array), Elements(build(picks))) << n << " of " << kinds;
+    }
+    // 10^5 elements of one text: a pass, not 5 * 10^9 comparisons.
+    std::vector<double> same;
+    for (int k = 0; k < 100000; ++k) same.push_back(k % 2);
+    ZQObjectBase* array = build(same);
+    Call(JS_Array_prototype_sort, array, {});
+    EXPECT_EQ(JS_Array_Length(JS_Array_Store(array)), 100000u);
+}
+
 TEST_F(ArrayMethodsTest, LargeSortsFinish) {
-    // 10^6 equal elements: one partition pass, not n^2 comparisons.
-    constexpr unsigned long kEqual = 1000000;
+    // Equal elements cost the quicksort a pass each: n(n - 1) / 2
+    // comparisons, none more, with no native recursion (the parts wait on
+    // a list of the sort's own).
+    constexpr unsigned long kEqual = 1000;
     ZQObjectBase* equal = JS_Array_New(0);
     RValue seven = Real(7);
     for (unsigned long k = 0; k < kEqual; ++k) SetArrayEntry(JS_Array_Store(equal), k, &seven);
     g_calls = 0;
     Call(JS_Array_prototype_sort, equal, {ObjectValue(NewFunction(Subtract))});
-    EXPECT_LE(g_calls, static_cast<int>(kEqual));
+    EXPECT_EQ(g_calls, static_cast<int>(kEqual * (kEqual - 1) / 2));
 
     // Random whole reals (the comparator's answer is truncated, so reals
     // less than 1 apart compare equal), then the sorted order checked; and
@@ -583,6 +738,24 @@ TEST_F(ScriptCallbackTest, ScriptComparatorsSortAndStopCleanly) {
     EXPECT_EQ(std::string(JS_PendingExceptionText()), "TypeError: from the callback");
     JS_ClearPendingException();
     EXPECT_EQ(Elements(kept), "1,3,2"); // the middle moved first, then the throw
+}
+
+TEST_F(ScriptCallbackTest, ScriptComparatorsKeepTheQuicksortsOrder) {
+    // A comparator the call reads in place (length 2) and one the general
+    // path serves (length 3, the call filled) give the reference's order,
+    // ties and all.
+    const char* tenths = "push.v arg.0\npush.v arg.1\nsub.v.v\npush.d 0.1\nconv.d.v\nmul.v.v\nret.v\n";
+    std::mt19937 random(2149);
+    std::vector<double> values;
+    for (int k = 0; k < 500; ++k) values.push_back(static_cast<double>(random() % 80));
+    std::vector<double> expected = values;
+    ReferenceSort(expected, 0, static_cast<int>(values.size()) - 1, TenthsOrder);
+    for (int length : {2, 3}) {
+        ZQObjectBase* array = ArrayOf(values);
+        Call(JS_Array_prototype_sort, array, {Script(tenths, length)});
+        EXPECT_FALSE(g_fDoExceptionUnwind);
+        EXPECT_EQ(ValuesOf(array), expected) << length;
+    }
 }
 
 TEST_F(ScriptCallbackTest, ComparatorsStoppedByMachineErrorsLeaveTheFramesClean) {

@@ -1,6 +1,6 @@
 // Date objects: the arithmetic, Date.UTC's and the constructor's year rules,
-// the one ISO form Date.parse reads (and NaN for everything else), and the
-// round trip of every year from 0 to 9999.
+// the one ISO form Date.parse reads (as far as it matches; NaN without a
+// year), and the round trip of every year from 0 to 9999.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,7 +64,7 @@ TEST_F(DateTest, UtcFollowsTheYearAndMonthRules) {
     EXPECT_EQ(WeekDay(-kDay), 3);
 }
 
-TEST_F(DateTest, ParseReadsTheIsoFormAndNothingElse) {
+TEST_F(DateTest, ParseReadsTheIsoFormAsFarAsItMatches) {
     const double base = 1588748889010.0; // 2020-05-06T07:08:09.010Z
     struct Case {
         const char* text;
@@ -80,12 +80,19 @@ TEST_F(DateTest, ParseReadsTheIsoFormAndNothingElse) {
         {"2020", 1577836800000.0},
         {"2020-13", 1609459200000.0}, // month 13 is January of the next year
         {"0000-01-01T00:00:00.000Z", -62167219200000.0},
+        // A field that does not match ends the reading; the date read so
+        // far stands.
+        {"2020-1-1", 1577836800000.0},
+        {"2020-01-01T00:00:00.5Z", 1577836800000.0},
+        {"2020-05-06T07:08:09.01", base - 10},
+        {"2020-05-06T7:08", base - 25689010},
+        {"2020-05-06T07:08:09.010+2", base},
+        {"2020-05-06T07:08:09.010+02:3", base - 2 * 3600000.0},
+        {"2020-05-06 07:08", base - 25689010},
+        // No four-digit year: no date at all.
         {"May 1", NAN},
         {"", NAN},
         {"202", NAN},
-        {"2020-5-06", NAN}, // a field begun and not finished
-        {"2020-05-06T07:08:09.01", NAN},
-        {"2020-05-06T07:08:09.010+2", NAN},
         {"\xEF\xBC\x92"
          "020",
          NAN}, // a full-width digit is no digit

@@ -183,7 +183,7 @@ std::string Elements(ZQObjectBase* array) {
     return text;
 }
 
-TEST_F(JsonTest, ArraysAreReadAsArrayObjectsAndWrittenAsObjects) {
+TEST_F(JsonTest, ArraysAreReadAsArrayObjectsAndWrittenAsArrays) {
     RValue& pair = Parse("[1, \"two\", [ ], null]");
     ASSERT_EQ(pair.Kind(), VALUE_OBJECT);
     EXPECT_TRUE(JS_IsArrayObject(pair.pObj));
@@ -201,8 +201,9 @@ TEST_F(JsonTest, ArraysAreReadAsArrayObjectsAndWrittenAsObjects) {
     EXPECT_TRUE(JS_IsArrayObject(b.pObj));
     EXPECT_EQ(Elements(b.pObj), "");
 
-    // An array literal's elements (attributes 7) are written under their
-    // indices; one written later with attributes 6 (as push writes) is not.
+    // Every element is written, whatever its attributes: a literal's (7),
+    // one pushed later (6), a hole as null. Named properties of an array
+    // have no place in a JSON array.
     ZQObjectBase* literal = JS_Array_New(0);
     ZQObjectBase* store = JS_Array_Store(literal);
     RValue one = Real(1);
@@ -210,11 +211,66 @@ TEST_F(JsonTest, ArraysAreReadAsArrayObjectsAndWrittenAsObjects) {
     RValue three = Real(3);
     SetArrayEntryWithFlags(store, 0, &one, kAll);
     SetArrayEntryWithFlags(store, 1, &two, kAll);
-    EXPECT_EQ(Stringify(ObjectValue(literal)), "{ \"0\": 1.000000, \"1\": 2.000000 }");
-    SetArrayEntry(store, 2, &three);
-    EXPECT_EQ(Stringify(ObjectValue(literal)), "{ \"0\": 1.000000, \"1\": 2.000000 }");
-    // So a parsed array, whose elements have attributes 6, writes as { }.
-    EXPECT_EQ(Stringify(pair), "{ }");
+    EXPECT_EQ(Stringify(ObjectValue(literal)), "[ 1.000000, 2.000000 ]");
+    SetArrayEntry(store, 3, &three);
+    Define(literal, "name", Real(4));
+    EXPECT_EQ(Stringify(ObjectValue(literal)), "[ 1.000000, 2.000000, null, 3.000000 ]");
+    EXPECT_EQ(Stringify(ObjectValue(JS_Array_New(0))), "[ ]");
+    EXPECT_EQ(Stringify(pair), "[ 1.000000, \"two\", [ ], null ]");
+}
+
+TEST_F(JsonTest, NestedArraysAndObjectsSurviveRoundTrips) {
+    // parse, stringify: the text in the writer's layout; parsed and written
+    // again: the same text.
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"[1,2]", "[ 1.000000, 2.000000 ]"},
+        {"[]", "[ ]"},
+        {"[[1,[2,[]]],{\"a\":[{}]}]", "[ [ 1.000000, [ 2.000000, [ ] ] ], { \"a\": [ { } ] } ]"},
+        // (One member an object: members come in the order of its table.)
+        {"{\"k\":[true,null,\"s\",{\"o\":{\"p\":[[]]}}]}",
+         "{ \"k\": [ 1.000000, null, \"s\", { \"o\": { \"p\": [ [ ] ] } } ] }"},
+    };
+    for (const auto& c : cases) {
+        const std::string once = Stringify(Parse(c.text));
+        EXPECT_EQ(once, c.written) << c.text;
+        EXPECT_EQ(Stringify(Parse(once.c_str())), once) << c.text;
+    }
+    // The encoder's tree of a parsed array prints as stringify writes it.
+    RValue& parsed = Parse("{\"list\": [1, [2], {\"x\": []}, null]}");
+    json_object* tree = EncodeValue(&parsed);
+    const std::string written = JsonText_Write(tree);
+    json_object_put(tree);
+    EXPECT_EQ(written, Stringify(parsed));
+
+    // An array that holds itself is a cycle; arrays nested past the limit
+    // are too deep.
+    ZQObjectBase* loop = JS_Array_New(0);
+    RValue self = ObjectValue(loop);
+    SetArrayEntry(JS_Array_Store(loop), 0, &self);
+    EXPECT_EQ(Stringify(self), "TypeError: JSON.stringify - cyclic object value");
+    ZQObjectBase* head = JS_Array_New(0);
+    ZQObjectBase* tail = head;
+    for (int i = 0; i < 1000; ++i) {
+        ZQObjectBase* next = JS_Array_New(0);
+        RValue link = ObjectValue(next);
+        SetArrayEntry(JS_Array_Store(tail), 0, &link);
+        tail = next;
+    }
+    EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
+}
+
+TEST_F(JsonTest, AKeyWithAZeroByteIsRefusedNotCut) {
+    // Cut at the zero, "a\u0000b" and "a\u0000c" would merge into one "a".
+    for (const char* text : {"{\"a\\u0000b\": 1, \"a\\u0000c\": 2}", "[{\"\\u0000\": 1}]"}) {
+        Parse(text);
+        EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << text << " " << Thrown();
+    }
+    EXPECT_EQ(Own(Parse("{\"a\\u0001b\": 1}").pObj, "a\x01"
+                                                    "b"),
+              "number:1/7");
 }
 
 TEST_F(JsonTest, ParseErrorsAreSyntaxErrors) {

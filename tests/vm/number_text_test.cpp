@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "vm/number_text.h"
 
@@ -71,6 +72,54 @@ TEST(NumberText, FixedDigitsRoundToNearestEven) {
     EXPECT_EQ(Format(-9.99, 2), "-10");
     EXPECT_EQ(Format(0.1, 20), "0.10000000000000000555");
     EXPECT_EQ(Format(0.1, -3), "0.1"); // a negative count means shortest
+}
+
+// g_dfmt with a buffer of exactly the least size a digit count asks for.
+std::string FormatIn(double value, int digits) {
+    std::vector<char> buffer(static_cast<size_t>(digits) + 10);
+    char* end = g_dfmt(buffer.data(), &value, digits, buffer.size());
+    return end == nullptr ? "<null>" : std::string(buffer.data(), end);
+}
+
+TEST(NumberText, DigitCountsRoundUpToTheExactValue) {
+    // Past 17 digits the count still rounds; past a double's exact value
+    // (at most 767 significant digits) the text is that value whole.
+    struct Case {
+        double value;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, 50, "0.1000000000000000055511151231257827021181583404541"},
+        {0.1, 54, "0.100000000000000005551115123125782702118158340454101562"},
+        {0.1, 55, "0.1000000000000000055511151231257827021181583404541015625"},
+        {0.1, 100000, "0.1000000000000000055511151231257827021181583404541015625"},
+        {1e23, 30, "99999999999999991611392"},
+        {std::ldexp(1.0, 70), 30, "1180591620717411303424"},
+        {-1.0 / 3, 100, "-0.333333333333333314829616256247390992939472198486328125"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatIn(c.value, c.digits), c.text) << c.digits;
+
+    // The longest exact values, told by their length and their ends: the
+    // smallest subnormal (751 digits) and the largest (767).
+    const std::string smallest = FormatIn(std::numeric_limits<double>::denorm_min(), 1000);
+    EXPECT_EQ(smallest.size(), 757u);
+    EXPECT_EQ(smallest.substr(0, 20), "4.940656458412465441");
+    EXPECT_EQ(smallest.substr(smallest.size() - 14), "447265625e-324");
+    EXPECT_EQ(FormatIn(std::numeric_limits<double>::denorm_min(), 751), smallest);
+    const double largestSubnormal = std::bit_cast<double>(uint64_t{0x000FFFFFFFFFFFFF});
+    const std::string exact = FormatIn(largestSubnormal, 767);
+    EXPECT_EQ(exact.size(), 773u);
+    EXPECT_EQ(exact.substr(exact.size() - 13), "52734375e-308");
+    EXPECT_EQ(FormatIn(largestSubnormal, 800), exact);
+    const std::string rounded = FormatIn(largestSubnormal, 766);
+    EXPECT_EQ(rounded.size(), 772u);
+    EXPECT_EQ(rounded.substr(rounded.size() - 12), "5273438e-308");
+
+    // A count still asks for its buffer: one byte short is refused.
+    double value = 0.1;
+    std::vector<char> buffer(100000 + 9);
+    EXPECT_EQ(g_dfmt(buffer.data(), &value, 100000, buffer.size()), nullptr);
 }
 
 TEST(NumberText, SmallBufferRefusedWithoutWriting) {
