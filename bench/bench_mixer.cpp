@@ -5,6 +5,10 @@
 // panning for each voice. The "realtime_factor" counter is seconds of audio
 // rendered per second of time. Only our mixer runs here: the figure of a
 // peer mixer on the same scene is measured elsewhere.
+// Each iteration goes on from where the last left the voices, and the library
+// picks the number of iterations by the time they take, so the samples of a
+// run are not the same from run to run: whether one scene mixes the same
+// twice is the determinism test's (tests/mixer), not this program's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -39,10 +39,16 @@ ALbuffer* ALCcontext_struct::FindBuffer(unsigned id) const {
 
 // [SECTION] contexts
 
-// The attribute list is ignored; the new context is not made current.
+// The attribute list is ignored; the new context is not made current. It has
+// mixed no block, so the time of the latest one goes back to none: a start
+// delay measured from a block an earlier context mixed would shift the new
+// context's first sounds by however long ago that was, and the same scene
+// would mix differently each time (the next tick seeds the time afresh).
 extern "C" ALCcontext_struct* alcCreateContext(ALCdevice_struct* device, const int* /*attributes*/) noexcept {
     if (device == nullptr) return nullptr;
-    return Mixer_New<ALCcontext_struct>(device);
+    ALCcontext_struct* context = Mixer_New<ALCcontext_struct>(device);
+    if (context != nullptr) g_mixerTimestamp.store(0);
+    return context;
 }
 
 extern "C" char alcMakeContextCurrent(ALCcontext_struct* context) noexcept {

@@ -73,7 +73,8 @@ extern std::atomic<ALCcontext_struct*> g_pCurrentContext;
 // What alGetError returns: nothing writes it.
 extern int32_t g_ALError;
 // Microseconds: the time the sound system's tick stored (a source is stamped
-// with it when it starts) and the end of the latest mixed block.
+// with it when it starts) and the end of the latest mixed block (0, none,
+// again when a context is created, until the tick seeds it).
 extern std::atomic<int64_t> g_audioTimestamp;
 extern std::atomic<int64_t> g_mixerTimestamp;
 

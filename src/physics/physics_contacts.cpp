@@ -176,8 +176,14 @@ void CPhysicsWorld::InvalidateFixture(b2Fixture* fixture) {
 // ---------------------------------------------------------------------------
 // Dispatch
 
-// Last recorded first. The second event is checked again: the first may have
-// removed a fixture or a body of the pair.
+// Last recorded first, both events of a record decided when it is popped:
+// which instance of a pair is A is the library's choice, so an event that A's
+// runs must not decide whether B gets its own. A fixture or body that A's
+// event removes is cleared from the record first (and from every record
+// still waiting, which is then skipped), so B's event runs reading no contact
+// points. Instances are freed only between passes; should one be freed by
+// A's event all the same, its body went with it and cleared the record, and
+// B's event runs only while B is still in the id table.
 void CPhysicsWorld::DispatchContactEvents() {
     while (SContactRecord* record = m_contacts.Pop()) {
         if (record->fixtureA == nullptr || record->fixtureB == nullptr) continue;
@@ -186,8 +192,10 @@ void CPhysicsWorld::DispatchContactEvents() {
         m_pCurrentContact = record;
         if (a != nullptr && b != nullptr) {
             const int objectA = a->i_objindex, objectB = b->i_objindex;
+            const int idB = b->i_id;
             Perform_Event(a, b, EVENT_COLLISION, objectB);
-            if (record->fixtureA != nullptr && record->fixtureB != nullptr)
+            const bool cleared = record->fixtureA == nullptr || record->fixtureB == nullptr;
+            if (!cleared || CInstance::ID2Instance().Holds(static_cast<uint32_t>(idB), b))
                 Perform_Event(b, a, EVENT_COLLISION, objectA);
         }
         m_pCurrentContact = nullptr;

@@ -60,7 +60,8 @@ struct SContactRecord {
     b2Fixture* fixtureA = nullptr; // null once the fixture was removed
     b2Fixture* fixtureB = nullptr;
     // The fixtures' instances when recorded: a body removed since takes its
-    // fixtures out of the record, so these are read only while both remain.
+    // fixtures out of the record, so these are read only for a record popped
+    // with both fixtures (and B's, after A's event, while B is still listed).
     CInstance* instanceA = nullptr;
     CInstance* instanceB = nullptr;
     int32_t manifoldCount = 0;

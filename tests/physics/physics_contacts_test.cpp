@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "error_capture.h"
 #include "physics_scene.h"
+#include "world/instances/physics_hooks.h"
 
 namespace {
 
@@ -181,42 +183,79 @@ TEST_F(PhysicsContactsTest, AtMostEightManifoldsPerPairPerStep) {
     EXPECT_EQ(Collisions().size(), 2u);
 }
 
-// The first event removes what later records name: they are skipped, and
-// nothing reads the freed fixtures (the address sanitizer would say).
-TEST_F(PhysicsContactsTest, FixtureOrBodyRemovedDuringDispatchSkipsItsRecords) {
+// A box of two fixtures resting on a floor: two records, box and floor in
+// each. The first event of the step takes something away. The record being
+// dispatched still gives the other instance its event (reading no points once
+// a fixture of the pair is gone), whichever instance the library made A, and
+// the record still waiting is skipped; nothing reads what was freed (the
+// address sanitizer would say).
+TEST_F(PhysicsContactsTest, RemovalDuringDispatchKeepsTheOtherEventAndSkipsWaitingRecords) {
     SetBox(0, 8.0f);
     SetBox(1, 64.0f, 0.0f);
     Pair(0, 1);
     Create_Object_Lists();
-    for (bool wholeBody : {false, true}) {
-        SCOPED_TRACE(wholeBody ? "body" : "fixture");
-        MakeWorld();
-        CInstance* box = Add(100.0f, 36.0f, 0);
-        // A second fixture beside the first: two records with the floor.
-        CPhysicsFixture* extra = CPhysicsFixtureFactory::CreateFixture();
-        ASSERT_TRUE(extra->SetBoxShape(0.8f, 0.8f));
-        extra->SetDensity(1.0f);
-        ASSERT_EQ(World()->CreateBody(extra, box, -16.0f, 0.0f), 1);
-        Add(100.0f, 108.0f, 1);
-        for (int i = 0; i < 10; ++i) World()->Update(60, false);
-        Log().clear();
-        Action() = [&](CInstance* self, int type, int) {
-            if (type != EVENT_COLLISION || self != box || Body(box) == nullptr) return;
-            if (wholeBody) {
-                box->RebuildPhysicsBody(m_room.get());
-            } else {
-                box->m_pPhysicsObject->RemoveFixture(0);
-                box->m_pPhysicsObject->RemoveFixture(1);
+    enum class Removal { None, Fixtures, RebuildBody, DeleteBox, DeleteOther };
+    struct Case {
+        const char* name;
+        Removal removal;
+        int events;             // collision events in the step
+        bool secondReadsPoints; // in the event that follows the first
+    };
+    const Case cases[] = {
+        {"nothing removed", Removal::None, 4, true},
+        {"box's fixtures removed", Removal::Fixtures, 2, false},
+        {"box's body rebuilt", Removal::RebuildBody, 2, false},
+        {"box's body destroyed", Removal::DeleteBox, 2, false},
+        {"the other instance freed", Removal::DeleteOther, 1, false},
+    };
+    struct Seen {
+        CInstance* self;
+        int points;
+    };
+    for (const Case& c : cases) {
+        for (bool floorFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (floorFirst ? ", floor made first" : ", box made first"));
+            MakeWorld();
+            CInstance* floor = floorFirst ? Add(100.0f, 108.0f, 1) : nullptr;
+            CInstance* box = Add(100.0f, 36.0f, 0);
+            // A second fixture beside the first: two records with the floor.
+            CPhysicsFixture* extra = CPhysicsFixtureFactory::CreateFixture();
+            ASSERT_TRUE(extra->SetBoxShape(0.8f, 0.8f));
+            extra->SetDensity(1.0f);
+            ASSERT_EQ(World()->CreateBody(extra, box, -16.0f, 0.0f), 1);
+            if (!floorFirst) floor = Add(100.0f, 108.0f, 1);
+            for (int i = 0; i < 10; ++i) World()->Update(60, false);
+
+            std::vector<Seen> seen;
+            Action() = [&](CInstance* self, int type, int) {
+                if (type != EVENT_COLLISION) return;
+                seen.push_back({self, World()->GetCurrentContactPointCount(self)});
+                if (seen.size() != 1) return;
+                CInstance* other = self == box ? floor : box;
+                switch (c.removal) {
+                    case Removal::None: break;
+                    case Removal::Fixtures:
+                        box->m_pPhysicsObject->RemoveFixture(0);
+                        box->m_pPhysicsObject->RemoveFixture(1);
+                        break;
+                    case Removal::RebuildBody: box->RebuildPhysicsBody(m_room.get()); break;
+                    case Removal::DeleteBox: g_physicsHooks.destroyBody(box); break;
+                    case Removal::DeleteOther:
+                        m_room->DeleteInstance(other);
+                        (other == box ? box : floor) = nullptr;
+                        break;
+                }
+            };
+            World()->Update(60, false);
+            Action() = nullptr;
+            ASSERT_EQ(seen.size(), static_cast<size_t>(c.events));
+            EXPECT_GT(seen[0].points, 0);
+            if (c.events >= 2) {
+                EXPECT_NE(seen[1].self, seen[0].self);
+                EXPECT_EQ(seen[1].points > 0, c.secondReadsPoints);
             }
-        };
-        World()->Update(60, false);
-        // The floor's event may come first; none follows the removal.
-        const std::vector<std::pair<int, int>> seen = Collisions();
-        ASSERT_FALSE(seen.empty());
-        EXPECT_LE(seen.size(), 2u);
-        EXPECT_EQ(seen.back().first, box->i_id);
-        Action() = nullptr;
-        m_room->Clear();
+            m_room->Clear();
+        }
     }
 }
 

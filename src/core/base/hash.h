@@ -76,6 +76,15 @@ public:
         return nullptr;
     }
 
+    // Whether `element` is in the table under `key` (other elements may share
+    // the key). Compares addresses only: `element` may already be freed.
+    bool Holds(uint32_t key, const T* element) const {
+        for (Node* node = m_buckets[key & m_mask].first; node != nullptr; node = node->next) {
+            if (node->key == key && node->element == element) return true;
+        }
+        return false;
+    }
+
     bool Delete(uint32_t key, eDeleteType type) {
         Bucket& bucket = m_buckets[key & m_mask];
         for (Node* node = bucket.first; node != nullptr; node = node->next) {
