@@ -10,6 +10,7 @@
 
 #include "core/os/load_save.h"
 #include "core/os/thread.h"
+#include "wait_event.h"
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,17 +79,13 @@ void OggSounds::LoadDecoded() {
 }
 
 bool OggSounds::RunUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1500; ++i) {
-        if (done()) return true;
+    return WaitForEvent("sound event while mixing and ticking", done, [this] {
         Mix(512);
         Tick(1);
-        CThread::Sleep(2);
-    }
-    return done();
+    });
 }
 
 bool OggSounds::WaitPasses(const std::function<int64_t()>& passes, int n) {
     const int64_t target = passes() + n;
-    for (int i = 0; i < 3000 && passes() < target; ++i) CThread::Sleep(1);
-    return passes() >= target;
+    return WaitForEvent("thread passes", [&] { return passes() >= target; });
 }

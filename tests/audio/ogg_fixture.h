@@ -27,10 +27,10 @@ protected:
     // bundle's "music.ogg" (stereo), 3 damaged compressed data.
     void LoadDecoded();
     // Renders output and runs frames, as the device and the main loop do,
-    // until `done` holds; false when it never does within a few seconds.
+    // until `done` holds (false only when the test hangs: wait_event.h).
     bool RunUntil(const std::function<bool()>& done);
-    // Waits (without rendering or ticking) until `passes` has grown by `n`;
-    // false when it never does within a few seconds.
+    // Waits (without rendering or ticking) until `passes` has grown by `n`
+    // (false only when the test hangs).
     static bool WaitPasses(const std::function<int64_t()>& passes, int n);
     int SourceStateOf(int handle) { return SourceState(SourceOf(handle)); }
     // Writes a bundle file, removed again by TearDown.

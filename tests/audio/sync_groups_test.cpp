@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "core/settings/graphics_perf.h"
 #include "mixer/mixer_debug.h"
 #include "ogg_fixture.h"
+#include "wait_event.h"
 #include "world/datafile/options.h"
 
 namespace {
@@ -56,12 +58,10 @@ protected:
     // Waits (without rendering, so nothing is consumed) until the group's
     // thread has queued its first two blocks.
     bool WaitQueued(int id) {
-        for (int i = 0; i < 1000; ++i) {
+        return WaitForEvent("two blocks queued by the group's thread", [&] {
             const std::vector<std::string> lines = DebugLines(id);
-            if (lines.size() > 1 && lines[1] == "2 buffers queued") return true;
-            CThread::Sleep(2);
-        }
-        return false;
+            return lines.size() > 1 && lines[1] == "2 buffers queued";
+        });
     }
     // Starts a looping group of these sounds and renders `frames` frames.
     std::vector<int16_t> RenderGroup(std::initializer_list<int> sounds, int frames) {
@@ -156,15 +156,18 @@ TEST_F(SyncGroups, EveryRequestOfOneStepIsCarriedOut) {
 // the mixer's lock (the render thread's, every block) or the probed group's
 // mutex (the main thread's, every frame). The decoding thread waits in this
 // hook, so a lock it held would refuse every try; other threads (the other
-// decoders, the mixer) hold them only for moments, so one free try clears it.
+// decoders, the mixer) hold them only for moments, which a loaded machine
+// may stretch to many milliseconds, so the probe tries for seconds before it
+// counts a lock as held, and only once: after that, one try each.
 std::atomic<int> g_probedGroup{-1}, g_decodes{0}, g_decodesUnderALock{0};
 void ProbeLocks() {
     bool free = false;
-    std::thread([&free] {
-        for (int tries = 0; tries < 200 && !free; ++tries) {
-            free = COggAudio::SyncGroupLocksFree(g_probedGroup.load());
-            if (!free) std::this_thread::yield();
-        }
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::seconds(g_decodesUnderALock.load() == 0 ? 20 : 0);
+    std::thread([&free, limit] {
+        while (!(free = COggAudio::SyncGroupLocksFree(g_probedGroup.load())) &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }).join();
     ++g_decodes;
     if (!free) ++g_decodesUnderALock;

@@ -36,6 +36,7 @@
 #include "vm/bytecode.h"
 #include "vm/debug_hooks.h"
 #include "vm/machine.h"
+#include "wait_event.h"
 
 namespace {
 
@@ -74,19 +75,19 @@ protected:
         m_port = g_DebuggerServerPort;
     }
 
-    // `n` bytes from the client's side while the link is serviced.
-    static std::string RecvPumping(int fd, size_t n, int ms = 2000) {
+    // `n` bytes from the client's side while the link is serviced (what
+    // came, short only when the test hangs).
+    static std::string RecvPumping(int fd, size_t n) {
         std::string got;
         std::vector<char> chunk(1 << 16);
-        const int64_t end = Timing_Time() + static_cast<int64_t>(ms) * 1000;
-        while (got.size() < n && Timing_Time() < end) {
-            TickDebugger();
-            const ssize_t r = recv(fd, chunk.data(), std::min(chunk.size(), n - got.size()), MSG_DONTWAIT);
-            if (r > 0)
-                got.append(chunk.data(), static_cast<size_t>(r));
-            else
-                Timing_Doze(200);
-        }
+        WaitForEvent(
+            "debugger reply", [&] { return got.size() >= n; },
+            [&] {
+                TickDebugger();
+                const ssize_t r =
+                    recv(fd, chunk.data(), std::min(chunk.size(), n - got.size()), MSG_DONTWAIT);
+                if (r > 0) got.append(chunk.data(), static_cast<size_t>(r));
+            });
         return got;
     }
 
@@ -110,10 +111,10 @@ protected:
     }
 
     // One reply: its length word says how much follows.
-    static std::string Reply(int fd, int ms = 2000) {
-        std::string head = RecvPumping(fd, 8, ms);
+    static std::string Reply(int fd) {
+        std::string head = RecvPumping(fd, 8);
         if (head.size() < 8) return head;
-        return head + RecvPumping(fd, WordIn(head, 4) - 8, ms);
+        return head + RecvPumping(fd, WordIn(head, 4) - 8);
     }
 
     int m_port = 0;
@@ -230,7 +231,7 @@ TEST_F(DebuggerLinkTest, AReplyLargerThanTheSocketTakesArrivesWhole) {
     const std::string text(kMaxDebugTagChars, 't');
     for (int i = 0; i < kMaxDebugTags; ++i) Debug_AddTag(eTagName_GameFlow, "%s", text.c_str());
     ASSERT_TRUE(Loopback_SendAll(fd, Request(1, Word(7) + Word(0))));
-    const std::string r = Reply(fd, 10000); // some of it goes on later polls
+    const std::string r = Reply(fd); // some of it goes on later polls
     ASSERT_GT(r.size(), 2u << 20);
     EXPECT_EQ(WordIn(r, 4), r.size());
     // The last tag's text ends with its NUL right before the output string.
@@ -250,9 +251,12 @@ TEST_F(DebuggerLinkTest, PingsTheToolsUntilADebuggerConnects) {
     g_DebuggerIPPort = toolsPort;
     DebuggerCreateIPSocket();
     TickDebugger();
-    EXPECT_EQ(Loopback_RecvFrom(tools, 2000), Framed("VTS:Ping"));
+    EXPECT_EQ(Loopback_RecvFrom(tools, kArrivesMs), Framed("VTS:Ping"));
     Client(); // connecting stops the ping
     EXPECT_NE(std::string(console.Text()).find("DebuggerDestroyIPSocket"), std::string::npos);
+    // A slow handshake may have let more pings out before it: those are gone
+    // first, and a ping interval later none follows.
+    for (bool got = true; got;) Loopback_RecvFrom(tools, 0, nullptr, &got);
     Timing_Doze(600000);
     TickDebugger();
     EXPECT_EQ(Loopback_RecvFrom(tools, 50), "");
@@ -264,7 +268,7 @@ TEST_F(DebuggerLinkTest, BackgroundLoopAnswersDuringAModalDialog) {
     DebuggerRunBackgroundMessageLoop();
     ASSERT_TRUE(Loopback_SendAll(fd, Request(15)));
     // No tick on this thread: the background thread answers.
-    std::string got = Loopback_Recv(fd, 16, 3000);
+    std::string got = Loopback_Recv(fd, 16, kArrivesMs);
     DebuggerStopBackgroundMessageLoop();
     EXPECT_EQ(got, Word(kDebugMagic) + Word(16) + Word(15) + Word(0xFFFFFFFF));
 }
@@ -281,8 +285,8 @@ TEST_F(DebuggerLinkTest, ASecondDebuggerIsRefusedAndQuitClosesTheServer) {
     EXPECT_NE(g_pServer, nullptr); // still connected
     close(fd);
     m_fds.erase(m_fds.begin());
-    for (int i = 0; i < 2000 && g_pServer != nullptr; ++i) Pump(1);
-    EXPECT_EQ(g_pServer, nullptr);
+    EXPECT_TRUE(WaitForEvent(
+        "server closed", [] { return g_pServer == nullptr; }, [] { Pump(1); }));
     EXPECT_NE(std::string(console.Text()).find("Killing debug server\n"), std::string::npos);
 }
 
@@ -322,27 +326,31 @@ TEST_F(DebuggerLinkTest, BreakpointHitStepIntoAndDisconnectResumes) {
 
     ASSERT_TRUE(Loopback_SendAll(fd, Request(9, Word(1) + Word(static_cast<uint32_t>(callAt)) +
                                                     Word(static_cast<uint32_t>(callAt >> 32)) + Word(1))));
-    for (int i = 0; i < 2000 && VM::BreakpointCount() == 0; ++i) Pump(1);
+    ASSERT_TRUE(WaitForEvent(
+        "breakpoint set", [] { return VM::BreakpointCount() != 0; }, [] { Pump(1); }));
     ASSERT_EQ(VM::BreakpointCount(), 1);
 
     // The client: waits for the stop, asks for a step into the call, waits
-    // for the stop in the callee, then goes away.
+    // for the stop in the callee, then goes away. Each stop is awaited by
+    // the machine's own count of stops (a status asked too early would
+    // still report the stop before), then seen through the link.
     std::thread client([&] {
-        auto stopped = [&] {
-            for (int i = 0; i < 3000; ++i) {
-                if (!Loopback_SendAll(fd, Request(1, Word(i) + Word(0)))) return false;
-                std::string head = Loopback_Recv(fd, 8, 2000);
-                if (head.size() < 8) return false;
-                std::string body = Loopback_Recv(fd, WordIn(head, 4) - 8, 2000);
-                if (WordIn(body, 4) == 1) return true;
-                usleep(1000);
-            }
-            return false;
+        auto stopped = [&](int count) {
+            if (!WaitForEvent("stop of the machine", [count] { return stops.load() >= count; })) return false;
+            uint32_t request = 0;
+            bool lost = false;
+            const bool seen = WaitForEvent("stop reported by the link", [&] {
+                if (!Loopback_SendAll(fd, Request(1, Word(request++) + Word(0)))) return lost = true;
+                std::string head = Loopback_Recv(fd, 8, kArrivesMs);
+                if (head.size() < 8) return lost = true;
+                std::string body = Loopback_Recv(fd, WordIn(head, 4) - 8, kArrivesMs);
+                return WordIn(body, 4) == 1;
+            });
+            return seen && !lost;
         };
-        if (!stopped()) return;
+        if (!stopped(1)) return;
         Loopback_SendAll(fd, Request(6, Word(0)));
-        usleep(20000);
-        if (!stopped()) return;
+        if (!stopped(2)) return;
         close(fd);
     });
     m_fds.clear();

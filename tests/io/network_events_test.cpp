@@ -59,7 +59,7 @@ TEST_F(NetworkEventsTest, EveryInstanceWithTheEventSeesTheMapAsAsyncLoad) {
     const int listener = Loopback_Listen(&port);
     const int socket = static_cast<int>(Num(Call("network_create_socket", {0.0})));
     ASSERT_EQ(Num(Call("network_connect_raw", {double(socket), "127.0.0.1", double(port)})), 0);
-    const int peer = Loopback_Accept(listener, 2000);
+    const int peer = Loopback_Accept(listener, kArrivesMs);
     ASSERT_TRUE(Loopback_SendAll(peer, Framed("one")));
     ASSERT_TRUE(PumpNetworkUntil([&] { return m_seen.size() == 2; }));
     ASSERT_TRUE(Loopback_SendAll(peer, Framed("two")));

@@ -21,6 +21,7 @@
 #include "io/network/socket.h"
 #include "io/networking.h"
 #include "network_loopback.h"
+#include "wait_event.h"
 #include "world/lifecycle/instance_variables.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
 
     // The POSIX side of the handshake: greeting read, answer sent.
     static void Answer(int fd) {
-        ASSERT_EQ(Loopback_Recv(fd, 18, 2000), std::string("VT:Forlan-Connect\0", 18));
+        ASSERT_EQ(Loopback_Recv(fd, 18, kArrivesMs), std::string("VT:Forlan-Connect\0", 18));
         ASSERT_TRUE(Loopback_SendAll(fd, Word(0xCAFEBABE) + Word(0xDEADB00B) + Word(16) + Word(0)));
     }
 
@@ -131,14 +132,10 @@ TEST_F(NetworkServerTest, AWrongOrShortAnswerDropsTheClientWithoutEvents) {
         const int fd = Loopback_Connect(port);
         ASSERT_GE(fd, 0);
         PumpNetwork(3);
-        ASSERT_EQ(Loopback_Recv(fd, 18, 2000), std::string("VT:Forlan-Connect\0", 18));
+        ASSERT_EQ(Loopback_Recv(fd, 18, kArrivesMs), std::string("VT:Forlan-Connect\0", 18));
         ASSERT_TRUE(Loopback_SendAll(fd, answer));
-        bool closed = false;
-        for (int i = 0; i < 200 && !closed; ++i) {
-            ProcessNetworking();
-            closed = Loopback_SeesClose(fd, 5);
-        }
-        EXPECT_TRUE(closed);
+        EXPECT_TRUE(WaitForEvent(
+            "client dropped", [fd] { return Loopback_SeesClose(fd, 1); }, [] { ProcessNetworking(); }));
         close(fd);
     }
     EXPECT_TRUE(m_events.Events().empty());
@@ -170,14 +167,14 @@ TEST_F(NetworkServerTest, ConnectFailsOnARefusalAndOnAWrongConfirmation) {
         const int listener = Loopback_Listen(&port);
         ASSERT_GE(listener, 0);
         std::thread peer([&] {
-            const int fd = Loopback_Accept(listener, 5000);
+            const int fd = Loopback_Accept(listener, kArrivesMs);
             if (fd < 0) return;
             Loopback_SendAll(fd, replies[k]);
             if (k == 1) {
-                Loopback_Recv(fd, 16, 5000);
+                Loopback_Recv(fd, 16, kArrivesMs);
                 Loopback_SendAll(fd, Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(13));
             }
-            if (k == 1) Loopback_SeesClose(fd, 8000);
+            if (k == 1) Loopback_SeesClose(fd, kArrivesMs);
             close(fd); // a refusing server closes at once
         });
         const int client = static_cast<int>(Num(Call("network_create_socket", {0.0})));
@@ -270,7 +267,7 @@ TEST_F(NetworkServerTest, DestroyingFromInsideItsOwnEventIsSafe) {
     const int listener = Loopback_Listen(&port);
     const int socket = static_cast<int>(Num(Call("network_create_socket", {0.0})));
     ASSERT_EQ(Num(Call("network_connect_raw", {double(socket), "127.0.0.1", double(port)})), 0);
-    const int peer = Loopback_Accept(listener, 2000);
+    const int peer = Loopback_Accept(listener, kArrivesMs);
     m_events.onEvent = [&](const NetEvent& e) {
         if (e.Type() == 3) Call("network_destroy", {double(e.Id())});
     };
@@ -349,28 +346,33 @@ TEST_F(NetworkServerTest, TheThousandAndFifteenthClientIsRefused) {
         const int fd = Loopback_Connect(port);
         ASSERT_GE(fd, 0) << i;
         clients.push_back(fd);
-        for (int k = 0; k < 50 && server.m_clientCount <= i; ++k) server.Process();
+        WaitForEvent(
+            "client taken", [&] { return server.m_clientCount > i; }, [&] { server.Process(); });
         ASSERT_EQ(server.m_clientCount, i + 1);
     }
     EXPECT_GE(clients.back(), 1024);
     const int extra = Loopback_Connect(port);
     ASSERT_GE(extra, 0);
     std::string refusal;
-    for (int k = 0; k < 200 && refusal.size() < 6; ++k) {
-        server.Process();
-        refusal += Loopback_Recv(extra, 6 - refusal.size(), 5);
-    }
+    WaitForEvent(
+        "refusal", [&] { return refusal.size() >= 6; },
+        [&] {
+            server.Process();
+            refusal += Loopback_Recv(extra, 6 - refusal.size(), 1);
+        });
     EXPECT_EQ(refusal, "VT:BYE");
-    EXPECT_TRUE(Loopback_SeesClose(extra, 2000));
+    EXPECT_TRUE(Loopback_SeesClose(extra, kArrivesMs));
     EXPECT_EQ(server.m_clientCount, kMaxServerClients);
     // The newest client, above descriptor 1023, is seen to go as any other.
     close(extra);
     close(clients.back());
     clients.pop_back();
-    for (int k = 0; k < 50 && server.m_clientCount == kMaxServerClients; ++k) server.Process();
+    WaitForEvent(
+        "client gone", [&] { return server.m_clientCount != kMaxServerClients; }, [&] { server.Process(); });
     EXPECT_EQ(server.m_clientCount, kMaxServerClients - 1);
     for (int fd : clients) close(fd);
-    for (int k = 0; k < 100 && server.m_clientCount > 0; ++k) server.Process();
+    WaitForEvent(
+        "every client gone", [&] { return server.m_clientCount == 0; }, [&] { server.Process(); });
     EXPECT_EQ(server.m_clientCount, 0);
 }
 

@@ -20,6 +20,7 @@
 #include "io/networking.h"
 #include "network_loopback.h"
 #include "test_values.h"
+#include "wait_event.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         m_socket = static_cast<int>(Num(Call("network_create_socket", {0.0})));
         ASSERT_GE(m_socket, 0);
         ASSERT_EQ(Num(Call("network_connect_raw", {double(m_socket), "127.0.0.1", double(m_port)})), 0);
-        m_peer = Loopback_Accept(m_listener, 2000);
+        m_peer = Loopback_Accept(m_listener, kArrivesMs);
         ASSERT_GE(m_peer, 0);
     }
     void TearDown() override {
@@ -152,12 +153,12 @@ TEST_F(NetworkStreamTest, ImpossibleHeadersCloseTheConnection) {
         ASSERT_TRUE(Loopback_SendAll(m_peer, c.header + "trailing bytes"));
         PumpNetwork(5);
         EXPECT_TRUE(m_events.Data().empty());
-        EXPECT_TRUE(Loopback_SeesClose(m_peer, 2000));
+        EXPECT_TRUE(Loopback_SeesClose(m_peer, kArrivesMs));
         EXPECT_LT(Network_SlotSocket(m_socket)->m_socket, 0);
         // Next case on a fresh connection.
         close(m_peer);
         ASSERT_EQ(Num(Call("network_connect_raw", {double(m_socket), "127.0.0.1", double(m_port)})), 0);
-        m_peer = Loopback_Accept(m_listener, 2000);
+        m_peer = Loopback_Accept(m_listener, kArrivesMs);
         ASSERT_GE(m_peer, 0);
     }
 }
@@ -172,10 +173,12 @@ TEST_F(NetworkStreamTest, ASendThePeerIsSlowToTakeIsFinishedNotDropped) {
     EXPECT_EQ(Num(Call("network_send_packet", {double(m_socket), double(buffer), double(size)})), size + 12);
     EXPECT_EQ(Num(Call("network_send_raw", {double(m_socket), double(buffer), 3.0})), 3);
     std::string got;
-    for (int i = 0; i < 5000 && got.size() < size + 15u; ++i) {
-        ProcessNetworking();
-        got += Loopback_Recv(m_peer, size + 15u - got.size(), 2);
-    }
+    WaitForEvent(
+        "every byte sent", [&] { return got.size() >= size + 15u; },
+        [&] {
+            ProcessNetworking();
+            got += Loopback_Recv(m_peer, size + 15u - got.size(), 2);
+        });
     ASSERT_EQ(got.size(), size + 15u);
     EXPECT_EQ(got.substr(0, 12), Word(0xDEADC0DE) + Word(12) + Word(size));
     EXPECT_TRUE(got.compare(12, size, reinterpret_cast<const char*>(data), size) == 0);
@@ -187,7 +190,7 @@ TEST_F(NetworkStreamTest, SendsClampTheirSizeToTheBuffer) {
     const int buffer = CreateBuffer(10, eBuffer_Format_Fixed, 1);
     std::memcpy(GetIBuffer(buffer)->Data(), "0123456789", 10);
     EXPECT_EQ(Num(Call("network_send_packet", {double(m_socket), double(buffer), 100000.0})), 22);
-    EXPECT_EQ(Loopback_Recv(m_peer, 22, 2000), Framed("0123456789"));
+    EXPECT_EQ(Loopback_Recv(m_peer, 22, kArrivesMs), Framed("0123456789"));
     EXPECT_EQ(Num(Call("network_send_packet", {double(m_socket), 99.0, 4.0})), -1) << "no such buffer";
     EXPECT_EQ(Num(Call("network_send_packet", {64.0, double(buffer), 4.0})), -1) << "outside the pool";
 }

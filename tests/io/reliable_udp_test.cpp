@@ -145,7 +145,7 @@ TEST_F(ReliableUdpTest, ASendIsKeptUntilAcknowledgedAndAcknowledgementsAreAcknow
                        {double(s), "127.0.0.1", double(peerPort), double(BufferWith(data)), 100.0})),
               100);
     EXPECT_EQ(Entries(), 1);
-    const std::string sent = Loopback_RecvFrom(peer, 2000);
+    const std::string sent = Loopback_RecvFrom(peer, kArrivesMs);
     ASSERT_EQ(sent.size(), 112u);
     EXPECT_EQ(ReadWord(sent, 0), CalcCRC(sent.data() + 4, 108));
     EXPECT_EQ(sent[4], 1);
@@ -153,12 +153,12 @@ TEST_F(ReliableUdpTest, ASendIsKeptUntilAcknowledgedAndAcknowledgementsAreAcknow
     EXPECT_EQ(sent.substr(12), data);
 
     Loopback_SendTo(peer, port, Datagram(2, 500, Word(1)));
-    ASSERT_TRUE(PumpNetworkUntil([&] { return Entries() == 0; }, 500));
+    ASSERT_TRUE(PumpNetworkUntil([&] { return Entries() == 0; }));
     EXPECT_TRUE(m_events.Data().empty()) << "acknowledgements are not delivered";
 
     Advance(1.1);
     ProcessNetworking();
-    const std::string ack = Loopback_RecvFrom(peer, 2000);
+    const std::string ack = Loopback_RecvFrom(peer, kArrivesMs);
     ASSERT_EQ(ack.size(), 16u);
     EXPECT_EQ(ack[4], 2);
     EXPECT_EQ(ReadWord(ack, 12), 500u);
@@ -173,8 +173,8 @@ TEST_F(ReliableUdpTest, UnacknowledgedDatagramsAreResentOnePerStepOldestFirst) {
     const int b = BufferWith("abc");
     Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 3.0});
     Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 2.0});
-    Loopback_RecvFrom(peer, 1000);
-    Loopback_RecvFrom(peer, 1000);
+    Loopback_RecvFrom(peer, kArrivesMs);
+    Loopback_RecvFrom(peer, kArrivesMs);
     auto resent = [&] {
         ProcessNetworking();
         bool got = false;

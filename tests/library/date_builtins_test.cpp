@@ -13,6 +13,7 @@
 #include "core/os/date_time.h"
 #include "core/os/timing_source.h"
 #include "error_capture.h"
+#include "wait_event.h"
 
 namespace {
 
@@ -182,9 +183,21 @@ TEST_F(DateBuiltins, ValidationComparisonsAndSpans) {
 }
 
 TEST_F(DateBuiltins, CurrentTimeTextsAndToday) {
+    // The clock read between two readings of the system's, to the second
+    // (a loaded machine may hold the test up between any two calls).
+    const time_t before = time(nullptr);
     double now = Real("date_current_datetime", {});
-    EXPECT_NEAR(now, static_cast<double>(time(nullptr)) / 86400 + 25569, 2.0 / 86400);
-    EXPECT_EQ(Real("date_current_date", {}), Real("date_current_time", {}));
+    const time_t after = time(nullptr);
+    EXPECT_GE(now, (static_cast<double>(before) - 1) / 86400 + 25569);
+    EXPECT_LE(now, (static_cast<double>(after) + 1) / 86400 + 25569);
+    // Both read the same clock: compared within one second of it.
+    double today = 0, clock = 0;
+    ASSERT_TRUE(WaitForEvent("date and time read within one second", [&] {
+        today = Real("date_current_date", {});
+        clock = Real("date_current_time", {});
+        return Real("date_current_date", {}) == today;
+    }));
+    EXPECT_EQ(today, clock);
     EXPECT_EQ(Real("date_is_today", {now}), 1);
     EXPECT_EQ(Real("date_is_today", {now - 1}), 0);
     // Formatting follows the environment's locale (here the C locale).

@@ -4,14 +4,12 @@
 // by its built-in reaches the file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/audio_builtins.h"
@@ -26,6 +24,7 @@
 #include "mixer/mixer_device.h"
 #include "platform/sdl_audio_devices.h"
 #include "sound_chunks.h"
+#include "wait_event.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/options.h"
 
@@ -52,16 +51,6 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         fs::remove_all(m_dir);
     }
-    // Waits (up to 20 s, polling) until `ready` holds.
-    template <typename Ready>
-    bool WaitFor(Ready ready) {
-        for (int i = 0; i < 2000; ++i) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return ready();
-    }
-
     fs::path m_dir;
 };
 
@@ -109,7 +98,8 @@ TEST_F(DiskAudio, ToneMixedThroughTheOutputDeviceReachesTheFile) {
         while (start < samples.size() / 2 && samples[2 * start + 1] == 0.0f) ++start;
         return start + kCompared <= samples.size() / 2;
     };
-    ASSERT_TRUE(WaitFor(toneWritten)) << samples.size() / 2 << " frames written, tone from " << start;
+    ASSERT_TRUE(WaitForEvent("tone in the disk driver's file", toneWritten))
+        << samples.size() / 2 << " frames written, tone from " << start;
     alcMakeContextCurrent(nullptr);
     alcCloseDevice(device);
     alcDestroyContext(context);
@@ -143,7 +133,7 @@ TEST_F(DiskAudio, CaptureFedFromAFileComesBackAtSixteenThousandHertz) {
         alcGetIntegerv(capture, ALC_CAPTURE_SAMPLES, 1, &n);
         return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return available() >= 1600; })) << available();
+    ASSERT_TRUE(WaitForEvent("1600 frames captured", [&] { return available() >= 1600; })) << available();
     std::vector<int16_t> out(1600);
     alcCaptureSamples(capture, out.data(), 1600);
     alcCaptureStop(capture);
@@ -169,8 +159,15 @@ TEST_F(DiskAudio, ALegacySoundPlayedByTheBuiltInReachesTheFile) {
     SND_Init();
     ASSERT_TRUE(Sound_Prepare());
     if (Function_Find("sound_play") < 0) InitSoundFunctions();
-    Call("sound_play", {ZQRValue(0.0)});
-    EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 1.0);
+    {
+        // The disk driver writes a block a millisecond, many times faster
+        // than the sound is heard: half a second of tone is over in a few
+        // dozen milliseconds, which a loaded machine may let pass between
+        // two calls. Held off the device, the sound just started is playing.
+        CurrentContextLock heldOffTheDevice;
+        Call("sound_play", {ZQRValue(0.0)});
+        EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 1.0);
+    }
 
     const fs::path file = m_dir / "out.raw";
     constexpr size_t kCompared = 20000;
@@ -189,7 +186,8 @@ TEST_F(DiskAudio, ALegacySoundPlayedByTheBuiltInReachesTheFile) {
         while (start < samples.size() / 2 && samples[2 * start] == 0.0f) ++start;
         return start + kCompared <= samples.size() / 2;
     };
-    ASSERT_TRUE(WaitFor(toneWritten)) << samples.size() / 2 << " frames written, tone from " << start;
+    ASSERT_TRUE(WaitForEvent("tone in the disk driver's file", toneWritten))
+        << samples.size() / 2 << " frames written, tone from " << start;
     SND_End();
     SND_ResetLegacy();
 

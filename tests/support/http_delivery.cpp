@@ -5,6 +5,7 @@
 #include "data/ds_tables.h"
 #include "io/http_client.h"
 #include "io/http_requests.h"
+#include "wait_event.h"
 #include "world/step/async_events.h"
 
 namespace {
@@ -72,12 +73,10 @@ std::vector<DeliveredMap> DeliverRequests() {
 }
 
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
+    return WaitForEvent("HTTP request to get on", done, [] {
         Http_Pump();
-        if (done()) return true;
         HttpClient_Wait(10);
-    }
-    return done();
+    });
 }
 
 bool RequestCompleted(int id) {

@@ -1,6 +1,6 @@
 // Driving HTTP requests in tests: pump the client until a condition holds
-// (bounded), and deliver what the asynchronous pass would, reading each map
-// while its event would run. The pass itself (events on instances, the
+// (however long a loaded machine takes), and deliver what the asynchronous
+// pass would, reading each map while its event would run. The pass itself (events on instances, the
 // restart rules) has its own tests; these helpers look at the maps.
 #pragma once
 
@@ -28,7 +28,7 @@ DeliveredMap ReadDeliveredMap(int index);
 // entries receiving, in list order.
 std::vector<DeliveredMap> DeliverRequests();
 // Pumps the HTTP client, waiting up to 10 ms for the network between tries,
-// until `done` holds; false if it never did within about ten seconds.
+// until `done` holds (false only when the test hangs: wait_event.h).
 bool PumpUntil(const std::function<bool()>& done);
 // True when the entry with that id is complete (false when it is gone).
 bool RequestCompleted(int id);

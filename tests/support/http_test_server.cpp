@@ -12,11 +12,16 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "wait_event.h"
+
 namespace {
 
 constexpr int kPollMs = 20;
-constexpr int kIdleLimitMs = 10000; // a connection silent this long is closed
-constexpr auto kPieceWait = std::chrono::seconds(10);
+// A connection silent this long is closed, and a piece of a body not let
+// out this long ends its answer: both only end a test that hangs, since a
+// loaded machine may keep the test's own thread away for seconds.
+constexpr int kIdleLimitMs = kHangSeconds * 1000;
+constexpr auto kPieceWait = std::chrono::seconds(kHangSeconds);
 
 int BoundSocket(int* port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "core/values/buffer.h"
 #include "core/values/buffer_table.h"
 #include "io/network/network_pool.h"
 #include "io/networking.h"
+#include "wait_event.h"
 
 namespace {
 
@@ -77,14 +80,8 @@ std::vector<NetEvent> NetEventRecorder::Data() const {
     return out;
 }
 
-bool PumpNetworkUntil(const std::function<bool()>& done, int passes) {
-    for (int i = 0; i < passes; ++i) {
-        if (done()) return true;
-        ProcessNetworking();
-        if (done()) return true;
-        poll(nullptr, 0, 1);
-    }
-    return done();
+bool PumpNetworkUntil(const std::function<bool()>& done) {
+    return WaitForEvent("network event", done, [] { ProcessNetworking(); });
 }
 
 void PumpNetwork(int n) {
@@ -188,11 +185,15 @@ bool Loopback_SendWhile(int fd, const std::string& bytes, const std::function<vo
 std::string Loopback_Recv(int fd, size_t n, int waitMs) {
     std::string out;
     char part[65536];
-    for (int waited = 0; out.size() < n && waited < waitMs; ++waited) {
-        if (!WaitFor(fd, POLLIN, 1)) continue;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (out.size() < n) {
+        if (!WaitFor(fd, POLLIN, 1)) {
+            if (std::chrono::steady_clock::now() >= limit) break;
+            continue;
+        }
         const size_t want = n - out.size() < sizeof part ? n - out.size() : sizeof part;
         const ssize_t got = recv(fd, part, want, MSG_DONTWAIT);
-        if (got == 0) break;
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) break;
         if (got > 0) out.append(part, static_cast<size_t>(got));
     }
     return out;
@@ -200,12 +201,15 @@ std::string Loopback_Recv(int fd, size_t n, int waitMs) {
 
 bool Loopback_SeesClose(int fd, int waitMs) {
     char part[4096];
-    for (int waited = 0; waited < waitMs; ++waited) {
-        if (!WaitFor(fd, POLLIN, 1)) continue;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (!WaitFor(fd, POLLIN, 1)) {
+            if (std::chrono::steady_clock::now() >= limit) return false;
+            continue;
+        }
         const ssize_t got = recv(fd, part, sizeof part, MSG_DONTWAIT);
         if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
     }
-    return false;
 }
 
 void Loopback_SendTo(int fd, int port, const std::string& bytes) {

@@ -1,7 +1,9 @@
 // Networking tests on loopback alone: plain POSIX peers on 127.0.0.1, the
 // network events recorded as the pass raises them (map and buffer read while
-// the event lasts), and a bounded pump of the networking pass. Every wait
-// here has a limit; no address but 127.0.0.1 is ever used.
+// the event lasts), and a pump of the networking pass. Every wait here has a
+// limit; a wait for something that must come is given kArrivesMs, which
+// only stops a hung test (wait_event.h), and a short one is for checking
+// that nothing comes. No address but 127.0.0.1 is ever used.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "http_delivery.h"
+#include "wait_event.h"
 
 // One network event: its map, and for a data event the buffer's bytes.
 struct NetEvent {
@@ -34,9 +37,12 @@ public:
     std::function<void(const NetEvent&)> onEvent;
 };
 
-// Runs the networking pass until `done` holds, waiting up to 1 ms for the
-// network between passes; false when it did not within `passes` passes.
-bool PumpNetworkUntil(const std::function<bool()>& done, int passes = 5000);
+// The wait for bytes, a close or a datagram that must come.
+inline constexpr int kArrivesMs = kHangSeconds * 1000;
+
+// Runs the networking pass until `done` holds, resting about 1 ms between
+// passes (false only when the test hangs).
+bool PumpNetworkUntil(const std::function<bool()>& done);
 // Runs the pass `n` times with a short wait between.
 void PumpNetwork(int n);
 
@@ -56,7 +62,8 @@ bool Loopback_SendAll(int fd, const std::string& bytes);
 // whenever the system takes no more for now, so a peer in this process can
 // read what a blocking send would wait on.
 bool Loopback_SendWhile(int fd, const std::string& bytes, const std::function<void()>& between);
-// Up to `n` bytes, waiting at most `waitMs` for them all; what came.
+// Up to `n` bytes, waiting at most `waitMs` of wall time for them all (less
+// when the peer closes); what came.
 std::string Loopback_Recv(int fd, size_t n, int waitMs);
 // True when the peer closed (end of stream) within `waitMs`.
 bool Loopback_SeesClose(int fd, int waitMs);

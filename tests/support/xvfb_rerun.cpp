@@ -1,6 +1,7 @@
 #include "xvfb_rerun.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +11,24 @@
 #include <cstring>
 #include <string>
 
+#include "wait_event.h"
+
 bool InXvfbRun() {
     return std::getenv("ZQ_XVFB_INNER") != nullptr;
 }
 
 bool XvfbInstalled() {
     return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
+std::string XvfbRun(const char* screen, int attempt) {
+    // xvfb-run's search for a free display is not atomic: runs started
+    // together from the same number can pick the same display, and the
+    // loser's SDL finds no X server. Starting each search at a number of its
+    // own keeps parallel test programs apart (the number must come before
+    // -a, which searches from it).
+    const std::string first = std::to_string(100 + (getpid() + 97 * attempt) % 800);
+    return "xvfb-run -n " + first + " -a -s '-screen 0 " + std::string(screen) + "'";
 }
 
 namespace {
@@ -26,15 +39,10 @@ int RunOnXvfbOnce(const char* self, const char* screen, const char* filter, cons
                   int attempt, std::string* output) {
     // SDL picks X itself (no driver forced). The software driver's own
     // allocations live to the end of the process, so the leak check is off
-    // for the inner run. xvfb-run's search for a free display is not atomic:
-    // runs started together from the same number can pick the same display,
-    // and the loser's SDL finds no X server. Starting each search at a number
-    // of its own keeps parallel test programs apart (the number must come
-    // before -a, which searches from it).
-    const std::string first = std::to_string(100 + (getpid() + 97 * attempt) % 800);
+    // for the inner run.
     const std::string command = "env -u SDL_VIDEODRIVER -u EGL_PLATFORM ZQ_XVFB_INNER=1 " + environment +
-                                " ASAN_OPTIONS=detect_leaks=0 xvfb-run -n " + first + " -a -s '-screen 0 " +
-                                screen + "' '" + self + "' --gtest_filter='" + filter + "' 2>&1";
+                                " ASAN_OPTIONS=detect_leaks=0 " + XvfbRun(screen, attempt) + " '" + self +
+                                "' --gtest_filter='" + filter + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     output->clear();
@@ -81,12 +89,24 @@ void ExpectPassesOnXvfb(const char* screen, const char* filter) {
 }
 
 bool WindowSizeBecomes(SDL_Window* window, int width, int height) {
-    for (int i = 0; i < 200; ++i) {
-        SDL_PumpEvents();
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        if (w == width && h == height) return true;
-        SDL_Delay(10);
-    }
-    return false;
+    return WaitForEvent(
+        "window of the size asked for",
+        [&] {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            return w == width && h == height;
+        },
+        [&] {
+            CatchUpWithX(window);
+            SDL_PumpEvents();
+        });
+}
+
+void CatchUpWithX(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // A round trip: the server's reply comes after every event its earlier
+    // requests made, so they all wait in the client's queue once it is here.
+    XSync(info.info.x11.display, False);
 }

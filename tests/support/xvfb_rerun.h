@@ -15,6 +15,11 @@ bool InXvfbRun();
 
 bool XvfbInstalled();
 
+// The xvfb-run command line (before the command it runs) for a virtual
+// screen ("WxHx24"), searching for a free display from a number of this
+// process's own; `attempt` moves the search elsewhere for a run tried again.
+std::string XvfbRun(const char* screen, int attempt);
+
 // Runs this program on a virtual screen ("WxHx24") with the tests of
 // `filter`, ZQ_XVFB_INNER and the variables of `environment` ("NAME=value
 // ..." as the shell reads them) set; returns the program's exit status (-1
@@ -34,6 +39,13 @@ void RequireXDisplay();
 // Xvfb is not installed.
 void ExpectPassesOnXvfb(const char* screen, const char* filter);
 
-// Pumps SDL's events until the window has this size, for up to two seconds:
-// an X server applies a resize or a full-screen switch when it gets to it.
+// Pumps SDL's events until the window has this size: an X server applies a
+// resize or a full-screen switch when it gets to it (see wait_event.h).
 bool WindowSizeBecomes(SDL_Window* window, int width, int height);
+
+// Returns once the X server has carried out every request made so far (a
+// resize, a full-screen switch) and the events they raised wait in SDL's
+// queue for the next pump; nothing where `window` is not on X. A step that
+// starts from there sees the window as the server has it, however slowly
+// the server works.
+void CatchUpWithX(SDL_Window* window);

@@ -65,6 +65,7 @@ inline std::vector<uint8_t> ReadGameData() {
 
 // `randomize` rebound by FixRandomize: seeds the generator with this.
 inline uint32_t g_GameTestSeed = 1;
+inline bool g_GameTestSeedFixed = false;
 inline void F_GameTest_FixedRandomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
     InitRandom(g_GameTestSeed);
     result = RValue_Real(0);
@@ -104,6 +105,7 @@ protected:
         Run_SetHeadlessExit([](int) {});
         Draw_Automatic = false;
         m_loaded = true;
+        g_GameTestSeedFixed = false;
     }
     void TearDown() override {
         CloseInputFile();
@@ -125,17 +127,23 @@ protected:
     }
 
     // Makes `randomize` (the controller's, at the game room's start) seed
-    // the generator with `seed`, so that a run repeats.
+    // the generator with `seed`, so that a run repeats. A game started by
+    // StartIn without it has seed 1: the clock's seed would make each run
+    // another game.
     static void FixRandomize(uint32_t seed) {
         g_GameTestSeed = seed;
-        Function_Add("game_test_randomize", F_GameTest_FixedRandomize, 0, false);
+        g_GameTestSeedFixed = true;
         int id = -1;
-        ASSERT_TRUE(Code_Function_Find("game_test_randomize", &id));
+        if (!Code_Function_Find("game_test_randomize", &id)) {
+            Function_Add("game_test_randomize", F_GameTest_FixedRandomize, 0, false);
+            ASSERT_TRUE(Code_Function_Find("game_test_randomize", &id));
+        }
         g_GameFuncRecords[FN_randomize].id = id;
     }
 
     // Starts the game in `room` (0 the title, 2 the game room).
     void StartIn(int room) {
+        if (!g_GameTestSeedFixed) FixRandomize(1);
         StartGame();
         if (room != Current_Room) SwitchRoom(room);
         ASSERT_EQ(Current_Room, room);

@@ -70,6 +70,7 @@ TEST_F(Playback, TitleHowToPlayGameEscapeTitle) {
     session.push_back({{}, {}});
     Play(Records(session));
 
+    FixRandomize(1);
     StartGame();
     ASSERT_EQ(Current_Room, 0);
     std::vector<int> rooms;

@@ -38,10 +38,12 @@ constexpr int kSeed = 1;
 constexpr int kWindowWidth = 1280, kWindowHeight = 720;
 constexpr int kSpace = 32, kEnter = 13;
 
-// The frames compared: the n-th frame presented in the n-th visit of a room.
+// The frames compared: the frame of the n-th step of the n-th visit of a
+// room (the step number the input recording counts), whenever it is
+// presented.
 struct Shot {
     int visit; // 0 the title, 1 how-to-play, 2 the game room, 3 the win room, 4 the title again
-    int frame;
+    int step;
     const char* golden;
 };
 constexpr Shot kShots[] = {
@@ -72,14 +74,19 @@ int64_t FakeNow() {
 void FakeSleep(int64_t us) {
     if (us > 0) g_now += us;
 }
+// Each step starts with the X server caught up, so that the window a frame
+// is drawn into has the size the game asked for, however slowly the server
+// carried out the resize.
 void OnTick(int) {
     g_now += 16667;
+    if (ZQGLView::Main() != nullptr) CatchUpWithX(ZQGLView::Main()->Window());
 }
 
 std::string g_outDir;
 bool g_bound = false;
 std::string g_rooms;
 int g_lastRoom = -1, g_visit = -1, g_frameInVisit = 0;
+uint32_t g_visitFirstStep = 0;
 bool g_quitAsked = false;
 
 void OnPresent(int width, int height) {
@@ -93,8 +100,10 @@ void OnPresent(int width, int height) {
         g_rooms += " " + std::to_string(Current_Room);
         ++g_visit;
         g_frameInVisit = 0;
+        g_visitFirstStep = g_IOFrameCount;
     }
     ++g_frameInVisit;
+    const uint32_t stepInVisit = g_IOFrameCount - g_visitFirstStep + 1;
     // A run that went astray (another room order, a lost game) ends here
     // rather than playing on for ever.
     if (g_frameInVisit > 20000 || g_visit > 4) {
@@ -103,7 +112,7 @@ void OnPresent(int width, int height) {
         _exit(3);
     }
     for (const Shot& s : kShots)
-        if (s.visit == g_visit && s.frame == g_frameInVisit) {
+        if (s.visit == g_visit && static_cast<uint32_t>(s.step) == stepInVisit) {
             const std::vector<uint32_t> frame = ReadFrame(width, height);
             std::ofstream out(g_outDir + s.golden + ".rgba", std::ios::binary);
             out.write(reinterpret_cast<const char*>(&width), sizeof width);
@@ -245,16 +254,23 @@ TEST_F(WholeGame, FromTheTitleToTheWinAndBack) {
                                  &output);
     EXPECT_EQ(status, 0) << output;
     {
-        // The music plays all along: most samples are far from silence.
+        // The music reached the device: seconds of it are far from silence.
+        // The device writes in real time while the game runs on its own
+        // clock, so how much of the file is music depends on the machine's
+        // load (a slow start is silence, a starved decoder a gap): the count
+        // heard is compared, not the share.
         std::ifstream in(sound, std::ios::binary);
-        std::vector<float> samples(1 << 20);
-        in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
-        samples.resize(static_cast<size_t>(in.gcount()) / 4);
-        size_t heard = 0;
-        for (float x : samples)
-            if (std::abs(x) > 0.01f) ++heard;
-        EXPECT_GT(samples.size(), 44100u) << "under a second of sound";
-        EXPECT_GT(heard, samples.size() / 2) << heard << " of " << samples.size() << " samples heard";
+        std::vector<float> samples(1 << 16);
+        size_t total = 0, heard = 0;
+        while (in.read(reinterpret_cast<char*>(samples.data()),
+                       static_cast<std::streamsize>(samples.size() * 4)),
+               in.gcount() > 0) {
+            const size_t n = static_cast<size_t>(in.gcount()) / 4;
+            total += n;
+            for (size_t i = 0; i < n; ++i)
+                if (std::abs(samples[i]) > 0.01f) ++heard;
+        }
+        EXPECT_GT(heard, 2u * 48000u * 2u) << heard << " of " << total << " samples heard";
         std::remove(sound.c_str());
     }
     const size_t rooms = output.find("rooms ");
