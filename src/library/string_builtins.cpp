@@ -1,4 +1,4 @@
-// String built-ins. Characters decode by the UTF-8 rules of library/utf8.h;
+// String built-ins. Characters decode by the UTF-8 rules of core/base/utf8.h;
 // results are built in growable strings, never in fixed buffers, so no
 // script-chosen width, count or position can write past an allocation.
 #include "library/string_builtins.h"
