@@ -16,7 +16,7 @@ while read -r line; do
     n=$((n + 1))
 done < tools/layers.txt
 
-# The unit of a path below src/ ("world/step/step.h" -> world/step,
+# The unit of a path below src/ ("world/step/event_passes.h" -> world/step,
 # "core/os/thread.h" -> core/os).
 unit_of() {
     local p=$1

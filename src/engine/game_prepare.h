@@ -1,7 +1,7 @@
 // Between reading the data file and starting the game: the platform settings
 // of "options.ini" (section "Mac"), the graphics start, the preparation pass
 // over every resource kind, and the module's shut-down. The debug-information
-// file is world/run/debug_info.h, the splash stubs world/run/splash.h.
+// file is world/run/debug_info.h, the splash stubs world/run/platform_specific.h.
 #pragma once
 
 #include <cstddef>

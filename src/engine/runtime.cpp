@@ -95,6 +95,7 @@
 #include "vm/object_model.h"
 #include "vm/standard_objects.h"
 #include "vm/string_object.h"
+#include "world/builtins/room_control.h"
 #include "world/collision/collision_pass.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
@@ -306,11 +307,23 @@ void Engine_InstallGameFileHooks() {
     g_startupLoadHooks = hooks;
 }
 
-// The tables whose owners are not built yet stay unset
-// (world/step/platform_event_hooks.h); the
-// platform's are filled by Platform_InstallHooks.
+// What the error path asks of the window, the input state and the main loop
+// (core/base/error.h); the event, object and timeline names come from the
+// events' own registrar, the rest from the debugger link, the interpreter and
+// the platform. The terminate hook stays empty: on this platform the main
+// loop ends an aborted game by itself.
+void Engine_InstallErrorHooks() {
+    Event_InstallErrorNames();
+    g_ErrorHooks.exitFullScreen = Graphics::ExitFullScreen;
+    g_ErrorHooks.clearInput = IO_Clear;
+    g_ErrorHooks.gameEnd = ZQVTL_game_end;
+}
+
+// Every table whose owner sits at or below the engine; the platform's are
+// filled by Platform_InstallHooks, which calls this first.
 void Runtime_InstallHooks() {
     Engine_InstallGameFileHooks();
+    Engine_InstallErrorHooks();
     // The data file's chunks, each table's loader registered by its owner.
     GameData_ClearChunkLoaders();
     Audio_RegisterChunkLoaders();
@@ -362,6 +375,7 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
+    VM_InstallScriptObjectHooks();
     VM_InstallScriptRuntimeHooks();
     VM_InstallJsonHooks();
 }

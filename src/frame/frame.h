@@ -7,7 +7,7 @@
 //
 // A frame, top to bottom:
 //
-//   The step (world/step/step.cpp) calls Draw_Room() after the events,
+//   The step (engine/step.cpp) calls Draw_Room() after the events,
 //   movement and particles of the step, when Draw_Automatic is set.
 //
 //   Draw_Room (room_draw.cpp)

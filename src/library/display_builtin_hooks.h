@@ -2,9 +2,9 @@
 // display and window built-ins (display_*, window_*, screen_save, draw_getpixel),
 // which live with the window state they use. Their rows stay in the drawing
 // order (drawing_registration.cpp), so their ids do not move. The platform
-// fills this at start-up (Platform_InstallDisplayBuiltinHooks); unset, those
-// rows get the handler of a family not built yet, which leaves the result
-// undefined.
+// fills this at start-up (Platform_InstallDisplayBuiltinHooks); unset, as in
+// a program without the platform, those rows get a handler that leaves the
+// result undefined.
 #pragma once
 
 #include <span>

@@ -176,9 +176,9 @@ static_assert(std::size(kLayerOrder) == 151, "InitLayerFunctions registers 151 b
 // ---------------------------------------------------------------------------
 // [SECTION] handler lookup and registration
 
-// Families not built yet: the call is accepted and the result stays
-// undefined.
-void F_LayerNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// A row that no family's table defines: the call is accepted and the result
+// stays undefined.
+void F_LayerWithoutHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 TRoutine FindIn(std::span<const DrawingHandlerRow> rows, const char* handler) {
     for (const DrawingHandlerRow& row : rows)
@@ -208,7 +208,7 @@ bool LayerBuiltin_Built(const char* handler) {
 
 TRoutine LayerBuiltin_Find(const char* handler) {
     TRoutine r = FindBuilt(handler);
-    return r != nullptr ? r : F_LayerNotBuilt;
+    return r != nullptr ? r : F_LayerWithoutHandler;
 }
 
 void LayerManager_InitLayerFunctions() {

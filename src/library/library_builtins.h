@@ -22,8 +22,7 @@ struct LibraryOrderRow {
 
 // The families' tables.
 // Fills the game built-ins' motion-planning hook
-// (world/builtins/game_builtin_hooks.h) with the library's rows (stand-ins
-// until motion planning is built).
+// (world/builtins/game_builtin_hooks.h) with the library's mp_* rows.
 void Library_InstallMotionPlanningHooks();
 std::span<const LibraryBuiltinRow> MathBuiltins();
 std::span<const LibraryBuiltinRow> StringBuiltins();

@@ -1,7 +1,8 @@
 // What the resource built-ins ask of the script object runtime, above the
-// library: calling a callable object value. The runtime fills this at
-// start-up; it is not built yet, so the hook stays unset and a call does
-// nothing, leaving the result as it was (undefined).
+// library: calling a callable object value (script_execute on a method or
+// function object). The runtime fills this at start-up
+// (VM_InstallScriptObjectHooks); unset, as in a program without it, a call
+// does nothing and leaves the result as it was (undefined).
 #pragma once
 
 class CInstance;

@@ -30,6 +30,7 @@
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "platform/message_window.h"
+#include "world/datafile/game_load_hooks.h"
 #include "world/step/async_events.h"
 
 DIALOG_REQ_CONTEXT* g_pFirstDialog = nullptr;
@@ -362,4 +363,8 @@ void Platform_InstallDialogHooks() {
     h.fakeKeyDown = FakeKeyDown;
     h.fakeKeyUp = FakeKeyUp;
     g_ErrorHooks.showMessage = Platform_ShowErrorWindow;
+}
+
+void Platform_InstallMessageHooks() {
+    g_messageHooks.show = Platform_ShowErrorWindow;
 }

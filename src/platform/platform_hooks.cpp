@@ -93,6 +93,7 @@ void Platform_InstallHooks() {
     Platform_InstallWindowHooks();
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();
+    Platform_InstallMessageHooks();
     Platform_InstallDisplayBuiltinHooks();
     Platform_InstallScreenshotHooks();
 }

@@ -1,14 +1,16 @@
-// The object runtime's hooks into the core (see object_model.h).
+// The object runtime's hooks into the core and the library (see object_model.h).
 #include "vm/object_model.h"
 
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
 #include "core/values/value_text.h"
 #include "core/values/variables.h"
+#include "library/script_object_hooks.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
 #include "vm/properties.h"
 #include "vm/reentry_guard.h"
+#include "world/instances/instance.h"
 
 namespace {
 
@@ -49,6 +51,12 @@ void AccessorSet(ZQObjectBase* object, RValue* in, RValue* descriptor) {
     if (guard.Admitted()) Call_Accessor_Set(object, in, descriptor);
 }
 
+// script_execute's call of a callable object: its answer (an exception
+// pending) is the interpreter's to act on, as for any other call.
+void CallForLibrary(CInstance* self, RValue& result, RValue& callable, int argc, RValue* args) {
+    Call_RValue(self, &result, &callable, argc, args);
+}
+
 } // namespace
 
 void VM_InstallObjectModelHooks() {
@@ -58,4 +66,8 @@ void VM_InstallObjectModelHooks() {
     g_ObjectHooks.callValue = VM_CallValueHook;
     g_VariableHooks.accessorGet = AccessorGet;
     g_VariableHooks.accessorSet = AccessorSet;
+}
+
+void VM_InstallScriptObjectHooks() {
+    g_scriptObjectHooks.callRValue = CallForLibrary;
 }

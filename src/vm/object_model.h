@@ -7,3 +7,6 @@
 // Fills g_pfnObjectToPrimitive, g_pfnObjectToString, g_ObjectHooks.getProperty
 // and g_VariableHooks.accessorGet/accessorSet.
 void VM_InstallObjectModelHooks();
+// Fills the library's call of callable objects (library/script_object_hooks.h)
+// with Call_RValue.
+void VM_InstallScriptObjectHooks();

@@ -3,11 +3,59 @@
 // program that never installs them still runs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "core/base/console.h"
+#include "core/base/debugger_hooks.h"
+#include "core/base/error.h"
+#include "core/base/profile.h"
+#include "core/os/http_hooks.h"
+#include "core/registries/display_hooks.h"
 #include "core/registries/function_table.h"
+#include "core/registries/resource_name_hooks.h"
+#include "core/values/buffer_surface_hooks.h"
+#include "core/values/code.h"
+#include "core/values/collector_hooks.h"
+#include "core/values/js_convert.h"
+#include "core/values/object_base.h"
+#include "core/values/value_text.h"
+#include "core/values/variables.h"
+#include "core/values/zq_rvalue.h"
+#include "data/json_object_hooks.h"
 #include "engine/platform_hooks.h"
+#include "io/network/server.h"
+#include "io/saved_game_hooks.h"
+#include "library/builtin_family_hooks.h"
+#include "library/display_builtin_hooks.h"
+#include "library/interaction_hooks.h"
+#include "library/script_object_hooks.h"
 #include "platform/platform_hooks.h"
+#include "render/graphics_device.h"
+#include "render/overlay_hooks.h"
+#include "render/sprite_cull_hooks.h"
+#include "render/view_hooks.h"
+#include "render/window_hooks.h"
+#include "room/background_hooks.h"
+#include "room/camera_hooks.h"
+#include "room/instance_life_hooks.h"
+#include "sprites/skeleton_hooks.h"
+#include "vm/debug_hooks.h"
+#include "world/assets/sprite_table_hooks.h"
+#include "world/builtins/game_builtin_hooks.h"
+#include "world/collision/path_hooks.h"
 #include "world/datafile/game_load_hooks.h"
 #include "world/input/device_hooks.h"
+#include "world/input/pointer_hooks.h"
+#include "world/instances/physics_hooks.h"
+#include "world/instances/script_object_hooks.h"
+#include "world/instances/skeleton_instance_hooks.h"
+#include "world/lifecycle/physics_variable_hooks.h"
+#include "world/step/gesture_hooks.h"
+#include "world/step/platform_event_hooks.h"
 
 namespace {
 
@@ -43,6 +91,140 @@ TEST(Hooks, UnsetTheyAnswerAsAMissingModule) {
     // The next test's reset installs them again; so does this.
     Platform_InstallHooks();
     EXPECT_NE(g_platformHooks.initTarvoFunctions, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Every hook table after the program's installation (Platform_InstallHooks,
+// as the listener ran it before this test): a slot left empty answers as a
+// missing module would, which is right only where no module of this program
+// is to fill it. Those slots are listed with their table, each with why, and
+// an empty slot not listed fails. A listed slot may be filled (the script
+// table's and the variable names' are, once a game has loaded in an earlier
+// test). A new hook table gains a row here.
+
+struct EmptySlot {
+    size_t offset;
+    const char* slot;
+    const char* why;
+};
+
+struct HookTable {
+    const char* name;
+    const void* bytes;
+    size_t size;
+    std::vector<EmptySlot> mayStayEmpty;
+};
+
+using AnyFunction = void (*)();
+
+// A hook table is a plain record of function pointers (or one pointer), so
+// it can be walked slot by slot without naming each.
+template <typename Table>
+HookTable Walk(const char* name, const Table& table, std::vector<EmptySlot> mayStayEmpty = {}) {
+    static_assert(std::is_standard_layout_v<Table> && std::is_trivially_copyable_v<Table>);
+    static_assert(sizeof(Table) % sizeof(AnyFunction) == 0, "a hook table holds function pointers only");
+    return {name, &table, sizeof(Table), std::move(mayStayEmpty)};
+}
+
+#define ZQ_EMPTY_SLOT(Table, slot, why)                                                                      \
+    EmptySlot {                                                                                              \
+        offsetof(Table, slot), #slot, why                                                                    \
+    }
+#define ZQ_EMPTY_POINTER(why)                                                                                \
+    EmptySlot {                                                                                              \
+        0, "", why                                                                                           \
+    }
+
+std::vector<HookTable> HookTables() {
+    return {
+        Walk("g_debuggerHooks", g_debuggerHooks),
+        Walk("g_ErrorHooks", g_ErrorHooks,
+             {ZQ_EMPTY_SLOT(ErrorHooks, terminate,
+                            "this platform has no terminate step: the main loop ends an aborted game")}),
+        Walk("g_ProfileHooks", g_ProfileHooks),
+        Walk("g_httpHooks", g_httpHooks),
+        Walk("g_displayHooks", g_displayHooks),
+        Walk("g_FunctionTableHooks", g_FunctionTableHooks,
+             {ZQ_EMPTY_SLOT(FunctionTableHooks, scriptFind,
+                            "filled as the script table is made: before, no script"),
+              ZQ_EMPTY_SLOT(FunctionTableHooks, scriptFunction,
+                            "filled as the script table is made: before, no script")}),
+        Walk("g_resourceNameHooks", g_resourceNameHooks),
+        Walk("g_bufferSurfaceHooks", g_bufferSurfaceHooks),
+        Walk("g_CodeHooks", g_CodeHooks),
+        Walk("g_collectorHooks", g_collectorHooks),
+        Walk("g_ObjectHooks", g_ObjectHooks,
+             {ZQ_EMPTY_SLOT(ObjectHooks, findSlot,
+                            "filled as the data file names the variables: before, none"),
+              ZQ_EMPTY_SLOT(ObjectHooks, findAllocSlot,
+                            "filled as the data file names the variables: before, none")}),
+        Walk("g_VariableHooks", g_VariableHooks),
+        Walk("g_jsonObjectHooks", g_jsonObjectHooks),
+        Walk("g_platformHooks", g_platformHooks),
+        Walk("g_serverDebugHooks", g_serverDebugHooks),
+        Walk("g_runRoomListHooks", g_runRoomListHooks),
+        Walk("g_builtinFamilyHooks", g_builtinFamilyHooks),
+        Walk("g_displayBuiltinHooks", g_displayBuiltinHooks),
+        Walk("g_dialogHooks", g_dialogHooks),
+        Walk("g_highScoreHooks", g_highScoreHooks),
+        Walk("g_scriptObjectHooks", g_scriptObjectHooks),
+        Walk("g_overlayHooks", g_overlayHooks),
+        Walk("g_spriteCullHooks", g_spriteCullHooks),
+        Walk("g_viewHooks", g_viewHooks),
+        Walk("g_windowHooks", g_windowHooks),
+        Walk("g_backgroundHooks", g_backgroundHooks),
+        Walk("g_cameraHooks", g_cameraHooks),
+        Walk("g_instanceLifeHooks", g_instanceLifeHooks),
+        Walk("g_skeletonHooks", g_skeletonHooks),
+        Walk("g_VMDebugHooks", g_VMDebugHooks),
+        Walk("g_spriteTableHooks", g_spriteTableHooks),
+        Walk("g_savedGameHooks", g_savedGameHooks),
+        Walk("g_screenshotHooks", g_screenshotHooks),
+        Walk("g_motionPlanningHooks", g_motionPlanningHooks),
+        Walk("g_pathHooks", g_pathHooks),
+        Walk("g_roomLoadHooks", g_roomLoadHooks),
+        Walk("g_startupLoadHooks", g_startupLoadHooks),
+        Walk("g_scriptRuntimeHooks", g_scriptRuntimeHooks),
+        Walk("g_optionHooks", g_optionHooks),
+        Walk("g_messageHooks", g_messageHooks),
+        Walk("g_inputDeviceHooks", g_inputDeviceHooks),
+        Walk("g_pointerHooks", g_pointerHooks),
+        Walk("g_physicsHooks", g_physicsHooks),
+        Walk("g_instanceObjectHooks", g_instanceObjectHooks),
+        Walk("g_instanceSkeletonHooks", g_instanceSkeletonHooks),
+        Walk("g_physicsVariableHooks", g_physicsVariableHooks),
+        Walk("g_gestureHooks", g_gestureHooks),
+        Walk("g_platformEventHooks", g_platformEventHooks),
+        Walk("g_pfnConsoleToDebugger", g_pfnConsoleToDebugger),
+        Walk("g_pfnObjectToPrimitive", g_pfnObjectToPrimitive),
+        Walk("g_pfnObjectToString", g_pfnObjectToString),
+        Walk("g_pSetLLVMVar", g_pSetLLVMVar,
+             {ZQ_EMPTY_POINTER("a compiled game's own; the runtime never sets it")}),
+        Walk("g_pCreateOpenGLContext", g_pCreateOpenGLContext,
+             {ZQ_EMPTY_POINTER("a shell's own context maker; without one the device makes its context")}),
+        Walk("g_pShellGraphicsReset", g_pShellGraphicsReset,
+             {ZQ_EMPTY_POINTER("set by the runner's application only while it runs a game")}),
+    };
+}
+
+TEST(Hooks, NoSlotIsLeftEmptyUnlessListed) {
+    for (const HookTable& table : HookTables()) {
+        std::vector<bool> listed(table.size / sizeof(AnyFunction), false);
+        for (const EmptySlot& allowed : table.mayStayEmpty) {
+            const size_t index = allowed.offset / sizeof(AnyFunction);
+            ASSERT_LT(index, listed.size()) << table.name << "." << allowed.slot;
+            listed[index] = true;
+        }
+        for (size_t index = 0; index < listed.size(); ++index) {
+            uintptr_t slot = 0;
+            std::memcpy(&slot, static_cast<const char*>(table.bytes) + index * sizeof(AnyFunction),
+                        sizeof slot);
+            if (slot == 0 && !listed[index])
+                ADD_FAILURE() << table.name << ": slot " << index << " (byte " << index * sizeof(AnyFunction)
+                              << ") is empty after installation: fill it from its owner, or list it here "
+                                 "with why it stays empty";
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // corvane-runner, the runtime without any compiled game: it runs a data file
-// without code, and refuses one with code entries (they would need the
-// bytecode interpreter, not built yet) with a clear message and status 1 in
+// without code, and refuses one with code entries (it does not hand a game's
+// bytecode to the interpreter) with a clear message and status 1 in
 // every mode, after the file's own checks.
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(RunnerProgram, RefusesAFileWithCodeInEveryMode) {
         EXPECT_EQ(run.status, 1) << mode << run.output;
         EXPECT_NE(
             run.output.find("The data file has 3 code entries, and this runner has no compiled code and "
-                            "no bytecode interpreter yet"),
+                            "does not run bytecode"),
             std::string::npos)
             << mode << run.output;
     }

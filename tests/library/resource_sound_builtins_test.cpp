@@ -1,6 +1,7 @@
 // The sound, font and script resource built-ins through the function table:
 // sound rows for either sound system, font queries and the sprite-font
-// reports, and script_execute with no, some and too many arguments.
+// reports, and script_execute with no, some and too many arguments and on a
+// callable object.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "core/settings/run_settings.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
+#include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "error_capture.h"
 #include "function_call.h"
@@ -246,6 +248,41 @@ TEST_F(ScriptBuiltins, ExecuteWithNoSomeAndTooManyArguments) {
     EXPECT_EQ(g_seen.back(), "15");
     EXPECT_EQ(g_ArgumentCount, savedCount) << "restored after the call";
     EXPECT_EQ(errors.Shown().size(), 0u);
+}
+
+// A callable object (a method or function object, with the script object
+// runtime on) stands in for the script index: it runs once, with the
+// arguments after it, and its answer is the call's.
+int g_objectCalls = 0;
+std::vector<std::string> g_objectSaw;
+
+void CalledObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ++g_objectCalls;
+    g_objectSaw.clear();
+    for (int i = 0; i < argc; ++i) g_objectSaw.push_back(Text(ZQRValue(args[i])));
+    ZQCreateString(&result, "answered");
+}
+
+TEST_F(ScriptBuiltins, ExecuteCallsACallableObjectOnce) {
+    g_fJSGarbageCollection = true;
+    g_objectCalls = 0;
+    auto* function = new CScriptRef(0, VALUE_UNSET);
+    function->m_callCpp = CalledObject;
+    function->m_className = "Function";
+    RValue bits = RValue_Undefined();
+    bits.pObj = function;
+    bits.flags = 0;
+    bits.kind = VALUE_OBJECT;
+    const ZQRValue callable(ZQRValue::kAdopt, bits);
+
+    const ZQRValue result = CallBuiltin("script_execute", {callable, ZQRValue("one"), ZQRValue("two")});
+    EXPECT_EQ(g_objectCalls, 1);
+    EXPECT_EQ(g_objectSaw, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Text(result), "answered");
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"not called"})) << "no script by index";
+    EXPECT_EQ(errors.Shown().size(), 0u);
+    g_fJSGarbageCollection = false;
+    ZQObjectBase::Free(function); // a value does not own the object it names
 }
 
 TEST_F(ScriptBuiltins, OnlyAnErrorOfThisCallIsReported) {

@@ -3,8 +3,8 @@
 // the order of the fields below (the first table that has it answers), before
 // the constants. Each table's owner fills its hooks at start-up
 // (Sprites_InstallResourceNameHooks, Audio_…, Render_…, Room_…, Objects_…,
-// Motion_…); an unset hook is a table with no names (-1), which is also what
-// the legacy sounds answer while that module is not built.
+// Motion_…); an unset hook is a table with no names (-1), as in a program
+// without that table's module.
 #pragma once
 
 #include "core/values/script.h"

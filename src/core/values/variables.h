@@ -109,7 +109,8 @@ bool Variable_Scope_SetVar(int id, int arrayIndex, RValue* in);
 // say it cannot be deleted.
 bool Variable_Scope_DeleteVar(int id, int arrayIndex);
 
-// Property-descriptor access of the script object runtime (null until it is built).
+// Property-descriptor access of the script object runtime (null until the
+// runtime installs its hooks: no descriptor is then read or written).
 struct VariableHooks {
     void (*accessorGet)(ZQObjectBase* object, RValue* out, RValue* descriptor);
     void (*accessorSet)(ZQObjectBase* object, RValue* in, RValue* descriptor);

@@ -367,13 +367,14 @@ bool RunnerLoadWad() {
     init_csol->Output("LoadGameData()\n");
     if (!LoadGameData(g_pGameFileBuffer, static_cast<size_t>(g_GameFileLength))) return false;
     // A program without compiled code could run code entries only through
-    // the bytecode interpreter, which is not built yet: a file with code is
-    // refused whole (after the load, so that a damaged file still says what
-    // is damaged) rather than run with its code silently missing.
+    // the bytecode interpreter, and this runner does not hand a game's code
+    // to it: a file with code is refused whole (after the load, so that a
+    // damaged file still says what is damaged) rather than run with its code
+    // silently missing.
     if (g_nZQCode > 0 && g_LLVMVars.pCodeFunctions == nullptr) {
         g_lastError = "The data file has " + std::to_string(g_nZQCode) +
-                      " code entries, and this runner has no compiled code and no bytecode interpreter yet "
-                      "to run them";
+                      " code entries, and this runner has no compiled code and does not run bytecode, "
+                      "so it cannot run them";
         rel_csol->Output("%s\n", g_lastError.c_str());
         InitialiseTables();
         return false;

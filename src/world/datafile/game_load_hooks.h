@@ -29,8 +29,8 @@ struct StartupLoadHooks {
 };
 extern StartupLoadHooks g_startupLoadHooks;
 
-// The script runtime's, for games that collect their own garbage. The
-// runtime is not built yet: unset, there is nothing to prepare.
+// The script runtime's (VM_InstallScriptRuntimeHooks), for games that
+// collect their own garbage: unset, there is nothing to prepare.
 struct ScriptRuntimeHooks {
     void (*initRuntime)() = nullptr;
     void (*setupResources)() = nullptr;
@@ -44,8 +44,9 @@ struct OptionHooks {
 };
 extern OptionHooks g_optionHooks;
 
-// The platform's message box. Not built yet: unset, the message goes to the
-// release console.
+// The platform's message box (Platform_InstallMessageHooks): the error
+// window, which also logs the text. Unset, as in a program without the
+// platform, the message goes to the release console.
 struct MessageHooks {
     void (*show)(const char* text) = nullptr;
 };

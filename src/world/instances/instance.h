@@ -29,7 +29,7 @@ inline constexpr int INSTANCE_ALARM_COUNT = 12;
 //   Everything else holds a borrowed pointer that dies with that removal: the
 //   id table (CInstance::Find), the object type's instance lists, the
 //   collision tree, the deferred-change arrays, the event and "with" walks.
-// - Carried to the next room (persistent, world/run/room_transitions.cpp):
+// - Carried to the next room (persistent, engine/room_transitions.cpp):
 //   the original stays the old room's and is removed with it; the detached
 //   copy is owned by the carried list until the next room's start hands its
 //   state to an instance of that room and deletes the copy (or

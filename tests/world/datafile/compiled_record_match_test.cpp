@@ -83,7 +83,7 @@ TEST(CompiledRecordMatch, RefusesAFileWhoseEntriesDifferNamingTheFirst) {
 
 TEST(CompiledRecordMatch, WithoutCompiledCodeAnyEntriesLoad) {
     Code_LoadCompiledRecord(nullptr);
-    std::vector<uint8_t> image = FileWith(std::vector<std::string>{"vtl_Script_anything", "gml_Object_x"});
+    std::vector<uint8_t> image = FileWith(std::vector<std::string>{"vtl_Script_anything", "zzz_Object_x"});
     EXPECT_TRUE(Load(image)) << GameData_LastError();
     EXPECT_EQ(g_nZQCode, 2);
 }
