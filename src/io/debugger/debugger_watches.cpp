@@ -11,7 +11,9 @@
 // for is not taken inside the expression; an expression ends within
 // kExpressionBudget branches and calls (one that loops answers "Unable to
 // evaluate", and as a breakpoint condition it takes the break, as any
-// condition that failed does), and the game's own budget is as it was.
+// condition that failed does), and the budget in force before (none for a
+// game) is as it was afterwards.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,7 +157,8 @@ void ExecuteDebugScript(DebugExpression& e, RValue* out) {
     const VMStepState step = g_VMStep;
     const int64_t budget = g_VMBranchBudget;
     const bool budgetSpent = g_VMBranchBudgetSpent;
-    g_VMBranchBudget = kExpressionBudget;
+    // A budget already in force (a fuzzing run's) bounds the expression too.
+    g_VMBranchBudget = budget >= 0 ? std::min(budget, kExpressionBudget) : kExpressionBudget;
     g_VMBranchBudgetSpent = false;
     g_fSuppressErrors = true;
     option_displayerrors = false;
