@@ -7,8 +7,10 @@
 // - A body never grows past kHttpMaxBody, whatever "Content-Length" says;
 //   at most kHttpReserveLimit bytes are allocated ahead from the announced
 //   length.
-// - Every transfer ends: connect timeout, low-speed limit, at most
-//   kHttpMaxRedirects redirects, each to http or https only.
+// - Every transfer ends: connect timeout, low-speed limit, an overall
+//   deadline from its launch, at most kHttpMaxRedirects redirects, each to
+//   http or https only. A transfer waiting in its host's queue waits only
+//   for launched ones, so it ends too.
 // - At most kHttpMaxHostConnections transfers to one host are in the multi
 //   handle; the others wait here, in start order, without an easy handle or
 //   a receive buffer (a thousand requests started at once cost a thousand
@@ -164,8 +166,9 @@ bool SetUp(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kHttpMaxRedirects));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max(limits.lowSpeedBytes, 1)));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(limits.deadlineMs, 0)));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

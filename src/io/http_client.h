@@ -46,8 +46,14 @@ inline constexpr int64_t kHttpMaxBody = 256 * 1024 * 1024; // larger bodies fail
 inline constexpr int kHttpMaxHostConnections = 8;          // more requests to a host queue
 struct HttpClientLimits {
     int connectTimeoutMs = 30000;
-    // A transfer slower than 1 byte per second for this long fails.
+    // A transfer slower than lowSpeedBytes a second for this long fails: a
+    // host that stops sending, or drips, gives its place up.
     int lowSpeedSeconds = 60;
+    int lowSpeedBytes = 64;
+    // Whatever its pace, a transfer still running this long after it left
+    // the host's queue fails: a host that sends just fast enough cannot hold
+    // a place for ever. 0: no such deadline.
+    int64_t deadlineMs = 10 * 60 * 1000;
 };
 // Replaces the limits for transfers started from now on.
 void HttpClient_SetLimits(const HttpClientLimits& limits);

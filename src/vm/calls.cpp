@@ -190,7 +190,7 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     }
     // A call is a step of the budget as a branch is, so that untrusted code
     // recursing without a branch ends too.
-    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+    if (!VM_TakeBudgetStep()) {
         VM_StopFrame(exec);
         return args;
     }

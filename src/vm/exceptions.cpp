@@ -62,9 +62,12 @@ bool ValidOffset(const VMExec* exec, int32_t offset) {
 
 bool UnwindExceptionStack() {
     // Resuming at a handler is a step of the budget as a branch is: a catch
-    // that starts over where the throw is reached again ends too.
-    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
-        for (VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) VM_StopFrame(exec);
+    // that starts over where the throw is reached again ends too. Only the
+    // throwing frame is stopped here: the frames that started it end at
+    // their own next step of the spent budget, and a frame below a budgeted
+    // run (the game's, stopped under a debugger watch) is not touched.
+    if (!VM_TakeBudgetStep()) {
+        VM_StopFrame(g_pCurrentExec);
         return false;
     }
     for (VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) {

@@ -41,6 +41,7 @@ VMExec* g_caughtExec = nullptr;
 uint8_t* g_pExceptionSP = nullptr;
 RValue g_exceptionVar = {};
 int64_t g_VMBranchBudget = -1;
+bool g_VMBranchBudgetSpent = false;
 
 const VMHandler g_instructions[32] = {
     DoPush,          DoPushLocal, DoPushGlobal, DoPushBuiltin,
@@ -229,6 +230,7 @@ void VM_Reset() {
     g_pExceptionSP = nullptr;
     FREE_RValue(&g_exceptionVar);
     g_VMBranchBudget = -1;
+    g_VMBranchBudgetSpent = false;
     VM_FlushLocals();
 }
 

@@ -255,6 +255,23 @@ uint8_t* VM_CallerFrame(const VMExec* exec, const uint8_t* frame);
 // True while the frame runs a script call of its own.
 bool VM_InScriptCall(const VMExec* exec);
 
-// A limit on branches taken, for running untrusted code to completion (the
-// fuzz target): when it reaches 0 the running frame ends. Negative: none.
+// A limit on branches taken, calls made and handlers resumed, for running
+// code that may never end (the fuzz target, the debugger's watches and
+// breakpoint conditions). Each step takes one; once none is left the step
+// is refused, the running frame ends, and the budget stays spent, so every
+// frame still running ends at its next such step too. Negative: none.
 extern int64_t g_VMBranchBudget;
+// Set when a step was refused for want of budget; cleared only by whoever
+// set the budget (and by VM_Reset).
+extern bool g_VMBranchBudgetSpent;
+// Takes one step of the budget: false when none is left (and then marks it
+// spent). Always true without a budget.
+inline bool VM_TakeBudgetStep() {
+    if (g_VMBranchBudget < 0) return true;
+    if (g_VMBranchBudget == 0) {
+        g_VMBranchBudgetSpent = true;
+        return false;
+    }
+    --g_VMBranchBudget;
+    return true;
+}

@@ -276,7 +276,7 @@ VM_HANDLER(DoSet) {
 namespace {
 
 inline uint8_t* Jump(uint32_t word, uint8_t* sp, VMExec* exec) {
-    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+    if (!VM_TakeBudgetStep()) {
         VM_StopFrame(exec);
         return sp;
     }

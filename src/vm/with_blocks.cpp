@@ -98,7 +98,7 @@ uint8_t* Restore(VMExec* exec, uint8_t* p) {
 }
 
 bool Jump(uint32_t word, VMExec* exec) {
-    if (g_VMBranchBudget >= 0 && g_VMBranchBudget-- == 0) {
+    if (!VM_TakeBudgetStep()) {
         VM_StopFrame(exec);
         return false;
     }

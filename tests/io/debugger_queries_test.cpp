@@ -582,6 +582,27 @@ TEST_F(DebuggerQueriesTest, WatchesEvaluateOrAnswerUnableToEvaluate) {
     Debugger_Reset();
 }
 
+// A watch or condition that never ends on its own is ended by its budget:
+// the watch answers as a failed one does, the condition counts as failed
+// (the break is taken), and the next expression and the game run as before.
+TEST_F(DebuggerQueriesTest, ExpressionsThatLoopEndWithinTheirBudget) {
+    Debugger_InstallHooks();
+    const std::string loop = Expression("top: push.d 1\nconv.d.v\npopz.v\nb top\n");
+    const std::string seven = Expression("push.d 7\nconv.d.v\nret.v\n");
+    EXPECT_EQ(Ask(Request(10, Word(2) + Word(1) + loop + Word(2) + seven)),
+              Frame(10, Word(2) + Word(1) + TextRecord("Unable to evaluate") + Word(2) + RealRecord(7)));
+    double value = 0;
+    EXPECT_FALSE(Debug_ExecuteBreakCondition(reinterpret_cast<const uint8_t*>(loop.data()),
+                                             static_cast<int>(loop.size()), &value));
+    EXPECT_TRUE(Debug_ExecuteBreakCondition(reinterpret_cast<const uint8_t*>(seven.data()),
+                                            static_cast<int>(seven.size()), &value));
+    EXPECT_EQ(value, 7.0);
+    EXPECT_FALSE(Code_Error_Occured);
+    EXPECT_EQ(g_VMBranchBudget, -1) << "the game runs without a budget again";
+    EXPECT_FALSE(g_VMBranchBudgetSpent);
+    Debugger_Reset();
+}
+
 TEST(DebuggerExpression, PatchesKeepTopBitsAndRefusePlacesOutsideTheCode) {
     std::string bytes =
         WireText("x") + Word(16) + Word(0x11111111) + Word(0xA0000005) + Word(0x22222222) + Word(0x33333333);

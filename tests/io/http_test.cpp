@@ -343,6 +343,65 @@ TEST_F(HttpTest, AStalledTransferEndsAsAFailure) {
     EXPECT_EQ(d.Num("status"), -1);
 }
 
+// Hosts that send a byte every 100 ms, too slowly to finish but fast enough
+// for the old one-byte-a-second floor, on every place their host has: each
+// transfer ends as a failure after bytes arrived, whether by the overall
+// deadline or by the minimum rate, and the request waiting behind them runs.
+TEST_F(HttpTest, DrippingHostsLoseTheirPlacesToTheDeadlineOrTheMinimumRate) {
+    struct Case {
+        const char* name;
+        HttpClientLimits limits;
+    };
+    HttpClientLimits deadline;
+    deadline.deadlineMs = 1000;
+    HttpClientLimits rate;
+    rate.deadlineMs = 0;
+    rate.lowSpeedSeconds = 1;
+    rate.lowSpeedBytes = 1000;
+    const Case cases[] = {{"deadline", deadline}, {"minimum rate", rate}};
+    m_server.Route("/drip", [](const TestHttpRequest&) {
+        TestHttpResponse r;
+        r.body = std::string(100000, 'd');
+        r.dripMs = 100;
+        return r;
+    });
+    m_server.Serve("/ok", "fine");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient_SetLimits(c.limits);
+        struct Outcome {
+            int64_t received = 0;
+            bool done = false, failed = false;
+        };
+        std::vector<Outcome> drips(kHttpMaxHostConnections);
+        for (Outcome& o : drips) {
+            HttpClientRequest request;
+            request.url = m_server.Url("/drip");
+            HttpClient_Start(request, nullptr, [&o](HttpClientResponse& r) {
+                o.done = true;
+                o.failed = r.failed && !r.error.empty();
+                o.received = static_cast<int64_t>(r.body.size());
+            });
+        }
+        HttpClientRequest request;
+        request.url = m_server.Url("/ok");
+        std::string body;
+        HttpClient_Start(request, nullptr,
+                         [&](HttpClientResponse& r) { body = r.failed ? "failed" : BodyOf(r); });
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const Outcome& o : drips)
+                if (!o.done) return false;
+            return !body.empty();
+        }));
+        for (const Outcome& o : drips) {
+            EXPECT_TRUE(o.failed);
+            EXPECT_GT(o.received, 0) << "the host was sending when the transfer ended";
+            EXPECT_LT(o.received, 100000);
+        }
+        EXPECT_EQ(body, "fine");
+    }
+}
+
 // More requests to one host than it gets connections: the rest wait their
 // turn and all complete; easy handles passed on from finished transfers
 // carry none of their old method, body or headers.

@@ -219,14 +219,20 @@ void TestHttpServer::Serve(int fd) {
         const bool bodyless = request.method == "HEAD";
         // A small whole answer goes out in one write.
         constexpr size_t kOneWrite = 64 * 1024;
-        if (!bodyless && response.pieceSize == 0 && response.body.size() <= kOneWrite) {
+        if (!bodyless && response.pieceSize == 0 && response.dripMs == 0 &&
+            response.body.size() <= kOneWrite) {
             head += response.body;
             if (!SendAll(fd, head.data(), head.size())) return;
             if (!response.sendLength) return;
             continue;
         }
         if (!SendAll(fd, head.data(), head.size())) return;
-        if (!bodyless && response.pieceSize > 0) {
+        if (!bodyless && response.dripMs > 0) {
+            for (size_t at = 0; at < response.body.size() && !m_stop; ++at) {
+                if (!SendAll(fd, response.body.data() + at, 1)) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(response.dripMs));
+            }
+        } else if (!bodyless && response.pieceSize > 0) {
             int piece = 0;
             for (size_t at = 0; at < response.body.size(); at += response.pieceSize, ++piece) {
                 if (!WaitForPiece(piece)) return;

@@ -36,6 +36,10 @@ struct TestHttpResponse {
     bool hangUp = false;
     // Accept the request and answer nothing until the server stops.
     bool stall = false;
+    // >0: after the head, the body goes out a byte at a time, this many
+    // milliseconds apart, until it is sent, the client leaves or the server
+    // stops (a host that sends just fast enough to seem alive).
+    int dripMs = 0;
 };
 
 class TestHttpServer {

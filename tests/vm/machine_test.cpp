@@ -99,7 +99,13 @@ TEST_F(MachineTest, BranchesLandWhereTheyPoint) {
     // distance 0 loops on itself (stopped by the branch budget), -1 goes back a word.
     g_VMBranchBudget = 10;
     EXPECT_EQ(RunText("push.imm 5\nconv.i.v\nb 0\n"), "number:5");
+    // Spent, it stays spent: a frame that started the stopped one (or runs
+    // after it) cannot loop on without a budget.
+    EXPECT_EQ(g_VMBranchBudget, 0);
+    EXPECT_TRUE(g_VMBranchBudgetSpent);
+    EXPECT_EQ(RunText("push.imm 6\nconv.i.v\nb 0\n"), "number:6");
     g_VMBranchBudget = -1;
+    g_VMBranchBudgetSpent = false;
     EXPECT_EQ(RunText("push.imm 1\nbt over\npush.imm 9\nconv.i.v\nb end\nover: push.imm 3\nconv.i.v\nend:\n"),
               "number:3");
     EXPECT_EQ(RunText("push.imm 0\nbf over\npush.imm 9\nover: push.imm 4\nconv.i.v\n"), "number:4");

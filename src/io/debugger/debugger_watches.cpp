@@ -8,7 +8,12 @@
 // (an expression with a place outside it never runs and answers "Unable to
 // evaluate"); errors while it runs are kept from the game's error window and
 // leave the game's error state as it was found; a step the debugger asked
-// for is not taken inside the expression.
+// for is not taken inside the expression; an expression ends within
+// kExpressionBudget branches and calls (one that loops answers "Unable to
+// evaluate", and as a breakpoint condition it takes the break, as any
+// condition that failed does), and the budget in force before (none for a
+// game) is as it was afterwards.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +36,10 @@ namespace {
 
 constexpr uint32_t kDebugStringPush = 0xC0070000u;
 constexpr const char* kUnableToEvaluate = "Unable to evaluate";
+// Branches, calls and resumed handlers one expression may take: far more
+// than any watch of a few terms needs, and over in well under a second of a
+// frame the game is already stopped or slowed for.
+constexpr int64_t kExpressionBudget = 1000000;
 
 // The instance that expressions run as when no bytecode frame is stopped.
 CInstance* s_dummyInstance = nullptr;
@@ -146,6 +155,11 @@ void ExecuteDebugScript(DebugExpression& e, RValue* out) {
     const bool display = option_displayerrors;
     const bool hadError = Code_Error_Occured;
     const VMStepState step = g_VMStep;
+    const int64_t budget = g_VMBranchBudget;
+    const bool budgetSpent = g_VMBranchBudgetSpent;
+    // A budget already in force (a fuzzing run's) bounds the expression too.
+    g_VMBranchBudget = budget >= 0 ? std::min(budget, kExpressionBudget) : kExpressionBudget;
+    g_VMBranchBudgetSpent = false;
     g_fSuppressErrors = true;
     option_displayerrors = false;
     Code_Error_Occured = false;
@@ -157,7 +171,9 @@ void ExecuteDebugScript(DebugExpression& e, RValue* out) {
 
     g_pDebugPatchStrings = nullptr;
     g_pCurrentExec = stopped;
-    const bool failed = Code_Error_Occured;
+    const bool failed = Code_Error_Occured || g_VMBranchBudgetSpent;
+    g_VMBranchBudget = budget;
+    g_VMBranchBudgetSpent = budgetSpent;
     g_VMStep = step;
     Code_Error_Occured = hadError;
     g_fSuppressErrors = suppressed;

@@ -55,14 +55,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, ResultFunc res
     : m_pUserData(userData), m_pResult(result), m_pCleanup(cleanup) {
     DS_AutoMutex lock;
     if (dataSize > 0) m_data.Fill(static_cast<size_t>(dataSize), 0xFF);
-    if (url != nullptr) {
-        m_url = url;
-        // Only requests have response headers; posted maps and completed
-        // requests would only ever carry an empty map.
-        m_headerMap = CreateDsMap(0);
-        if (const CDS_Map* made = GetDsMap(m_headerMap)) m_headerSerial = made->Serial();
-    }
+    if (url != nullptr) m_url = url;
     m_id = g_HTTP_ID++;
+    MakeHeaderMap();
     if (appendAtTail && g_pHttpHead != nullptr) {
         HTTP_REQ_CONTEXT* last = g_pHttpHead;
         while (last->m_pNext != nullptr) last = last->m_pNext;
@@ -80,6 +75,15 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     DS_AutoMutex lock;
     const CDS_Map* map = GetDsMap(m_headerMap);
     if (map != nullptr && map->Serial() == m_headerSerial) DestroyDsMap(m_headerMap);
+}
+
+// Every entry takes a map slot while it waits, a posted map and a dialog's
+// answer as much as a request, though only a request fills it: a script's
+// next ds_map number depends on it, so it is made for all of them alike.
+void HTTP_REQ_CONTEXT::MakeHeaderMap() {
+    if (m_headerMap >= 0) return;
+    m_headerMap = CreateDsMap(0);
+    if (const CDS_Map* made = GetDsMap(m_headerMap)) m_headerSerial = made->Serial();
 }
 
 void HTTP_REQ_CONTEXT::SetResponseHeaders(char* text) {
@@ -100,6 +104,7 @@ int Async_QueueRequest(std::unique_ptr<HTTP_REQ_CONTEXT> entry) {
     DS_AutoMutex lock;
     HTTP_REQ_CONTEXT* raw = entry.release();
     raw->m_id = g_HTTP_ID++;
+    raw->MakeHeaderMap();
     raw->m_pNext = nullptr;
     HTTP_REQ_CONTEXT** link = &g_pHttpHead;
     while (*link != nullptr) link = &(*link)->m_pNext;

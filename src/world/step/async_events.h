@@ -41,8 +41,9 @@ struct HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT() = default;
     // Under "DsMutex": takes the next id from g_HTTP_ID, copies the URL (null:
     // none), makes a data block of `dataSize` 0xFF bytes (none for 0 or less)
-    // and, for an entry with a URL, an empty header map; links the entry at the
-    // tail when `appendAtTail` (and the list is not empty), else at the head.
+    // and an empty header map (for every entry, with a URL or not); links the
+    // entry at the tail when `appendAtTail` (and the list is not empty), else
+    // at the head.
     HTTP_REQ_CONTEXT(const char* url, int dataSize, ResultFunc result, CleanupFunc cleanup, void* userData,
                      bool appendAtTail);
     // Destroys the header map (under the lock).
@@ -54,6 +55,9 @@ struct HTTP_REQ_CONTEXT {
     // any run of CR and LF; lines without ": " skipped; a name already present
     // keeps its first value). Cuts the text in place; null does nothing.
     void SetResponseHeaders(char* text);
+    // Makes the empty header map unless the entry has one (the constructor,
+    // and Async_QueueRequest for entries made without it).
+    void MakeHeaderMap();
 
     HTTP_REQ_CONTEXT* m_pNext = nullptr;
     bool m_active = true;
@@ -87,8 +91,8 @@ extern int32_t g_HTTP_ID;
 // The head of the pending-operation list (read and changed under the lock).
 extern HTTP_REQ_CONTEXT* g_pHttpHead;
 
-// Appends an operation to the list under the lock and gives it the next
-// request id (returned).
+// Appends an operation to the list under the lock, gives it the next
+// request id (returned) and its header map.
 int Async_QueueRequest(std::unique_ptr<HTTP_REQ_CONTEXT> entry);
 // Destroys every pending operation (clean-up callbacks run); end of the game.
 void Async_ClearRequests();

@@ -250,6 +250,29 @@ TEST_F(RequestListTest, PostedMapsArriveInOrderAndARequestIsLinkedAtTheHead) {
     EXPECT_EQ(GetDsMap(headers), nullptr) << "the header map goes with its entry";
 }
 
+// Every entry holds a header map slot while it waits, whether it has a URL
+// or not (a posted map, a completed request, a queued operation): the maps
+// a script makes meanwhile are numbered after them, and the slots come
+// free when the entries are delivered.
+TEST_F(RequestListTest, EveryEntryHoldsAHeaderMapWhileItWaits) {
+    const int posted = CreateDsMap(0);
+    CreateAsynEventWithDSMap(posted, ASYNC_SAVE_LOAD);               // its header map: posted + 1
+    CreateCompletedHTTPRequest(&NoMapResult, nullptr);               // posted + 2
+    Async_QueueRequest(Entry(ASYNC_STATE_COMPLETE, "q", 59, false)); // posted + 3
+    const int scripts = CreateDsMap(0);
+    EXPECT_EQ(scripts, posted + 4);
+    {
+        DS_AutoMutex lock;
+        for (HTTP_REQ_CONTEXT* e = g_pHttpHead; e != nullptr; e = e->m_pNext)
+            EXPECT_NE(GetDsMap(e->m_headerMap), nullptr) << "entry " << e->m_id;
+    }
+    HandleAsyncEvents();
+    EXPECT_EQ(Count(), 0);
+    for (int slot = posted; slot < scripts; ++slot) EXPECT_EQ(GetDsMap(slot), nullptr) << slot;
+    EXPECT_NE(GetDsMap(scripts), nullptr);
+    EXPECT_EQ(CreateDsMap(0), posted);
+}
+
 TEST_F(RequestListTest, ABufferPostedWithItsMapIsFreedAfterTheEvent) {
     static int buffer = -1;
     static bool aliveInEvent = false;
