@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/os/load_save.h"
 #include "core/settings/header_globals.h"
 #include "fake_gl_layer.h"
 #include "render/gl_layer.h"
@@ -57,8 +58,10 @@ void BM_TextBlockPageFont(benchmark::State& state) {
 BENCHMARK(BM_TextBlockPageFont)->Unit(benchmark::kMicrosecond);
 
 void BM_TextBlockFreeTypeFont(benchmark::State& state) {
-    const int font =
-        Font_Add("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 10, false, false, 32, 127);
+    // Outside any bundle: listed as a file the player chose, so that it is read.
+    constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    LoadWhitelist_Add(kFont);
+    const int font = Font_Add(kFont, 10, false, false, 32, 127);
     Run(state, font);
     Text_Reset();
     Font_Reset();

@@ -154,11 +154,7 @@ int LoadCSVText(const char* text, size_t length) {
 int LoadCSV(const char* name) {
     if (name == nullptr) return -1;
     int length = 0;
-    char* bytes = nullptr;
-    if (LoadSave::SaveFileExists(name))
-        bytes = LoadSave::ReadSaveFile(name, &length);
-    else if (LoadSave::BundleFileExists(name))
-        bytes = LoadSave::ReadBundleFile(name, &length);
+    char* bytes = LoadSave::ReadGameFile(name, &length);
     if (bytes == nullptr) return -1;
     const int index = LoadCSVText(bytes, length > 0 ? static_cast<size_t>(length) : 0);
     ZQ_Free(bytes);

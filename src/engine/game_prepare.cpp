@@ -109,10 +109,17 @@ bool OverwriteGameINI(IniFile*, IniFile*) {
 
 // Start-up hands "options.ini" to input, the file service, sound and this
 // platform's settings; the document stays for the run (virtual keys read it
-// when rooms start).
+// when rooms start). As every INI file, a save-area copy stands first; else
+// the path is the runtime's own (beside the data file), read as it stands.
+// The document is never written back.
 void GameIni_Load(const char* path) {
     delete g_pGameINI;
-    g_pGameINI = new IniFile(path, true);
+    g_pGameINI = new IniFile();
+    int length = 0;
+    char* text = LoadSave::SaveFileExists(path) ? LoadSave::ReadSaveFile(path, &length)
+                                                : LoadSave::ReadOwnFile(path, &length);
+    g_pGameINI->SetText(text != nullptr ? text : "");
+    ZQ_Free(text);
     IO_Setup(g_pGameINI);
     LoadSave::SetUp(g_pGameINI);
     Sound_Setup(g_pGameINI);

@@ -171,9 +171,9 @@ BUILTIN(F_FileRename) {
 BUILTIN(F_FileCopy) {
     const std::string from = ArgText(args, 0);
     const std::string to = ArgText(args, 1);
-    std::string source = File_ReadPath(from.c_str());
-    // A name found in neither place may still name a readable file itself.
-    if (source.empty() && RegularFileExists(from.c_str())) source = from;
+    // A name found in neither the save area nor the bundle copies nothing: a
+    // script reads no file elsewhere, not by copying it either.
+    const std::string source = File_ReadPath(from.c_str());
     int length = 0;
     char* bytes = source.empty() ? nullptr : LoadSave::_ReadFile(source.c_str(), &length);
     if (bytes == nullptr) {

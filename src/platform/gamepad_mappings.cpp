@@ -193,11 +193,7 @@ int SGamepadMapping::CreateFromFileAsString(const unsigned char* text, int lengt
 int SGamepadMapping::CreateFromFile(const char* path, LineAdded lineAdded) {
     if (path == nullptr) return 0;
     int length = 0;
-    char* text = nullptr;
-    if (LoadSave::SaveFileExists(path))
-        text = LoadSave::ReadSaveFile(path, &length);
-    else if (LoadSave::BundleFileExists(path))
-        text = LoadSave::ReadBundleFile(path, &length);
+    char* text = LoadSave::ReadGameFile(path, &length);
     if (text == nullptr) return 0;
     const int added = CreateFromFileAsString(reinterpret_cast<const unsigned char*>(text), length, lineAdded);
     ZQ_Free(text);

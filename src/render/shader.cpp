@@ -366,12 +366,8 @@ std::unique_ptr<GLSLShader> Build(const char* vertexSource, const char* fragment
 // false when neither holds it.
 bool ReadShaderFile(const char* name, std::string* text) {
     if (name == nullptr) return false;
-    char* data = nullptr;
     int length = 0;
-    if (LoadSave::SaveFileExists(name))
-        data = LoadSave::ReadSaveFile(name, &length);
-    else if (LoadSave::BundleFileExists(name))
-        data = LoadSave::ReadBundleFile(name, &length);
+    char* data = LoadSave::ReadGameFile(name, &length);
     if (data == nullptr) return false;
     text->assign(data, static_cast<size_t>(length));
     ZQ_Free(data);

@@ -42,10 +42,7 @@ void _spAtlasPage_createTexture(spAtlasPage* page, const char* path) {
     }
     if (path == nullptr) return;
     int length = 0;
-    // The save area first, else the bundle (which also takes a path to an
-    // existing file as it stands).
-    char* file = LoadSave::SaveFileExists(path) ? LoadSave::ReadSaveFile(path, &length)
-                                                : LoadSave::ReadBundleFile(path, &length);
+    char* file = LoadSave::ReadGameFile(path, &length);
     if (file == nullptr) return;
     const int id = length > 0 ? TextureFromPNG(reinterpret_cast<const uint8_t*>(file),
                                                static_cast<size_t>(length), &width, &height)

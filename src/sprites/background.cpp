@@ -118,8 +118,7 @@ void CBackground::Clear() {
 bool CBackground::LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool flag) {
     if (path == nullptr) return false;
     int length = 0;
-    char* data = LoadSave::SaveFileExists(path) ? LoadSave::ReadSaveFile(path, &length)
-                                                : LoadSave::ReadBundleFile(path, &length);
+    char* data = LoadSave::ReadGameFile(path, &length);
     if (data == nullptr) return false;
     // The old texture goes only when the new image is in (CreateFromBitmap):
     // a file that does not decode leaves the background as it was, never an

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
@@ -33,12 +32,7 @@ int16_t Clamp16(long v) {
 
 std::vector<uint8_t> ReadFontFile(const char* path) {
     int length = 0;
-    char* data = nullptr;
-    std::error_code error;
-    if (LoadSave::SaveFileExists(path)) data = LoadSave::ReadSaveFile(path, &length);
-    // The bundle read also takes a path that names a file as it stands.
-    else if (LoadSave::BundleFileExists(path) || std::filesystem::is_regular_file(path, error))
-        data = LoadSave::ReadBundleFile(path, &length);
+    char* data = LoadSave::ReadGameFile(path, &length);
     std::vector<uint8_t> bytes;
     if (data != nullptr && length > 0) bytes.assign(data, data + length);
     ZQ_Free(data);

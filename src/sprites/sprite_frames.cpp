@@ -76,8 +76,7 @@ bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool remo
         }
     }
     int length = 0;
-    char* data = LoadSave::SaveFileExists(path) ? LoadSave::ReadSaveFile(path, &length)
-                                                : LoadSave::ReadBundleFile(path, &length);
+    char* data = LoadSave::ReadGameFile(path, &length);
     if (data == nullptr) {
         const char* name = m_name;
         Clear();

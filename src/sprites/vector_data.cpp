@@ -404,13 +404,7 @@ bool CSprite::BuildSWFData(const uint8_t* data, size_t length, int xorigin, int 
 bool CSprite::LoadFromZQSFile(const char* path, int xorigin, int yorigin) {
     if (path == nullptr) return false;
     int length = 0;
-    char* bytes = nullptr;
-    if (LoadSave::SaveFileExists(path))
-        bytes = LoadSave::ReadSaveFile(path, &length);
-    else if (LoadSave::BundleFileExists(path))
-        bytes = LoadSave::ReadBundleFile(path, &length);
-    else
-        return false;
+    char* bytes = LoadSave::ReadGameFile(path, &length);
     if (bytes == nullptr) return false;
     const bool ok = BuildSWFData(reinterpret_cast<const uint8_t*>(bytes),
                                  static_cast<size_t>(std::max(length, 0)), xorigin, yorigin);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,16 @@ TEST_F(FileSystemBuiltins, ExistsDeleteRenameCopy) {
     EXPECT_EQ(area.SavedFile("new/deeper/c.txt"), "bundle");
     EXPECT_EQ(Num(Call("file_copy", {"n.txt", "d.txt"})), -1);
     EXPECT_NE(std::string(console.Text()).find("Unable to open source file n.txt"), std::string::npos);
+    // A file outside both places is not copied in, by its full path or by climbing to it.
+    const std::string outside = area.Bundle() + "../outside.txt";
+    std::FILE* file = std::fopen(outside.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("outside", file);
+    std::fclose(file);
+    for (const std::string& name : {outside, std::string("../outside.txt")}) {
+        EXPECT_EQ(Num(Call("file_copy", {name.c_str(), "e.txt"})), -1) << name;
+        EXPECT_FALSE(area.SavedFile("e.txt").has_value()) << name;
+    }
 
     EXPECT_EQ(Num(Call("file_rename", {"s.txt", "t.txt"})), 1);
     EXPECT_EQ(area.SavedFile("t.txt"), "save");

@@ -2,7 +2,9 @@
 // beside the test programs): every call family, the signature limits, shared
 // handles and freeing, the callbacks a library registers, "-ext", and the
 // external_* built-ins with their reports.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -266,6 +268,42 @@ TEST_F(ExternalBuiltins, DefineAndCall) {
     TryLoadModule(kLibrary, &path);
     Call("external_free", Values({ZQRValue(path.c_str())}));
     EXPECT_EQ(Describe(Call("external_call", Values({add, 1, 2, 3, 4}))), "number:0") << "freed";
+}
+
+// A library comes from the save area, the bundle or the program's folder and
+// from nowhere else. Climbing from the program's folder reaches any library on
+// the machine (and its every symbol), so a climbing name is refused however it
+// comes; a script may not name a folder at all.
+TEST_F(ExternalBuiltins, LibrariesOnlyFromTheGamesFolders) {
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&getpid), &libc), 0);
+    ASSERT_EQ(libc.dli_fname[0], '/') << libc.dli_fname;
+    std::string climbing;
+    for (int i = 0; i < 20; ++i) climbing += "../";
+    climbing += libc.dli_fname + 1;
+
+    // As a data file's extension names its library.
+    std::string path;
+    EXPECT_EQ(TryLoadModule(climbing.c_str(), &path), nullptr);
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(DLL_Define(climbing.c_str(), "getpid", 0, 0, nullptr, false), -1);
+    // A name that climbs and comes back stays in the folder: it is standardised.
+    const int seven =
+        DLL_Define("no_such_folder/../libcorvane_ext_test.so", "ext_seven", 0, 0, nullptr, false);
+    ASSERT_GE(seven, 0);
+    EXPECT_EQ(Describe(CallDefined(seven, {})), "number:7");
+
+    const std::pair<std::string, const char*> fromScripts[] = {{climbing, "getpid"},
+                                                               {"./libcorvane_ext_test.so", "ext_seven"},
+                                                               {".\\libcorvane_ext_test.so", "ext_seven"}};
+    for (const auto& [name, symbol] : fromScripts) {
+        SCOPED_TRACE(name);
+        const ZQRValue library(name.c_str());
+        ErrorCapture errors;
+        EXPECT_EQ(Num(Call("external_define0", Values({library, symbol, 0}))), -1.0);
+        EXPECT_EQ(Num(Call("external_define", Values({library, symbol, 0, 0, 0}))), -1.0);
+        EXPECT_TRUE(errors.ShownContains("Error defining an external function.")) << errors.LastShown();
+    }
 }
 
 TEST_F(ExternalBuiltins, SteamLeavesThemOut) {

@@ -366,10 +366,9 @@ TEST_F(SpriteDrawing, ResourcesFreedRightAfterTheyDrewStillShow) {
     Call("sprite_save", {quad, 3.0, ZQRValue("yellow.png")});
     const int background = Background_AddEmpty();
     ASSERT_TRUE(Background_Data(background)->CreateColor(4, 4, kBlue, true));
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", root + "/dejavu.ttf");
     const int font =
-        static_cast<int>(Call("font_add", {ZQRValue("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 12.0,
-                                           0.0, 0.0, 32.0, 127.0})
-                             .val);
+        static_cast<int>(Call("font_add", {ZQRValue("dejavu.ttf"), 12.0, 0.0, 0.0, 32.0, 127.0}).val);
     struct Case {
         const char* what;
         std::function<void()> drawAndFree;

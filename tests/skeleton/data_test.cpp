@@ -9,6 +9,7 @@
 #include "skeleton/runtime/skeleton_data.h"
 #include "skeleton_builder.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ TEST(SkeletonData, AllocationHooksAndReset) {
 
 TEST(SkeletonData, ReadFileAddsAZeroByte) {
     const std::string path = TestTempPath("skeleton_read");
+    UseAsBundle(::testing::TempDir());
     std::remove(path.c_str());
     int length = -1;
     EXPECT_EQ(_spUtil_readFile(path.c_str(), &length), nullptr);

@@ -12,6 +12,7 @@
 #include "skeleton/runtime/animation.h"
 #include "skeleton/runtime/skeleton_json.h"
 #include "skeleton_files.h"
+#include "temp_save_area.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ TEST_F(SkeletonReader, ReadsTheFilesTheToolWrites) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "skeleton_reader_files";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(wad::WriteTestSkeleton(dir.string()));
+    UseAsBundle(dir.string());
     AtlasHost::Reset();
     spAtlas* atlas = spAtlas_createFromFile((dir / "hero.atlas").c_str(), nullptr);
     ASSERT_NE(atlas, nullptr);

@@ -22,6 +22,7 @@
 #include "skeleton/skeleton_sprite.h"
 #include "skeleton_files.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 #include "world/assets/sprite.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
         const std::string dir = TestTempPath("skeleton_attachments");
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+        UseAsBundle(dir);
         m_sprite = std::make_unique<CSkeletonSprite>((dir + "/hero.json").c_str());
         ASSERT_TRUE(m_sprite->HasData());
     }

@@ -22,6 +22,7 @@
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 #include "world/assets/sprite_table_hooks.h"
 
 namespace {
@@ -33,6 +34,7 @@ protected:
         const std::string dir = TestTempPath("skeleton_builtins");
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+        UseAsBundle(dir);
         auto sprite = std::make_unique<CSprite>();
         ASSERT_TRUE(
             sprite->LoadFromFile((dir + "/hero.json").c_str(), 1, false, false, false, false, 0, 0, false));

@@ -16,6 +16,7 @@
 #include "skeleton/skeleton_sprite.h"
 #include "skeleton_files.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 #include "world/assets/sprite.h"
 
 TEST(SkeletonDraw, PackedColours) {
@@ -46,6 +47,7 @@ TEST(SkeletonDraw, RegionsAndMeshesGoToOneBatchAtTheDrawingDepth) {
     const std::string dir = TestTempPath("skeleton_draw");
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+    UseAsBundle(dir);
     CSprite sprite;
     ASSERT_TRUE(
         sprite.LoadFromFile((dir + "/hero.json").c_str(), 1, false, false, false, false, 0, 0, false));

@@ -24,6 +24,7 @@
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 #include "world/assets/sprite.h"
 
 namespace {
@@ -54,6 +55,7 @@ TEST_F(SkeletonGolden, PosesAtImageIndicesScalesAndAngles) {
     const std::string dir = TestTempPath("skeleton_golden");
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+    UseAsBundle(dir);
     CSprite sprite;
     ASSERT_TRUE(
         sprite.LoadFromFile((dir + "/hero.json").c_str(), 1, false, false, false, false, 0, 0, false));
@@ -81,6 +83,7 @@ TEST_F(SkeletonGolden, DrawSkeletonBuiltinDrawsTheSamePoses) {
     const std::string dir = TestTempPath("skeleton_golden_builtin");
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+    UseAsBundle(dir);
     auto sprite = std::make_unique<CSprite>();
     ASSERT_TRUE(
         sprite->LoadFromFile((dir + "/hero.json").c_str(), 1, false, false, false, false, 0, 0, false));

@@ -22,6 +22,7 @@
 #include "sprites/sprite_table.h"
 #include "square_skeleton.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 #include "world/lifecycle/instance_variables.h"
 
 namespace {
@@ -33,6 +34,7 @@ protected:
         const std::string dir = TestTempPath("skeleton_instance");
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+        UseAsBundle(dir);
         auto sprite = std::make_unique<CSprite>();
         ASSERT_TRUE(
             sprite->LoadFromFile((dir + "/hero.json").c_str(), 1, false, false, false, false, 0, 0, false));

@@ -27,6 +27,7 @@
 #include "skeleton/skeleton_text_key.h"
 #include "skeleton_files.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ TEST(SkeletonSpriteFiles, LoadsTheJsonAndAtlasPairWithItsLogLines) {
     const std::string dir = TestTempPath("skeleton_sprite_files/b.c");
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+    UseAsBundle(dir);
     ConsoleCapture capture;
     CSprite sprite;
     ASSERT_TRUE(
@@ -211,21 +213,26 @@ TEST(SkeletonSpriteFiles, PathsSplitAtTheLastSeparatorAndDot) {
     const std::string root = TestTempPath("skeleton_split");
     std::filesystem::create_directories(root + "/a/b.c");
     ASSERT_TRUE(wad::WriteTestSkeleton(root + "/a/b.c"));
+    UseAsBundle(root);
     {
         CSkeletonSprite skeleton((root + "/a/b.c/hero.json").c_str());
         EXPECT_TRUE(skeleton.HasData());
     }
     {
-        // A backslash separates like a slash.
+        // A backslash separates like a slash, in the split and in the lookup.
         CSkeletonSprite skeleton((root + "/a/b.c\\hero.json").c_str());
-        EXPECT_FALSE(skeleton.HasData()); // "<root>/a/b.c\" is no folder here
+        EXPECT_TRUE(skeleton.HasData());
     }
     {
-        // No separator at all: the name is looked for in the working folder.
+        // No separator at all: the name is looked for at the top of the
+        // bundle, not in the current folder.
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(root + "/a/b.c");
+        CSkeletonSprite missing("hero.json");
+        ASSERT_TRUE(wad::WriteTestSkeleton(root));
         CSkeletonSprite skeleton("hero.json");
         std::filesystem::current_path(previous);
+        EXPECT_FALSE(missing.HasData());
         EXPECT_TRUE(skeleton.HasData());
     }
 }
@@ -234,6 +241,7 @@ TEST(SkeletonSpriteFiles, MissingAtlasOrSkeletonIsReadAsAnImage) {
     const std::string dir = TestTempPath("skeleton_missing");
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(wad::WriteTestSkeleton(dir));
+    UseAsBundle(dir);
     std::filesystem::remove(dir + "/hero.atlas");
     ConsoleCapture capture;
     CSprite sprite;

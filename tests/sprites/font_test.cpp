@@ -8,6 +8,7 @@
 
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "core/settings/header_globals.h"
 #include "font_chunk.h"
 #include "game_data_writer.h"
@@ -59,6 +60,12 @@ std::vector<uint8_t> FontFile(std::vector<wad::GlyphFields> extra = {}) {
 
 class FontOnScreen : public GLDeviceTest {
 protected:
+    // The system's font lies outside any bundle: listed as a file the player
+    // chose, the readers take it by its path.
+    void SetUp() override {
+        GLDeviceTest::SetUp();
+        LoadWhitelist_Add(kDejaVu);
+    }
     std::vector<uint8_t> Pixel(int x, int yFromTop) {
         std::vector<uint8_t> p(4);
         glReadPixels(x, kSize - 1 - yFromTop, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());

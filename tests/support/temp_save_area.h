@@ -73,3 +73,12 @@ private:
     std::string m_bundle;
     std::optional<std::string> m_oldXdg;
 };
+
+// Makes `folder` the bundle and the working directory until the next test's
+// reset, so that files a test wrote there are found by their full paths, as
+// a game's own files are: no reader takes a path outside the bundle and the
+// save area.
+inline void UseAsBundle(const std::string& folder) {
+    LoadSave_SetGameName((folder + "/game.ios").c_str());
+    LoadSave_SetWorkingDirectory((folder + "/").c_str());
+}

@@ -140,8 +140,7 @@ bool IniFile::ReadIniFile() {
     if (m_text == nullptr) {
         if (m_path == nullptr) return false;
         int length = 0;
-        m_text = LoadSave::SaveFileExists(m_path) ? LoadSave::ReadSaveFile(m_path, &length)
-                                                  : LoadSave::ReadBundleFile(m_path, &length);
+        m_text = LoadSave::ReadGameFile(m_path, &length);
         if (m_text == nullptr) return false;
         m_length = static_cast<size_t>(length);
     }

@@ -404,10 +404,20 @@ char* LoadSave::ReadSaveFile(const char* name, int* length) {
 }
 
 char* LoadSave::ReadBundleFile(const char* name, int* length) {
-    if (name != nullptr && name[0] != '\0' && RegularFileExists(name)) return _ReadFile(name, length);
     const std::string path = BundlePath(name);
     if (path.empty()) return nullptr;
     return _ReadFile(path.c_str(), length);
+}
+
+char* LoadSave::ReadGameFile(const char* name, int* length) {
+    if (SaveFileExists(name)) return ReadSaveFile(name, length);
+    if (BundleFileExists(name)) return ReadBundleFile(name, length);
+    return nullptr;
+}
+
+char* LoadSave::ReadOwnFile(const char* path, int* length) {
+    if (path != nullptr && path[0] != '\0' && RegularFileExists(path)) return _ReadFile(path, length);
+    return ReadBundleFile(path, length);
 }
 
 bool LoadSave::WriteFile(const char* name, const void* data, int length) {

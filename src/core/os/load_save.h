@@ -105,10 +105,20 @@ public:
     // null. Null, with the system's error printed, when the path cannot be
     // opened, is not a regular file or is too large.
     static char* _ReadFile(const char* path, int* length);
+    // The save-area file and the bundle file of a name (mapped as above; a
+    // name that has no place there is read from nowhere).
     static char* ReadSaveFile(const char* name, int* length);
-    // `name` itself when it names an existing regular file (start-up reads the
-    // "-game" file this way), otherwise the bundle path of name.
     static char* ReadBundleFile(const char* name, int* length);
+    // The one rule for a name that comes from a script or a data file: the
+    // save-area file when the save area holds one, else the bundle's. A name
+    // that maps into neither place (an absolute path elsewhere, one that
+    // climbs out with "..") is never read as it stands. Null, with nothing
+    // printed, when neither place holds the file.
+    static char* ReadGameFile(const char* name, int* length);
+    // Only for paths the runtime composes itself (its data file, the debug
+    // file and "options.ini" beside it, a command-line path): the path as it
+    // stands when it names an existing regular file, else its bundle file.
+    static char* ReadOwnFile(const char* path, int* length);
 
     // Writes the bytes as the whole save-area file `name`, making its folders.
     static bool WriteFile(const char* name, const void* data, int length);

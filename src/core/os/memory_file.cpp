@@ -82,7 +82,7 @@ _ZQFILE* LoadSave::fopen(const char* path, const char* mode) {
         int length = 0;
         // Asked first, so that a file found nowhere is not reported as a read error.
         char* data = nullptr;
-        if (RegularFileExists(path) || BundleFileExists(path)) data = ReadBundleFile(path, &length);
+        if (BundleFileExists(path)) data = ReadBundleFile(path, &length);
         if (data == nullptr && SaveFileExists(path)) data = ReadSaveFile(path, &length);
         if (data != nullptr) {
             file = Adopt(data, length);

@@ -184,11 +184,7 @@ bool IBuffer::Load(const char* name, int srcOffset, int size, int destOffset) {
     if (name == nullptr || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0)
         return false;
     int length = 0;
-    char* file = nullptr;
-    if (LoadSave::SaveFileExists(name))
-        file = LoadSave::ReadSaveFile(name, &length);
-    else if (LoadSave::BundleFileExists(name))
-        file = LoadSave::ReadBundleFile(name, &length);
+    char* file = LoadSave::ReadGameFile(name, &length);
     if (file == nullptr) return false;
     // An empty file copies nothing and still loads.
     CopyMemoryToBuffer(this, reinterpret_cast<unsigned char*>(file), length, srcOffset, size, destOffset,

@@ -66,8 +66,7 @@ void CStream::LoadFromFile(const char* name, int skip) {
     ReleaseBlock();
     m_borrowed = false;
     int length = 0;
-    char* file = LoadSave::SaveFileExists(name) ? LoadSave::ReadSaveFile(name, &length)
-                                                : LoadSave::ReadBundleFile(name, &length);
+    char* file = LoadSave::ReadGameFile(name, &length);
     if (file == nullptr) return;
     skip = std::clamp(skip, 0, length);
     const int size = length - skip;

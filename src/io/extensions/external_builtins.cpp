@@ -22,8 +22,10 @@ void DefineFixed(RValue& result, RValue* args, int n, const int* types, int resu
     ZQSetResultReal(result, -1.0);
     int flags[kNativeMaxArguments] = {};
     for (int i = 0; i < n && types != nullptr; ++i) flags[i] = types[i] == 1 ? 1 : 0;
-    const int id = DLL_Define(ZQGetString(args, 0), ZQGetString(args, 1), 0, n, flags,
-                              ZQGetInt32(args, resultTypeAt) == 1);
+    const char* library = ZQGetString(args, 0);
+    const int id = DLL_ScriptMayName(library) ? DLL_Define(library, ZQGetString(args, 1), 0, n, flags,
+                                                           ZQGetInt32(args, resultTypeAt) == 1)
+                                              : -1;
     ZQSetResultReal(result, id);
     if (id == -1) Error_Show_Action(kDefineFailed, false);
 }
@@ -71,8 +73,10 @@ BUILTIN(F_ExternalDefine) {
             }
     int flags[kNativeMaxArguments] = {};
     for (int i = 0; i < n; ++i) flags[i] = types[i] == 1 ? 1 : 0;
-    const int id = DLL_Define(ZQGetString(args, 0), ZQGetString(args, 1), ZQGetInt32(args, 2), n, flags,
-                              ZQGetInt32(args, 3) == 1);
+    const char* library = ZQGetString(args, 0);
+    const int id = DLL_ScriptMayName(library) ? DLL_Define(library, ZQGetString(args, 1), ZQGetInt32(args, 2),
+                                                           n, flags, ZQGetInt32(args, 3) == 1)
+                                              : -1;
     ZQSetResultReal(result, id);
     if (id == -1) Error_Show_Action(kDefineFailed, false);
 }

@@ -191,6 +191,18 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
 }
 
+// The name's path in the executable's folder or below it, standardised; empty
+// when it would leave that folder. The save area and the bundle are confined
+// by their own mapping; without this the loader would follow any number of
+// ".." to any library on the machine, and from there any symbol.
+std::string BesideExecutable(const char* name) {
+    std::string folder = FilePath_Standardise(ExecutableFolder());
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    const std::string path = FilePath_Standardise(folder + name);
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return {};
+    return path;
+}
+
 // The save area's or the bundle's path of a name, through the path mapping
 // that every file of theirs goes through.
 std::string MappedPath(bool (*map)(char*, int, const char*), const char* name) {
@@ -207,12 +219,19 @@ bool HasOpenHandle(const DLL_RFunction& f) {
 } // namespace
 
 void* TryLoadModule(const char* name, std::string* path) {
+    path->clear();
+    if (name == nullptr || name[0] == '\0') return nullptr;
     if (LoadSave::SaveFileExists(name))
         *path = MappedPath(LoadSave::_GetSaveFileName, name);
     else if (LoadSave::BundleFileExists(name))
         *path = MappedPath(LoadSave::_GetBundleFileName, name);
     else
-        *path = ExecutableFolder() + "/" + name;
+        *path = BesideExecutable(name);
+    // The loader would take an empty path as the program itself.
+    if (path->empty()) {
+        rel_csol->Output("error trying to load %s - it lies outside the game's folders\n", name);
+        return nullptr;
+    }
 
     for (auto it = function_loaded.rbegin(); it != function_loaded.rend(); ++it)
         if ((*it)->path == *path) {
@@ -225,6 +244,13 @@ void* TryLoadModule(const char* name, std::string* path) {
         rel_csol->Output("error trying to load %s - %s\n", path->c_str(), why != nullptr ? why : "");
     }
     return handle;
+}
+
+bool DLL_ScriptMayName(const char* library) {
+    if (library == nullptr || (std::strchr(library, '/') == nullptr && std::strchr(library, '\\') == nullptr))
+        return true;
+    rel_csol->Output("error trying to load %s - a script names a library without a folder\n", library);
+    return false;
 }
 
 int DLL_Define(const char* library, const char* symbol, int convention, int argc, const int* argTypes,

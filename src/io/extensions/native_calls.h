@@ -13,9 +13,10 @@ inline constexpr int kNativeMaxArguments = 16;
 inline constexpr int kNativeMaxStringArguments = 4;
 
 // Opens (or finds open) the library `name`: a save-area file of that name,
-// else a bundle file, else the name beside the executable. Stores the
-// resolved path in *path. Null (with the loader's complaint on the release
-// console) when it cannot be opened.
+// else a bundle file, else the name in the executable's folder (standardised,
+// and refused when it climbs out of that folder). Stores the resolved path in
+// *path (empty when refused). Null (with the loader's complaint on the
+// release console) when it cannot be opened.
 void* TryLoadModule(const char* name, std::string* path);
 
 // Binds `symbol` of `library` with its signature; returns the function's
@@ -26,6 +27,10 @@ void* TryLoadModule(const char* name, std::string* path);
 // with the four callbacks a library may use to raise asynchronous events.
 int DLL_Define(const char* library, const char* symbol, int convention, int argc, const int* argTypes,
                bool resultIsString);
+// True when a script may name this library: a bare file name, without a
+// folder part (a data file's extension may name a folder inside the game's
+// folders). Otherwise says why on the release console.
+bool DLL_ScriptMayName(const char* library);
 // Calls function `index` with argc values; *result becomes its answer, real 0
 // when nothing is called (unknown index, another argument count, a freed
 // library, or "-ext").

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/base/support_output.h"
 #include "skeleton/runtime/extension.h"
 
 namespace {
@@ -138,6 +139,20 @@ const char* const kFilterNames[8] = {"",
 // coordinates rather than a division by zero.
 float Fraction(int64_t pixels, int size) {
     return size == 0 ? 0.0f : static_cast<float>(pixels) / static_cast<float>(size);
+}
+
+// A page name is a file beside the atlas: one that starts at the root or
+// climbs with a ".." part would let an atlas read any file there is.
+bool PageNameStaysBeside(const Str& name) {
+    if (name.Length() == 0 || *name.begin == '/' || *name.begin == '\\') return false;
+    const char* part = name.begin;
+    for (const char* c = name.begin; c <= name.end; ++c) {
+        if (c == name.end || *c == '/' || *c == '\\') {
+            if (c - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            part = c + 1;
+        }
+    }
+    return true;
 }
 
 // The page image's path: the directory, a "/" unless it is empty or already
@@ -285,6 +300,12 @@ spAtlas* spAtlas_create(const char* text, int length, const char* directory, voi
         if (line.Length() == 0) {
             page = nullptr;
         } else if (page == nullptr) {
+            if (!PageNameStaysBeside(line)) {
+                Support_DebugOutput("Atlas page \"%.*s\" does not lie beside the atlas\n", line.Length(),
+                                    line.begin);
+                spAtlas_dispose(self);
+                return nullptr;
+            }
             char* name = CopyStr(line);
             page = spAtlasPage_create(self, name);
             SP_FREE(name);

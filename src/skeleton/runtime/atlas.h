@@ -69,8 +69,9 @@ struct spAtlas {
 };
 
 // The atlas of `length` bytes of text (no terminating zero needed), page
-// image paths formed from `directory`; none when the text is malformed, with
-// everything built so far disposed.
+// image paths formed from `directory`; none when the text is malformed or a
+// page name does not lie beside the atlas (it starts with a separator or has
+// a ".." part), with everything built so far disposed.
 spAtlas* spAtlas_create(const char* text, int length, const char* directory, void* hostData);
 spAtlas* spAtlas_createFromFile(const char* path, void* hostData);
 void spAtlas_dispose(spAtlas* self);

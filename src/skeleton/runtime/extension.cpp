@@ -2,10 +2,11 @@
 #include "skeleton/runtime/extension.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "skeleton/runtime/bone.h"
 #include "skeleton/runtime/json.h"
 
@@ -51,26 +52,22 @@ void _setFree(void (*free)(void*)) {
     g_free = free;
 }
 
+// The name is a script's or a data file's, so it goes through the file
+// service's one rule (the save area, then the bundle), never opened as it
+// stands; the bytes move into a block of the runtime's own allocator, which
+// is how its callers free them.
 char* _readFile(const char* path, int* length) {
-    FILE* file = std::fopen(path, "rb");
+    if (path == nullptr) return nullptr;
+    int size = 0;
+    char* file = LoadSave::ReadGameFile(path, &size);
     if (file == nullptr) return nullptr;
-    char* data = nullptr;
-    long size = -1;
-    // A size that does not fit the int length is refused rather than cut.
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size >= 0 && size < 0x7FFFFFFF && std::fseek(file, 0, SEEK_SET) == 0) {
-        data = SP_MALLOC(char, size + 1);
-        if (data != nullptr) {
-            if (std::fread(data, 1, size, file) == static_cast<size_t>(size)) {
-                data[size] = 0;
-                *length = static_cast<int>(size);
-            } else {
-                SP_FREE(data);
-                data = nullptr;
-            }
-        }
+    char* data = size >= 0 ? SP_MALLOC(char, static_cast<size_t>(size) + 1) : nullptr;
+    if (data != nullptr) {
+        std::memcpy(data, file, static_cast<size_t>(size));
+        data[size] = 0;
+        *length = size;
     }
-    std::fclose(file);
+    ZQ_Free(file);
     return data;
 }
 

@@ -14,7 +14,9 @@ void _setMalloc(void* (*malloc)(size_t size));
 void _setFree(void (*free)(void* ptr));
 
 // The whole file as a block from _malloc with one zero byte after the data
-// (not counted in *length); none when the file cannot be opened or read.
+// (not counted in *length); none when the file cannot be opened or read. The
+// name is looked up in the save area, then in the bundle, as every file a
+// script or a data file names.
 char* _readFile(const char* path, int* length);
 // The host's file read; here it forwards to _readFile.
 char* _spUtil_readFile(const char* path, int* length);

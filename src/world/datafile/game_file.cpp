@@ -338,7 +338,7 @@ int RunnerLoadGame() {
 
     init_csol->Output("Reading File %s\n", path.c_str());
     int length = 0;
-    char* image = inBundle ? LoadSave::ReadBundleFile(path.c_str(), &length)
+    char* image = inBundle ? LoadSave::ReadOwnFile(path.c_str(), &length)
                            : LoadSave::ReadSaveFile(name.c_str(), &length);
     if (image != nullptr) {
         init_csol->Output("Loaded File %s(%d)\n", path.c_str(), length);

@@ -110,10 +110,11 @@ bool LoadDebugInfo(uint8_t* image, unsigned length) {
 }
 
 // The file named like the data file with ".zqdebug" in place of its
-// extension, read from the bundle.
+// extension: a name the runtime composed, so read as it stands, else from
+// the bundle.
 void DebugInfo_Load(const char* path) {
     int length = 0;
-    char* image = LoadSave::ReadBundleFile(path, &length);
+    char* image = LoadSave::ReadOwnFile(path, &length);
     if (image == nullptr) return;
     LoadDebugInfo(reinterpret_cast<uint8_t*>(image), static_cast<unsigned>(length));
 }

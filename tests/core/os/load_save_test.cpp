@@ -268,10 +268,21 @@ TEST_F(FileService, EmptyFilesFoldersAndTheBundle) {
     EXPECT_EQ(std::string(block, static_cast<size_t>(length)), "included");
     ZQ_Free(block);
 
-    // The game data file is read by the path it was given.
-    block = LoadSave::ReadBundleFile(g_pGameName, &length);
+    // The game data file is the runtime's own name: read by the path it was
+    // given. A script's name for a file outside both places reads nothing,
+    // however it is given, though the file is there.
+    block = LoadSave::ReadOwnFile(g_pGameName, &length);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(std::string(block, static_cast<size_t>(length)), "FORM");
+    ZQ_Free(block);
+    PutFile(root + "/Game Folder/outside.txt", "outside");
+    for (const std::string& name : {root + "/Game Folder/outside.txt", std::string("../outside.txt")}) {
+        EXPECT_EQ(LoadSave::ReadBundleFile(name.c_str(), &length), nullptr) << name;
+        EXPECT_EQ(LoadSave::ReadGameFile(name.c_str(), &length), nullptr) << name;
+    }
+    block = LoadSave::ReadGameFile("Config/Settings.ini", &length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block, static_cast<size_t>(length)), "written") << "the save area first";
     ZQ_Free(block);
 }
 

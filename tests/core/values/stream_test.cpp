@@ -18,6 +18,7 @@
 #include "core/base/memory_manager.h"
 #include "stream_bytes.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 
 namespace {
 
@@ -395,6 +396,7 @@ TEST(Stream, HexDigitHelpers) {
 
 TEST(Stream, LoadFromFileSkipsItsHeader) {
     const std::string path = TestTempPath("stream.bin");
+    UseAsBundle(::testing::TempDir());
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite("HDR\x5A\x02\x00\x00", 1, 7, f);

@@ -22,6 +22,7 @@
 #include "room/room_table.h"
 #include "stream_bytes.h"
 #include "temp_path.h"
+#include "temp_save_area.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
@@ -135,6 +136,8 @@ TEST_F(FuzzSeeds, OptionsPathsDebugInformationAndIniFilesAreReadWhole) {
     EXPECT_STREQ(DebugInfo_InstanceName(2), "inst_third");
     EXPECT_STREQ(DebugInfo_ScriptText(0), "x = 1;\ny = x * 2;");
 
+    // The seeds' folder stands as the bundle: no reader takes a file elsewhere.
+    UseAsBundle(s_dir + "/fuzz_ini_file");
     IniFile ini((s_dir + "/fuzz_ini_file/options.ini").c_str(), true);
     EXPECT_STREQ(ini.ReadString("Mac", "DisplayName", ""), "corvane");
     EXPECT_EQ(ini.ReadInt("Mac", "MajorVersion", 0), 2);
