@@ -5,6 +5,7 @@
 // return of a large buffer after its message, and the total of queued sends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -61,7 +62,8 @@ protected:
     // or the refusal); what it sent.
     static std::string Welcome(int fd) {
         std::string got;
-        for (int i = 0; i < 2000 && got.size() < 18 && got != "VT:BYE"; ++i) {
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivesMs);
+             got.size() < 18 && got != "VT:BYE" && std::chrono::steady_clock::now() < until;) {
             ProcessNetworking();
             got += Loopback_Recv(fd, 18 - got.size(), 1);
         }
@@ -97,7 +99,7 @@ TEST_F(NetworkLimitsTest, AClientBeforeTheHandshakeHoldsAFewKiBAtMost) {
     for (int fd : fds) ASSERT_TRUE(Loopback_SendAll(fd, header));
     PumpNetwork(20);
     EXPECT_LE(Network_ReceiveHeld(), before + 8 * kHandshakeHold);
-    for (int fd : fds) EXPECT_TRUE(Loopback_SeesClose(fd, 2000));
+    for (int fd : fds) EXPECT_TRUE(Loopback_SeesClose(fd, kArrivesMs));
     EXPECT_EQ(Network_UnansweredClients(), 0);
     EXPECT_TRUE(m_events.Events().empty()) << "never connected, so no events";
 }
@@ -151,7 +153,7 @@ TEST_F(NetworkLimitsTest, ReceiveBuffersTogetherStayUnderTheTotal) {
     Loopback_SendWhile(b, Header(size) + payload.substr(0, 700u << 10), [] { ProcessNetworking(); });
     EXPECT_TRUE(PumpNetworkUntil([&] { return m_events.Events().back().Type() == 2; }))
         << "b's message found no room and its connection closed";
-    EXPECT_TRUE(Loopback_SeesClose(b, 2000));
+    EXPECT_TRUE(Loopback_SeesClose(b, kArrivesMs));
     EXPECT_LE(Network_ReceiveHeld(), g_networkReceiveLimit);
 
     ASSERT_TRUE(Loopback_SendWhile(a, payload.substr(700u << 10), [] { ProcessNetworking(); }));
@@ -175,7 +177,7 @@ TEST_F(NetworkLimitsTest, SilentClientsShareAFewSlotsAndAreDroppedAtTheirDeadlin
     }
     EXPECT_EQ(Network_UnansweredClients(), kMaxUnansweredClients);
     for (int i = 0; i < 70 - kMaxUnansweredClients; ++i)
-        EXPECT_TRUE(Loopback_SeesClose(silent[static_cast<size_t>(i)], 2000)) << "displaced " << i;
+        EXPECT_TRUE(Loopback_SeesClose(silent[static_cast<size_t>(i)], kArrivesMs)) << "displaced " << i;
     const int own = static_cast<int>(Num(Call("network_create_socket", {0.0})));
     EXPECT_GE(own, 0) << "the game's own socket";
 
@@ -184,7 +186,7 @@ TEST_F(NetworkLimitsTest, SilentClientsShareAFewSlotsAndAreDroppedAtTheirDeadlin
     ASSERT_TRUE(Loopback_SendAll(polite, Word(0xCAFEBABE) + Word(0xDEADB00B) + Word(16) + Word(0)));
     ASSERT_TRUE(PumpNetworkUntil([&] { return !m_events.Events().empty(); }));
     EXPECT_EQ(m_events.Events()[0].Type(), 1);
-    EXPECT_EQ(Loopback_Recv(polite, 12, 2000), Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12));
+    EXPECT_EQ(Loopback_Recv(polite, 12, kArrivesMs), Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12));
 
     s_fakeMicros += kAnswerWait - 1'000'000;
     PumpNetwork(3);
@@ -192,7 +194,7 @@ TEST_F(NetworkLimitsTest, SilentClientsShareAFewSlotsAndAreDroppedAtTheirDeadlin
     s_fakeMicros += 2'000'000;
     ASSERT_TRUE(PumpNetworkUntil([] { return Network_UnansweredClients() == 0; }));
     for (size_t i = silent.size() - kMaxUnansweredClients + 1; i < silent.size(); ++i)
-        EXPECT_TRUE(Loopback_SeesClose(silent[i], 2000)) << "overdue " << i;
+        EXPECT_TRUE(Loopback_SeesClose(silent[i], kArrivesMs)) << "overdue " << i;
     EXPECT_EQ(m_events.Events().size(), 1u) << "no event for clients that never connected";
     EXPECT_FALSE(Loopback_SeesClose(polite, 1)) << "the answered client stays";
 }
