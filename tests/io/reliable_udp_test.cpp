@@ -259,7 +259,7 @@ TEST_F(ReliableUdpTest, AnUnacknowledgedDatagramIsGivenUpAfterItsResends) {
     int peerPort = 0;
     const int peer = Loopback_Udp(&peerPort);
     Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(BufferWith("lost")), 4.0});
-    ASSERT_EQ(Loopback_RecvFrom(peer, 1000).size(), 16u);
+    ASSERT_EQ(Loopback_RecvFrom(peer, kArrivesMs).size(), 16u);
     int resends = 0;
     for (int step = 0; step < 40 && Entries() > 0; ++step) {
         Advance(3.1);
@@ -282,14 +282,14 @@ TEST_F(ReliableUdpTest, AnAcknowledgementCountsOnlyFromThePeerItWasSentTo) {
     const int a = Loopback_Udp(&portA);
     const int b = Loopback_Udp(&portB);
     Call("network_send_udp", {double(s), "127.0.0.1", double(portA), double(BufferWith("for a")), 5.0});
-    const std::string sent = Loopback_RecvFrom(a, 1000);
+    const std::string sent = Loopback_RecvFrom(a, kArrivesMs);
     ASSERT_EQ(sent.size(), 17u);
     const uint32_t sequence = ReadWord(sent, 8);
     Loopback_SendTo(b, port, Datagram(2, 900, Word(sequence)));
-    ASSERT_TRUE(PumpNetworkUntil([] { return g_ack_head != nullptr; }, 500)) << "b's datagram was read";
+    ASSERT_TRUE(PumpNetworkUntil([] { return g_ack_head != nullptr; })) << "b's datagram was read";
     EXPECT_EQ(Entries(), 1) << "b cannot cancel what went to a";
     Loopback_SendTo(a, port, Datagram(2, 901, Word(sequence)));
-    ASSERT_TRUE(PumpNetworkUntil([&] { return Entries() == 0; }, 500));
+    ASSERT_TRUE(PumpNetworkUntil([&] { return Entries() == 0; }));
     close(a);
     close(b);
 }
