@@ -31,12 +31,12 @@ inline RValue* DirectSlot(ZQObjectBase* object, uint32_t id) {
 
 // A user variable of a plain object that keeps its variables by name (a
 // script object of the object runtime): the cell the general read or
-// store reaches, made on demand as they make it; null where they decide
-// otherwise (an object without variables, a slot past the limit).
+// store reaches, made on demand as they make it, whatever the object's slot
+// count; null where they decide otherwise (a slot past the limit).
 inline RValue* NamedCell(ZQObjectBase* object, uint32_t id, bool forStore) {
     const uint32_t slot = id - static_cast<uint32_t>(VARIABLE_ID_BASE);
-    if (object == nullptr || object->m_slots != nullptr || object->m_slotCount == 0 ||
-        object->m_kind != OBJECT_KIND_PLAIN || slot >= static_cast<uint32_t>(Variable_SlotLimit(object)))
+    if (object == nullptr || object->m_slots != nullptr || object->m_kind != OBJECT_KIND_PLAIN ||
+        slot >= static_cast<uint32_t>(Variable_SlotLimit(object)))
         return nullptr;
     return forStore ? object->GetSlotValue(static_cast<int>(slot))
                     : object->InternalGetZQVarRef(static_cast<int>(slot));

@@ -219,8 +219,7 @@ void JS_SetOrdinaryOperations(ZQObjectBase* object) {
 }
 
 ZQObjectBase* JS_NewPlainObject() {
-    // Sized for the instance variables as compiled code's objects are: the
-    // machine drops writes to an object of no slots.
+    // Sized for the instance variables as compiled code's objects are.
     const uint32_t slots = g_nInstanceVariables > 0 ? static_cast<uint32_t>(g_nInstanceVariables) : 0;
     ZQObjectBase* object = ZQObjectBase::Alloc(slots, VALUE_UNSET, false);
     if (object == nullptr) return nullptr;

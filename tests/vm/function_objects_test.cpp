@@ -12,6 +12,7 @@
 #include "core/values/ref_string.h"
 #include "vm/calls.h"
 #include "vm/function_objects.h"
+#include "vm/operators.h"
 #include "vm/properties.h"
 
 namespace {
@@ -320,6 +321,40 @@ TEST_F(FunctionObjectsTest, ConstructingYieldsTheNewObject) {
     EXPECT_EQ(Describe(*g_pGlobal->GetSlotValue(2)), "number:4");
     EXPECT_EQ(g_calls, 1);
     *g_pGlobal->GetSlotValue(3) = RValue_Undefined();
+}
+
+// "new" in bytecode: the "@@new@@" hook constructs the function with the
+// new object as self. Its stores into self land in the new object, even one
+// made while no instance variables are declared (it then has no slots), and
+// the object the constructor returns is dropped in favour of the new one.
+TEST_F(FunctionObjectsTest, NewInBytecodeYieldsTheNewObjectWithItsStores) {
+    Function_Add("@@new@@", F_JSNew, -1, false); // id 2
+    g_nInstanceVariables = 0;
+    Scripts({
+        // new F(5, 6) of the function object of script 1
+        "push.d 6\nconv.d.v\npush.d 5\nconv.d.v\npush.d 100001\nconv.d.v\ncall.i 1 1\ncall.i 2 3\nret.v\n",
+        // this.v2 = argument0; this[v4] = argument1 (the general store); return global v3
+        "push.v arg.0\npop.v.v self.100002\npush.v arg.1\npushi -1\npop.v.v *.100004\n"
+        "push.v global.100003\nret.v\n",
+    });
+    *g_pGlobal->GetSlotValue(3) = Object(m_other); // what the constructor returns
+    RValue made = Run("call.i 100000 0\n");
+    *g_pGlobal->GetSlotValue(3) = RValue_Undefined();
+    ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+    ZQObjectBase* object = made.pObj;
+    EXPECT_NE(object, m_other);
+    EXPECT_EQ(object->m_slotCount, 0);
+    RValue v = RValue_Undefined();
+    EXPECT_TRUE(Variable_GetValue_Direct(object, 100002, ARRAY_INDEX_NO_INDEX, &v));
+    EXPECT_EQ(Describe(v), "number:5");
+    EXPECT_TRUE(Variable_GetValue_Direct(object, 100004, ARRAY_INDEX_NO_INDEX, &v));
+    EXPECT_EQ(Describe(v), "number:6");
+    FREE_RValue(&v);
+    // Its prototype is the function's prototype object, which names the
+    // function as its constructor.
+    ASSERT_NE(object->m_pPrototype, nullptr);
+    EXPECT_EQ(object->m_pPrototype->m_className, std::string("FunctionPrototype"));
+    EXPECT_EQ(m_other->GetSlotValue(2)->Kind(), VALUE_UNSET); // the returned object is untouched
 }
 
 bool GetBuiltin(CInstance*, int index, RValue* out) {

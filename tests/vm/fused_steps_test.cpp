@@ -169,6 +169,50 @@ TEST_F(FusedStepsTest, SelfKeepingItsVariablesByName) {
     ZQObjectBase::Free(named);
 }
 
+// A script object made with no slots at all (while no instance variables
+// were declared) keeps what is stored into it, whichever path the store
+// and the read take: the fast forms, the fused runs, or the general
+// handlers (the scope taken from the stack, an element, an int64, other).
+// A slot past the limit is refused with the store's error, not dropped.
+TEST_F(FusedStepsTest, SelfWithoutSlotsKeepsItsStores) {
+    ZQObjectBase* bare = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+    ASSERT_EQ(bare->m_slotCount, 0);
+    ZQObjectBase* const self = m_self;
+    ZQObjectBase* const other = m_other;
+    m_self = m_other = bare;
+    const struct {
+        std::string program;
+        const char* expected;
+    } cases[] = {
+        {"push.d 3\nconv.d.v\npop.v.v self.100002\npush.v self.100002\n", "number:3"},
+        {"pushi 7\nconv.i.s\nconv.s.v\npop.v.v self.100003\npush.v self.100003\n", "string:7"},
+        {"push.d 3\nconv.d.v\npop.v.v self.100002\npush.v self.100002\npush.d 1\nadd.d.v\n"
+         "pop.v.v self.100002\npush.v self.100002\n",
+         "number:4"},
+        {"push.d 5\nconv.d.v\npushi -1\npop.v.v *.100004\npushi -1\npush.v *.100004\n", "number:5"},
+        {"push.d 6\nconv.d.v\npushi 2\npop.v.v self.100005[]\npushi 2\npush.v self.100005[]\n", "number:6"},
+        {"push.l 8\npop.v.l self.100006\npush.v self.100006\n", "int64:8"},
+        {"push.d 9\nconv.d.v\npop.v.v other.100007\npush.v other.100007\n", "number:9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ErrorCapture capture;
+        uint32_t fused = 0;
+        EXPECT_EQ(RunFused(c.program, &fused), c.expected);
+        EXPECT_EQ(capture.LastMessage(), "");
+    }
+    // Kept in the object itself, where its properties and the next run find them.
+    EXPECT_EQ(Describe(*m_self->InternalGetZQVarRef(2)), "number:4");
+    EXPECT_EQ(Describe(*m_self->InternalGetZQVarRef(7)), "number:9");
+    EXPECT_EQ(ErrorOf("push.d 1\nconv.d.v\npop.v.v self.100009\n"),
+              "Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?");
+    EXPECT_EQ(ErrorOf("push.v self.100001\n"),
+              "Variable <unknown_object>.v1(100001, -2147483648) not set before reading it.");
+    m_self = self;
+    m_other = other;
+    ZQObjectBase::Free(bare);
+}
+
 // Arithmetic runs store what the handlers store; the forms they do not
 // serve give the handlers' results and errors.
 TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {

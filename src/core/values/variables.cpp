@@ -98,10 +98,16 @@ bool ReadInt32(IBuffer* buffer, int32_t* n) {
 
 } // namespace
 
-// Reads a user slot into out. An object without variable slots gives false;
-// a slot that has no storage yet but lies within the limit reads as unset.
+// An object without a slot array keeps its variables in its map, a cell
+// made on first use, as compiled code reaches it: it has every slot up to
+// the limit, whatever slot count it was made with (a script object made
+// while no instance variables were declared has 0). Dropping such a write
+// while answering success would lose the value without a word.
+
+// Reads a user slot into out. A slot that has no storage yet but lies
+// within the limit reads as unset.
 bool ReadUserSlot(ZQObjectBase* object, int32_t slot, int arrayIndex, RValue* out) {
-    if (object->m_slotCount == 0 || slot < 0 || slot >= Variable_SlotLimit(object)) return false;
+    if (slot < 0 || slot >= Variable_SlotLimit(object)) return false;
     RValue* value = object->m_slots != nullptr ? PeekSlot(object, slot) : object->InternalGetZQVarRef(slot);
     if (value == nullptr) {
         FREE_RValue(out);
@@ -111,9 +117,8 @@ bool ReadUserSlot(ZQObjectBase* object, int32_t slot, int arrayIndex, RValue* ou
     return GET_RValue(out, value, arrayIndex);
 }
 
-// Writes a user slot; an object without variable slots takes no write.
+// Writes a user slot; a write past the limit is refused.
 bool WriteUserSlot(ZQObjectBase* object, int32_t slot, int arrayIndex, const RValue* in) {
-    if (object->m_slotCount == 0 && object->m_slots == nullptr) return true;
     if (slot < 0 || slot >= Variable_SlotLimit(object)) return false;
     RValue* value = object->GetSlotValue(slot);
     SET_RValue(value, in, arrayIndex);

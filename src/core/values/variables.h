@@ -42,9 +42,9 @@ int32_t Variable_SlotLimit(const ZQObjectBase* object);
 bool Variable_GetValue_Direct(ZQObjectBase* object, int id, int arrayIndex, RValue* out);
 bool Variable_SetValue_Direct(ZQObjectBase* object, int id, int arrayIndex, RValue* in);
 // A user slot of an object, as the reads and writes by object and by target
-// use it: an object without variable slots gives false on a read and takes
-// no write; a slot with no storage yet but within the limit reads as unset;
-// a write past the limit is refused.
+// use it: a slot with no storage yet but within the limit reads as unset
+// (an object without a slot array makes its map cell on demand, whatever
+// its slot count); a read or write past the limit is refused.
 bool ReadUserSlot(ZQObjectBase* object, int32_t slot, int arrayIndex, RValue* out);
 bool WriteUserSlot(ZQObjectBase* object, int32_t slot, int arrayIndex, const RValue* in);
 
