@@ -5,7 +5,8 @@
 // finishing call pads with 0x80, zeros up to 56 bytes mod 64, and the bit
 // count (MD5 little-endian, SHA-1 big-endian). MD5's words are little-endian,
 // SHA-1's big-endian: the loads and stores below spell the byte order out,
-// so the code is the same on any processor.
+// so the portable code is the same on any processor. SHA-1's blocks run on
+// the x86 SHA instructions instead where the processor has them.
 #include "core/base/digest.h"
 
 #include <atomic>
