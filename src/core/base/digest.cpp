@@ -5,11 +5,18 @@
 // finishing call pads with 0x80, zeros up to 56 bytes mod 64, and the bit
 // count (MD5 little-endian, SHA-1 big-endian). MD5's words are little-endian,
 // SHA-1's big-endian: the loads and stores below spell the byte order out,
-// so the code is the same on any processor.
+// so the portable code is the same on any processor. SHA-1's blocks run on
+// the x86 SHA instructions instead where the processor has them.
 #include "core/base/digest.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -124,16 +131,15 @@ constexpr uint32_t Majority(uint32_t b, uint32_t c, uint32_t d) {
     return (b & c) | (d & (b | c));
 }
 
-void SHA1ProcessBlock(SHA1Context* context) {
+void SHA1BlockPortable(uint32_t state[5], const unsigned char* block) {
     uint32_t w[16];
-    for (int t = 0; t < 16; ++t) w[t] = LoadBE(context->block + 4 * t);
+    for (int t = 0; t < 16; ++t) w[t] = LoadBE(block + 4 * t);
     auto schedule = [&w](int t) {
         const uint32_t next = Rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
         w[t & 15] = next;
         return next;
     };
-    uint32_t a = context->messageDigest[0], b = context->messageDigest[1], c = context->messageDigest[2],
-             d = context->messageDigest[3], e = context->messageDigest[4];
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     int t = 0;
     for (; t < 15; t += 5) {
         SHA1_STEP(Choose, 0x5A827999, a, b, c, d, e, w[t])
@@ -169,15 +175,111 @@ void SHA1ProcessBlock(SHA1Context* context) {
         SHA1_STEP(Parity, 0xCA62C1D6, c, d, e, a, b, schedule(t + 3))
         SHA1_STEP(Parity, 0xCA62C1D6, b, c, d, e, a, schedule(t + 4))
     }
-    context->messageDigest[0] += a;
-    context->messageDigest[1] += b;
-    context->messageDigest[2] += c;
-    context->messageDigest[3] += d;
-    context->messageDigest[4] += e;
-    context->blockIndex = 0;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
 }
 
 #undef SHA1_STEP
+
+void SHA1BlocksPortable(uint32_t state[5], const unsigned char* blocks, size_t count) {
+    for (size_t i = 0; i < count; ++i) SHA1BlockPortable(state, blocks + 64 * i);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ZQ_SHA1_PROCESSOR_INSTRUCTIONS 1
+
+// The same blocks through the processor's SHA extensions. The state is held
+// as ABCD in one register (A in the top lane) and E in the top lane of
+// another; each sha1rnds4 does four steps of one round function, sha1nexte
+// adds E (rotated) to the next four schedule words, and sha1msg1, an xor and
+// sha1msg2 build schedule words t+16..t+19 from the four groups before them.
+// The group macro below is step group g (steps 4g to 4g + 3) with its share
+// of that schedule work; groups alternate E between two registers.
+#define SHA1_GROUP(g, eUse, eSave)                                                                           \
+    if ((g) > 0) eUse = _mm_sha1nexte_epu32(eUse, m[(g) % 4]);                                               \
+    eSave = abcd;                                                                                            \
+    if ((g) >= 3 && (g) <= 18) m[((g) + 1) % 4] = _mm_sha1msg2_epu32(m[((g) + 1) % 4], m[(g) % 4]);          \
+    abcd = _mm_sha1rnds4_epu32(abcd, eUse, (g) / 5);                                                         \
+    if ((g) >= 1 && (g) <= 16) m[((g) + 3) % 4] = _mm_sha1msg1_epu32(m[((g) + 3) % 4], m[(g) % 4]);          \
+    if ((g) >= 2 && (g) <= 17) m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], m[(g) % 4]);
+
+__attribute__((target("sha,sse4.1"))) void SHA1BlocksProcessor(uint32_t state[5], const unsigned char* blocks,
+                                                               size_t count) {
+    // Reverses the bytes of each 16-byte load: big-endian words, first word in the top lane.
+    const __m128i reverse = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+    __m128i e1;
+    __m128i m[4];
+    for (size_t i = 0; i < count; ++i, blocks += 64) {
+        const __m128i abcdSaved = abcd;
+        const __m128i eSaved = e0;
+        for (int j = 0; j < 4; ++j)
+            m[j] =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * j)), reverse);
+        e0 = _mm_add_epi32(e0, m[0]);
+        SHA1_GROUP(0, e0, e1)
+        SHA1_GROUP(1, e1, e0)
+        SHA1_GROUP(2, e0, e1)
+        SHA1_GROUP(3, e1, e0)
+        SHA1_GROUP(4, e0, e1)
+        SHA1_GROUP(5, e1, e0)
+        SHA1_GROUP(6, e0, e1)
+        SHA1_GROUP(7, e1, e0)
+        SHA1_GROUP(8, e0, e1)
+        SHA1_GROUP(9, e1, e0)
+        SHA1_GROUP(10, e0, e1)
+        SHA1_GROUP(11, e1, e0)
+        SHA1_GROUP(12, e0, e1)
+        SHA1_GROUP(13, e1, e0)
+        SHA1_GROUP(14, e0, e1)
+        SHA1_GROUP(15, e1, e0)
+        SHA1_GROUP(16, e0, e1)
+        SHA1_GROUP(17, e1, e0)
+        SHA1_GROUP(18, e0, e1)
+        SHA1_GROUP(19, e1, e0)
+        e0 = _mm_sha1nexte_epu32(e0, eSaved);
+        abcd = _mm_add_epi32(abcd, abcdSaved);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+    state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+
+#undef SHA1_GROUP
+
+bool ProcessorHasSHA() {
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return ssse3 && sse41 && (b & (1u << 29)) != 0;
+}
+#else
+bool ProcessorHasSHA() {
+    return false;
+}
+#endif
+
+using SHA1Blocks = void (*)(uint32_t state[5], const unsigned char* blocks, size_t count);
+
+// The block function in use: chosen once from what the processor offers,
+// replaced only by tests (SHA1_SetEngine).
+std::atomic<SHA1Blocks>& SHA1Engine() {
+#ifdef ZQ_SHA1_PROCESSOR_INSTRUCTIONS
+    static std::atomic<SHA1Blocks> engine{ProcessorHasSHA() ? SHA1BlocksProcessor : SHA1BlocksPortable};
+#else
+    static std::atomic<SHA1Blocks> engine{SHA1BlocksPortable};
+#endif
+    return engine;
+}
+
+void SHA1ProcessBlock(SHA1Context* context) {
+    SHA1Engine().load(std::memory_order_relaxed)(context->messageDigest, context->block, 1);
+    context->blockIndex = 0;
+}
 
 void SHA1PadMessage(SHA1Context* context) {
     context->block[context->blockIndex++] = 0x80;
@@ -268,7 +370,16 @@ void SHA1Input(SHA1Context* context, const unsigned char* bytes, unsigned int le
     }
     context->lengthLow = static_cast<uint32_t>(low);
     context->lengthHigh = static_cast<uint32_t>(high);
+    const SHA1Blocks blocks = SHA1Engine().load(std::memory_order_relaxed);
     while (length > 0) {
+        // Whole blocks go straight from the input.
+        if (context->blockIndex == 0 && length >= 64) {
+            const unsigned int count = length / 64;
+            blocks(context->messageDigest, bytes, count);
+            bytes += 64 * size_t{count};
+            length -= 64 * count;
+            continue;
+        }
         const unsigned int room = 64 - static_cast<unsigned int>(context->blockIndex);
         const unsigned int piece = length < room ? length : room;
         std::memcpy(context->block + context->blockIndex, bytes, piece);
@@ -292,6 +403,26 @@ int SHA1Result(SHA1Context* context) {
 
 void MD5_DigestText(const MD5_CTX* context, char out[33]) {
     for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", context->digest[i]);
+}
+
+bool SHA1_EngineAvailable(eSHA1_Engine engine) {
+    return engine == eSHA1_Portable || (engine == eSHA1_ProcessorInstructions && ProcessorHasSHA());
+}
+
+bool SHA1_SetEngine(eSHA1_Engine engine) {
+    if (!SHA1_EngineAvailable(engine)) return false;
+#ifdef ZQ_SHA1_PROCESSOR_INSTRUCTIONS
+    if (engine == eSHA1_ProcessorInstructions) {
+        SHA1Engine().store(SHA1BlocksProcessor);
+        return true;
+    }
+#endif
+    SHA1Engine().store(SHA1BlocksPortable);
+    return true;
+}
+
+eSHA1_Engine SHA1_CurrentEngine() {
+    return SHA1Engine().load() == SHA1BlocksPortable ? eSHA1_Portable : eSHA1_ProcessorInstructions;
 }
 
 void SHA1_DigestText(const SHA1Context* context, char out[41]) {

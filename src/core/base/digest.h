@@ -38,6 +38,19 @@ void SHA1Input(SHA1Context* context, const unsigned char* bytes, unsigned int le
 // context. The digest is then H0 to H4.
 int SHA1Result(SHA1Context* context);
 
+// SHA-1's block function runs on the processor's SHA instructions where it
+// has them (x86 SHA extensions, checked once at first use), else on portable
+// code; both give the same digests. Tests choose each in turn: SetEngine
+// returns false, changing nothing, for an engine this processor lacks. Both
+// keep the same state, so a change between two inputs of a context is safe.
+enum eSHA1_Engine : int32_t {
+    eSHA1_Portable = 0,
+    eSHA1_ProcessorInstructions = 1,
+};
+bool SHA1_EngineAvailable(eSHA1_Engine engine);
+bool SHA1_SetEngine(eSHA1_Engine engine);
+eSHA1_Engine SHA1_CurrentEngine();
+
 // The digests as scripts see them: MD5's 16 bytes in order, two lowercase
 // digits each (32 characters); SHA-1's five words in order, eight digits
 // each, most significant first (40 characters). Each writes a terminating

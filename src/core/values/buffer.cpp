@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/base/memory_manager.h"
+#include "core/base/real_to_int.h"
 #include "core/values/arguments.h"
 #include "core/values/buffer_value_bytes.h"
 
@@ -50,6 +51,68 @@ void SetInt32(RValue* out, int32_t n) {
 void SetInt64(RValue* out, int64_t n) {
     out->v64 = n;
     out->kind = VALUE_INT64;
+}
+
+// Buffer_BytesToValue's body, inline here so that the typed read's fast path
+// has no call in it.
+inline void BytesToValue(eBuffer_Type type, const unsigned char* bytes, RValue* out) {
+    auto load = [&](auto number) {
+        std::memcpy(&number, bytes, sizeof number);
+        return number;
+    };
+    switch (type) {
+        case eBuffer_U8: SetInt32(out, bytes[0]); break;
+        case eBuffer_S8: SetInt32(out, static_cast<int8_t>(bytes[0])); break;
+        case eBuffer_U16: SetInt32(out, load(uint16_t{})); break;
+        case eBuffer_S16: SetInt32(out, load(int16_t{})); break;
+        case eBuffer_U32: SetInt64(out, load(uint32_t{})); break;
+        case eBuffer_S32: SetInt32(out, load(int32_t{})); break;
+        case eBuffer_F32: *out = RValue_Real(load(float{})); break;
+        case eBuffer_F64: *out = RValue_Real(load(double{})); break;
+        case eBuffer_Bool: SetInt32(out, bytes[0]); break;
+        case eBuffer_U64: SetInt64(out, load(int64_t{})); break;
+        default: break;
+    }
+}
+
+// The bytes Buffer_ValueBytes stores for a number type (every fixed-size
+// type but f16 and bool) from a real, bool, int32 or int64 value, converted
+// exactly as the argument getters convert those kinds, which they do without
+// a message. False for everything else, left to the general path: other kinds
+// (the getters' messages and script conversions), bool's own rules, and a
+// value at the start of the running call's arguments when it has none (the
+// getters read that as missing). `out` has room for the type's size and is
+// written only when the answer is true; each store has a constant size, so
+// none becomes a call.
+inline bool FastNumberBytes(eBuffer_Type type, const RValue* value, unsigned char* out) {
+    const uint32_t kind = value->Kind();
+    const bool real = kind == VALUE_REAL || kind == VALUE_BOOL;
+    if (!real && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
+    if (value == g_pFunctionArgs && g_FunctionArgCount <= 0) return false;
+    auto store = [out](const auto& number) { std::memcpy(out, &number, sizeof number); };
+    const uint32_t low = real ? RealToUint32Wrapped(value->val) : static_cast<uint32_t>(value->v64);
+    switch (type) {
+        case eBuffer_U8:
+        case eBuffer_S8: store(static_cast<uint8_t>(low)); return true;
+        case eBuffer_U16:
+        case eBuffer_S16: store(static_cast<uint16_t>(low)); return true;
+        case eBuffer_U32:
+        case eBuffer_S32: store(low); return true;
+        case eBuffer_F32:
+            store(real ? static_cast<float>(value->val)
+                       : (kind == VALUE_INT32 ? static_cast<float>(value->v32)
+                                              : static_cast<float>(value->v64)));
+            return true;
+        case eBuffer_F64:
+            store(real ? value->val
+                       : (kind == VALUE_INT32 ? static_cast<double>(value->v32)
+                                              : static_cast<double>(value->v64)));
+            return true;
+        case eBuffer_U64:
+            store(real ? RealToInt64(value->val) : (kind == VALUE_INT32 ? int64_t{value->v32} : value->v64));
+            return true;
+        default: return false;
+    }
 }
 
 } // namespace
@@ -91,23 +154,7 @@ bool Buffer_ValueBytes(eBuffer_Type type, RValue* value, bool intsFromInt32, Buf
 }
 
 void Buffer_BytesToValue(eBuffer_Type type, const unsigned char* bytes, RValue* out) {
-    auto load = [&](auto number) {
-        std::memcpy(&number, bytes, sizeof number);
-        return number;
-    };
-    switch (type) {
-        case eBuffer_U8: SetInt32(out, bytes[0]); break;
-        case eBuffer_S8: SetInt32(out, static_cast<int8_t>(bytes[0])); break;
-        case eBuffer_U16: SetInt32(out, load(uint16_t{})); break;
-        case eBuffer_S16: SetInt32(out, load(int16_t{})); break;
-        case eBuffer_U32: SetInt64(out, load(uint32_t{})); break;
-        case eBuffer_S32: SetInt32(out, load(int32_t{})); break;
-        case eBuffer_F32: *out = RValue_Real(load(float{})); break;
-        case eBuffer_F64: *out = RValue_Real(load(double{})); break;
-        case eBuffer_Bool: SetInt32(out, bytes[0]); break;
-        case eBuffer_U64: SetInt64(out, load(int64_t{})); break;
-        default: break;
-    }
+    BytesToValue(type, bytes, out);
 }
 
 IBuffer::IBuffer() {
@@ -173,7 +220,27 @@ void IBuffer::NoteUsed(int64_t end) {
     m_UsedSize = static_cast<int>(std::min<int64_t>(m_Size, used));
 }
 
+// The fast path serves a number at a position that is already aligned with
+// room for it before the end, where every format behaves alike: alignment
+// leaves the position as it is, nothing grows or wraps, and the conversion
+// cannot report anything. Everything else takes the general path, so the two
+// give the same results, position and used size (tests hold them together).
 int IBuffer::Write(eBuffer_Type type, RValue* value) {
+    if (type >= eBuffer_U8 && type <= eBuffer_U64) {
+        const int64_t tell = m_Tell;
+        const int64_t end = tell + kSizeOf[type];
+        if (((tell + m_WrapOffset) & (m_Alignment - 1)) == 0 && tell >= 0 && end <= m_Size &&
+            FastNumberBytes(type, value, m_pData + tell)) {
+            m_Tell = static_cast<int>(end);
+            if (end > m_UsedSize) m_UsedSize = static_cast<int>(end); // NoteUsed: end is within the size
+            return 0;
+        }
+    }
+    return WriteGeneral(type, value);
+}
+
+// Kept out of line so that the fast path's caller pays for none of its setup.
+[[gnu::noinline]] int IBuffer::WriteGeneral(eBuffer_Type type, RValue* value) {
     AlignPosition();
     if (m_Tell >= m_Size && m_Type != eBuffer_Format_Grow) return -2;
     if (type < eBuffer_U8 || type > eBuffer_Text) return -1;
@@ -210,7 +277,24 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     return 0;
 }
 
+// The fast path, as for writes: a fixed-size type other than f16 read whole
+// from an aligned position before the end.
 int IBuffer::Read(eBuffer_Type type, RValue* out) {
+    if (type >= eBuffer_U8 && type <= eBuffer_U64 && type != eBuffer_F16 && type != eBuffer_String) {
+        const int64_t tell = m_Tell;
+        const int64_t end = tell + kSizeOf[type];
+        if (((tell + m_WrapOffset) & (m_Alignment - 1)) == 0 && tell >= 0 && end <= m_Size) {
+            FREE_RValue(out);
+            *out = RValue_Real(0.0);
+            BytesToValue(type, m_pData + tell, out);
+            m_Tell = static_cast<int>(end);
+            return 0;
+        }
+    }
+    return ReadGeneral(type, out);
+}
+
+[[gnu::noinline]] int IBuffer::ReadGeneral(eBuffer_Type type, RValue* out) {
     FREE_RValue(out);
     *out = RValue_Real(0.0);
     AlignPosition();

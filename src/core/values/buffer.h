@@ -66,6 +66,10 @@ public:
     // Typed read at the position into `out`, advancing. 0 on success; -1 on
     // failure with out the real -3.
     virtual int Read(eBuffer_Type type, RValue* out);
+    // The same without the fast path for numbers at an aligned position in
+    // range, which must match these in every result; tests hold them together.
+    int WriteGeneral(eBuffer_Type type, RValue* value);
+    int ReadGeneral(eBuffer_Type type, RValue* out);
     virtual int Seek(eBuffer_Seek base, int offset);
     // Typed read and write at an absolute offset, never aligned; the position
     // does not move. A peek outside the buffer gives the real 0.
