@@ -16,6 +16,7 @@
 #include "core/os/timing.h"
 #include "core/values/buffer.h"
 #include "core/values/buffer_table.h"
+#include "fake_game_clock.h"
 #include "function_call.h"
 #include "io/network/network_pool.h"
 #include "io/network/server.h"
@@ -25,23 +26,15 @@
 
 namespace {
 
-int64_t s_fakeMicros = 0;
-int64_t FakeNow() {
-    return timing_start + s_fakeMicros;
-}
-
 class NetworkLimitsTest : public QuietTest {
 protected:
     void SetUp() override {
         InitNetworkingFunctions();
         g_networkLoopbackOnly = true;
-        s_fakeMicros = 0;
-        Timing_SetClock(&FakeNow, nullptr);
     }
     void TearDown() override {
         for (int fd : m_peers) close(fd);
         Network_Reset();
-        Timing_SetClock(nullptr, nullptr);
     }
 
     int Server(bool raw, int* port, int maxClients) {
@@ -80,6 +73,7 @@ protected:
     static std::string Header(uint32_t payload) { return Word(0xDEADC0DE) + Word(12) + Word(payload); }
 
     std::vector<int> m_peers;
+    FakeGameClock m_clock;
     NetEventRecorder m_events;
 };
 
@@ -173,7 +167,7 @@ TEST_F(NetworkLimitsTest, SilentClientsShareAFewSlotsAndAreDroppedAtTheirDeadlin
     for (int i = 0; i < 70; ++i) {
         silent.push_back(Peer(port));
         ASSERT_EQ(Welcome(silent.back()).size(), 18u) << "client " << i;
-        s_fakeMicros += 10'000; // ten milliseconds apart
+        m_clock.AdvanceMicros(10'000); // ten milliseconds apart
     }
     EXPECT_EQ(Network_UnansweredClients(), kMaxUnansweredClients);
     for (int i = 0; i < 70 - kMaxUnansweredClients; ++i)
@@ -188,10 +182,10 @@ TEST_F(NetworkLimitsTest, SilentClientsShareAFewSlotsAndAreDroppedAtTheirDeadlin
     EXPECT_EQ(m_events.Events()[0].Type(), 1);
     EXPECT_EQ(Loopback_Recv(polite, 12, kArrivesMs), Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12));
 
-    s_fakeMicros += kAnswerWait - 1'000'000;
+    m_clock.AdvanceMicros(kAnswerWait - 1'000'000);
     PumpNetwork(3);
     EXPECT_EQ(Network_UnansweredClients(), kMaxUnansweredClients - 1) << "not yet overdue";
-    s_fakeMicros += 2'000'000;
+    m_clock.AdvanceMicros(2'000'000);
     ASSERT_TRUE(PumpNetworkUntil([] { return Network_UnansweredClients() == 0; }));
     for (size_t i = silent.size() - kMaxUnansweredClients + 1; i < silent.size(); ++i)
         EXPECT_TRUE(Loopback_SeesClose(silent[i], kArrivesMs)) << "overdue " << i;

@@ -17,6 +17,7 @@
 #include "core/os/timing.h"
 #include "core/values/buffer.h"
 #include "core/values/buffer_table.h"
+#include "fake_game_clock.h"
 #include "function_call.h"
 #include "io/network/network_pool.h"
 #include "io/network/reliable_udp.h"
@@ -28,11 +29,6 @@ namespace {
 // A free pool slot: what the layer sends through it goes nowhere, so tests
 // that feed the filter directly send nothing to the addresses they name.
 constexpr int kNowhere = 60;
-
-int64_t s_fakeMicros = 0;
-int64_t FakeNow() {
-    return timing_start + s_fakeMicros;
-}
 
 uint32_t ReadWord(const std::string& bytes, size_t at) {
     uint32_t v = 0;
@@ -54,15 +50,12 @@ protected:
     void SetUp() override {
         InitNetworkingFunctions();
         g_networkLoopbackOnly = true;
-        s_fakeMicros = 0;
-        Timing_SetClock(&FakeNow, nullptr);
     }
-    void TearDown() override {
-        Network_Reset();
-        Timing_SetClock(nullptr, nullptr);
-    }
+    void TearDown() override { Network_Reset(); }
 
-    void Advance(double seconds) { s_fakeMicros += static_cast<int64_t>(seconds * 1e6); }
+    void Advance(double seconds) { m_clock.AdvanceSeconds(seconds); }
+
+    FakeGameClock m_clock;
 
     // A reliable UDP pool socket bound on loopback; its port in *port.
     int ReliableSocket(int* port) {
