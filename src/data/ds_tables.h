@@ -192,7 +192,9 @@ void DS_CutCopy(RValue& result, const RValue& v);
 // (list mark) it still names. A structure that is being cleared is never
 // destroyed by its own contents, and a destroyed structure leaves its slot
 // before its contents are cleared, so a structure that holds itself, directly
-// or through others, is neither walked twice nor freed twice.
+// or through others, is neither walked twice nor freed twice. Nested
+// structures are queued and destroyed in a loop by the outermost destroy, so
+// the depth of nesting never deepens the stack.
 void DS_DestroyMarked(const RValue& v);
 inline void DS_DestroyNested(const RValue& v) {
     if ((v.kind & DS_MARKS) != 0) DS_DestroyMarked(v);

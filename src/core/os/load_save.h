@@ -123,9 +123,10 @@ public:
     // Writes the bytes as the whole save-area file `name`, making its folders.
     static bool WriteFile(const char* name, const void* data, int length);
     // Writes the file at path atomically: the bytes go to a temporary file in
-    // the same folder, which is flushed to disk and renamed over path, so a
-    // crash or a full disk leaves either the old file or the new one whole.
-    // False (with the system's error printed) when any step fails.
+    // the same folder, which is flushed to disk and renamed over path, and
+    // the folder is flushed after the rename, so a crash or a full disk
+    // leaves either the old file or the new one whole. False when any step
+    // fails, with one line naming the path on the debug console.
     static bool _WriteFile(const char* path, const void* data, int length);
 
     // In-memory files (core/os/memory_file.h). The mode's letters count

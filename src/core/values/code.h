@@ -155,7 +155,8 @@ struct SCodeEntryRecord {
 // Reads entry `index` (below the chunk's count) of the code chunk `code`,
 // in the newer layout (data with sub-functions) or the older one. Throws
 // GameDataError when the record, its name or its bytecode does not lie
-// inside the chunk (the name: inside the file).
+// inside the chunk (the name: inside the file), when its length is
+// negative, or when a sub-function starts past its entry's bytecode.
 SCodeEntryRecord Code_ReadEntry(const ImageReader& code, int index, bool newerLayout);
 
 // How many code entries a code index of the data file may name: the data
