@@ -32,7 +32,7 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "room/save_record.h"
+#include "core/values/save_record.h"
 #include "world/builtins/game_builtin_hooks.h"
 #include "world/input/device_hooks.h"
 #include "world/instances/instance.h"
