@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "core/base/memory_manager.h"
+#include "core/values/save_record.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "core/values/save_record.h"
 
 namespace {
 

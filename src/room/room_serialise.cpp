@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "core/base/error.h"
+#include "core/values/save_record.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "core/values/save_record.h"
 #include "world/instances/instance.h"
 
 namespace {
