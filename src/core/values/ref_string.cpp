@@ -9,6 +9,15 @@
 
 namespace {
 
+// A memory-manager copy of `length` bytes plus a zero; null when out of memory.
+char* CopyBytes(const char* bytes, size_t length) {
+    auto* block = static_cast<char*>(ZQ_AllocNoClear(length + 1));
+    if (block == nullptr) return nullptr;
+    if (length != 0) std::memcpy(block, bytes, length);
+    block[length] = '\0';
+    return block;
+}
+
 int32_t ClampLength(size_t length) {
     return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
@@ -21,7 +30,7 @@ RefString* RefString::Create(const char* text) {
 }
 
 RefString* RefString::Create(const char* bytes, size_t length) {
-    return Adopt(ZQStrNDup(bytes, length));
+    return Adopt(CopyBytes(bytes, length));
 }
 
 RefString* RefString::Adopt(char* block) {
@@ -44,6 +53,15 @@ void RefString::Dec() {
     if (--m_refCount > 0) return;
     ZQ_Free(const_cast<char*>(m_thing));
     delete this;
+}
+
+char* ZQStrNDup(const char* bytes, size_t length) {
+    return CopyBytes(bytes, length);
+}
+
+char* ZQStrDup(const char* text) {
+    if (text == nullptr) return nullptr;
+    return CopyBytes(text, std::strlen(text));
 }
 
 RValue* ZQCreateString(RValue* v, const char* text) {
