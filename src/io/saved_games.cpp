@@ -243,6 +243,13 @@ void EnterRunningRoom(CRoom* room) {
         }
     }
     CLayerManager::BuildRoomLayerRuntimeData(room);
+    // Joining a layer gives an instance the layer's depth, which a save need
+    // not agree with; re-filing now keeps the list sorted, so the room saves
+    // in the order it loads.
+    std::vector<CInstance*> moved;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext)
+        if (!(i->i_depth == i->m_listDepth)) moved.push_back(i);
+    for (CInstance* i : moved) room->MoveToDepth(i);
     if (Room_CollisionTreeExists()) Room_RebuildCollisionTree(room);
 }
 
