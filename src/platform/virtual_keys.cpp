@@ -21,6 +21,7 @@
 #include "core/values/buffer.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
+#include "core/values/save_record.h"
 #include "frame/gui_view.h"
 #include "frame/window_views.h"
 #include "platform/input_capture.h"
@@ -84,25 +85,14 @@ bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Fixed-buffer typed writes and reads of the piece's fields.
-void Put(IBuffer* buffer, eBuffer_Type type, int32_t n) {
-    RValue v = RValue_Real(n);
-    buffer->Write(type, &v);
+// A slot's fields in the piece, in order; the same walk writes and reads.
+template <typename Io>
+void VisitSlot(Io& io, SVirtualKeyDef& s) {
+    io.S16Bits(s.flags);
+    io.S16(s.index);
+    for (int32_t* field : {&s.x, &s.y, &s.right, &s.bottom, &s.w, &s.h, &s.u, &s.v, &s.key, &s.button})
+        io.S32(*field);
 }
-
-struct PieceReader {
-    IBuffer* buffer;
-    bool ok = true;
-    int32_t Get(eBuffer_Type type) {
-        if (!ok) return 0;
-        RValue v = RValue_Real(0.0);
-        if (buffer->Read(type, &v) != 0) {
-            ok = false;
-            return 0;
-        }
-        return RealToInt32Wrapped(REAL_RValue(&v));
-    }
-};
 
 } // namespace
 
@@ -251,33 +241,23 @@ void IO_SetupM(IniFile* options) {
 }
 
 void VirtualKeys_WritePiece(IBuffer* buffer) {
-    const int count = g_pVirtualKeys != nullptr ? g_NumSoftwareKeys : 0;
-    Put(buffer, eBuffer_S32, kVirtualKeyPieceTag);
-    Put(buffer, eBuffer_S32, count);
-    for (int i = 0; i < count; ++i) {
-        const SVirtualKeyDef& s = g_pVirtualKeys[i];
-        Put(buffer, eBuffer_S16, s.flags);
-        Put(buffer, eBuffer_S16, s.index);
-        for (int32_t n : {s.x, s.y, s.right, s.bottom, s.w, s.h, s.u, s.v, s.key, s.button})
-            Put(buffer, eBuffer_S32, n);
-    }
+    SaveRecordWriter out(buffer);
+    int32_t tag = kVirtualKeyPieceTag;
+    int32_t count = g_pVirtualKeys != nullptr ? g_NumSoftwareKeys : 0;
+    out.S32(tag);
+    out.S32(count);
+    for (int i = 0; i < count; ++i) VisitSlot(out, g_pVirtualKeys[i]);
 }
 
 // Slots past a shorter saved count are freed: loading replaces every slot.
 bool VirtualKeys_ReadPiece(IBuffer* buffer) {
-    PieceReader in{buffer};
-    if (in.Get(eBuffer_S32) != kVirtualKeyPieceTag || !in.ok) return false;
-    const int32_t count = in.Get(eBuffer_S32);
+    SaveRecordReader in(buffer);
+    if (in.S32() != kVirtualKeyPieceTag || !in.ok) return false;
+    const int32_t count = in.S32();
     if (!in.ok || count < 0 || count > kVirtualKeySlots) return false;
     SVirtualKeyDef slots[kVirtualKeySlots];
     ClearSlots(slots);
-    for (int i = 0; i < count; ++i) {
-        SVirtualKeyDef& s = slots[i];
-        s.flags = static_cast<uint16_t>(in.Get(eBuffer_S16));
-        s.index = static_cast<int16_t>(in.Get(eBuffer_S16));
-        for (int32_t* field : {&s.x, &s.y, &s.right, &s.bottom, &s.w, &s.h, &s.u, &s.v, &s.key, &s.button})
-            *field = in.Get(eBuffer_S32);
-    }
+    for (int i = 0; i < count; ++i) VisitSlot(in, slots[i]);
     if (!in.ok) return false;
     VirtualKeys_CreateTable();
     std::memcpy(g_pVirtualKeys, slots, sizeof slots);

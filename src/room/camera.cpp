@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/real_to_int.h"
 #include "core/settings/run_state.h"
 #include "core/values/buffer.h"
 #include "core/values/collector.h"
 #include "core/values/rvalue.h"
+#include "core/values/save_record.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "room/camera_hooks.h"
@@ -79,42 +79,6 @@ float FollowAxis(float target, float border, float size, float at, float speed, 
     if (speed >= 0.0f && std::fabs(next - at) > speed) next = next > at ? at + speed : at - speed;
     return next;
 }
-
-// The saved-game record, written and read by the same walk over the fields.
-struct RecordWriter {
-    IBuffer* buffer;
-    void Put(eBuffer_Type type, double value) {
-        RValue v = RValue_Real(value);
-        buffer->Write(type, &v);
-    }
-    void S32(int32_t& n) { Put(eBuffer_S32, n); }
-    void F32(float& f) { Put(eBuffer_F32, f); }
-    void Bool(bool& b) { Put(eBuffer_S32, b ? 1 : 0); }
-    void Matrix(zqMatrix& m) {
-        for (float& f : m.m) F32(f);
-    }
-};
-
-// The first failure sticks, so a whole record is read and checked once.
-struct RecordReader {
-    IBuffer* buffer;
-    bool ok = true;
-    double Get(eBuffer_Type type) {
-        if (!ok) return 0.0;
-        RValue v = RValue_Real(0.0);
-        if (buffer->Read(type, &v) != 0) {
-            ok = false;
-            return 0.0;
-        }
-        return REAL_RValue(&v);
-    }
-    void S32(int32_t& n) { n = RealToInt32(Get(eBuffer_S32)); }
-    void F32(float& f) { f = static_cast<float>(Get(eBuffer_F32)); }
-    void Bool(bool& b) { b = RealToInt32(Get(eBuffer_S32)) != 0; }
-    void Matrix(zqMatrix& m) {
-        for (float& f : m.m) F32(f);
-    }
-};
 
 } // namespace
 
@@ -312,7 +276,7 @@ void CCamera::Visit(Io& io) {
     io.S32(m_id);
     for (zqMatrix* matrix :
          {&m_projection, &m_view, &m_viewProjection, &m_invProjection, &m_invView, &m_invViewProjection})
-        io.Matrix(*matrix);
+        for (float& f : matrix->m) io.F32(f);
     for (float* f : {&m_viewX, &m_viewY, &m_viewWidth, &m_viewHeight, &m_speedX, &m_speedY, &m_borderX,
                      &m_borderY, &m_angle})
         io.F32(*f);
@@ -322,12 +286,12 @@ void CCamera::Visit(Io& io) {
 }
 
 void CCamera::Serialize(IBuffer* buffer) {
-    RecordWriter writer{buffer};
+    SaveRecordWriter writer(buffer);
     Visit(writer);
 }
 
 bool CCamera::DeSerialize(IBuffer* buffer) {
-    RecordReader reader{buffer};
+    SaveRecordReader reader(buffer);
     Visit(reader);
     return reader.ok;
 }

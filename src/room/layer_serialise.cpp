@@ -1,7 +1,7 @@
 // A layer's record in a saved game: its settings and its background, tilemap,
 // sprite and tile elements (instances are saved with the room and placed
 // again on load). Each fixed record is described once by a Visit serving
-// writing and reading (room/save_record.h).
+// writing and reading (core/values/save_record.h).
 //
 // What must stay true on reading: counts and tilemap sizes are checked
 // against the bytes left before anything is allocated, and an element is
@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "core/base/memory_manager.h"
+#include "core/values/save_record.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "room/save_record.h"
 
 namespace {
 

@@ -63,13 +63,6 @@ void CViewVT::Clear() {
 
 namespace {
 
-char* CopyText(const char* text) {
-    if (text == nullptr) return nullptr;
-    char* copy = ZQStrDup(text);
-    if (copy == nullptr) throw std::bad_alloc();
-    return copy;
-}
-
 // Alpha from the top byte of a stored colour.
 float StoredAlpha(uint32_t colour) {
     return static_cast<float>(colour >> 24) * 0.003921569f;
@@ -228,8 +221,8 @@ void CRoom::LoadFromChunk(ImageReader record, size_t* copyBudget) {
         uint32_t layerList = 0;
         if (format >= 2) layerList = record.Peek<uint32_t>(start + 88);
 
-        m_pName = CopyText(name);
-        m_pCaption = CopyText(caption);
+        m_pName = ZQStrDup(name, eOutOfMemory::Throw);
+        m_pCaption = ZQStrDup(caption, eOutOfMemory::Throw);
         m_width = width;
         m_height = height;
         m_speed = speed;
@@ -353,7 +346,7 @@ void CRoom::LoadFromChunk(ImageReader record, size_t* copyBudget) {
             for (size_t i = 0; i < viewCount; ++i)
                 m_views[i].camera = g_CM.CreateCameraFromView(&viewRecords[i])->GetID();
         if (codeId != -1 && (g_fZQC || g_fCompiledToVM)) {
-            m_pCreationCodeText = CopyText("");
+            m_pCreationCodeText = ZQStrDup("", eOutOfMemory::Throw);
             const int entry = Code_CreateEntry(codeId, false);
             if (entry < 0) throw std::bad_alloc();
             m_pCreationCode = Code_GetEntry(entry);
@@ -483,14 +476,14 @@ void CRoom::CreateWADStorage() {
 void CRoom::Assign(const CRoom* source, bool createInstances) {
     Clear();
     if (source == nullptr) return;
-    m_pCaption = CopyText(source->m_pCaption);
+    m_pCaption = ZQStrDup(source->m_pCaption, eOutOfMemory::Throw);
     m_width = source->m_width;
     m_height = source->m_height;
     m_speed = source->m_speed;
     m_persistent = source->m_persistent;
     m_colour = source->m_colour;
     m_showColour = source->m_showColour;
-    m_pCreationCodeText = CopyText(source->m_pCreationCodeText);
+    m_pCreationCodeText = ZQStrDup(source->m_pCreationCodeText, eOutOfMemory::Throw);
     m_pCreationCode = source->m_pCreationCode;
     m_physicsWorld = Room_CopyPhysicsWorld(source->m_physicsWorld);
     m_physicsGravityX = source->m_physicsGravityX;

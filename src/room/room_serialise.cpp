@@ -1,7 +1,7 @@
 // A run-time room's piece of a saved game: its settings, the eight legacy
 // background and view slots, the legacy tiles, the layers and both instance
 // lists. Each fixed record is described once by a Visit that serves writing
-// and reading (room/save_record.h).
+// and reading (core/values/save_record.h).
 //
 // What must stay true on reading: the bytes are untrusted. Every count is
 // checked against the bytes left before anything is sized from it, and a
@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "core/base/error.h"
+#include "core/values/save_record.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "room/save_record.h"
 #include "world/instances/instance.h"
 
 namespace {

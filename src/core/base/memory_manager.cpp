@@ -557,3 +557,18 @@ void DisplayMemoryError(size_t, const char*) {}
 void memLogPushContext(const char*) {}
 void memLogPopContext() {}
 void memLogEvent(const char*, ...) {}
+
+char* ZQStrNDup(const char* bytes, size_t length) {
+    auto* block = static_cast<char*>(ZQ_AllocNoClear(length + 1));
+    if (block == nullptr) return nullptr;
+    if (length != 0) std::memcpy(block, bytes, length);
+    block[length] = '\0';
+    return block;
+}
+
+char* ZQStrDup(const char* text, eOutOfMemory onFailure) {
+    if (text == nullptr) return nullptr;
+    char* copy = ZQStrNDup(text, std::strlen(text));
+    if (copy == nullptr && onFailure == eOutOfMemory::Throw) throw std::bad_alloc();
+    return copy;
+}

@@ -113,3 +113,13 @@ T* ZQ_ReAllocArray(T* block, size_t count, const char* file = __builtin_FILE(), 
     if (count > kMemoryMaxHeadedSize / sizeof(T)) return nullptr;
     return static_cast<T*>(MemoryManager::ReAlloc(block, count * sizeof(T), file, line, true));
 }
+
+// The one way to copy a text into a new memory-manager block (freed with
+// ZQ_Free): its bytes and a closing zero. A null text copies to null. When
+// memory runs out the copy is null, or, for callers whose loading unwinds on
+// it, a std::bad_alloc is thrown.
+enum class eOutOfMemory { ReturnNull, Throw };
+char* ZQStrDup(const char* text, eOutOfMemory onFailure = eOutOfMemory::ReturnNull);
+// `length` bytes (which may hold zeros) and a closing zero; null when out of
+// memory.
+char* ZQStrNDup(const char* bytes, size_t length);

@@ -37,14 +37,6 @@ Mutex& PrefixMutex() {
     return mutex;
 }
 
-char* CopyText(const char* text) {
-    if (text == nullptr) return nullptr;
-    const size_t length = std::strlen(text);
-    auto* copy = static_cast<char*>(ZQ_AllocNoClear(length + 1));
-    if (copy != nullptr) std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -211,13 +203,13 @@ std::atomic<unsigned> s_tempCounter{0};
 void LoadSave_SetGameName(const char* path) {
     MutexLock lock(PrefixMutex());
     ZQ_Free(g_pGameName);
-    g_pGameName = CopyText(path);
+    g_pGameName = ZQStrDup(path);
     g_InitFilePathBuffer = false;
 }
 
 void LoadSave_SetWorkingDirectory(const char* dir) {
     ZQ_Free(g_pWorkingDirectory);
-    g_pWorkingDirectory = CopyText(dir);
+    g_pWorkingDirectory = ZQStrDup(dir);
 }
 
 const char* sysGetFilePrePend() {
@@ -292,7 +284,7 @@ void Whitelist_Add(SaveWhitelistEntry*& list, const char* text, bool directory) 
     if (text == nullptr) return;
     auto* entry = static_cast<SaveWhitelistEntry*>(ZQ_Alloc(sizeof(SaveWhitelistEntry)));
     if (entry == nullptr) return;
-    entry->text = CopyText(text);
+    entry->text = ZQStrDup(text);
     entry->directory = directory;
     entry->next = list;
     list = entry;
@@ -534,7 +526,7 @@ bool FileExists(const char* name) {
 }
 
 char* File_TempDir() {
-    return CopyText(tempdir);
+    return ZQStrDup(tempdir);
 }
 
 void INITIALIZE_Support_File() {}

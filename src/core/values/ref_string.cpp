@@ -9,15 +9,6 @@
 
 namespace {
 
-// A memory-manager copy of `length` bytes plus a zero; null when out of memory.
-char* CopyBytes(const char* bytes, size_t length) {
-    auto* block = static_cast<char*>(ZQ_AllocNoClear(length + 1));
-    if (block == nullptr) return nullptr;
-    if (length != 0) std::memcpy(block, bytes, length);
-    block[length] = '\0';
-    return block;
-}
-
 int32_t ClampLength(size_t length) {
     return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
@@ -30,7 +21,7 @@ RefString* RefString::Create(const char* text) {
 }
 
 RefString* RefString::Create(const char* bytes, size_t length) {
-    return Adopt(CopyBytes(bytes, length));
+    return Adopt(ZQStrNDup(bytes, length));
 }
 
 RefString* RefString::Adopt(char* block) {
@@ -53,15 +44,6 @@ void RefString::Dec() {
     if (--m_refCount > 0) return;
     ZQ_Free(const_cast<char*>(m_thing));
     delete this;
-}
-
-char* ZQStrNDup(const char* bytes, size_t length) {
-    return CopyBytes(bytes, length);
-}
-
-char* ZQStrDup(const char* text) {
-    if (text == nullptr) return nullptr;
-    return CopyBytes(text, std::strlen(text));
 }
 
 RValue* ZQCreateString(RValue* v, const char* text) {

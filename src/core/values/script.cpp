@@ -16,6 +16,7 @@
 #include "core/values/collector.h"
 #include "core/values/ref_string.h"
 #include "core/values/stream.h"
+#include "core/values/stream_record_list.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 
@@ -221,36 +222,18 @@ void Script_Load(ImageReader& chunk) {
 }
 
 bool Script_Load(CStream* stream, int64_t inflateLimit) {
-    if (stream == nullptr) return false;
-    const int version = stream->ReadInteger();
-    if (version != 800 && version != 400) {
-        dbg_csol->Output("Script_Load: stream version %d is neither 800 nor 400\n", version);
-        return false;
-    }
-    // Every script takes at least one word: its compressed record's length,
-    // or its "present" word.
-    const int32_t count = stream->ReadCount(4);
     ScriptTableBuild table;
-    if (!table.Allocate(count)) return false;
-    // What the scripts keep comes out of their compressed records, so the
-    // whole load inflates at most the limit: many small records must not
-    // add up to many times it.
-    int64_t inflateBudget = inflateLimit;
-    for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CStream> own;
-        CStream* entry = stream;
-        if (version == 800) {
-            own.reset(stream->ReadCompressedStream(inflateBudget));
-            if (!own) return false;
-            inflateBudget -= own->GetSize();
-            entry = own.get();
-        }
-        if (!entry->ReadBoolean()) continue;
-        auto script = std::make_unique<CScript>(nullptr);
-        if (!script->LoadFromStream(entry, inflateBudget)) return false;
-        if (script->m_pLegacyStream != nullptr) inflateBudget -= script->m_pLegacyStream->GetSize();
-        table.items[i] = script.release();
-    }
+    const bool read = Stream_ReadRecordList(
+        stream, "Script_Load", 400, inflateLimit, [&](int32_t count) { return table.Allocate(count); },
+        [&](int32_t i, CStream* entry, int64_t& inflateBudget) {
+            auto script = std::make_unique<CScript>(nullptr);
+            if (!script->LoadFromStream(entry, inflateBudget)) return false;
+            // Its text is kept compressed as inflated: that counts too.
+            if (script->m_pLegacyStream != nullptr) inflateBudget -= script->m_pLegacyStream->GetSize();
+            table.items[i] = script.release();
+            return true;
+        });
+    if (!read) return false;
     Adopt(table);
     return true;
 }

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
+#include "core/values/stream_record_list.h"
 
 namespace {
 
@@ -407,4 +409,34 @@ int ZDecompressStream(CStream* in, CStream* out, int64_t limit) {
     in->SetPosition(static_cast<int>(position));
     inflateEnd(&z);
     return result;
+}
+
+bool Stream_ReadRecordList(
+    CStream* stream, const char* caller, int plainVersion, int64_t inflateLimit,
+    const std::function<bool(int32_t count)>& begin,
+    const std::function<bool(int32_t index, CStream* entry, int64_t& inflateBudget)>& readEntry) {
+    if (stream == nullptr) return false;
+    const int version = stream->ReadInteger();
+    if (version != 800 && version != plainVersion) {
+        dbg_csol->Output("%s: stream version %d is neither 800 nor %d\n", caller, version, plainVersion);
+        return false;
+    }
+    // Every entry takes at least one word: its compressed record's length,
+    // or its "present" word.
+    const int32_t count = stream->ReadCount(4);
+    if (!begin(count)) return false;
+    int64_t inflateBudget = inflateLimit;
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CStream> own;
+        CStream* entry = stream;
+        if (version == 800) {
+            own.reset(stream->ReadCompressedStream(inflateBudget));
+            if (!own) return false;
+            inflateBudget -= own->GetSize();
+            entry = own.get();
+        }
+        if (!entry->ReadBoolean()) continue;
+        if (!readEntry(i, entry, inflateBudget)) return false;
+    }
+    return true;
 }

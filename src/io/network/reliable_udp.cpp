@@ -48,13 +48,6 @@ constexpr uint8_t kTypeAck = 2;
 // Peers whose acknowledgement records are kept at once.
 constexpr int kRelyMaxPeers = 1024;
 
-char* CopyText(const char* text) {
-    const size_t n = text != nullptr ? std::strlen(text) : 0;
-    auto* copy = static_cast<char*>(ZQ_Alloc(n + 1));
-    if (copy != nullptr && n > 0) std::memcpy(copy, text, n);
-    return copy;
-}
-
 float Seconds(int64_t micros) {
     return static_cast<float>(micros) * 1e-6f;
 }
@@ -79,7 +72,7 @@ SRelyEntry* NewEntry(uint32_t sequence, int buffer, const char* address, int por
     if (e == nullptr) return nullptr;
     e->sequence = sequence;
     e->buffer = buffer;
-    e->address = CopyText(address);
+    e->address = ZQStrDup(address != nullptr ? address : "");
     e->port = port;
     e->socket = socket;
     e->sentTime = Timing_Time();
@@ -323,7 +316,7 @@ bool RelyAckAdd(int socket, const char* address, int port, uint32_t sequence) {
         ack = static_cast<SRelyAck*>(ZQ_Alloc(sizeof(SRelyAck)));
         if (ack == nullptr) return false;
         std::memset(ack, 0, sizeof *ack);
-        ack->address = CopyText(address);
+        ack->address = ZQStrDup(address != nullptr ? address : "");
         ack->port = port;
         ack->socket = socket;
         ack->lastSent = now;

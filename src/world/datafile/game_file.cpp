@@ -260,15 +260,9 @@ bool LoadGameData(uint8_t* image, size_t length) {
 
 namespace {
 
-char* CopyText(const std::string& text) {
-    auto* copy = static_cast<char*>(ZQ_AllocNoClear(text.size() + 1));
-    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 void ReplaceText(char*& slot, const std::string& text) {
     ZQ_Free(slot);
-    slot = CopyText(text);
+    slot = ZQStrNDup(text.data(), text.size());
 }
 
 // The path beside the data file with the file's own name replaced, or "" when
@@ -359,7 +353,7 @@ int RunnerLoadGame() {
         GameLoad_ShowMessage(message.c_str());
         return -1;
     }
-    if (g_pOrigName == nullptr) g_pOrigName = CopyText(path);
+    if (g_pOrigName == nullptr) g_pOrigName = ZQStrNDup(path.data(), path.size());
     return 0;
 }
 

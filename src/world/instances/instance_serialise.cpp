@@ -6,48 +6,79 @@
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
-#include "core/base/real_to_int.h"
 #include "core/values/buffer.h"
 #include "core/values/rvalue.h"
+#include "core/values/save_record.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 
 namespace {
 
-void Put(IBuffer* buffer, eBuffer_Type type, double value) {
-    RValue v = RValue_Real(value);
-    buffer->Write(type, &v);
-}
-void PutS32(IBuffer* buffer, int32_t n) {
-    Put(buffer, eBuffer_S32, n);
-}
-void PutBool(IBuffer* buffer, bool b) {
-    Put(buffer, eBuffer_S32, b ? 1 : 0);
-}
-void PutF32(IBuffer* buffer, float f) {
-    Put(buffer, eBuffer_F32, f);
-}
-
-// Reads fields in order; the first failure sticks, so a reader can read a
-// whole record and check once.
-struct SPieceReader {
-    IBuffer* buffer;
-    bool ok = true;
-
-    double Get(eBuffer_Type type) {
-        if (!ok) return 0.0;
-        RValue v = RValue_Real(0.0);
-        if (buffer->Read(type, &v) != 0) {
-            ok = false;
-            return 0.0;
-        }
-        return REAL_RValue(&v);
-    }
-    int32_t S32() { return RealToInt32(Get(eBuffer_S32)); }
-    uint32_t U32() { return RealToUint32Wrapped(Get(eBuffer_U32)); }
-    bool Bool() { return S32() != 0; }
-    float F32() { return static_cast<float>(Get(eBuffer_F32)); }
+// The built-in fields of a piece, kept aside while a piece is read and
+// checked. The names are the instance's own, so one walk (VisitPiece) serves
+// the instance when writing and this record when reading.
+struct SInstancePiece {
+    int32_t i_id = 0;
+    bool i_deactivated = false;
+    int32_t i_objindex = 0;
+    int32_t i_spriteindex = 0;
+    float i_imageindex = 0, i_imagespeed = 0, i_imagescalex = 0, i_imagescaley = 0, i_imageangle = 0,
+          i_imagealpha = 0;
+    uint32_t i_imageblend = 0;
+    int32_t i_maskindex = 0;
+    float i_depth = 0;
+    bool i_precise = false;
+    float i_x = 0, i_y = 0, i_xstart = 0, i_ystart = 0, i_xprevious = 0, i_yprevious = 0, i_direction = 0,
+          i_speed = 0, i_friction = 0, i_gravitydir = 0, i_gravity = 0, i_hspeed = 0, i_vspeed = 0;
+    SBoundingBox i_bbox{};
+    bool i_visible = false, i_solid = false, i_persistent = false;
+    int32_t i_timer[INSTANCE_ALARM_COUNT] = {};
+    bool i_marked = false;
+    int32_t i_pathindex = 0;
+    float i_pathposition = 0, i_pathpositionprevious = 0, i_pathspeed = 0, i_pathscale = 0,
+          i_pathorientation = 0;
+    int32_t i_pathend = 0;
+    float i_pathxstart = 0, i_pathystart = 0;
+    int32_t i_timelineindex = 0;
+    float i_timelineprevposition = 0, i_timelineposition = 0, i_timelinespeed = 0;
+    bool i_timelinerunning = false, i_timelineloop = false, m_outsideRoom = false;
+    int32_t m_layerID = 0;
 };
+
+// The fixed part of the piece in order. `object` stands for i_objindex: an
+// instance without object writes -1 there.
+template <typename Io, typename T>
+void VisitPiece(Io& io, T& p, int32_t& object) {
+    io.S32(p.i_id);
+    io.Bool(p.i_deactivated);
+    io.S32(object);
+    io.S32(p.i_spriteindex);
+    for (float* f : {&p.i_imageindex, &p.i_imagespeed, &p.i_imagescalex, &p.i_imagescaley, &p.i_imageangle,
+                     &p.i_imagealpha})
+        io.F32(*f);
+    io.U32(p.i_imageblend);
+    io.S32(p.i_maskindex);
+    io.F32(p.i_depth);
+    io.Bool(p.i_precise);
+    for (float* f : {&p.i_x, &p.i_y, &p.i_xstart, &p.i_ystart, &p.i_xprevious, &p.i_yprevious, &p.i_direction,
+                     &p.i_speed, &p.i_friction, &p.i_gravitydir, &p.i_gravity, &p.i_hspeed, &p.i_vspeed})
+        io.F32(*f);
+    for (int32_t* n : {&p.i_bbox.left, &p.i_bbox.right, &p.i_bbox.top, &p.i_bbox.bottom}) io.S32(*n);
+    for (bool* b : {&p.i_visible, &p.i_solid, &p.i_persistent}) io.Bool(*b);
+    for (int32_t& alarm : p.i_timer) io.S32(alarm);
+    io.Bool(p.i_marked);
+    io.S32(p.i_pathindex);
+    for (float* f :
+         {&p.i_pathposition, &p.i_pathpositionprevious, &p.i_pathspeed, &p.i_pathscale, &p.i_pathorientation})
+        io.F32(*f);
+    io.S32(p.i_pathend);
+    io.F32(p.i_pathxstart);
+    io.F32(p.i_pathystart);
+    io.S32(p.i_timelineindex);
+    for (float* f : {&p.i_timelineprevposition, &p.i_timelineposition, &p.i_timelinespeed}) io.F32(*f);
+    for (bool* b : {&p.i_timelinerunning, &p.i_timelineloop, &p.m_outsideRoom}) io.Bool(*b);
+    io.S32(p.m_layerID);
+}
 
 bool SpriteIndexValid(int32_t index) {
     return index == -1 || Sprite_Exists(index);
@@ -59,35 +90,12 @@ bool SpriteIndexValid(int32_t index) {
 // without object again rather than one of object 0.
 void CInstance::Serialise(IBuffer* buffer) {
     if (m_bboxDirty) Compute_BoundingBox(true);
-    PutS32(buffer, i_id);
-    PutBool(buffer, i_deactivated);
-    PutS32(buffer, m_pObject != nullptr ? i_objindex : -1);
-    PutS32(buffer, i_spriteindex);
-    for (float f : {i_imageindex, i_imagespeed, i_imagescalex, i_imagescaley, i_imageangle, i_imagealpha})
-        PutF32(buffer, f);
-    Put(buffer, eBuffer_U32, i_imageblend);
-    PutS32(buffer, i_maskindex);
-    PutF32(buffer, i_depth);
-    PutBool(buffer, i_precise);
-    for (float f : {i_x, i_y, i_xstart, i_ystart, i_xprevious, i_yprevious, i_direction, i_speed, i_friction,
-                    i_gravitydir, i_gravity, i_hspeed, i_vspeed})
-        PutF32(buffer, f);
-    for (int32_t n : {i_bbox.left, i_bbox.right, i_bbox.top, i_bbox.bottom}) PutS32(buffer, n);
-    for (bool b : {i_visible, i_solid, i_persistent}) PutBool(buffer, b);
-    for (int32_t alarm : i_timer) PutS32(buffer, alarm);
-    PutBool(buffer, i_marked);
-    PutS32(buffer, i_pathindex);
-    for (float f : {i_pathposition, i_pathpositionprevious, i_pathspeed, i_pathscale, i_pathorientation})
-        PutF32(buffer, f);
-    PutS32(buffer, i_pathend);
-    PutF32(buffer, i_pathxstart);
-    PutF32(buffer, i_pathystart);
-    PutS32(buffer, i_timelineindex);
-    for (float f : {i_timelineprevposition, i_timelineposition, i_timelinespeed}) PutF32(buffer, f);
-    for (bool b : {i_timelinerunning, i_timelineloop, m_outsideRoom}) PutBool(buffer, b);
-    PutS32(buffer, m_layerID);
+    SaveRecordWriter out(buffer);
+    int32_t object = m_pObject != nullptr ? i_objindex : -1;
+    VisitPiece(out, *this, object);
     if (m_slots != nullptr) {
-        PutS32(buffer, g_nInstanceVariables);
+        int32_t count = g_nInstanceVariables;
+        out.S32(count);
         const RValue unset = RValue_Undefined();
         for (int32_t i = 0; i < g_nInstanceVariables; ++i)
             (i < m_slotCount ? &m_slots[i] : &unset)->Serialise(buffer);
@@ -99,41 +107,10 @@ void CInstance::Serialise(IBuffer* buffer) {
 // Stored values beyond the instance's slots are read and dropped, so the
 // buffer position still ends after the last of them.
 bool CInstance::DeSerialise(IBuffer* buffer, bool addToLists) {
-    SPieceReader in{buffer};
-    const int32_t id = in.S32();
-    const bool deactivated = in.Bool();
-    const int32_t object = in.S32();
-    const int32_t sprite = in.S32();
-    float image[6];
-    for (float& f : image) f = in.F32();
-    const uint32_t blend = in.U32();
-    const int32_t mask = in.S32();
-    const float depth = in.F32();
-    const bool precise = in.Bool();
-    float motion[13];
-    for (float& f : motion) f = in.F32();
-    SBoundingBox box;
-    box.left = in.S32();
-    box.right = in.S32();
-    box.top = in.S32();
-    box.bottom = in.S32();
-    bool flags[3];
-    for (bool& b : flags) b = in.Bool();
-    int32_t alarms[INSTANCE_ALARM_COUNT];
-    for (int32_t& alarm : alarms) alarm = in.S32();
-    const bool marked = in.Bool();
-    const int32_t path = in.S32();
-    float pathValues[5];
-    for (float& f : pathValues) f = in.F32();
-    const int32_t pathEnd = in.S32();
-    const float pathXStart = in.F32();
-    const float pathYStart = in.F32();
-    const int32_t timeline = in.S32();
-    float timelineValues[3];
-    for (float& f : timelineValues) f = in.F32();
-    bool timelineFlags[3];
-    for (bool& b : timelineFlags) b = in.Bool();
-    const int32_t layer = in.S32();
+    SaveRecordReader in(buffer);
+    SInstancePiece p;
+    VisitPiece(in, p, p.i_objindex);
+    const int32_t object = p.i_objindex;
     if (!in.ok) {
         Error_Show("Saved instance is truncated", false);
         return false;
@@ -142,7 +119,7 @@ bool CInstance::DeSerialise(IBuffer* buffer, bool addToLists) {
         Error_Show("Saved instance names an object that does not exist", false);
         return false;
     }
-    if (!SpriteIndexValid(sprite) || !SpriteIndexValid(mask)) {
+    if (!SpriteIndexValid(p.i_spriteindex) || !SpriteIndexValid(p.i_maskindex)) {
         Error_Show("Saved instance names a sprite that does not exist", false);
         return false;
     }
@@ -150,9 +127,9 @@ bool CInstance::DeSerialise(IBuffer* buffer, bool addToLists) {
     RValue* values = nullptr;
     int32_t kept = 0;
     if (m_slots != nullptr) {
-        const int32_t stored = in.S32();
         // Every stored value takes at least its 4-byte kind word.
-        if (!in.ok || stored < 0 || stored > (buffer->Size() - buffer->Tell()) / 4) {
+        const int32_t stored = in.Count(4);
+        if (!in.ok) {
             Error_Show("Saved instance variables are damaged", false);
             return false;
         }
@@ -177,48 +154,57 @@ bool CInstance::DeSerialise(IBuffer* buffer, bool addToLists) {
         }
     }
 
-    i_id = id;
-    i_deactivated = deactivated;
-    SetObjectIndex(object, addToLists && !deactivated);
-    i_spriteindex = sprite;
-    i_imageindex = image[0];
-    i_imagespeed = image[1];
-    i_imagescalex = image[2];
-    i_imagescaley = image[3];
-    i_imageangle = image[4];
-    i_imagealpha = image[5];
-    i_imageblend = blend;
-    i_maskindex = mask;
-    i_depth = depth;
-    i_precise = precise;
-    float* const motionFields[13] = {&i_x,         &i_y,         &i_xstart, &i_ystart,   &i_xprevious,
-                                     &i_yprevious, &i_direction, &i_speed,  &i_friction, &i_gravitydir,
-                                     &i_gravity,   &i_hspeed,    &i_vspeed};
-    for (int i = 0; i < 13; ++i) *motionFields[i] = motion[i];
-    i_bbox = box;
+    i_id = p.i_id;
+    i_deactivated = p.i_deactivated;
+    SetObjectIndex(object, addToLists && !p.i_deactivated);
+    i_spriteindex = p.i_spriteindex;
+    i_imageindex = p.i_imageindex;
+    i_imagespeed = p.i_imagespeed;
+    i_imagescalex = p.i_imagescalex;
+    i_imagescaley = p.i_imagescaley;
+    i_imageangle = p.i_imageangle;
+    i_imagealpha = p.i_imagealpha;
+    i_imageblend = p.i_imageblend;
+    i_maskindex = p.i_maskindex;
+    i_depth = p.i_depth;
+    i_precise = p.i_precise;
+    i_x = p.i_x;
+    i_y = p.i_y;
+    i_xstart = p.i_xstart;
+    i_ystart = p.i_ystart;
+    i_xprevious = p.i_xprevious;
+    i_yprevious = p.i_yprevious;
+    i_direction = p.i_direction;
+    i_speed = p.i_speed;
+    i_friction = p.i_friction;
+    i_gravitydir = p.i_gravitydir;
+    i_gravity = p.i_gravity;
+    i_hspeed = p.i_hspeed;
+    i_vspeed = p.i_vspeed;
+    i_bbox = p.i_bbox;
     m_bboxDirty = false;
-    i_visible = flags[0];
-    i_solid = flags[1];
-    i_persistent = flags[2];
-    std::memcpy(i_timer, alarms, sizeof(i_timer));
-    i_marked = marked;
-    i_pathindex = path;
-    i_pathposition = pathValues[0];
-    i_pathpositionprevious = pathValues[1];
-    i_pathspeed = pathValues[2];
-    i_pathscale = pathValues[3];
-    i_pathorientation = pathValues[4];
-    i_pathend = pathEnd;
-    i_pathxstart = pathXStart;
-    i_pathystart = pathYStart;
-    i_timelineindex = timeline;
-    i_timelineprevposition = timelineValues[0];
-    i_timelineposition = timelineValues[1];
-    i_timelinespeed = timelineValues[2];
-    i_timelinerunning = timelineFlags[0];
-    i_timelineloop = timelineFlags[1];
-    m_outsideRoom = timelineFlags[2];
-    m_layerID = layer;
+    i_visible = p.i_visible;
+    i_solid = p.i_solid;
+    i_persistent = p.i_persistent;
+    std::memcpy(i_timer, p.i_timer, sizeof(i_timer));
+    i_marked = p.i_marked;
+    i_pathindex = p.i_pathindex;
+    i_pathposition = p.i_pathposition;
+    i_pathpositionprevious = p.i_pathpositionprevious;
+    i_pathspeed = p.i_pathspeed;
+    i_pathscale = p.i_pathscale;
+    i_pathorientation = p.i_pathorientation;
+    i_pathend = p.i_pathend;
+    i_pathxstart = p.i_pathxstart;
+    i_pathystart = p.i_pathystart;
+    i_timelineindex = p.i_timelineindex;
+    i_timelineprevposition = p.i_timelineprevposition;
+    i_timelineposition = p.i_timelineposition;
+    i_timelinespeed = p.i_timelinespeed;
+    i_timelinerunning = p.i_timelinerunning;
+    i_timelineloop = p.i_timelineloop;
+    m_outsideRoom = p.m_outsideRoom;
+    m_layerID = p.m_layerID;
     for (int32_t i = 0; i < kept; ++i) {
         FREE_RValue(&m_slots[i]);
         RValue_MoveInto(&m_slots[i], &values[i]);

@@ -14,6 +14,7 @@
 #include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
 #include "core/values/stream.h"
+#include "core/values/stream_record_list.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/motion/path.h"
 
@@ -70,45 +71,29 @@ void Path_Load(ImageReader& chunk) {
 bool Path_Load(CStream* stream, int64_t inflateLimit) {
     if (stream == nullptr) return false;
     g_Paths.Clear();
-    const int version = stream->ReadInteger();
-    if (version != 800 && version != 420) {
-        dbg_csol->Output("Path_Load: stream version %d is neither 800 nor 420\n", version);
-        return false;
-    }
-    // Every entry takes at least one word: its compressed record's length,
-    // or its "exists" word.
-    const int number = stream->ReadCount(4);
     try {
-        g_Paths.Reset(number);
-        // The points come out of the compressed records, so the whole load
-        // inflates at most the limit, however many records it has.
-        int64_t inflateBudget = inflateLimit;
-        for (int i = 0; i < number; ++i) {
-            std::unique_ptr<CStream> own;
-            CStream* entry = stream;
-            if (version == 800) {
-                own.reset(stream->ReadCompressedStream(inflateBudget));
-                if (!own) return false;
-                inflateBudget -= own->GetSize();
-                entry = own.get();
-            }
-            if (!entry->ReadBoolean()) continue;
-            char* name = entry->ReadString();
-            auto path = std::make_unique<CPath>();
-            CPath* filling = path.get();
-            try {
-                g_Paths.Put(i, std::move(path), name);
-            } catch (...) {
+        return Stream_ReadRecordList(
+            stream, "Path_Load", 420, inflateLimit,
+            [](int32_t count) {
+                g_Paths.Reset(count);
+                return true;
+            },
+            [](int32_t i, CStream* entry, int64_t&) {
+                char* name = entry->ReadString();
+                auto path = std::make_unique<CPath>();
+                CPath* filling = path.get();
+                try {
+                    g_Paths.Put(i, std::move(path), name);
+                } catch (...) {
+                    ZQ_Free(name);
+                    throw;
+                }
                 ZQ_Free(name);
-                throw;
-            }
-            ZQ_Free(name);
-            if (!filling->LoadFromStream(entry)) return false;
-        }
+                return filling->LoadFromStream(entry);
+            });
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,13 +24,15 @@ public:
 
     void S32(int32_t& v) { Put(eBuffer_S32, v); }
     void U32(uint32_t& v) { Put(eBuffer_U32, v); }
+    void S16(int16_t& v) { Put(eBuffer_S16, v); }
     void F32(float& v) { Put(eBuffer_F32, v); }
     void F64(double& v) { Put(eBuffer_F64, v); }
     void Bool(bool& b) { Put(eBuffer_S32, b ? 1 : 0); }
     // An unsigned field stored as s32, and a signed one stored as u32: the
-    // 32 bits are the same either way.
+    // 32 bits are the same either way (likewise the 16 bits of S16Bits).
     void S32Bits(uint32_t& v) { Put(eBuffer_S32, static_cast<int32_t>(v)); }
     void U32Bits(int32_t& v) { Put(eBuffer_U32, static_cast<uint32_t>(v)); }
+    void S16Bits(uint16_t& v) { Put(eBuffer_S16, v); }
     // A float kept as a whole number, truncated toward zero.
     void Whole(float& f) { Put(eBuffer_S32, RealToInt32(f)); }
     // A memory-manager text; null writes the buffer's null form (byte 4).
@@ -54,11 +56,13 @@ public:
 
     void S32(int32_t& v) { v = RealToInt32Wrapped(Get(eBuffer_S32)); }
     void U32(uint32_t& v) { v = RealToUint32Wrapped(Get(eBuffer_U32)); }
+    void S16(int16_t& v) { v = static_cast<int16_t>(RealToInt32Wrapped(Get(eBuffer_S16))); }
     void F32(float& v) { v = static_cast<float>(Get(eBuffer_F32)); }
     void F64(double& v) { v = Get(eBuffer_F64); }
     void Bool(bool& b) { b = RealToInt32Wrapped(Get(eBuffer_S32)) != 0; }
     void S32Bits(uint32_t& v) { v = static_cast<uint32_t>(RealToInt32Wrapped(Get(eBuffer_S32))); }
     void U32Bits(int32_t& v) { v = static_cast<int32_t>(RealToUint32Wrapped(Get(eBuffer_U32))); }
+    void S16Bits(uint16_t& v) { v = static_cast<uint16_t>(RealToInt32Wrapped(Get(eBuffer_S16))); }
     void Whole(float& f) { f = static_cast<float>(RealToInt32Wrapped(Get(eBuffer_S32))); }
     // Replaces the text with a new memory-manager copy of the string read;
     // the null form (the byte 4 alone) reads back as null, as it was written.
