@@ -13,16 +13,16 @@
 #include "core/base/memory_manager.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
+#include "model/assets/sprite.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/instances/instance_tree.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
 #include "world/collision/collision_pass.h"
 #include "world/collision/collision_queries.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
-#include "world/instances/instance_tree.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "core/values/ref_string.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "vm/debug_state.h"
-#include "world/instances/instance.h"
 #include "world/lifecycle/instance_variables.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "io/extensions.h"
 #include "io/extensions/native_calls.h"
 #include "library/library_builtins.h"
-#include "world/datafile/game_file.h"
+#include "model/datafile/game_file.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "core/settings/run_globals.h"
 #include "core/values/code.h"
 #include "frame/frame.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "platform/platform_hooks.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 #include "world/step/input_passes.h"
 
 // The hooks the runtime's lower layers call through, as the program installs

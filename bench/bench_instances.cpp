@@ -9,12 +9,12 @@
 #include "core/base/memory_manager.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 #include "world/lifecycle/instance_variables.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

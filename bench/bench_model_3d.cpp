@@ -11,6 +11,7 @@
 
 #include "core/base/memory_manager.h"
 #include "headless_gl.h"
+#include "model/datafile/options.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
@@ -18,7 +19,6 @@
 #include "render/model_3d.h"
 #include "render/primitive_3d.h"
 #include "render/vertex_batch.h"
-#include "world/datafile/options.h"
 
 namespace {
 

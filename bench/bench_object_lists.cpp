@@ -12,15 +12,15 @@
 #include "core/values/code.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "object_chunk.h"
 #include "platform/platform_hooks.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

@@ -30,13 +30,13 @@
 #include "core/base/memory_manager.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

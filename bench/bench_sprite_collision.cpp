@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "world/assets/sprite.h"
+#include "model/assets/sprite.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "fake_gl_layer.h"
 #include "headless_gl.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -29,7 +30,6 @@
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

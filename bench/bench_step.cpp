@@ -30,11 +30,11 @@
 #include "io/debugger.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "platform/platform_hooks.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 #include "world/step/event_passes.h"
 
 // The hooks the runtime's lower layers call through, as the program installs

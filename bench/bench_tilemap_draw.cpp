@@ -21,6 +21,9 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "headless_gl.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/objects/object_type.h"
 #include "platform/platform_hooks.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
@@ -39,9 +42,6 @@
 #include "sprites/sprite_table.h"
 #include "sprites/tilemap_draw.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/objects/object_type.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

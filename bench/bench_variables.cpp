@@ -12,9 +12,9 @@
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

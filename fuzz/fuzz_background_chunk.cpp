@@ -15,11 +15,11 @@
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "core/settings/header_globals.h"
+#include "model/datafile/game_file.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
-#include "world/datafile/game_file.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "io/debugger.h"
 #include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
+#include "model/instances/instance.h"
 #include "vm/machine.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "core/base/game_image.h"
 #include "core/settings/header_globals.h"
 #include "data_mutations.h"
+#include "model/datafile/game_file.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
 #include "sprites/text.h"
-#include "world/datafile/game_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     init_csol = dbg_csol = &g_dummyConsole;

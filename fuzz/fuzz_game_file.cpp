@@ -17,6 +17,12 @@
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "data_mutations.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
+#include "model/objects/timeline.h"
 #include "platform/platform_hooks.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -24,12 +30,6 @@
 #include "sprites/sprite_table.h"
 #include "vm/garbage_collector.h"
 #include "vm/standard_objects.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
-#include "world/objects/timeline.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

@@ -20,8 +20,8 @@
 #include "core/base/memory_manager.h"
 #include "core/os/ini_file.h"
 #include "engine/game_prepare.h"
+#include "model/datafile/game_file.h"
 #include "platform/platform_hooks.h"
-#include "world/datafile/game_file.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

@@ -10,10 +10,10 @@
 #include "core/base/error.h"
 #include "core/values/buffer.h"
 #include "core/values/object_base.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

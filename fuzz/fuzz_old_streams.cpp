@@ -12,12 +12,12 @@
 #include "core/base/memory_manager.h"
 #include "core/values/script.h"
 #include "core/values/stream.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "platform/platform_hooks.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/object_type.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

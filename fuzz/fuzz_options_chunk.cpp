@@ -9,8 +9,8 @@
 
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
-#include "world/datafile/language.h"
-#include "world/datafile/options.h"
+#include "model/datafile/language.h"
+#include "model/datafile/options.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "io/saved_games.h"
+#include "model/datafile/game_file.h"
 #include "object_chunk.h"
 #include "platform/platform_hooks.h"
 #include "room/room.h"
 #include "room_chunk.h"
 #include "world/builtins/game_builtin_hooks.h"
-#include "world/datafile/game_file.h"
 
 namespace {
 

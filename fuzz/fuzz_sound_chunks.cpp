@@ -13,7 +13,7 @@
 #include "core/base/console.h"
 #include "core/base/game_image.h"
 #include "data_mutations.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     init_csol = &g_dummyConsole;

@@ -14,8 +14,8 @@
 #include "core/base/game_image.h"
 #include "core/settings/header_globals.h"
 #include "data_mutations.h"
-#include "world/assets/sprite.h"
-#include "world/datafile/game_file.h"
+#include "model/assets/sprite.h"
+#include "model/datafile/game_file.h"
 
 namespace {
 

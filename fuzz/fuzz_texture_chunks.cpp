@@ -17,6 +17,7 @@
 #include "core/base/game_image.h"
 #include "core/settings/header_globals.h"
 #include "data_mutations.h"
+#include "model/datafile/game_file.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/texture.h"
@@ -24,7 +25,6 @@
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/datafile/game_file.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/base/game_image.h"
+#include "model/assets/sprite.h"
 #include "render/vertex_batch.h"
 #include "sprites/vector_data.h"
 #include "sprites/vector_draw.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -28,6 +28,8 @@
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "vm/bytecode.h"
 #include "vm/exceptions.h"
@@ -35,8 +37,6 @@
 #include "vm/interpreter.h"
 #include "vm/machine.h"
 #include "vm/runtime_hooks.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -22,6 +22,7 @@ unit_of() {
     local p=$1
     case $p in
         world/*/*) p=${p#world/}; echo "world/${p%%/*}" ;;
+        model/*/*) p=${p#model/}; echo "model/${p%%/*}" ;;
         core/*/*) p=${p#core/}; echo "core/${p%%/*}" ;;
         */*) echo "${p%%/*}" ;;
         *) echo "" ;;

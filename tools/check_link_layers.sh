@@ -46,7 +46,7 @@ nm -A "$@" | awk '
         sub(/.*\/src\//, "", rel)
         n = split(rel, part, "/")
         if (n < 2) next # an object outside the layered folders
-        unit = ((part[1] == "world" || part[1] == "core") && n > 2) ? part[1] "/" part[2] : part[1]
+        unit = ((part[1] == "world" || part[1] == "model" || part[1] == "core") && n > 2) ? part[1] "/" part[2] : part[1]
         if ($2 == "U") print "U\t" unit "\t" $3
         else if ($2 ~ /^[TDBRVWu]$/) print "D\t" unit "\t" $3
     }' > "$table"

@@ -21,7 +21,7 @@ fi
 printf '%s\n' "$files" | perl -e '
 use strict;
 use warnings;
-my $units = "core|mixer|data|world|room|render|sprites|library|audio|io|engine|vm|physics|skeleton|frame|platform";
+my $units = "core|mixer|data|model|world|room|render|sprites|library|audio|io|engine|vm|physics|skeleton|frame|platform";
 my $from_root = qr{(?<![\w/.<>\-])((?:src|tests|tools|games|bench|fuzz)/[\w./<>*{}\-]*)};
 my $from_src = qr{(?<![\w/.<>\-])((?:$units)/[\w./\-]*\.(?:h|cpp|txt|sh))(?![\w/])};
 my $status = 0;

@@ -4,7 +4,7 @@
 #include "audio/legacy_sound.h"
 #include "audio/sound_assets.h"
 #include "audio/sound_system.h"
-#include "world/datafile/chunk_loaders.h"
+#include "model/datafile/chunk_loaders.h"
 
 void Audio_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("SOND"), [](ImageReader& chunk) {

@@ -13,7 +13,7 @@
 #include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "mixer/mixer_api.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 namespace {
 

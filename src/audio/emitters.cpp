@@ -12,7 +12,7 @@
 #include "core/settings/run_settings.h"
 #include "data/ds_map.h"
 #include "mixer/mixer_api.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 std::vector<std::unique_ptr<CEmitter>> emitters;
 std::unique_ptr<CListener> g_pAudioListener;

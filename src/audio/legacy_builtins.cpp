@@ -13,7 +13,7 @@
 #include "core/settings/run_settings.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 namespace {
 

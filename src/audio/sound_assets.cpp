@@ -15,7 +15,7 @@
 #include "core/registries/resource_name_hooks.h"
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 SoundTable g_AudioSounds;
 std::vector<std::optional<std::string>> g_AudioNames;

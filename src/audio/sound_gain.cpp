@@ -14,8 +14,8 @@
 #include "core/settings/header_globals.h"
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
+#include "model/datafile/options.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
 
 namespace {
 

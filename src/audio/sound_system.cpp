@@ -15,7 +15,7 @@
 #include "core/base/console.h"
 #include "core/base/profile.h"
 #include "core/settings/run_settings.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 namespace {
 

@@ -76,7 +76,7 @@ void Sound_SystemInit();
 // read "SOND", "AGRP" and "AUDO").
 bool Audio_NewSystem();
 // Registers those loaders and the sound tables' reset with the data file's
-// walk (world/datafile/chunk_loaders.h).
+// walk (model/datafile/chunk_loaders.h).
 void Audio_RegisterChunkLoaders();
 // Game end: every voice soft-stopped.
 void Audio_StopAll();

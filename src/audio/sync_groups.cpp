@@ -52,7 +52,7 @@
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_debug.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 namespace {
 

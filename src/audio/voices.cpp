@@ -16,7 +16,7 @@
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 std::vector<std::unique_ptr<CNoise>> playingsounds;
 std::vector<unsigned> g_pAudioSources;

@@ -25,10 +25,10 @@
 #include "io/debugger.h"
 #include "io/http_requests.h"
 #include "io/profiler.h"
+#include "model/instances/instance.h"
 #include "render/graphics_device.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
 
 namespace {
 

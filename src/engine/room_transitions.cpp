@@ -30,6 +30,11 @@
 #include "io/profiler.h"
 #include "io/saved_game_hooks.h"
 #include "io/saved_games.h"
+#include "model/datafile/game_header.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
 #include "render/render_state.h"
@@ -41,12 +46,7 @@
 #include "sprites/particle_system.h"
 #include "sprites/text.h"
 #include "vm/garbage_collector.h"
-#include "world/datafile/game_header.h"
-#include "world/datafile/options.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -21,6 +21,10 @@
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
 #include "frame/window_views.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
@@ -42,11 +46,7 @@
 #include "sprites/layer_draw.h"
 #include "sprites/particle_draw.h"
 #include "sprites/skeleton_hooks.h"
-#include "world/assets/sprite.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 int32_t g_OldApplicationWidth = 0, g_OldApplicationHeight = 0;
 bool g_creatingApplicationSurface = false;

@@ -9,6 +9,8 @@
 #include "frame/frame.h"
 #include "frame/gui_view.h"
 #include "frame/window_views.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "render/graphics_device.h"
 #include "render/view.h"
 #include "render/view_hooks.h"
@@ -17,8 +19,6 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -30,13 +30,13 @@
 #include "core/values/variables.h"
 #include "frame/room_views.h"
 #include "io/saved_game_hooks.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/builtins/game_builtin_hooks.h"
 #include "world/input/device_hooks.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 RunRoomListHooks g_runRoomListHooks;
 

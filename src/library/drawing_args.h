@@ -11,9 +11,9 @@
 #include "core/base/real_to_int.h"
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
+#include "model/instances/instance.h"
 #include "render/draw_primitives.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace drawing_args {
 

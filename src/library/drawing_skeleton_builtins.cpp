@@ -19,11 +19,11 @@
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"
+#include "model/assets/sprite.h"
+#include "model/assets/sprite_table_hooks.h"
+#include "model/instances/instance.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
-#include "world/assets/sprite.h"
-#include "world/assets/sprite_table_hooks.h"
-#include "world/instances/instance.h"
 
 namespace {
 

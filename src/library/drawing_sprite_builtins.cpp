@@ -18,12 +18,12 @@
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_sprite_builtins.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
 #include "render/draw_primitives.h"
 #include "room/room.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 
 namespace {
 

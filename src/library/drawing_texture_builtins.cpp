@@ -15,6 +15,8 @@
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
 #include "library/drawing_helpers.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
@@ -24,8 +26,6 @@
 #include "sprites/background_table.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 
 namespace {
 

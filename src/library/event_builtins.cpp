@@ -20,10 +20,10 @@
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
-#include "world/datafile/game_header.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 
 bool g_fJSIgnoreBadRefs = false;
 

@@ -20,10 +20,10 @@
 #include "data/ds_tables.h"
 #include "frame/window_views.h"
 #include "library/gestures.h"
-#include "world/instances/instance.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "world/lifecycle/instance_variables.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 #include "world/step/event_passes.h"
 #include "world/step/gesture_hooks.h"
 

@@ -18,9 +18,9 @@
 #include "frame/gui_view.h"
 #include "frame/window_views.h"
 #include "library/gestures.h"
+#include "model/objects/event.h"
 #include "render/window_hooks.h"
 #include "world/input/input_state.h"
-#include "world/objects/event.h"
 
 std::vector<std::unique_ptr<CTouchAction>> g_TouchActions;
 std::vector<std::unique_ptr<CGesture>> g_Gestures;

@@ -11,8 +11,8 @@
 #include "data/ds_map.h"
 #include "frame/window_views.h"
 #include "library/gestures.h"
+#include "model/objects/event.h"
 #include "render/window_hooks.h"
-#include "world/objects/event.h"
 
 namespace {
 

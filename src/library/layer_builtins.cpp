@@ -26,9 +26,9 @@
 #include "core/values/ref_string.h"
 #include "library/drawing_helpers.h"
 #include "library/layer_builtins.h"
+#include "model/instances/instance.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] shared helpers

@@ -12,10 +12,10 @@
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "library/layer_builtins.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "library/layer_builtins.h"
+#include "model/instances/instance.h"
 #include "render/bitmap32.h"
 #include "render/view.h"
 #include "room/layer_manager.h"
@@ -29,7 +30,6 @@
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/tilemap_draw.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/values/rvalue.h"
 #include "library/library_builtins.h"
 #include "library/motion_grid.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "world/builtins/game_builtin_hooks.h"
-#include "world/instances/instance.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "core/values/rvalue.h"
 #include "data/ds_grid.h"
 #include "data/ds_tables.h"
+#include "model/instances/instance.h"
 #include "render/draw_primitives.h"
-#include "world/instances/instance.h"
 #include "world/motion/path.h"
 
 namespace {

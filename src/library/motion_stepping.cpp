@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "library/motion_grid.h"
+#include "model/instances/instance.h"
 #include "world/collision/collision_queries.h"
-#include "world/instances/instance.h"
 #include "world/motion/path.h"
 
 namespace Motion_Potential {

@@ -24,11 +24,11 @@
 #include "core/values/rvalue.h"
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

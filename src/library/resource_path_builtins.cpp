@@ -12,9 +12,9 @@
 #include "core/values/rvalue.h"
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
+#include "model/objects/timeline.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/timeline.h"
 
 namespace {
 

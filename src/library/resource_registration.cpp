@@ -22,14 +22,14 @@
 #include "core/values/arguments.h"
 #include "core/values/script.h"
 #include "library/resource_builtins.h"
+#include "model/objects/object_type.h"
+#include "model/objects/timeline.h"
 #include "render/user_shader.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/sprite_table.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/object_type.h"
-#include "world/objects/timeline.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
 #include "library/script_object_hooks.h"
+#include "model/assets/sprite.h"
+#include "model/datafile/options.h"
 #include "sprites/font.h"
 #include "sprites/font_table.h"
-#include "world/assets/sprite.h"
-#include "world/datafile/options.h"
 
 ScriptObjectHooks g_scriptObjectHooks;
 

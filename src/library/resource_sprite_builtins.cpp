@@ -33,6 +33,7 @@
 #include "core/values/rvalue.h"
 #include "library/resource_args.h"
 #include "library/resource_builtins.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/gl_layer.h"
 #include "render/image_decode.h"
@@ -44,7 +45,6 @@
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

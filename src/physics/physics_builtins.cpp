@@ -23,13 +23,13 @@
 #include "core/values/rvalue.h"
 #include "data/ds_list.h"
 #include "data/ds_tables.h"
+#include "model/assets/sprite_table_hooks.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
-#include "world/assets/sprite_table_hooks.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // from its object's physics settings, freed with the instance, a room's world
 // made, copied and deleted, and the phy_* built-in variables on the bodies.
 // Lower layers reach all of it through their hooks
-// (world/instances/physics_hooks.h, world/lifecycle/physics_variable_hooks.h).
+// (model/instances/physics_hooks.h, world/lifecycle/physics_variable_hooks.h).
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -13,15 +13,15 @@
 #include "core/os/timing_source.h"
 #include "core/settings/header_globals.h"
 #include "core/values/rvalue.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
+#include "model/instances/physics_hooks.h"
+#include "model/objects/object_type.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
-#include "world/instances/physics_hooks.h"
 #include "world/lifecycle/physics_variable_hooks.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

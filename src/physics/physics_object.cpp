@@ -13,9 +13,9 @@
 
 #include "core/base/error.h"
 #include "core/base/game_image.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "physics/physics_world.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "core/settings/run_settings.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
 #include "physics/physics_debug_render.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
 #include "world/step/event_passes.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "core/values/buffer.h"
+#include "model/assets/sprite.h"
 #include "physics/physics_world.h"
 #include "render/legacy_3d.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

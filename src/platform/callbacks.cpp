@@ -18,10 +18,10 @@
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
+#include "model/datafile/game_file.h"
 #include "platform/platform_builtins.h"
 #include "platform/platform_services.h"
 #include "platform/runner_app.h"
-#include "world/datafile/game_file.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include "io/debugger.h"
 #include "library/interaction_builtins.h"
 #include "library/interaction_hooks.h"
+#include "model/datafile/game_load_hooks.h"
 #include "platform/dialogs.h"
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "platform/message_window.h"
-#include "world/datafile/game_load_hooks.h"
 #include "world/step/async_events.h"
 
 DIALOG_REQ_CONTEXT* g_pFirstDialog = nullptr;

@@ -70,6 +70,6 @@ void Dialogs_Reset();
 // questions, text input, the message window, the file panels and the
 // synthetic keys.
 void Platform_InstallDialogHooks();
-// Fills the data file's message hook (world/datafile/game_load_hooks.h) with
+// Fills the data file's message hook (model/datafile/game_load_hooks.h) with
 // the error window.
 void Platform_InstallMessageHooks();

@@ -25,6 +25,9 @@
 #include "core/base/matrix.h"
 #include "core/os/timing.h"
 #include "core/settings/run_globals.h"
+#include "model/assets/sprite.h"
+#include "model/assets/sprite_table_hooks.h"
+#include "model/datafile/options.h"
 #include "platform/gamepads.h"
 #include "platform/gl_view.h"
 #include "platform/input_capture.h"
@@ -39,9 +42,6 @@
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/text.h"
-#include "world/assets/sprite.h"
-#include "world/assets/sprite_table_hooks.h"
-#include "world/datafile/options.h"
 #include "world/input/input_state.h"
 
 WindowMessage windowMessage;

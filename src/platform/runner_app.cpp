@@ -26,6 +26,8 @@
 #include "frame/gui_view.h"
 #include "frame/room_views.h"
 #include "io/http_client.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "platform/download_mode.h"
 #include "platform/gamepads.h"
 #include "platform/gl_view.h"
@@ -36,8 +38,6 @@
 #include "platform/window.h"
 #include "render/graphics_device.h"
 #include "render/rom_disk.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
 
 bool g_OSPauseEventRaised = false;

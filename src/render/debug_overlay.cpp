@@ -27,6 +27,7 @@
 #include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
+#include "model/datafile/options.h"
 #include "render/debug_overlay.h"
 #include "render/graphics_device.h"
 #include "render/overlay_font_data.h"
@@ -37,7 +38,6 @@
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
 #include "world/input/input_state.h"
 
 // ---------------------------------------------------------------------------

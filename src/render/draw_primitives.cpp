@@ -8,6 +8,7 @@
 
 #include "core/base/colour.h"
 #include "core/base/error.h"
+#include "model/datafile/options.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/legacy_3d.h"
@@ -15,7 +16,6 @@
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/datafile/options.h"
 
 int32_t Draw_Alpha = 255;
 float g_CoordFixScaleX = 1.0f, g_CoordFixScaleY = 1.0f;

@@ -19,10 +19,10 @@
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/values/arguments.h"
+#include "model/datafile/options.h"
 #include "render/gl_layer.h"
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
-#include "world/datafile/options.h"
 
 namespace {
 

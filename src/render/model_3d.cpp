@@ -20,9 +20,9 @@
 #include "core/os/load_save.h"
 #include "core/values/buffer_table.h"
 #include "core/values/stream.h"
+#include "model/datafile/options.h"
 #include "render/graphics_recorder.h"
 #include "render/primitive_3d.h"
-#include "world/datafile/options.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "core/settings/header_globals.h"
+#include "model/datafile/game_file.h"
 #include "render/draw_primitives.h"
 #include "render/texture.h"
 #include "render/texture_table.h"
-#include "world/datafile/game_file.h"
 
 int32_t* g_ZQTextures = nullptr;
 int32_t g_NumZQTextures = 0;

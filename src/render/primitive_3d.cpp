@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/base/colour.h"
+#include "model/datafile/options.h"
 #include "render/gl_layer.h"
 #include "render/graphics_recorder.h"
 #include "render/page_entry.h"
@@ -19,7 +20,6 @@
 #include "render/texture.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
-#include "world/datafile/options.h"
 
 SVertexNormal_Float g_prim_v[kPrim3DBufferSize];
 int32_t prim_numb = 0;

@@ -4,9 +4,9 @@
 // it is read.)
 #include "render/render_data_file.h"
 
+#include "model/datafile/chunk_loaders.h"
 #include "render/page_entry.h"
 #include "render/user_shader.h"
-#include "world/datafile/chunk_loaders.h"
 
 void Render_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("SHDR"), Shader_Load);

@@ -2,5 +2,5 @@
 #pragma once
 
 // Registers "TXTR" and "SHDR" with the data file's walk, and the resets of
-// the texture pages and user shaders (world/datafile/chunk_loaders.h).
+// the texture pages and user shaders (model/datafile/chunk_loaders.h).
 void Render_RegisterChunkLoaders();

@@ -12,11 +12,11 @@
 #include "core/values/save_record.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/camera_hooks.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 CameraHooks g_cameraHooks;
 

@@ -9,7 +9,7 @@
 #include "core/base/real_to_int.h"
 #include "core/values/buffer.h"
 #include "core/values/rvalue.h"
-#include "world/instances/instance.h"
+#include "model/instances/instance.h"
 
 CCameraManager g_CM;
 int32_t g_DefaultCameraID = -1;

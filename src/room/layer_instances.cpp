@@ -5,9 +5,9 @@
 #include "core/base/console.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
+#include "model/instances/instance.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace {
 

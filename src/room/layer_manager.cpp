@@ -11,10 +11,10 @@
 #include "core/base/console.h"
 #include "core/base/real_to_int.h"
 #include "core/values/ref_string.h"
+#include "model/instances/instance.h"
 #include "room/instance_life_hooks.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/instances/instance.h"
 
 bool CLayerManager::m_bInitialised = false;
 int32_t CLayerManager::m_CurrentElementID = 0;

@@ -1,10 +1,10 @@
 // The room's side of the instance tree: the count of instances marked for
 // removal, and discarding and rebuilding the tree around a mass removal.
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/instances/instance_tree.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
-#include "world/instances/instance_tree.h"
-#include "world/objects/object_type.h"
 
 // The count lives on the instance class: every way of destroying an instance
 // counts it there.

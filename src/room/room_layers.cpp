@@ -9,9 +9,9 @@
 #include "core/base/memory_manager.h"
 #include "core/settings/header_globals.h"
 #include "core/values/ref_string.h"
+#include "model/instances/instance.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace {
 

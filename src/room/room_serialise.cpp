@@ -12,10 +12,10 @@
 
 #include "core/base/error.h"
 #include "core/values/save_record.h"
+#include "model/instances/instance.h"
 #include "room/layer.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "core/base/game_image.h"
 #include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
+#include "model/datafile/chunk_loaders.h"
+#include "model/datafile/game_header.h"
+#include "model/datafile/game_load_hooks.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "world/datafile/chunk_loaders.h"
-#include "world/datafile/game_header.h"
-#include "world/datafile/game_load_hooks.h"
 
 float g_DisplayScaleX = 1.0f, g_DisplayScaleY = 1.0f;
 int g_DisplayOffsetX = 0, g_DisplayOffsetY = 0;

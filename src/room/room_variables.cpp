@@ -11,10 +11,10 @@
 #include "core/registries/builtin_variable_access.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
+#include "model/instances/instance.h"
 #include "room/background_hooks.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/instances/instance.h"
 
 using namespace builtin_vars;
 

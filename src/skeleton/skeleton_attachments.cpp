@@ -8,6 +8,7 @@
 #include "core/values/rvalue.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "model/assets/sprite.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "skeleton/runtime/atlas.h"
@@ -18,7 +19,6 @@
 #include "skeleton/runtime/skeleton_data.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "skeleton/runtime/attachment.h"
 #include "skeleton/runtime/skeleton.h"
 #include "skeleton/runtime/skeleton_bounds.h"
 #include "skeleton/skeleton_instance.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

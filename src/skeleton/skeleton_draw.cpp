@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/base/memory_manager.h"
+#include "model/instances/instance.h"
 #include "render/draw_primitives.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
@@ -17,7 +18,6 @@
 #include "skeleton/runtime/skeleton_data.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
-#include "world/instances/instance.h"
 
 namespace {
 

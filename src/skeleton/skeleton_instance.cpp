@@ -11,6 +11,9 @@
 #include "core/settings/header_globals.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "model/assets/sprite.h"
+#include "model/instances/skeleton_instance_hooks.h"
+#include "model/objects/event.h"
 #include "render/bitmap32.h"
 #include "room/room.h"
 #include "skeleton/runtime/atlas.h"
@@ -19,10 +22,7 @@
 #include "skeleton/runtime/skeleton_bounds.h"
 #include "skeleton/runtime/skeleton_data.h"
 #include "skeleton/skeleton_sprite.h"
-#include "world/assets/sprite.h"
-#include "world/instances/skeleton_instance_hooks.h"
 #include "world/lifecycle/instance_variables.h"
-#include "world/objects/event.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "model/assets/sprite.h"
 #include "skeleton/runtime/atlas.h"
 #include "skeleton/runtime/skeleton_data.h"
 #include "skeleton/runtime/skeleton_json.h"
 #include "skeleton/skeleton_text_key.h"
 #include "sprites/skeleton_hooks.h"
-#include "world/assets/sprite.h"
 
 CInstance* CSkeletonSprite::ms_drawInstance = nullptr;
 SkeletonTextureSource gs_skeletonTexture;

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "core/base/real_to_int.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "sprites/skeleton_hooks.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 namespace {
 constexpr int kEventDraw = 8;

@@ -19,6 +19,8 @@
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
 #include "render/bitmap32.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
@@ -34,8 +36,6 @@
 #include "sprites/instance_draw.h"
 #include "sprites/particle_draw.h"
 #include "sprites/tilemap_draw.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/colour.h"
+#include "model/assets/sprite.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
 #include "render/rom_disk.h"
@@ -15,7 +16,6 @@
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "sprites/particle_system.h"
-#include "world/assets/sprite.h"
 
 ZQTPageEntry* g_ParticleImages[kParticleShapeCount] = {};
 int32_t g_ParticleTextures[kParticleShapeCount + 1] = {-1, -1, -1, -1, -1, -1, -1, -1,

@@ -9,12 +9,12 @@
 #include "core/base/game_image.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/platform_bitmap.h"
 #include "sprites/skeleton_hooks.h"
 #include "sprites/vector_data.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

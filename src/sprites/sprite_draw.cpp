@@ -9,6 +9,7 @@
 #include "core/base/console.h"
 #include "core/base/profile.h"
 #include "core/settings/header_globals.h"
+#include "model/assets/sprite.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
 #include "render/sprite_cull_hooks.h"
@@ -18,7 +19,6 @@
 #include "room/camera_manager.h"
 #include "sprites/skeleton_hooks.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

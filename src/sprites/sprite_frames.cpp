@@ -11,6 +11,7 @@
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
@@ -18,7 +19,6 @@
 #include "render/read_back.h"
 #include "render/texture_table.h"
 #include "sprites/skeleton_hooks.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/base/memory_manager.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "sprites/vector_data.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
 #include "data/ds_map.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_draw.h"
 #include "room/room.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 #include "world/step/async_events.h"
 
 namespace {

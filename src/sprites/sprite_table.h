@@ -2,7 +2,7 @@
 // and those scripts add at run time (from image files, decoded pixels, other
 // sprites, or empty). Indexes are never reused: a deleted sprite leaves its
 // index empty. Everything holding a sprite number resolves it through
-// Sprite_Data (world/assets/sprite.h).
+// Sprite_Data (model/assets/sprite.h).
 //
 // Names are found by comparing the names themselves, so two names whose
 // hashes agree never stand for each other.
@@ -77,7 +77,7 @@ int Sprite_AddRecord(std::unique_ptr<CSprite> sprite, const char* name = nullptr
 // Registers the sprite module's chunk loaders ("SPRT", "BGND", "FONT",
 // "EMBI") and table resets with the data file's walk.
 void Sprites_RegisterChunkLoaders();
-// Lends the table to the world (world/assets/sprite_table_hooks.h).
+// Lends the table to the world (model/assets/sprite_table_hooks.h).
 void Sprites_InstallSpriteTableHooks();
 
 // Makes the running room's instances (active and deactivated) that show

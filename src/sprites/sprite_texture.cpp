@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "core/base/memory_manager.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "sprites/vector_data.h"
-#include "world/assets/sprite.h"
 
 bool CSprite::ms_ignoreCull = false;
 

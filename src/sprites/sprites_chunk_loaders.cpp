@@ -1,11 +1,11 @@
 // The sprite module's chunks of the data file: sprites, backgrounds, fonts,
 // and the embedded images the particle shapes are taken from.
+#include "model/datafile/chunk_loaders.h"
 #include "render/page_entry.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
 #include "sprites/particle_draw.h"
 #include "sprites/sprite_table.h"
-#include "world/datafile/chunk_loaders.h"
 
 void Sprites_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("SPRT"), [](ImageReader& chunk) { Sprite_Load(chunk); });

@@ -10,12 +10,12 @@
 #include "core/base/utf8.h"
 #include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
+#include "model/datafile/options.h"
 #include "render/draw_primitives.h"
 #include "render/texture_table.h"
 #include "sprites/font.h"
 #include "sprites/font_builtin_data.h"
 #include "sprites/font_table.h"
-#include "world/datafile/options.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
 #include "core/values/stream.h"
+#include "model/assets/sprite.h"
 #include "render/image_decode.h"
 #include "render/texture_table.h"
 #include "sprites/vector_data.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
 #include "core/os/load_save.h"
+#include "model/assets/sprite.h"
 #include "render/texture_table.h"
 #include "sprites/vector_data.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "core/base/console.h"
 #include "core/base/real_to_int.h"
+#include "model/assets/sprite.h"
 #include "render/page_entry.h"
 #include "render/render_state.h"
 #include "render/texture.h"
@@ -30,7 +31,6 @@
 #include "render/view.h"
 #include "sprites/vector_data.h"
 #include "sprites/vector_draw.h"
-#include "world/assets/sprite.h"
 
 bool g_SWF_AA = false;
 float g_AA_extrascale = 1.0f;

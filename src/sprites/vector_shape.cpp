@@ -12,11 +12,11 @@
 #include <cmath>
 
 #include "core/base/matrix.h"
+#include "model/assets/sprite.h"
 #include "render/render_state.h"
 #include "sprites/sprite_table.h"
 #include "sprites/vector_data.h"
 #include "sprites/vector_draw.h"
-#include "world/assets/sprite.h"
 #include "world/collision/geometry_tests.h"
 
 namespace {

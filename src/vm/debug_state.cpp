@@ -15,6 +15,10 @@
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 #include "data/ds_tables.h"
+#include "model/assets/sprite.h"
+#include "model/assets/sprite_table_hooks.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
 #include "physics/physics_object.h"
 #include "render/draw_primitives.h"
 #include "render/render_settings.h"
@@ -24,10 +28,6 @@
 #include "vm/debug_state.h"
 #include "vm/machine.h"
 #include "vm/property_iterator.h"
-#include "world/assets/sprite.h"
-#include "world/assets/sprite_table_hooks.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
 #include "world/lifecycle/physics_variable_hooks.h"
 
 const std::vector<std::string>* g_pDebugPatchStrings = nullptr;

@@ -47,10 +47,10 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 #include "data/ds_tables.h"
+#include "model/instances/instance.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -22,6 +22,11 @@
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "model/assets/sprite_table_hooks.h"
+#include "model/datafile/game_load_hooks.h"
+#include "model/instances/script_object_hooks.h"
+#include "model/objects/object_type.h"
+#include "model/objects/timeline.h"
 #include "render/user_shader.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
@@ -30,12 +35,7 @@
 #include "vm/conversions.h"
 #include "vm/properties.h"
 #include "vm/standard_objects.h"
-#include "world/assets/sprite_table_hooks.h"
-#include "world/datafile/game_load_hooks.h"
-#include "world/instances/script_object_hooks.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/object_type.h"
-#include "world/objects/timeline.h"
 
 ZQObjectBase* g_pVTObject = nullptr;
 

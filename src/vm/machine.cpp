@@ -26,6 +26,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
+#include "model/instances/instance.h"
 #include "vm/bytecode.h"
 #include "vm/call_frame.h"
 #include "vm/debug_hooks.h"
@@ -34,7 +35,6 @@
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
 #include "vm/machine_stack.h"
-#include "world/instances/instance.h"
 
 VMExec* g_pCurrentExec = nullptr;
 VMExec* g_caughtExec = nullptr;

@@ -6,11 +6,11 @@
 #include "core/values/value_text.h"
 #include "core/values/variables.h"
 #include "library/script_object_hooks.h"
+#include "model/instances/instance.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
 #include "vm/properties.h"
 #include "vm/reentry_guard.h"
-#include "world/instances/instance.h"
 
 namespace {
 

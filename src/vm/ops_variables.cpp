@@ -14,6 +14,8 @@
 #include "core/values/object_base.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
+#include "model/datafile/game_file.h"
+#include "model/instances/instance.h"
 #include "vm/bytecode.h"
 #include "vm/calls.h"
 #include "vm/conversions.h"
@@ -22,8 +24,6 @@
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
 #include "vm/properties.h"
-#include "world/datafile/game_file.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 // instance.
 #include <cstdint>
 
+#include "model/instances/instance.h"
 #include "vm/bytecode.h"
 #include "vm/calls.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
-#include "world/instances/instance.h"
 #include "world/lifecycle/with_iterator.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "core/values/ref_string.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
+#include "model/datafile/options.h"
 #include "ogg_fixture.h"
-#include "world/datafile/options.h"
 
 namespace {
 

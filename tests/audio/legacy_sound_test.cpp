@@ -18,10 +18,10 @@
 #include "core/settings/run_settings.h"
 #include "function_call.h"
 #include "mixer/mixer_api.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/options.h"
 #include "room/room.h"
 #include "sound_fixture.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/options.h"
 
 namespace {
 

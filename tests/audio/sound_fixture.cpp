@@ -12,8 +12,8 @@
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_mix.h"
+#include "model/datafile/options.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
 
 void RecordingConsole::Output(const char* format, ...) {
     char line[1024];

@@ -19,9 +19,9 @@
 #include "core/os/thread.h"
 #include "core/settings/graphics_perf.h"
 #include "mixer/mixer_debug.h"
+#include "model/datafile/options.h"
 #include "ogg_fixture.h"
 #include "wait_event.h"
-#include "world/datafile/options.h"
 
 namespace {
 

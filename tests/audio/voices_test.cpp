@@ -10,8 +10,8 @@
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_context.h"
+#include "model/datafile/options.h"
 #include "sound_fixture.h"
-#include "world/datafile/options.h"
 
 namespace {
 

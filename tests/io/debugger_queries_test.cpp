@@ -30,6 +30,7 @@
 #include "io/network/socket.h"
 #include "library/builtin_family_hooks.h"
 #include "lined_code.h"
+#include "model/instances/instance.h"
 #include "network_loopback.h"
 #include "test_values.h"
 #include "vm/breakpoints.h"
@@ -38,7 +39,6 @@
 #include "vm/debug_state.h"
 #include "vm/interpreter.h"
 #include "vm/machine.h"
-#include "world/instances/instance.h"
 #include "world/run/debug_info.h"
 
 extern char* g_pszDebuggerErrorMsg;

@@ -29,12 +29,12 @@
 #include "io/extensions.h"
 #include "io/extensions/native_calls.h"
 #include "library/library_builtins.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "room_chunk.h"
 #include "test_game.h"
 #include "test_values.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 #include "world/run/command_line.h"
 
 namespace {

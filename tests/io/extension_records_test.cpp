@@ -14,8 +14,8 @@
 #include "game_data_writer.h"
 #include "io/extensions.h"
 #include "io/extensions/extension_records.h"
+#include "model/datafile/game_file.h"
 #include "stream_bytes.h"
-#include "world/datafile/game_file.h"
 
 namespace {
 

@@ -23,6 +23,10 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "io/saved_games.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "object_chunk.h"
 #include "platform/virtual_keys.h"
 #include "room/layer_manager.h"
@@ -31,10 +35,6 @@
 #include "room_chunk.h"
 #include "temp_save_area.h"
 #include "world/builtins/game_builtin_hooks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include "library/action_builtins.h"
 #include "library/library_builtins.h"
 #include "library/particle_builtins.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/objects/event.h"
 #include "sprites/particle_system.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 #include "world/instance_fixture.h"
 #include "world/lifecycle/instance_life.h"
-#include "world/objects/event.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "function_call.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "render/image_decode.h"
 #include "sprite_chunk.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 // Num with a sentinel for any other kind, so the failed check is not followed
 // by a plausible number.

@@ -15,13 +15,13 @@
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
 #include "library/library_builtins.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"
 #include "render/surface.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 
 namespace {
 

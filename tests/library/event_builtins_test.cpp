@@ -20,8 +20,8 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "library/event_builtins.h"
+#include "model/datafile/game_header.h"
 #include "room/room.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include "header_chunk.h"
 #include "library/layer_builtins.h"
 #include "library/library_builtins.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "library/builtin_family_hooks.h"
 #include "library/library_builtins.h"
 #include "library/resource_builtins.h"
-#include "world/datafile/game_header.h"
+#include "model/datafile/game_header.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/objects/object_type.h"
 #include "object_chunk.h"
 #include "resource_fixture.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

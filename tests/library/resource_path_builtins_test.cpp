@@ -12,10 +12,10 @@
 #include "core/base/error.h"
 #include "core/settings/run_state.h"
 #include "error_capture.h"
+#include "model/objects/timeline.h"
 #include "resource_fixture.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/timeline.h"
 
 namespace {
 

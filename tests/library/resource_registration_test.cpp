@@ -15,11 +15,11 @@
 #include "core/settings/header_globals.h"
 #include "core/values/script.h"
 #include "library/resource_builtins.h"
+#include "model/assets/sprite.h"
+#include "model/objects/object_type.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -25,6 +25,11 @@
 #include "function_call.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/assets/sprite.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/datafile/options.h"
 #include "one_script_game.h"
 #include "resource_fixture.h"
 #include "sound_chunks.h"
@@ -32,11 +37,6 @@
 #include "sprites/font_table.h"
 #include "sprites/sprite_table.h"
 #include "temp_save_area.h"
-#include "world/assets/sprite.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/datafile/options.h"
 
 namespace {
 

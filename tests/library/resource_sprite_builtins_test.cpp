@@ -26,6 +26,11 @@
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "image_fixtures.h"
+#include "model/assets/sprite.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "quad_page.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
@@ -37,11 +42,6 @@
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
-#include "world/assets/sprite.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include "library/drawing_sprite_builtins.h"
 #include "library/library_builtins.h"
 #include "library/resource_builtins.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
 #include "render/draw_primitives.h"
 #include "render/graphics_device.h"
 #include "render/render_target.h"
@@ -35,8 +37,6 @@
 #include "sprites/sprite_table.h"
 #include "sprites/vector_fixture.h"
 #include "temp_path.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "error_capture.h"
+#include "model/instances/physics_hooks.h"
 #include "physics_scene.h"
-#include "world/instances/physics_hooks.h"
 
 namespace {
 

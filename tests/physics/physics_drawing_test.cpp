@@ -14,6 +14,7 @@
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
 #include "headless_gl.h"
+#include "model/assets/sprite.h"
 #include "physics/physics_debug_render.h"
 #include "physics_scene.h"
 #include "render/bitmap32.h"
@@ -27,7 +28,6 @@
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

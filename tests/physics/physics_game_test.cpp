@@ -17,6 +17,8 @@
 #include "engine/startup.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/code_binding.h"
+#include "model/instances/instance.h"
 #include "object_chunk.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
@@ -24,8 +26,6 @@
 #include "sprite_chunk.h"
 #include "temp_path.h"
 #include "world/builtins/room_control.h"
-#include "world/datafile/code_binding.h"
-#include "world/instances/instance.h"
 
 namespace {
 

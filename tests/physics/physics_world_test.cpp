@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/settings/run_settings.h"
+#include "model/instances/physics_hooks.h"
 #include "physics_scene.h"
 #include "room/room.h"
-#include "world/instances/physics_hooks.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

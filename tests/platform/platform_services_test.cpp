@@ -23,6 +23,9 @@
 #include "frame/window_views.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "one_script_game.h"
 #include "platform/platform_builtins.h"
 #include "platform/platform_services.h"
@@ -32,9 +35,6 @@
 #include "room/room_table.h"
 #include "temp_save_area.h"
 #include "test_values.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 #include "world/input/input_state.h"
 
 #include <thread>

@@ -22,11 +22,11 @@
 #include "mixer/mixer_capture.h"
 #include "mixer/mixer_context.h"
 #include "mixer/mixer_device.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/options.h"
 #include "platform/sdl_audio_devices.h"
 #include "sound_chunks.h"
 #include "wait_event.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/options.h"
 
 namespace {
 

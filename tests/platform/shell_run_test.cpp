@@ -27,6 +27,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "http_test_server.h"
+#include "model/datafile/code_binding.h"
 #include "object_chunk.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
@@ -36,7 +37,6 @@
 #include "temp_path.h"
 #include "texture_chunks.h"
 #include "world/builtins/room_control.h"
-#include "world/datafile/code_binding.h"
 #include "zip_damage.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "fake_gl_layer.h"
 #include "function_call.h"
 #include "gl_device_fixture.h"
+#include "model/datafile/options.h"
 #include "render/draw_primitives.h"
 #include "render/gpu_builtins.h"
 #include "render/graphics_recorder.h"
@@ -24,7 +25,6 @@
 #include "render/texture_table.h"
 #include "temp_save_area.h"
 #include "test_values.h"
-#include "world/datafile/options.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "image_fixtures.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "options_chunk.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
@@ -33,8 +35,6 @@
 #include "sprites/font_table.h"
 #include "sprites/sprite_table.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

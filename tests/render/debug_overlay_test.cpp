@@ -14,6 +14,7 @@
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "headless_gl.h"
+#include "model/datafile/options.h"
 #include "render/graphics_device.h"
 #include "render/overlay_font_data.h"
 #include "render/overlay_hooks.h"
@@ -23,7 +24,6 @@
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
 #include "world/input/input_state.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include "error_capture.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
+#include "model/datafile/options.h"
 #include "render/draw_primitives.h"
 #include "render/legacy_3d.h"
 #include "render/render_settings.h"
 #include "render/render_state.h"
 #include "render/vertex_batch.h"
 #include "render/view.h"
-#include "world/datafile/options.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "error_capture.h"
 #include "fake_gl_layer.h"
 #include "function_call.h"
+#include "model/datafile/options.h"
 #include "render/draw_primitives.h"
 #include "render/gpu_builtins.h"
 #include "render/render_state.h"
 #include "render/vertex_batch.h"
 #include "test_values.h"
-#include "world/datafile/options.h"
 
 namespace {
 

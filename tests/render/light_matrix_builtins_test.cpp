@@ -17,11 +17,11 @@
 #include "error_capture.h"
 #include "fake_gl_layer.h"
 #include "function_call.h"
+#include "model/datafile/options.h"
 #include "render/gpu_builtins.h"
 #include "render/lights.h"
 #include "render/texture.h"
 #include "test_values.h"
-#include "world/datafile/options.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "console_capture.h"
 #include "core/values/buffer_table.h"
 #include "fake_gl_layer.h"
+#include "model/datafile/options.h"
 #include "render/graphics_recorder.h"
 #include "render/model_3d.h"
 #include "render/primitive_3d.h"
@@ -20,7 +21,6 @@
 #include "render/vertex_batch.h"
 #include "render/view.h"
 #include "temp_save_area.h"
-#include "world/datafile/options.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "console_capture.h"
 #include "fake_gl_layer.h"
+#include "model/datafile/options.h"
 #include "render/page_entry.h"
 #include "render/primitive_3d.h"
 #include "render/render_settings.h"
@@ -17,7 +18,6 @@
 #include "render/texture.h"
 #include "render/texture_table.h"
 #include "render/vertex_batch.h"
-#include "world/datafile/options.h"
 
 namespace {
 

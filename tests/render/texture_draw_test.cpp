@@ -14,6 +14,8 @@
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "quad_page.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
@@ -24,8 +26,6 @@
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

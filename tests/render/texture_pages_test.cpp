@@ -18,6 +18,8 @@
 #include "core/base/memory_manager.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
@@ -26,8 +28,6 @@
 #include "render/texture_table.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

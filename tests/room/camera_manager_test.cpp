@@ -19,13 +19,13 @@
 #include "core/values/variables.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

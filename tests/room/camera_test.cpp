@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "core/settings/header_globals.h"
+#include "model/instances/instance.h"
 #include "render/view.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/settings/header_globals.h"
+#include "model/instances/instance.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/settings/header_globals.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

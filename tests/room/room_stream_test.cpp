@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/settings/header_globals.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "old_stream_forms.h"
 #include "room/background_hooks.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "stream_bytes.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

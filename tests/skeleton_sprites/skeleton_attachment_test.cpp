@@ -12,6 +12,7 @@
 #include "core/values/rvalue.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "model/assets/sprite.h"
 #include "render/page_entry.h"
 #include "render/texture_table.h"
 #include "skeleton/runtime/atlas.h"
@@ -23,7 +24,6 @@
 #include "skeleton_files.h"
 #include "temp_path.h"
 #include "temp_save_area.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

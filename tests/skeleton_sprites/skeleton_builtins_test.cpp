@@ -17,13 +17,13 @@
 #include "function_call.h"
 #include "library/drawing_builtins.h"
 #include "library/library_builtins.h"
+#include "model/assets/sprite_table_hooks.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
 #include "temp_save_area.h"
-#include "world/assets/sprite_table_hooks.h"
 
 namespace {
 

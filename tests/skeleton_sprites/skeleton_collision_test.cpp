@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "skeleton/runtime/bone.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "square_skeleton.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_gl_layer.h"
+#include "model/assets/sprite.h"
 #include "render/texture_draw.h"
 #include "render/texture_table.h"
 #include "skeleton/runtime/atlas.h"
@@ -17,7 +18,6 @@
 #include "skeleton_files.h"
 #include "temp_path.h"
 #include "temp_save_area.h"
-#include "world/assets/sprite.h"
 
 TEST(SkeletonDraw, PackedColours) {
     spSkeleton skeleton{};

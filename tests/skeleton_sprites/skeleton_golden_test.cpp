@@ -11,6 +11,7 @@
 #include "function_call.h"
 #include "headless_gl.h"
 #include "library/library_builtins.h"
+#include "model/assets/sprite.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
 #include "render/render_context.h"
@@ -25,7 +26,6 @@
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
 #include "temp_save_area.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

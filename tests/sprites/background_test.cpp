@@ -22,6 +22,8 @@
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
 #include "image_fixtures.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
@@ -32,8 +34,6 @@
 #include "sprites/background_table.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/datafile/options.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/vertex_batch.h"
@@ -22,9 +25,6 @@
 #include "sprites/font_table.h"
 #include "sprites/text.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/datafile/options.h"
 
 namespace {
 

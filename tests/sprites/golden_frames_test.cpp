@@ -27,6 +27,10 @@
 #include "golden_frame.h"
 #include "header_chunk.h"
 #include "headless_gl.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "object_chunk.h"
 #include "render/draw_primitives.h"
 #include "render/gl_api.h"
@@ -44,11 +48,7 @@
 #include "sprite_chunk.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "gl_device_fixture.h"
 #include "golden_frame.h"
 #include "layer_scene.h"
+#include "model/datafile/code_binding.h"
+#include "model/instances/instance.h"
 #include "object_chunk.h"
 #include "render/bitmap32.h"
 #include "render/legacy_3d.h"
@@ -28,8 +30,6 @@
 #include "sprites/background_table.h"
 #include "sprites/layer_draw.h"
 #include "sprites/tilemap_draw.h"
-#include "world/datafile/code_binding.h"
-#include "world/instances/instance.h"
 
 namespace {
 

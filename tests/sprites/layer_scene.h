@@ -22,6 +22,8 @@
 #include "core/settings/header_globals.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "render/bitmap32.h"
 #include "render/image_decode.h"
 #include "room/layer.h"
@@ -30,8 +32,6 @@
 #include "sprite_fixture.h"
 #include "sprites/sprite_table.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 // Vertex colours and read-back pixels as 0xAABBGGRR.
 inline constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;

@@ -16,6 +16,8 @@
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "quad_page.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
@@ -29,8 +31,6 @@
 #include "sprite_chunk.h"
 #include "sprite_fixture.h"
 #include "texture_chunks.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "game_data_writer.h"
+#include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "sprite_chunk.h"
 #include "texture_chunks.h"
-#include "world/assets/sprite.h"
 
 // A writer-made data file of sprite records, kept alive while its sprites
 // are used (their packed masks stay in the image). Its "TPAG" chunk lists

@@ -12,10 +12,10 @@
 #include "http_delivery.h"
 #include "http_test_server.h"
 #include "image_fixtures.h"
+#include "model/assets/sprite.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
 #include "world/step/async_events.h"
 
 namespace {

@@ -23,6 +23,9 @@
 #include "game_data_writer.h"
 #include "gl_device_fixture.h"
 #include "header_chunk.h"
+#include "model/assets/sprite.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "render/bitmap32.h"
 #include "render/graphics_device.h"
 #include "render/image_decode.h"
@@ -37,9 +40,6 @@
 #include "sprites/sprite_table.h"
 #include "temp_path.h"
 #include "texture_chunks.h"
-#include "world/assets/sprite.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

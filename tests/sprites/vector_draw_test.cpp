@@ -10,6 +10,7 @@
 #include "console_capture.h"
 #include "fake_gl_layer.h"
 #include "gl_device_fixture.h"
+#include "model/assets/sprite.h"
 #include "render/render_state.h"
 #include "render/texture_draw.h"
 #include "render/vertex_batch.h"
@@ -18,7 +19,6 @@
 #include "sprites/vector_data.h"
 #include "sprites/vector_draw.h"
 #include "vector_fixture.h"
-#include "world/assets/sprite.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "code_chunks.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
-#include "world/datafile/game_file.h"
+#include "model/datafile/game_file.h"
 
 // Writes the file into `image` (which must outlive the loaded game) and loads
 // it; false, with the loader's reason in `why`, when it does not load.

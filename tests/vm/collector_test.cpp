@@ -18,10 +18,10 @@
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "model/instances/instance.h"
 #include "room/room.h"
 #include "test_values.h"
 #include "vm/garbage_collector.h"
-#include "world/instances/instance.h"
 
 namespace {
 

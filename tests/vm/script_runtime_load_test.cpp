@@ -13,13 +13,13 @@
 #include "core/values/variables.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 #include "object_chunk.h"
 #include "object_fixture.h"
 #include "sprite_chunk.h"
 #include "vm/properties.h"
 #include "vm/standard_objects.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

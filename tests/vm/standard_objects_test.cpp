@@ -13,11 +13,11 @@
 #include "core/registries/function_table.h"
 #include "core/values/collector.h"
 #include "core/values/variables.h"
+#include "model/instances/instance.h"
 #include "object_fixture.h"
 #include "vm/conversions.h"
 #include "vm/operators.h"
 #include "vm/standard_objects.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "core/values/collector.h"
 #include "core/values/variable_names.h"
 #include "machine_fixture.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "vm/properties.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

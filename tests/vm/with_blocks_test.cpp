@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "calls_fixture.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 #include "world/lifecycle/with_iterator.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

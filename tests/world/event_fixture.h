@@ -7,9 +7,9 @@
 
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 
 // One event that ran: the instance (by id), the event type and subtype, and
 // the other instance's id.

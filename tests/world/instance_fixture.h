@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "core/settings/header_globals.h"
+#include "model/assets/sprite.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_defaults.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "sprites/sprite_table.h"
-#include "world/assets/sprite.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_defaults.h"
-#include "world/objects/object_type.h"
 
 class InstanceScene : public ::testing::Test {
 protected:

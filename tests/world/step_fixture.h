@@ -12,9 +12,9 @@
 #include "core/values/code.h"
 #include "engine/step.h"
 #include "instance_fixture.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 
 struct LoggedEvent {
     int type;

@@ -3,7 +3,7 @@
 // so the shared main (src/main.cpp) starts this game rather than a runner
 // without compiled code.
 #include "game/game_code.h"
-#include "world/datafile/code_binding.h"
+#include "model/datafile/code_binding.h"
 
 namespace {
 

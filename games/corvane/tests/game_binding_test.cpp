@@ -18,10 +18,10 @@
 #include "core/registries/function_table.h"
 #include "game/game_functions.h"
 #include "game_fixture.h"
+#include "model/objects/event.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
 #include "world/motion/path_resources.h"
-#include "world/objects/event.h"
 
 namespace {
 

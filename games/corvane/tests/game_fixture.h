@@ -30,6 +30,11 @@
 #include "game/game_code.h"
 #include "gl_driver.h"
 #include "headless_gl.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "platform/gl_view.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
@@ -41,13 +46,8 @@
 #include "render/texture_table.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
 #include "world/input/input_recording.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 // The game's tests open SDL GL windows: the driver stays loaded throughout.
 inline const bool g_GameTestsKeepGLDriver = KeepGLDriverLoaded();

@@ -12,9 +12,9 @@
 
 #include "frame/room_draw.h"
 #include "game_fixture.h"
+#include "model/datafile/game_header.h"
 #include "render/graphics_device.h"
 #include "sprites/golden_frame.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The chunks of the data file's image that the core's loaders read after the
 // walks: the code entries, the global initialisation code, the strings and
-// the texture-page entries. The walks (world/datafile/game_file.cpp) set
+// the texture-page entries. The walks (model/datafile/game_file.cpp) set
 // them; the code and script loaders read them through these readers.
 #pragma once
 

@@ -58,5 +58,5 @@ inline constexpr int OS_TYPE_RUNTIME = 1;
 // Sets g_pWorkingDirectory to the folder of g_pGameFileName, separator
 // included (empty when the name has no folder). Only the first call acts: an
 // already set working directory is kept. Defined beside the game file
-// (world/datafile/working_directory.cpp).
+// (model/datafile/working_directory.cpp).
 void SetWorkingDirectory();

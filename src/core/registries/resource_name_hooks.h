@@ -12,12 +12,12 @@
 struct ResourceNameHooks {
     int (*sprite)(const char* name) = nullptr;     // sprites
     int (*sound)(const char* name) = nullptr;      // audio (legacy sounds)
-    int (*object)(const char* name) = nullptr;     // world/objects
+    int (*object)(const char* name) = nullptr;     // model/objects
     int (*audio)(const char* name) = nullptr;      // audio
     int (*background)(const char* name) = nullptr; // sprites
     int (*path)(const char* name) = nullptr;       // world/motion
     int (*font)(const char* name) = nullptr;       // sprites
-    int (*timeline)(const char* name) = nullptr;   // world/objects
+    int (*timeline)(const char* name) = nullptr;   // model/objects
     int (*script)(const char* name) = Script_Find; // core's own
     int (*room)(const char* name) = nullptr;       // room
     int (*shader)(const char* name) = nullptr;     // render

@@ -1,7 +1,7 @@
 // The header's settings with their defaults (core/settings/header_globals.h). They
 // are defined here, beside their declaration, so that the layers below the
 // data file that read them reference nothing above themselves; the header
-// loader (world/datafile/game_header.cpp) fills them.
+// loader (model/datafile/game_header.cpp) fills them.
 #include "core/settings/header_globals.h"
 
 bool g_DebugBuild = false;

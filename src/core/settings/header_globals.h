@@ -1,7 +1,7 @@
 // The game's settings that the data file's header sets and every layer reads:
 // window, identifiers, format version and generation, with their defaults.
 // They are defined in core (header_globals.cpp); the header loader
-// (world/datafile/game_header.cpp) fills them, and Header_Reset returns them
+// (model/datafile/game_header.cpp) fills them, and Header_Reset returns them
 // to the defaults; g_isNimbar, the generation
 // flag, belongs to the console, which defines it.
 #pragma once

@@ -27,6 +27,7 @@
 #include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
+#include "model/instances/instance.h"
 #include "render/gl_layer.h"
 #include "render/read_back.h"
 #include "render/surface.h"
@@ -35,7 +36,6 @@
 #include "vm/breakpoints.h"
 #include "vm/debug_state.h"
 #include "world/builtins/room_control.h"
-#include "world/instances/instance.h"
 #include "world/run/debug_info.h"
 #include "world/run/frame_settings.h"
 

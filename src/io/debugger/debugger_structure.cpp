@@ -20,13 +20,13 @@
 #include "core/values/variables.h"
 #include "io/debugger.h"
 #include "io/network/socket.h"
+#include "model/datafile/game_file.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
+#include "model/objects/timeline.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "vm/debug_state.h"
-#include "world/datafile/game_file.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
-#include "world/objects/timeline.h"
 #include "world/run/debug_info.h"
 
 namespace {

@@ -26,11 +26,11 @@
 #include "core/values/variable_names.h"
 #include "io/debugger.h"
 #include "io/debugger/debugger_expression.h"
+#include "model/instances/instance.h"
 #include "vm/bytecode.h"
 #include "vm/debug_hooks.h"
 #include "vm/debug_state.h"
 #include "vm/machine.h"
-#include "world/instances/instance.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "io/extensions.h"
 #include "io/extensions/extension_records.h"
 #include "io/extensions/native_calls.h"
-#include "world/datafile/chunk_loaders.h"
-#include "world/instances/instance.h"
+#include "model/datafile/chunk_loaders.h"
+#include "model/instances/instance.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "io/network/reliable_udp.h"
 #include "io/network/server.h"
 #include "io/networking.h"
+#include "model/objects/event.h"
 #include "world/lifecycle/instance_variables.h"
-#include "world/objects/event.h"
 #include "world/step/async_events.h"
 #include "world/step/event_passes.h"
 

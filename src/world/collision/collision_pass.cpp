@@ -7,13 +7,13 @@
 #include <algorithm>
 
 #include "core/base/memory_manager.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/instances/instance_tree.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "world/collision/path_hooks.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
-#include "world/instances/instance_tree.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 PathHooks g_pathHooks;
 

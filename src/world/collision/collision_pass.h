@@ -1,7 +1,7 @@
 // The collision pass of the step: collision events between instances whose
 // objects have them, with solid instances moved back. The list of instances
 // the fast pass tests next is kept with the instance tree
-// (world/instances/instance_tree.h).
+// (model/instances/instance_tree.h).
 #pragma once
 
 #include <cstdint>

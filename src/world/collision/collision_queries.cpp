@@ -10,11 +10,11 @@
 #include "core/values/arguments.h"
 #include "core/values/object_base.h"
 #include "core/values/rvalue.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/instances/instance_tree.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
-#include "world/instances/instance_tree.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

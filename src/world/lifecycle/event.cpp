@@ -1,7 +1,7 @@
 // Event handlers and their dispatch: loading a handler's code entry, the
 // inherited lookup that also reports which object held the handler, and
 // running it with the current-event globals saved, set and restored.
-#include "world/objects/event.h"
+#include "model/objects/event.h"
 
 #include "core/base/error.h"
 #include "core/base/game_image.h"
@@ -9,10 +9,10 @@
 #include "core/values/code.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
+#include "model/objects/timeline.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
-#include "world/objects/timeline.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "core/values/collector.h"
 #include "core/values/rvalue.h"
 #include "core/values/zq_rvalue.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "room/instance_life_hooks.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "core/base/real_to_int.h"
 #include "core/values/rvalue.h"
 #include "core/values/variable_names.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
 #include "world/lifecycle/physics_variable_hooks.h"
-#include "world/objects/object_type.h"
 
 PhysicsVariableHooks g_physicsVariableHooks;
 int32_t g_HTTP_AsyncLoad = -1;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/base/memory_manager.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 
 int32_t* obj_has_event[EVENT_TYPE_COUNT][EVENT_SUBTYPE_COUNT] = {};
 int32_t obj_numb_event[EVENT_TYPE_COUNT][EVENT_SUBTYPE_COUNT] = {};

@@ -5,9 +5,9 @@
 #include "core/base/game_image.h"
 #include "core/registries/function_table.h"
 #include "core/values/variables.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "world/lifecycle/with_iterator.h"
 
 #include "core/base/memory_manager.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

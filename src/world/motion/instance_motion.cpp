@@ -1,10 +1,10 @@
 // Instance motion along paths: following a path with its four end actions.
 // The instance's own motion state (position, scale and angle, the motion
-// vector, friction and gravity) is kept by world/instances/instance_motion_state.cpp.
+// vector, friction and gravity) is kept by model/instances/instance_motion_state.cpp.
 #include <cmath>
 
+#include "model/instances/instance.h"
 #include "world/collision/path_hooks.h"
-#include "world/instances/instance.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

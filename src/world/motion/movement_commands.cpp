@@ -11,10 +11,10 @@
 #include "core/base/real_to_int.h"
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "world/collision/collision_queries.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/registries/resource_table.h"
 #include "core/values/stream.h"
 #include "core/values/stream_record_list.h"
-#include "world/datafile/chunk_loaders.h"
+#include "model/datafile/chunk_loaders.h"
 #include "world/motion/path.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // tables a script name resolves to first are reached through
 // core/registries/resource_name_hooks.h.)
 #include "core/registries/code_constants.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 
 bool Code_Constant_Prepare() {
     for (int32_t i = 0; i < option_const_numb; ++i)

@@ -16,8 +16,8 @@
 #include "core/settings/graphics_perf.h"
 #include "core/settings/run_settings.h"
 #include "core/values/ref_string.h"
-#include "world/datafile/game_header.h"
-#include "world/datafile/options.h"
+#include "model/datafile/game_header.h"
+#include "model/datafile/options.h"
 #include "world/input/input_recording.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "core/registries/builtin_variable_access.h"
 #include "core/settings/run_globals.h"
+#include "model/datafile/game_header.h"
+#include "model/objects/event.h"
 #include "world/builtins/room_control.h"
-#include "world/datafile/game_header.h"
-#include "world/objects/event.h"
 #include "world/run/frame_settings.h"
 
 using namespace builtin_vars;

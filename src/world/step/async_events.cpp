@@ -9,8 +9,8 @@
 #include "core/values/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "model/objects/event.h"
 #include "world/lifecycle/instance_variables.h"
-#include "world/objects/event.h"
 #include "world/step/event_passes.h"
 #include "world/step/platform_event_hooks.h"
 

@@ -9,11 +9,11 @@
 #include "core/base/profile.h"
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
+#include "model/assets/sprite.h"
+#include "model/objects/event.h"
+#include "model/objects/timeline.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "world/assets/sprite.h"
-#include "world/objects/event.h"
-#include "world/objects/timeline.h"
 
 void HandleStep(int subtype) {
     Event_ForEachListed(EVENT_STEP, subtype,

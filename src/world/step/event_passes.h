@@ -44,8 +44,8 @@ void Event_ForEachListedUpTo(int type, int subtype, int64_t limit, Fn&& fn);
 // ---------------------------------------------------------------------------
 // The template's body: the event passes are hot, so the walk is inlined.
 
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 
 // Each listed object's own instances are walked: an object inherits its
 // parent's handlers and is listed itself, so walking the parent's inclusive

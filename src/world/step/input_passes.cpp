@@ -6,9 +6,9 @@
 #include <initializer_list>
 
 #include "core/settings/header_globals.h"
+#include "model/objects/event.h"
 #include "world/input/input_state.h"
 #include "world/input/pointer_hooks.h"
-#include "world/objects/event.h"
 #include "world/step/event_passes.h"
 #include "world/step/gesture_hooks.h"
 

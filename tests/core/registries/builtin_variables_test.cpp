@@ -25,12 +25,12 @@
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "error_capture.h"
+#include "model/datafile/game_file.h"
+#include "model/instances/instance.h"
+#include "model/objects/event.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/datafile/game_file.h"
 #include "world/input/input_state.h"
-#include "world/instances/instance.h"
-#include "world/objects/event.h"
-#include "world/objects/object_type.h"
 #include "world/run/builtin_variable_order.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "error_capture.h"
-#include "world/datafile/options.h"
-#include "world/objects/object_type.h"
+#include "model/datafile/options.h"
+#include "model/objects/object_type.h"
 
 namespace {
 

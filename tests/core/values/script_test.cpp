@@ -18,9 +18,9 @@
 #include "core/values/zq_rvalue.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 #include "error_capture.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
 #include "test_values.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "core/settings/run_globals.h"
 #include "core/values/rvalue.h"
 #include "error_capture.h"
+#include "model/datafile/game_header.h"
 #include "room/room_table.h"
 #include "world/builtins/game_builtins.h"
 #include "world/builtins/room_control.h"
 #include "world/collision/geometry_tests.h"
-#include "world/datafile/game_header.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "event_fixture.h"
 #include "instance_fixture.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance_tree.h"
 #include "world/collision/collision_pass.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance_tree.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "core/values/rvalue.h"
 #include "instance_fixture.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance_tree.h"
 #include "world/collision/collision_queries.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance_tree.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "event_fixture.h"
 #include "game_data_writer.h"
 #include "instance_fixture.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance_tree.h"
 #include "sprite_chunk.h"
 #include "world/collision/collision_pass.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance_tree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "error_capture.h"
 #include "event_fixture.h"
 #include "instance_fixture.h"
-#include "world/datafile/options.h"
+#include "model/datafile/options.h"
 #include "world/lifecycle/instance_life.h"
 
 namespace {

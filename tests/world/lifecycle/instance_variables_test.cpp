@@ -10,9 +10,9 @@
 #include "core/values/variable_names.h"
 #include "error_capture.h"
 #include "instance_fixture.h"
+#include "model/datafile/game_header.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/datafile/game_header.h"
 #include "world/lifecycle/instance_variables.h"
 
 namespace {

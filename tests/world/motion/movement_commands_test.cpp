@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "instance_fixture.h"
-#include "world/datafile/options.h"
-#include "world/instances/instance_tree.h"
+#include "model/datafile/options.h"
+#include "model/instances/instance_tree.h"
 #include "world/motion/movement_commands.h"
 
 namespace {

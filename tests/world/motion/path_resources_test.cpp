@@ -12,8 +12,8 @@
 #include "core/values/ref_string.h"
 #include "error_capture.h"
 #include "game_data_writer.h"
+#include "model/datafile/game_file.h"
 #include "path_chunk.h"
-#include "world/datafile/game_file.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

@@ -20,12 +20,12 @@
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "model/datafile/code_binding.h"
+#include "model/datafile/game_file.h"
+#include "model/datafile/game_header.h"
+#include "model/instances/instance.h"
+#include "model/objects/object_type.h"
 #include "room/room.h"
-#include "world/datafile/code_binding.h"
-#include "world/datafile/game_file.h"
-#include "world/datafile/game_header.h"
-#include "world/instances/instance.h"
-#include "world/objects/object_type.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "model/objects/timeline.h"
 #include "step_fixture.h"
-#include "world/objects/timeline.h"
 #include "world/step/event_passes.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/values/zq_rvalue.h"
 #include "game/game_ids.h"
 #include "game/game_tables.h"
-#include "world/instances/instance.h"
+#include "model/instances/instance.h"
 #include "world/lifecycle/with_iterator.h"
 
 // The enums are expanded from the rows of game_tables.h.
