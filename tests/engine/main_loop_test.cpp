@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "core/os/timing.h"
 #include "core/os/timing_source.h"
 #include "core/settings/graphics_perf.h"
@@ -13,6 +12,7 @@
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
 #include "engine/main_loop.h"
+#include "step_fixture.h"
 #include "world/step/event_passes.h"
 
 namespace {

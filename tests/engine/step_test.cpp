@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "core/os/timing_source.h"
 #include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
+#include "step_fixture.h"
 #include "world/step/event_passes.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "../world/event_fixture.h"
 #include "core/settings/run_globals.h"
 #include "error_capture.h"
+#include "event_fixture.h"
 #include "frame/room_draw.h"
 #include "frame/window_views.h"
 #include "gl_device_fixture.h"

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "console_capture.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
@@ -14,6 +13,7 @@
 #include "io/network/network_pool.h"
 #include "io/networking.h"
 #include "network_loopback.h"
+#include "step_fixture.h"
 #include "world/lifecycle/instance_variables.h"
 #include "world/step/async_events.h"
 

@@ -24,6 +24,7 @@
 #include "error_capture.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "instance_fixture.h"
 #include "library/action_builtins.h"
 #include "library/library_builtins.h"
 #include "library/particle_builtins.h"
@@ -32,7 +33,6 @@
 #include "model/datafile/game_header.h"
 #include "model/objects/event.h"
 #include "sprites/particle_system.h"
-#include "world/instance_fixture.h"
 #include "world/lifecycle/instance_life.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "../world/event_fixture.h"
 #include "builtin_call.h"
 #include "core/base/console.h"
 #include "core/registries/builtin_variables.h"
@@ -19,6 +18,7 @@
 #include "core/values/object_base.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "event_fixture.h"
 #include "library/event_builtins.h"
 #include "model/datafile/game_header.h"
 #include "room/room.h"

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "builtin_call.h"
 #include "core/os/timing.h"
 #include "core/registries/function_table.h"
@@ -24,6 +23,7 @@
 #include "library/interaction_builtins.h"
 #include "render/graphics_device.h"
 #include "render/window_hooks.h"
+#include "step_fixture.h"
 #include "world/input/input_state.h"
 #include "world/lifecycle/instance_variables.h"
 #include "world/step/gesture_hooks.h"

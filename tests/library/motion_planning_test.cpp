@@ -16,9 +16,9 @@
 #include "data/ds_grid.h"
 #include "data/ds_tables.h"
 #include "error_capture.h"
+#include "instance_fixture.h"
 #include "library/motion_grid.h"
 #include "world/builtins/game_builtin_hooks.h"
-#include "world/instance_fixture.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "../world/step_fixture.h"
 #include "core/base/memory_manager.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
+#include "step_fixture.h"
 
 class PhysicsScene : public StepScene {
 protected:

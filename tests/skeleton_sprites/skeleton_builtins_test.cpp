@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "console_capture.h"
 #include "core/registries/function_table.h"
 #include "data/ds_list.h"
@@ -22,6 +21,7 @@
 #include "skeleton/skeleton_sprite.h"
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
+#include "step_fixture.h"
 #include "temp_path.h"
 #include "temp_save_area.h"
 

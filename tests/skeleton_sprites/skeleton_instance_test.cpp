@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "console_capture.h"
 #include "core/values/ref_string.h"
 #include "data/ds_map.h"
@@ -21,6 +20,7 @@
 #include "skeleton_files.h"
 #include "sprites/sprite_table.h"
 #include "square_skeleton.h"
+#include "step_fixture.h"
 #include "temp_path.h"
 #include "temp_save_area.h"
 #include "world/lifecycle/instance_variables.h"

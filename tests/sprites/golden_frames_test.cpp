@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "../world/event_fixture.h"
 #include "background_chunk.h"
 #include "console_capture.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
+#include "event_fixture.h"
 #include "frame/room_draw.h"
 #include "frame/window_views.h"
 #include "game_data_writer.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "console_capture.h"
 #include "core/values/collector.h"
 #include "core/values/collector_hooks.h"
@@ -20,6 +19,7 @@
 #include "data/ds_tables.h"
 #include "model/instances/instance.h"
 #include "room/room.h"
+#include "step_fixture.h"
 #include "test_values.h"
 #include "vm/garbage_collector.h"
 
