@@ -8,9 +8,10 @@
 // sources used in turn, faded by the per-frame tick. Slots are never given
 // back: discarding or replacing an asset leaves its old slot unused.
 //
-// Music (kinds 1 and 3) is played by file name. This platform has no music
-// player: starting music logs "MP3 error - <path>" and nothing plays, while
-// the names, the MIDI-to-MP3 mapping and the music fade behave as they would.
+// Music (kinds 1 and 3) is played by file name through the music player
+// (audio/music_player.h): an MP3 file from the bundle or beside the data
+// file, a MIDI name playing the MP3 of the same name; a file that is missing
+// or holds no MP3 audio logs "MP3 error - <path>" and nothing plays.
 #pragma once
 
 #include <cstdint>

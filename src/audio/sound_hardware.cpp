@@ -6,36 +6,31 @@
 // and applying it (times the master volume) to the sources still playing.
 // Nothing changes until the next tick, even for a change over 0 ms.
 //
-// This platform has no music player: making one fails as for a missing file
-// ("MP3 error - <path>"), so no music plays. The music name, the MIDI-to-MP3
-// mapping and the music fade are kept as with a player.
+// Music is the music player's (audio/music_player.h): the music name, the
+// MIDI-to-MP3 mapping and the music fade are kept here.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "audio/legacy_playback.h"
 #include "audio/legacy_sound.h"
+#include "audio/music_player.h"
 #include "audio/sound_assets.h"
 #include "audio/sound_images.h"
 #include "audio/sound_system.h"
 #include "audio/voices.h"
 #include "core/base/console.h"
-#include "core/os/load_save.h"
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
 
 namespace {
 
-// The music started last and its fade, and the player's own state.
+// The music started last and its fade.
 struct LegacyMusic {
     std::string name;          // empty when none
     float updateVolume = 1.0f; // the faded music volume
     float volumeStep = 0.0f;
     int volumeNumSteps = 0;
-    std::string playerFile; // the file the player was made from, empty when none
-    float playerVolume = 1.0f;
-    float masterFactor = 1.0f; // no call changes it
 };
 
 LegacyMusic s_music;
@@ -43,38 +38,6 @@ LegacyMusic s_music;
 void CheckAL() {
     if (const int code = alGetError(); code != AL_NO_ERROR)
         dbg_csol->Output("AL Error : %08x(%d)\n", code, code);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// [SECTION] the music player (none on this platform)
-
-void Mac_StopMP3() {}
-
-bool Mac_PlayingMP3() {
-    return false; // no player is ever made
-}
-
-void Mac_MP3_SetVolume(float volume) {
-    s_music.playerVolume = volume;
-}
-
-// The file is looked for in the bundle, then beside the data file; a player
-// for it cannot be made here, which is logged as a missing file would be.
-void Mac_PlayMP3(const char* name, bool) {
-    const std::string lower = Lower(name);
-    std::string path = std::string(GetFilePrePend()) + lower;
-    if (!RegularFileExists(path.c_str()))
-        path = std::string(g_pWorkingDirectory != nullptr ? g_pWorkingDirectory : "") + lower;
-    if (Lower(path) != Lower(s_music.playerFile)) {
-        s_music.playerFile = path;
-        dbg_csol->Output("MP3 error - %s\n", path.c_str());
-    }
-    dbg_csol->Output("MP3 error - %s\n", path.c_str());
-    s_music.playerFile.clear();
 }
 
 } // namespace
@@ -89,6 +52,7 @@ std::string LegacyMusic_BoundedName(const char* name) {
 }
 
 void LegacyMusic_Reset() {
+    Mac_QuitAudio();
     s_music = LegacyMusic{};
 }
 
@@ -203,6 +167,7 @@ void SoundHardware::Tick() {
         --s_music.volumeNumSteps;
         Mac_MP3_SetVolume(s_music.updateVolume);
     }
+    Mac_Tick();
 }
 
 // [SECTION] music
@@ -233,9 +198,13 @@ void SoundHardware::StopMusic() {
     Mac_StopMP3();
 }
 
-void SoundHardware::PauseMusic() {}
+void SoundHardware::PauseMusic() {
+    if (!g_fNoAudio) Mac_PauseMP3();
+}
 
-void SoundHardware::ResumeMusic() {}
+void SoundHardware::ResumeMusic() {
+    if (!g_fNoAudio) Mac_ResumeMP3();
+}
 
 bool SoundHardware::PlayingMP3() {
     return !g_fNoAudio && Mac_PlayingMP3();

@@ -8,6 +8,7 @@
 #include "audio/buffer_sounds.h"
 #include "audio/emitters.h"
 #include "audio/legacy_playback.h"
+#include "audio/music_player.h"
 #include "audio/recording.h"
 #include "audio/sound_assets.h"
 #include "audio/sound_images.h"
@@ -34,6 +35,7 @@ void SoundHardware::Init() {
 void SoundHardware::Quit() {
     if (g_fNoAudio || !m_initialised) return;
     Audio_Quit();
+    Mac_QuitAudio();
     SND_ReleaseSounds();
     SoundImage_CloseMixer();
     m_initialised = false;

@@ -1,8 +1,8 @@
 // The legacy sound system on the mixer's silent device: a data file that does
 // not select the newer sound system loads its sounds into the legacy table
 // (and refuses bad audio entries), preparation makes the slots, a sound plays
-// on its four sources in turn and fades over frames, music answers as without
-// a player, and the table's run-time operations keep their indices.
+// on its four sources in turn and fades over frames, music whose file is
+// missing answers as without a player, and the table's run-time operations keep their indices.
 #include <gtest/gtest.h>
 
 #include <cstring>

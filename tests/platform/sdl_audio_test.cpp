@@ -1,7 +1,8 @@
 // The mixer's SDL devices on SDL's disk driver: a 440 Hz tone mixed through
 // the output device lands in the driver's file sample for sample, a capture
-// fed from a file comes back resampled to 16000 Hz, and a legacy sound played
-// by its built-in reaches the file.
+// fed from a file comes back resampled to 16000 Hz, and a legacy sound and
+// legacy music (an MP3 file, looping) played by their built-ins reach the
+// file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +15,10 @@
 
 #include "audio/audio_builtins.h"
 #include "audio/legacy_sound.h"
+#include "audio/mp3_decode.h"
 #include "audio/sound_assets.h"
 #include "audio/sound_system.h"
+#include "core/os/load_save.h"
 #include "core/settings/run_settings.h"
 #include "function_call.h"
 #include "mixer/mixer_api.h"
@@ -198,5 +201,86 @@ TEST_F(DiskAudio, ALegacySoundPlayedByTheBuiltInReachesTheFile) {
     for (size_t i = 0; i < kCompared; ++i) {
         ASSERT_NEAR(samples[2 * (start + i)], gain * tone[i] / 32768.0f, 1e-4f) << i;
         ASSERT_EQ(samples[2 * (start + i)], samples[2 * (start + i) + 1]) << i;
+    }
+}
+
+// Legacy music end to end: a music asset naming the MP3 fixture (made by
+// lame, see tests/audio/music_player_test.cpp), looped by its built-in,
+// reaches the file as the decoder's samples at one gain, the end of the file
+// joined to its start. On a loaded machine the driver may drain the queue
+// before the decoder thread refills it, which writes silence between blocks
+// but loses none: the comparison skips silent frames on both sides.
+TEST_F(DiskAudio, LegacyMusicLoopedByTheBuiltInReachesTheFile) {
+    const std::string fixture = std::string(ZQ_SOURCE_DIR) + "/tests/audio/fixtures/tone.mp3";
+    std::vector<uint8_t> mp3;
+    std::string error;
+    ASSERT_TRUE(Mp3_ReadFile(fixture.c_str(), &mp3, &error)) << error;
+    {
+        std::ofstream out(m_dir / "tone.mp3", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+    }
+    std::vector<int16_t> pcm(48000);
+    {
+        Mp3Decoder decoder;
+        ASSERT_TRUE(decoder.Open(std::make_shared<const std::vector<uint8_t>>(mp3), &error)) << error;
+        ASSERT_EQ(decoder.Rate(), 48000);
+        pcm.resize(static_cast<size_t>(decoder.Decode(reinterpret_cast<char*>(pcm.data()),
+                                                      static_cast<int>(pcm.size() * 2), false, &error)) /
+                   2);
+    }
+    std::vector<int16_t> heard; // the samples that are not silent, in order
+    for (int16_t v : pcm)
+        if (v != 0) heard.push_back(v);
+
+    std::vector<uint8_t> image =
+        wad::BuildLegacySoundFile({wad::LegacySound("snd_theme", 1, "tone.mp3", 0)}, {std::nullopt});
+    ASSERT_TRUE(GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size()))
+        << GameData_LastError();
+    LoadSave_SetGameName((m_dir / "game.ios").c_str());
+    g_fNoAudio = false;
+    SND_Init();
+    ASSERT_TRUE(Sound_Prepare());
+    if (Function_Find("sound_loop") < 0) InitSoundFunctions();
+    Call("sound_loop", {ZQRValue(0.0)});
+    EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 1.0);
+
+    const fs::path file = m_dir / "out.raw";
+    const size_t compared = heard.size() * 3 / 2; // across the loop
+    std::vector<float> left, right;
+    const auto musicWritten = [&] {
+        std::error_code failed;
+        const auto bytes = fs::file_size(file, failed);
+        if (failed) return false;
+        std::vector<float> samples(bytes / 8 * 2);
+        std::ifstream in(file, std::ios::binary);
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(float)));
+        samples.resize(static_cast<size_t>(in.gcount()) / (2 * sizeof(float)) * 2);
+        left.clear();
+        right.clear();
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            if (samples[i] == 0.0f && samples[i + 1] == 0.0f) continue;
+            left.push_back(samples[i]);
+            right.push_back(samples[i + 1]);
+        }
+        return left.size() >= compared;
+    };
+    // Frames go on being written while the test reads the file, so the
+    // frame counts are the ones read, whatever the thread did meanwhile.
+    ASSERT_TRUE(WaitForEvent("music in the disk driver's file", musicWritten, [] { Sound_Tick(); }))
+        << left.size() << " frames of music written";
+    Call("sound_stop", {ZQRValue(0.0)});
+    EXPECT_EQ(Num(Call("sound_isplaying", {ZQRValue(0.0)})), 0.0);
+    SND_End();
+    SND_ResetLegacy();
+    LoadSave_SetGameName(nullptr);
+
+    // A centred mono sound: both channels carry the music at one gain.
+    const float gain = left[0] / (heard[0] / 32768.0f);
+    EXPECT_GT(gain, 0.5f);
+    EXPECT_LE(gain, 1.0f);
+    for (size_t i = 0; i < compared; ++i) {
+        ASSERT_NEAR(left[i], gain * heard[i % heard.size()] / 32768.0f, 1e-4f) << i;
+        ASSERT_EQ(left[i], right[i]) << i;
     }
 }

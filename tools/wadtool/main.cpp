@@ -618,6 +618,27 @@ bool WriteSoundImageSeeds(const std::string& dir) {
            put("mulaw.au", wad::AuImage(1, 1, 8000, samples));
 }
 
+// Music files of silent MPEG-1 layer III frames: a header and zeroed side
+// information and data, which decode to silence. Mono at 48000 Hz and 64
+// kbit/s (192-byte frames), joint stereo at 44100 Hz and 128 kbit/s (417),
+// and the mono frames behind an ID3v2 tag.
+bool WriteMp3Seeds(const std::string& dir) {
+    const auto frames = [](const char* header, size_t frameBytes, int count) {
+        std::string frame(header, 4);
+        frame.resize(frameBytes, '\0');
+        std::string out;
+        for (int i = 0; i < count; ++i) out += frame;
+        return out;
+    };
+    const std::string mono = frames("\xFF\xFB\x54\xC0", 192, 8);
+    const std::string tag("ID3\x03\x00\x00\x00\x00\x00\x0A"
+                          "TIT2\x00\x00\x00\x00\x00\x00",
+                          20);
+    return WriteBytes(dir + "silent_mono.mp3", mono) &&
+           WriteBytes(dir + "silent_stereo.mp3", frames("\xFF\xFB\x90\x40", 417, 6)) &&
+           WriteBytes(dir + "tagged.mp3", tag + mono);
+}
+
 // The data structures' texts, written by the structures themselves: every
 // kind with values of each kind that has a record, a nested array and a
 // dequeued slot; then texts no writer makes any more: the list's previous
@@ -852,8 +873,8 @@ int WriteSeeds(const std::string& dir) {
     for (const char* target :
          {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
           "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
-          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_ds_text",
-          "fuzz_old_streams", "fuzz_vector_sprite", "fuzz_extension_chunk"}) {
+          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_mp3_decode",
+          "fuzz_ds_text", "fuzz_old_streams", "fuzz_vector_sprite", "fuzz_extension_chunk"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -921,7 +942,7 @@ int WriteSeeds(const std::string& dir) {
         WriteBytes(dir + "/fuzz_bmp/paletted.bmp",
                    Bmp(2, 2, 8, std::string(1024, '\x07'), std::string("\x00\xC8\xFF\x01", 4))) &&
         WriteBytes(dir + "/fuzz_bmp/rgb24.bmp", Bmp(3, 3, 24, "", std::string(27, '\x5A'))) &&
-        WriteSoundImageSeeds(dir + "/fuzz_sound_images/") &&
+        WriteSoundImageSeeds(dir + "/fuzz_sound_images/") && WriteMp3Seeds(dir + "/fuzz_mp3_decode/") &&
         WriteBytes(dir + "/fuzz_buffer_ops/grow_and_wrap.bin",
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
