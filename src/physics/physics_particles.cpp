@@ -1,5 +1,6 @@
-// The particle layer's bookkeeping (the solver is physics_particle_solver.cpp), and the world's particle
-// operations (pixels and degrees in, metres and radians to the system).
+// The particle layer's bookkeeping: particles, groups, their shapes and
+// springs, and the system's settings (the solver is
+// physics/physics_particle_solver.cpp).
 #include "physics/physics_particles.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // parallel buffers (position and velocity in metres, flags, colour bytes and
 // a user-data word that holds the particle's category), groups as ranges of
 // consecutive indices, and a velocity-based solver of position-based fluids
-// (physics_particle_solver.cpp): gravity times the gravity scale, soft
+// (physics/physics_particle_solver.cpp): gravity times the gravity scale, soft
 // contacts between neighbours found through a sorted spatial grid, a pass
 // per particle flag and group flag, and collision with the world's fixtures
 // that pushes dynamic bodies back. Indices shift down when particles go, as
