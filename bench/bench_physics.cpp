@@ -264,6 +264,9 @@ b2Vec2 GridPoint(int i) {
 // kComparedSteps steps from the same start, reported per step, and their
 // ratio is taken there; our particles also run on to 600 steps, reported
 // apart (particles_600_ms_per_step), to show the solver's settled cost.
+// Like for like: the same container and start, each side's library world
+// stepped with the room's iterations, and the particles' own step after it
+// as the room runs it.
 constexpr int kComparedSteps = 50;
 
 void BM_Physics_10000ParticlesAgainst10000Circles(benchmark::State& state) {
@@ -276,10 +279,16 @@ void BM_Physics_10000ParticlesAgainst10000Circles(benchmark::State& state) {
             particles.SetRadius(kParticleRadius);
             for (int i = 0; i < kParticles; ++i)
                 particles.Create(0, GridPoint(i), b2Vec2(0.0f, 0.0f), SParticleColour{255, 255, 255, 255}, 0);
+            // As the room's step runs them: the library world, then the
+            // particles in it.
+            auto step = [&] {
+                world.Step(1.0f / 60.0f, 10, 10);
+                particles.Step(&world, 1.0f / 60.0f);
+            };
             const auto start = Clock::now();
-            for (int i = 0; i < kComparedSteps; ++i) particles.Step(&world, 1.0f / 60.0f);
+            for (int i = 0; i < kComparedSteps; ++i) step();
             ours += Seconds(start);
-            for (int i = kComparedSteps; i < kSteps; ++i) particles.Step(&world, 1.0f / 60.0f);
+            for (int i = kComparedSteps; i < kSteps; ++i) step();
             ours600 += Seconds(start);
             benchmark::DoNotOptimize(particles.m_position.data());
         }

@@ -1,5 +1,6 @@
-// The particle layer's solver and bookkeeping, and the world's particle
-// operations (pixels and degrees in, metres and radians to the system).
+// The particle layer's bookkeeping: particles, groups, their shapes and
+// springs, and the system's settings (the solver is
+// physics/physics_particle_solver.cpp).
 #include "physics/physics_particles.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@ bool Finite(float v) {
 }
 bool Finite(b2Vec2 v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-// Cells of the neighbour grid, ordered by column then row.
-uint64_t CellKey(int32_t ix, int32_t iy) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(ix) ^ 0x80000000u) << 32) |
-           (static_cast<uint32_t>(iy) ^ 0x80000000u);
-}
-
-int32_t Cell(float v, float inverseSize) {
-    const float c = std::floor(v * inverseSize);
-    if (!(c > -2.0e9f)) return -2000000000;
-    if (!(c < 2.0e9f)) return 2000000000;
-    return static_cast<int32_t>(c);
 }
 
 } // namespace
@@ -43,6 +31,7 @@ int CParticleSystem::Create(uint32_t flags, b2Vec2 position, b2Vec2 velocity, SP
     m_colour.push_back(colour);
     m_userData.push_back(userData);
     m_groupOf.push_back(nullptr);
+    m_rest.push_back(b2Vec2_zero);
     return Count() - 1;
 }
 
@@ -68,11 +57,14 @@ void CParticleSystem::DestroyInShape(const b2Shape& shape, const b2Transform& xf
 void CParticleSystem::Compact(const std::vector<uint8_t>& dead) {
     const int n = Count();
     int out = 0;
+    m_remap.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         if (dead[static_cast<size_t>(i)]) {
             if (SParticleGroup* g = m_groupOf[static_cast<size_t>(i)]) --g->count;
+            m_remap[static_cast<size_t>(i)] = -1;
             continue;
         }
+        m_remap[static_cast<size_t>(i)] = out;
         if (out != i) {
             const auto o = static_cast<size_t>(out);
             const auto s = static_cast<size_t>(i);
@@ -82,9 +74,11 @@ void CParticleSystem::Compact(const std::vector<uint8_t>& dead) {
             m_colour[o] = m_colour[s];
             m_userData[o] = m_userData[s];
             m_groupOf[o] = m_groupOf[s];
+            m_rest[o] = m_rest[s];
         }
         ++out;
     }
+    RemapPairs();
     const auto size = static_cast<size_t>(out);
     m_position.resize(size);
     m_velocity.resize(size);
@@ -92,6 +86,7 @@ void CParticleSystem::Compact(const std::vector<uint8_t>& dead) {
     m_colour.resize(size);
     m_userData.resize(size);
     m_groupOf.resize(size);
+    m_rest.resize(size);
     // Groups keep consecutive ranges: their first index is where their first
     // surviving particle now stands.
     for (auto& g : m_groups) g->first = -1;
@@ -108,6 +103,20 @@ void CParticleSystem::Compact(const std::vector<uint8_t>& dead) {
         }
     }
     for (SParticleGroup* g : gone) FreeGroup(g);
+}
+
+void CParticleSystem::RemapPairs() {
+    if (m_pairs.empty()) return;
+    size_t out = 0;
+    for (const Pair& p : m_pairs) {
+        const int a = m_remap[static_cast<size_t>(p.a)];
+        const int b = m_remap[static_cast<size_t>(p.b)];
+        if (a < 0 || b < 0) continue;
+        m_pairs[out++] = {std::min(a, b), std::max(a, b), p.length, p.strength};
+    }
+    m_pairs.resize(out);
+    std::sort(m_pairs.begin(), m_pairs.end(),
+              [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
 }
 
 void CParticleSystem::FreeGroup(SParticleGroup* group) {
@@ -184,13 +193,48 @@ SParticleGroup* CParticleSystem::CreateGroup(const SParticleGroupDef& def) {
             const b2Vec2 velocity = def.linearVelocity + b2Cross(def.angularVelocity, world - def.position);
             if (Create(def.flags, world, velocity, def.colour, def.userData) < 0) goto full;
             m_groupOf.back() = group.get();
+            m_rest.back() = p;
             ++group->count;
         }
     }
 full:
     if (group->count == 0) return nullptr;
+    group->strength = Finite(def.strength) ? b2Max(def.strength, 0.0f) : 1.0f;
     m_groups.push_back(std::move(group));
+    MakeSprings(*m_groups.back());
     return m_groups.back().get();
+}
+
+// Each spring particle of the group is held at its present distance from
+// every group neighbour closer than a diameter.
+void CParticleSystem::MakeSprings(SParticleGroup& group) {
+    bool any = false;
+    for (int i = group.first; i < group.first + group.count; ++i)
+        any |= (m_flags[static_cast<size_t>(i)] & kParticleSpring) != 0;
+    if (!any) return;
+    FindContacts();
+    for (const Contact& c : m_contacts) {
+        if (m_groupOf[static_cast<size_t>(c.a)] != &group || m_groupOf[static_cast<size_t>(c.b)] != &group ||
+            !(c.flags & kParticleSpring))
+            continue;
+        m_pairs.push_back(
+            {std::min(c.a, c.b), std::max(c.a, c.b), 2.0f * m_radius - c.overlap, group.strength});
+    }
+    std::sort(m_pairs.begin(), m_pairs.end(),
+              [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+}
+
+void CParticleSystem::SetRest(SParticleGroup& group) {
+    for (int i = group.first; i < group.first + group.count; ++i) {
+        const auto s = static_cast<size_t>(i);
+        m_rest[s] = b2MulT(group.transform, m_position[s]);
+    }
+}
+
+void CParticleSystem::SetGroupFlags(SParticleGroup* group, uint32_t flags) {
+    if (group == nullptr) return;
+    if ((flags & kParticleGroupRigid) && !(group->groupFlags & kParticleGroupRigid)) SetRest(*group);
+    group->groupFlags = flags;
 }
 
 void CParticleSystem::JoinGroups(SParticleGroup* a, SParticleGroup* b) {
@@ -199,6 +243,7 @@ void CParticleSystem::JoinGroups(SParticleGroup* a, SParticleGroup* b) {
     const int n = Count();
     std::vector<int> order;
     order.reserve(static_cast<size_t>(n));
+    m_remap.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         if (m_groupOf[static_cast<size_t>(i)] == b) continue;
         order.push_back(i);
@@ -217,6 +262,10 @@ void CParticleSystem::JoinGroups(SParticleGroup* a, SParticleGroup* b) {
         permute(m_colour);
         permute(m_userData);
         permute(m_groupOf);
+        permute(m_rest);
+        for (size_t i = 0; i < order.size(); ++i)
+            m_remap[static_cast<size_t>(order[i])] = static_cast<int>(i);
+        RemapPairs();
     }
     for (auto& p : m_groupOf)
         if (p == b) p = a;
@@ -230,6 +279,8 @@ void CParticleSystem::JoinGroups(SParticleGroup* a, SParticleGroup* b) {
     }
     for (auto& g : m_groups)
         if (g->first < 0) g->first = 0;
+    // The joined group's shape is where its particles stand now.
+    SetRest(*a);
     FreeGroup(b);
 }
 
@@ -298,222 +349,4 @@ float CParticleSystem::GroupAngularVelocity(const SParticleGroup& g) const {
         inertia += b2Dot(r, r);
     }
     return inertia > 0.0f ? angular / inertia : 0.0f;
-}
-
-// ---------------------------------------------------------------------------
-// The solver
-
-void CParticleSystem::Step(b2World* world, float dt) {
-    if (!(dt > 0.0f)) return;
-    // Zombies go first.
-    bool anyZombie = false;
-    for (uint32_t f : m_flags) anyZombie |= (f & kParticleZombie) != 0;
-    if (anyZombie) {
-        std::vector<uint8_t> dead(m_flags.size(), 0);
-        for (size_t i = 0; i < m_flags.size(); ++i) dead[i] = (m_flags[i] & kParticleZombie) != 0;
-        Compact(dead);
-    }
-    const int n = Count();
-    if (n == 0) return;
-    const b2Vec2 gravity = m_gravityScale * world->GetGravity();
-    for (int i = 0; i < n; ++i) {
-        const auto s = static_cast<size_t>(i);
-        if (m_flags[s] & kParticleWall) {
-            m_velocity[s].SetZero();
-            continue;
-        }
-        m_velocity[s] += dt * gravity;
-    }
-    FindContacts();
-    for (int iteration = 0; iteration < kPressureIterations; ++iteration) Pressure(dt);
-    m_previous = m_position;
-    for (int i = 0; i < n; ++i) {
-        const auto s = static_cast<size_t>(i);
-        m_position[s] += dt * m_velocity[s];
-    }
-    Collide(world, m_previous);
-}
-
-// Pairs closer than a particle diameter touch. Neighbours come from cells of
-// one diameter, found in the keys sorted by column and row: a particle meets
-// the rest of its cell and the one below it, and the three cells of the next
-// column.
-void CParticleSystem::FindContacts() {
-    const int n = Count();
-    const float diameter = 2.0f * m_radius;
-    const float inverseCell = 1.0f / diameter;
-    m_contacts.clear();
-    m_proxies.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const b2Vec2 p = m_position[static_cast<size_t>(i)];
-        m_proxies[static_cast<size_t>(i)] = {CellKey(Cell(p.x, inverseCell), Cell(p.y, inverseCell)), i};
-    }
-    std::sort(m_proxies.begin(), m_proxies.end(),
-              [](const Proxy& a, const Proxy& b) { return a.key < b.key; });
-    const float diameterSq = diameter * diameter;
-    auto touch = [&](int a, int b) {
-        const auto sa = static_cast<size_t>(a);
-        const auto sb = static_cast<size_t>(b);
-        const b2Vec2 d = m_position[sb] - m_position[sa];
-        const float distSq = d.LengthSquared();
-        if (distSq >= diameterSq) return;
-        const uint32_t walls = (m_flags[sa] & kParticleWall) | (m_flags[sb] & kParticleWall) << 1;
-        if (walls == (kParticleWall | kParticleWall << 1)) return;
-        const float dist = std::sqrt(distSq);
-        Contact c;
-        c.a = a;
-        c.b = b;
-        c.normal = dist > b2_epsilon ? (1.0f / dist) * d : b2Vec2(0.0f, 1.0f);
-        c.overlap = diameter - dist;
-        c.shareA = (m_flags[sa] & kParticleWall) ? 0.0f : ((m_flags[sb] & kParticleWall) ? 1.0f : 0.5f);
-        c.shareB = (m_flags[sb] & kParticleWall) ? 0.0f : ((m_flags[sa] & kParticleWall) ? 1.0f : 0.5f);
-        m_contacts.push_back(c);
-    };
-    size_t next = 0; // start of the next column's window, which only moves on
-    for (int s = 0; s < n; ++s) {
-        const uint64_t key = m_proxies[static_cast<size_t>(s)].key;
-        const auto ix = static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u);
-        const auto iy = static_cast<int32_t>(static_cast<uint32_t>(key) ^ 0x80000000u);
-        const int a = m_proxies[static_cast<size_t>(s)].index;
-        const uint64_t below = iy < 2000000000 ? CellKey(ix, iy + 1) : key;
-        for (int t = s + 1; t < n && m_proxies[static_cast<size_t>(t)].key <= below; ++t)
-            touch(a, m_proxies[static_cast<size_t>(t)].index);
-        if (ix >= 2000000000) continue;
-        const uint64_t from = CellKey(ix + 1, iy > -2000000000 ? iy - 1 : iy);
-        const uint64_t to = CellKey(ix + 1, iy < 2000000000 ? iy + 1 : iy);
-        while (next < static_cast<size_t>(n) && m_proxies[next].key < from) ++next;
-        for (size_t t = next; t < static_cast<size_t>(n) && m_proxies[t].key <= to; ++t)
-            touch(a, m_proxies[t].index);
-    }
-}
-
-// Touching pairs as soft inelastic contacts: the approach along the normal is
-// taken away (all of it at damping 1 and above) and the pair separates at a
-// speed that closes a fifth of its overlap per step, so that pressure builds
-// over steps rather than kicking particles apart.
-void CParticleSystem::Pressure(float dt) {
-    const float damping = b2Min(m_damping, 1.0f);
-    const float push = 0.2f / dt;
-    for (const Contact& c : m_contacts) {
-        b2Vec2& va = m_velocity[static_cast<size_t>(c.a)];
-        b2Vec2& vb = m_velocity[static_cast<size_t>(c.b)];
-        const float vn = b2Dot(vb - va, c.normal);
-        const float target = push * c.overlap;
-        const float change = target - (vn < 0.0f ? damping * vn : vn);
-        if (change <= 0.0f) continue;
-        va -= (change * c.shareA) * c.normal;
-        vb += (change * c.shareB) * c.normal;
-    }
-}
-
-namespace {
-
-// The fixtures a particle's path from `from` to `to` may meet: the nearest
-// crossing of a fixture's surface on the path, and a fixture holding the end.
-class PathQuery : public b2QueryCallback {
-public:
-    PathQuery(b2Vec2 from, b2Vec2 to) : m_from(from), m_to(to) {}
-    bool ReportFixture(b2Fixture* fixture) override {
-        if (fixture->IsSensor()) return true;
-        b2RayCastInput input;
-        input.p1 = m_from;
-        input.p2 = m_to;
-        input.maxFraction = m_fraction;
-        const int children = fixture->GetShape()->GetChildCount();
-        for (int c = 0; c < children; ++c) {
-            b2RayCastOutput output;
-            if (fixture->RayCast(&output, input, c) && output.fraction < m_fraction) {
-                m_fraction = output.fraction;
-                m_normal = output.normal;
-                m_hit = true;
-                input.maxFraction = m_fraction;
-            }
-        }
-        if (m_inside == nullptr && fixture->TestPoint(m_to)) m_inside = fixture;
-        return true;
-    }
-
-    b2Vec2 m_from, m_to;
-    float m_fraction = 1.0f;
-    b2Vec2 m_normal{0.0f, 0.0f};
-    bool m_hit = false;
-    b2Fixture* m_inside = nullptr;
-};
-
-} // namespace
-
-// A particle inside a fixture (a body moved onto it) leaves by the nearest
-// way out: across the polygon's least deep side, or straight out of a
-// circle; its velocity into the surface goes.
-void CParticleSystem::PushOut(b2Fixture* fixture, size_t s) {
-    const b2Transform& xf = fixture->GetBody()->GetTransform();
-    const b2Shape* shape = fixture->GetShape();
-    const b2Vec2 local = b2MulT(xf, m_position[s]);
-    b2Vec2 normal(0.0f, -1.0f);
-    float depth = 0.0f;
-    if (shape->GetType() == b2Shape::e_polygon) {
-        const auto* polygon = static_cast<const b2PolygonShape*>(shape);
-        float best = -FLT_MAX;
-        for (int32 i = 0; i < polygon->m_count; ++i) {
-            const float separation = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]);
-            if (separation > best) {
-                best = separation;
-                normal = polygon->m_normals[i];
-            }
-        }
-        depth = -best + polygon->m_radius;
-    } else if (shape->GetType() == b2Shape::e_circle) {
-        const auto* circle = static_cast<const b2CircleShape*>(shape);
-        b2Vec2 d = local - circle->m_p;
-        const float length = d.Normalize();
-        if (length > b2_epsilon) normal = d;
-        depth = circle->m_radius - length;
-    } else {
-        return;
-    }
-    const b2Vec2 worldNormal = b2Mul(xf.q, normal);
-    m_position[s] += (b2Max(depth, 0.0f) + b2_linearSlop) * worldNormal;
-    const float into = b2Dot(m_velocity[s], worldNormal);
-    if (into < 0.0f) m_velocity[s] -= into * worldNormal;
-}
-
-void CParticleSystem::Collide(b2World* world, const std::vector<b2Vec2>& previous) {
-    const int n = Count();
-    const float margin = b2_linearSlop;
-    for (int i = 0; i < n; ++i) {
-        const auto s = static_cast<size_t>(i);
-        if (m_flags[s] & kParticleWall) continue;
-        const b2Vec2 from = previous[s];
-        b2Vec2 to = m_position[s];
-        if (!Finite(to)) {
-            to = from;
-            m_position[s] = from;
-        }
-        PathQuery query(from, to);
-        b2AABB box;
-        box.lowerBound = b2Min(from, to) - b2Vec2(margin, margin);
-        box.upperBound = b2Max(from, to) + b2Vec2(margin, margin);
-        world->QueryAABB(&query, box);
-        if (query.m_hit) {
-            const b2Vec2 stop = from + query.m_fraction * (to - from) + margin * query.m_normal;
-            const float into = b2Dot(m_velocity[s], query.m_normal);
-            if (into < 0.0f) m_velocity[s] -= into * query.m_normal;
-            // Where another fixture meets this one (a corner), the place on
-            // the surface may lie inside it: the particle then stays where
-            // it was.
-            PathQuery check(stop, stop);
-            b2AABB at;
-            at.lowerBound = stop - b2Vec2(margin, margin);
-            at.upperBound = stop + b2Vec2(margin, margin);
-            world->QueryAABB(&check, at);
-            if (check.m_inside != nullptr) {
-                m_position[s] = from;
-                m_velocity[s].SetZero();
-            } else {
-                m_position[s] = stop;
-            }
-            continue;
-        }
-        if (query.m_inside != nullptr) PushOut(query.m_inside, s);
-    }
 }

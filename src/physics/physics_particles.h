@@ -1,12 +1,12 @@
 // Our own particle layer beside Box2D (which has none): particles kept in
 // parallel buffers (position and velocity in metres, flags, colour bytes and
 // a user-data word that holds the particle's category), groups as ranges of
-// consecutive indices, and a simple solver: gravity times the gravity scale,
-// pressure between neighbours found through a sorted spatial grid (soft
-// inelastic contacts whose approach the damping takes away),
-// and collision with the world's fixtures (QueryAABB for the candidates, ray
-// casts and TestPoint per particle). Indices shift down when particles go,
-// as scripts expect.
+// consecutive indices, and a velocity-based solver of position-based fluids
+// (physics/physics_particle_solver.cpp): gravity times the gravity scale, soft
+// contacts between neighbours found through a sorted spatial grid, a pass
+// per particle flag and group flag, and collision with the world's fixtures
+// that pushes dynamic bodies back. Indices shift down when particles go, as
+// scripts expect.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -19,18 +19,35 @@ struct SParticleColour {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-// Particle flags the solver honours.
-inline constexpr uint32_t kParticleZombie = 1u << 1; // removed at the next step
-inline constexpr uint32_t kParticleWall = 1u << 2;   // never moves
+// Particle flags, as scripts' phy_particle_flag_* values; 0 is water.
+inline constexpr uint32_t kParticleZombie = 1u << 1;          // removed at the next step
+inline constexpr uint32_t kParticleWall = 1u << 2;            // never moves
+inline constexpr uint32_t kParticleSpring = 1u << 3;          // bound to its group neighbours by springs
+inline constexpr uint32_t kParticleElastic = 1u << 4;         // pulled back to its group's shape
+inline constexpr uint32_t kParticleViscous = 1u << 5;         // shares its neighbours' velocity
+inline constexpr uint32_t kParticlePowder = 1u << 6;          // grains: contacts with friction
+inline constexpr uint32_t kParticleTensile = 1u << 7;         // cohesion: drops hold together
+inline constexpr uint32_t kParticleColourMixing = 1u << 8;    // colours blend with neighbours
+inline constexpr uint32_t kParticleBarrier = 1u << 10;        // lines of them cannot be crossed
+inline constexpr uint32_t kParticleStaticPressure = 1u << 11; // pressure solved to rest
+inline constexpr uint32_t kParticleReactive = 1u << 12;       // bonds with what it touches, once
+inline constexpr uint32_t kParticleRepulsive = 1u << 13;      // pushes other groups' particles away
+
+// Group flags, as scripts' phy_particle_group_flag_* values.
+inline constexpr uint32_t kParticleGroupSolid = 1u << 0; // other groups' particles kept out
+inline constexpr uint32_t kParticleGroupRigid = 1u << 1; // moves as one body
 
 struct SParticleGroup {
     int first = 0; // index of the first particle
     int count = 0;
     uint32_t groupFlags = 0;
     bool destroyAutomatically = true;
-    b2Transform transform; // as made (our groups are never rigid)
+    // As made; a rigid group's follows its particles (the pose that best
+    // fits their rest places to where they are).
+    b2Transform transform;
     b2Vec2 linearVelocity{0.0f, 0.0f};
     float angularVelocity = 0.0f;
+    float strength = 1.0f; // of its springs and of the pull back to its shape
     int32_t userData = 0;
 };
 
@@ -78,6 +95,9 @@ public:
     void JoinGroups(SParticleGroup* a, SParticleGroup* b);
     void DestroyGroup(SParticleGroup* group);
     bool OwnsGroup(const SParticleGroup* group) const;
+    // The group's flags; a group made rigid takes its particles' places now
+    // as its shape.
+    void SetGroupFlags(SParticleGroup* group, uint32_t flags);
 
     // One solver step of dt seconds in the world's gravity, against its
     // fixtures.
@@ -117,6 +137,19 @@ public:
     std::vector<SParticleColour> m_colour;
     std::vector<int32_t> m_userData;
     std::vector<SParticleGroup*> m_groupOf; // null for a particle of no group
+    // Where the particle stands in its group's frame when the group has its
+    // shape: what rigid and elastic groups return to.
+    std::vector<b2Vec2> m_rest;
+
+    // Two particles held at a distance: springs of a group's spring
+    // particles, and the bonds reactive particles make. Indices follow the
+    // particles as they shift; a pair goes with either particle.
+    struct Pair {
+        int a, b;
+        float length;
+        float strength;
+    };
+    const std::vector<Pair>& Pairs() const { return m_pairs; }
 
 private:
     int Capacity() const;
@@ -124,22 +157,46 @@ private:
     // keeping the order, and moves the groups' ranges; frees groups left
     // empty that go automatically.
     void Compact(const std::vector<uint8_t>& dead);
+    // Pairs renamed through m_remap (old index to new, -1 for gone).
+    void RemapPairs();
     void FreeGroup(SParticleGroup* group);
-    void Collide(b2World* world, const std::vector<b2Vec2>& previous);
-    void PushOut(b2Fixture* fixture, size_t index);
+    // The group's particles' present places become its shape.
+    void SetRest(SParticleGroup& group);
+    void MakeSprings(SParticleGroup& group);
+
+    // Solver passes (physics_particle_solver.cpp), in the step's order.
+    void RemoveZombies();
     void FindContacts();
-    void Pressure(float dt);
+    void MakeBonds();
+    void Pressure(float dt, bool staticOnly);
+    void Viscosity();
+    void Friction();
+    void Tension(float dt);
+    void Repulsion(float dt);
+    void Springs(float dt);
+    void PullToShape(float dt);
+    void Barriers();
+    void Collide(b2World* world);
+    void PushOut(b2Fixture* fixture, size_t index);
+    void Bounce(b2Fixture* fixture, size_t index, b2Vec2 normal);
+    void HoldRigidGroups(float dt);
+    void MixColours();
 
     static constexpr int kPressureIterations = 2;
+    static constexpr int kStaticPressureIterations = 8;
     struct Proxy {
         uint64_t key;
         int index;
     };
+    // What a contact between two particles takes part in, found once.
+    enum : uint8_t { kOtherGroups = 1, kSolid = 2, kSameGroup = 4 };
     struct Contact {
         int a, b;
         b2Vec2 normal; // from a to b
         float overlap;
         float shareA, shareB; // how much of a change each takes (walls none)
+        uint32_t flags;       // both particles' flags, or'ed
+        uint8_t kind;
     };
 
     std::vector<std::unique_ptr<SParticleGroup>> m_groups;
@@ -150,8 +207,13 @@ private:
     float m_density = 1.0f;
     float m_damping = 1.0f;
     float m_gravityScale = 1.0f;
-    // Step scratch, kept between steps.
+    std::vector<Pair> m_pairs; // sorted by (a, b)
+    // Step scratch, kept between steps so that a step like the last
+    // allocates nothing.
     std::vector<Proxy> m_proxies;
     std::vector<Contact> m_contacts;
     std::vector<b2Vec2> m_previous;
+    std::vector<uint8_t> m_dead;
+    std::vector<int> m_remap;
+    uint32_t m_allFlags = 0; // every particle's flags, or'ed, this step
 };

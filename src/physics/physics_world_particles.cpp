@@ -183,7 +183,7 @@ void CPhysicsWorld::SetParticleCategoryFlags(int category, unsigned flags) {
 }
 
 void CPhysicsWorld::SetParticleGroupFlags(int slot, unsigned flags) {
-    if (SParticleGroup* group = GetParticleGroup(slot)) group->groupFlags = flags;
+    m_particles.SetGroupFlags(GetParticleGroup(slot), flags);
 }
 
 unsigned CPhysicsWorld::GetParticleGroupFlags(int slot) const {
