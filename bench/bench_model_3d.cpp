@@ -56,7 +56,7 @@ public:
         Primitive3D_Reset();
         GR_D3D_End();
         g_GraphicsInitialised = false;
-        g_pGLLayer = nullptr;
+        g_renderContext.layer = nullptr;
     }
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;

@@ -92,7 +92,7 @@ void BM_TintedQuadsFrameOnLlvmpipe(benchmark::State& state) {
     Graphics::FreeTexture(texture);
     GR_D3D_End();
     g_GraphicsInitialised = false;
-    g_pGLLayer = nullptr;
+    g_renderContext.layer = nullptr;
 }
 BENCHMARK(BM_TintedQuadsFrameOnLlvmpipe)->Unit(benchmark::kMillisecond);
 
@@ -126,7 +126,7 @@ public:
         GR_D3D_End();
         GR_Texture_Init();
         g_GraphicsInitialised = false;
-        g_pGLLayer = nullptr;
+        g_renderContext.layer = nullptr;
     }
     SurfaceReads(const SurfaceReads&) = delete;
     SurfaceReads& operator=(const SurfaceReads&) = delete;

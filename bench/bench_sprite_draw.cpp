@@ -141,7 +141,7 @@ void BM_SpritesOnLlvmpipe(benchmark::State& state) {
     GR_D3D_End();
     GR_Texture_Init();
     g_GraphicsInitialised = false;
-    g_pGLLayer = nullptr;
+    g_renderContext.layer = nullptr;
 }
 BENCHMARK(BM_SpritesOnLlvmpipe)->Arg(5400)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

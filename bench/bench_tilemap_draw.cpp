@@ -179,7 +179,7 @@ void BM_TilemapOnLlvmpipe(benchmark::State& state) {
     GR_D3D_End();
     GR_Texture_Init();
     g_GraphicsInitialised = false;
-    g_pGLLayer = nullptr;
+    g_renderContext.layer = nullptr;
 }
 BENCHMARK(BM_TilemapOnLlvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 

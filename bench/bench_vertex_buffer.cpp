@@ -123,7 +123,7 @@ public:
         FINALIZE_Code_Function();
         GR_D3D_End();
         g_GraphicsInitialised = false;
-        g_pGLLayer = nullptr;
+        g_renderContext.layer = nullptr;
     }
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;

@@ -9,53 +9,21 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 
-namespace {
-
-template <typename T>
-void MarkValues(T& structure, uint32_t* bitmap, int32_t count) {
-    structure.VisitValues([bitmap, count](const RValue& v) { RVALUE_GC(&v, bitmap, count); });
+template <class Kind>
+void DsStructure<Kind>::Mark4GC(uint32_t* bitmap, int32_t count) {
+    static_cast<Kind&>(*this).VisitValues([bitmap, count](const RValue& v) { RVALUE_GC(&v, bitmap, count); });
 }
 
-template <typename T>
-void AddValues(T& structure, int generation) {
-    structure.VisitValues([generation](const RValue& v) { RVALUE_GC_ADDROOT(&v, generation); });
+template <class Kind>
+void DsStructure<Kind>::Add4GC(int generation) {
+    static_cast<Kind&>(*this).VisitValues(
+        [generation](const RValue& v) { RVALUE_GC_ADDROOT(&v, generation); });
 }
 
-} // namespace
-
-void CDS_List::Mark4GC(uint32_t* bitmap, int32_t count) {
-    MarkValues(*this, bitmap, count);
-}
-void CDS_List::Add4GC(int generation) {
-    AddValues(*this, generation);
-}
-void CDS_Map::Mark4GC(uint32_t* bitmap, int32_t count) {
-    MarkValues(*this, bitmap, count);
-}
-void CDS_Map::Add4GC(int generation) {
-    AddValues(*this, generation);
-}
-void CDS_Stack::Mark4GC(uint32_t* bitmap, int32_t count) {
-    MarkValues(*this, bitmap, count);
-}
-void CDS_Stack::Add4GC(int generation) {
-    AddValues(*this, generation);
-}
-void CDS_Queue::Mark4GC(uint32_t* bitmap, int32_t count) {
-    MarkValues(*this, bitmap, count);
-}
-void CDS_Queue::Add4GC(int generation) {
-    AddValues(*this, generation);
-}
-void CDS_Priority::Mark4GC(uint32_t* bitmap, int32_t count) {
-    MarkValues(*this, bitmap, count);
-}
-void CDS_Priority::Add4GC(int generation) {
-    AddValues(*this, generation);
-}
-void CDS_Grid::Mark4GC(uint32_t* bitmap, int32_t count) {
-    MarkValues(*this, bitmap, count);
-}
-void CDS_Grid::Add4GC(int generation) {
-    AddValues(*this, generation);
-}
+template class DsStructure<CDS_Stack>;
+template class DsStructure<CDS_Queue>;
+template class DsStructure<CDS_List>;
+template class DsStructure<CDS_Map>;
+template class DsStructure<CDS_Priority>;
+template void DsStructure<CDS_Grid>::Mark4GC(uint32_t* bitmap, int32_t count);
+template void DsStructure<CDS_Grid>::Add4GC(int generation);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "data/ds_structure.h"
 #include "data/ds_tables.h"
 
 struct ZQRValue;
@@ -20,12 +21,10 @@ struct ZQRValue;
 // disks are a real centre and radius, a cell belonging to the disk when its
 // integer position lies within the radius. Both are visited column by
 // column: x ascending outside, y ascending inside.
-class CDS_Grid {
+class CDS_Grid : public DsStructure<CDS_Grid> {
 public:
     CDS_Grid(int width, int height);
     ~CDS_Grid();
-    CDS_Grid(const CDS_Grid&) = delete;
-    CDS_Grid& operator=(const CDS_Grid&) = delete;
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -91,9 +90,6 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
-    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
-    void Mark4GC(uint32_t* bitmap, int32_t count);
-    void Add4GC(int generation);
     // The collector's walk: every cell, rows in ascending y.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

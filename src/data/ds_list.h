@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "data/ds_structure.h"
 #include "data/ds_tables.h"
 
 // Elements are positions 0 to count - 1. Slots past the count keep what was
@@ -16,16 +17,13 @@
 // included, must keep it so), and appending needs no release. The list owns
 // its elements (copy rule on store, release rule on removal); marks travel
 // with their elements.
-class CDS_List {
+class CDS_List : public DsStructure<CDS_List> {
 public:
     CDS_List();
     // Destroying a list clears it, so its nested structures go with it.
     ~CDS_List();
-    CDS_List(const CDS_List&) = delete;
-    CDS_List& operator=(const CDS_List&) = delete;
 
     int Size() const { return m_count; }
-    bool Empty() const { return m_count == 0; }
     int Capacity() const { return m_storage.capacity; }
     uint32_t Serial() const { return m_serial; }
     bool IsClearing() const { return m_clearing; }
@@ -81,9 +79,6 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
-    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
-    void Mark4GC(uint32_t* bitmap, int32_t count);
-    void Add4GC(int generation);
     // The collector's walk: every element in use.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

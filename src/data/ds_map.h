@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "data/ds_structure.h"
 #include "data/ds_tables.h"
 
 // One pair. Both values are owned by the entry.
@@ -47,7 +48,7 @@ uint32_t DsMap_KeyHash(const RValue& key);
 // slabs go when the map is cleared or destroyed.
 //
 // The class operations other than Clear take no lock; the built-ins hold it.
-class CDS_Map {
+class CDS_Map : public DsStructure<CDS_Map> {
 public:
     static constexpr int kDefaultBuckets = 256;
     // Bucket counts above this are taken as this many, where a script could
@@ -61,11 +62,8 @@ public:
     explicit CDS_Map(int buckets = kDefaultBuckets);
     // Destroying a map clears it, so its nested structures go with it.
     ~CDS_Map();
-    CDS_Map(const CDS_Map&) = delete;
-    CDS_Map& operator=(const CDS_Map&) = delete;
 
     int Size() const { return m_count; }
-    bool Empty() const { return m_count == 0; }
     int BucketCount() const { return static_cast<int>(m_mask) + 1; }
     uint32_t Serial() const { return m_serial; }
     bool IsClearing() const { return m_clearing; }
@@ -113,9 +111,6 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
-    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
-    void Mark4GC(uint32_t* bitmap, int32_t count);
-    void Add4GC(int generation);
     // The collector's walk: every key and every value.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

@@ -4,21 +4,19 @@
 
 #include <span>
 
+#include "data/ds_structure.h"
 #include "data/ds_tables.h"
 
 // Pair i is slot i of both arrays, in insertion order changed by removals
 // (the last pair fills a hole). The least and greatest priorities are found
 // by scanning with ZQCompareVal; among priorities that compare equal the
 // lowest slot wins, for the minimum and the maximum alike.
-class CDS_Priority {
+class CDS_Priority : public DsStructure<CDS_Priority> {
 public:
     CDS_Priority() = default;
     ~CDS_Priority();
-    CDS_Priority(const CDS_Priority&) = delete;
-    CDS_Priority& operator=(const CDS_Priority&) = delete;
 
     int Size() const { return m_count; }
-    bool Empty() const { return m_count == 0; }
     // Pair i's value and priority in storage order, or null outside 0 to count - 1.
     RValue* ValueAt(int64_t i) { return i >= 0 && i < m_count ? &m_values.values[i] : nullptr; }
     const RValue* PriorityAt(int64_t i) const {
@@ -47,9 +45,6 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
-    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
-    void Mark4GC(uint32_t* bitmap, int32_t count);
-    void Add4GC(int generation);
     // The collector's walk: every value and priority slot below the capacity.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "data/ds_structure.h"
 #include "data/ds_tables.h"
 
 // Elements are slots head to tail - 1. A dequeued value stays in its slot,
@@ -13,16 +14,13 @@
 // the text form writes every slot, so all of this shows there. Capacity
 // follows the queue's own rule (tail + 16 when full), whatever the storage
 // block has allocated.
-class CDS_Queue {
+class CDS_Queue : public DsStructure<CDS_Queue> {
 public:
     CDS_Queue() = default;
     ~CDS_Queue();
-    CDS_Queue(const CDS_Queue&) = delete;
-    CDS_Queue& operator=(const CDS_Queue&) = delete;
 
     int Size() const { return m_tail - m_head; }
     int GetSize() const { return Size(); }
-    bool Empty() const { return m_head == m_tail; }
     int HeadIndex() const { return m_head; }
     int TailIndex() const { return m_tail; }
     int Capacity() const { return m_storage.capacity; }
@@ -46,9 +44,6 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
-    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
-    void Mark4GC(uint32_t* bitmap, int32_t count);
-    void Add4GC(int generation);
     // The collector's walk: every slot below the capacity.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

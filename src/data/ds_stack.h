@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "data/ds_structure.h"
 #include "data/ds_tables.h"
 
 struct ZQRValue;
@@ -11,15 +12,12 @@ struct ZQRValue;
 // Element 0 is the bottom, element count - 1 the top. The stack owns its
 // elements; a popped value stays in its slot, no longer an element, until
 // the next push releases it.
-class CDS_Stack {
+class CDS_Stack : public DsStructure<CDS_Stack> {
 public:
     CDS_Stack() = default;
     ~CDS_Stack();
-    CDS_Stack(const CDS_Stack&) = delete;
-    CDS_Stack& operator=(const CDS_Stack&) = delete;
 
     int Size() const { return m_count; }
-    bool Empty() const { return m_count == 0; }
 
     // False when the stack may not grow (reported).
     bool Push(const RValue* v);
@@ -35,9 +33,6 @@ public:
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 
-    // Collector marking and dynamic roots of every value held (ds_collector.cpp).
-    void Mark4GC(uint32_t* bitmap, int32_t count);
-    void Add4GC(int generation);
     // The collector's walk: the elements in use.
     template <typename Fn>
     void VisitValues(Fn&& fn) {

@@ -45,9 +45,9 @@
 
 OverlayHooks g_overlayHooks;
 
-namespace {
+Texture* g_pDebugFont = nullptr;
 
-inline Texture*& g_pDebugFont = g_renderContext.debugFont;
+namespace {
 
 struct TimingState {
     PerfMarker data[GraphicsPerf::kMaxMarkers];

@@ -1,4 +1,4 @@
-// The device layer's flush; its state lives in the renderer's context record
+// The device layer's flush; the layer in use is the renderer's context record's
 // (render/render_context.h).
 #include "render/gl_layer.h"
 
@@ -13,11 +13,11 @@ int32_t Graphics_DrawableHeight() {
 #include "render/vertex_batch.h"
 
 void Graphics::Flush() {
-    if (g_pGLLayer == nullptr) return;
+    if (g_renderContext.layer == nullptr) return;
     // The joining vertices are written before the device reads the batch, so
     // the batch is complete for any layer that draws or records it.
     if (g_LastBatchStart > 0) JoinToPreviousStrip();
-    g_pGLLayer->DrawBatch();
+    g_renderContext.layer->DrawBatch();
     if (g_LastPrimType != -1) ++g_numVertexBatches;
     Batch_Empty();
     g_States.Flush();

@@ -136,22 +136,20 @@ public:
     virtual void FreeRenderBuffers(const int32_t* names, int count) = 0;
 };
 
-// The device layer in use; null until the window's context exists.
-inline GLLayer*& g_pGLLayer = g_renderContext.layer;
 // Set once the window is open; device-level operations before it do nothing.
-inline bool& g_GraphicsInitialised = g_renderContext.graphicsInitialised;
+inline bool g_GraphicsInitialised = false;
 // 1 while drawing goes to the window, -1 while a surface is the target.
-inline int32_t& g_RenderTargetActive = g_renderContext.renderTargetActive;
+inline int32_t g_RenderTargetActive = 1;
 // Size of the framebuffer currently bound.
-inline int32_t& g_CurrFBOWidth = g_renderContext.currFBOWidth;
-inline int32_t& g_CurrFBOHeight = g_renderContext.currFBOHeight;
+inline int32_t g_CurrFBOWidth = 0;
+inline int32_t g_CurrFBOHeight = 0;
 // The cull mode last applied to the device (render state 8).
-inline uint32_t& g_CullMode = g_renderContext.cullMode;
+inline uint32_t g_CullMode = 0;
 // The window's height as the platform layer last set it: on a high-DPI
 // display in window units, not the drawable's pixels, and 0 without a
 // window. Nothing that addresses the window's pixels may use it: they go by
 // Graphics_DrawableHeight.
-inline int32_t& g_WindowHeight = g_renderContext.windowHeight;
+inline int32_t g_WindowHeight = 0;
 
 // The height in device pixels of the window's drawable (g_DeviceHeight,
 // which the view takes from the drawable every frame, or the context's
@@ -159,18 +157,18 @@ inline int32_t& g_WindowHeight = g_renderContext.windowHeight;
 // whose rows run bottom-up, are flipped by it.
 int32_t Graphics_DrawableHeight();
 
-// The OpenGL device layer, whether or not the window is open (g_pGLLayer
-// names it only once it is): the splash is made and drawn through it before.
+// The OpenGL device layer, whether or not the window is open (the context's
+// layer names it only once it is): the splash is made and drawn through it before.
 GLLayer* Graphics_DeviceLayer();
 // Where texture and frame-buffer work goes: the layer in use, or the OpenGL
 // one while none is (a texture made before the window opens, and its release).
 inline GLLayer* Graphics_ObjectLayer() {
-    return g_pGLLayer != nullptr ? g_pGLLayer : Graphics_DeviceLayer();
+    return g_renderContext.layer != nullptr ? g_renderContext.layer : Graphics_DeviceLayer();
 }
 
 // True when device-level work can be done: the window is open and a layer exists.
 inline bool Graphics_Ready() {
-    return g_GraphicsInitialised && g_pGLLayer != nullptr;
+    return g_GraphicsInitialised && g_renderContext.layer != nullptr;
 }
 
 namespace Graphics {

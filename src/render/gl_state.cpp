@@ -11,7 +11,8 @@
 #include "render/render_state.h"
 #include "render/texture.h"
 
-// The mirrored state lives in the renderer's context record (render/render_context.h).
+// The mirrored state is render/gl_state.h's; the renderer's context reset puts
+// it back (render/render_context.h).
 
 namespace {
 

@@ -9,35 +9,35 @@
 #include "render/render_context.h"
 
 // Recorded render state, read when a batch is drawn; with the sampler
-// settings below it is the context record's mirror of the device state
-// (render/render_context.h, GLStateMirror).
-inline bool& g_AlphaTestEnable = g_renderContext.glState.alphaTestEnable;
-inline int32_t& g_AlphaRef = g_renderContext.glState.alphaRef;
-inline uint32_t& g_SrcBlend = g_renderContext.glState.srcBlend;
-inline uint32_t& g_DestBlend = g_renderContext.glState.destBlend;
-inline bool& g_FogState = g_renderContext.glState.fogState;
-inline float (&g_FogCol)[4] = g_renderContext.glState.fogCol;
-inline float& g_FogStart = g_renderContext.glState.fogStart;
-inline float& g_FogEnd = g_renderContext.glState.fogEnd;
-inline bool& g_LightingEnable = g_renderContext.glState.lightingEnable;
-inline int32_t& g_StencilFunc = g_renderContext.glState.stencilFunc;
-inline int32_t& g_StencilRef = g_renderContext.glState.stencilRef;
-inline uint32_t& g_StencilMask = g_renderContext.glState.stencilMask;
-inline int32_t& g_StencilFail = g_renderContext.glState.stencilFail;
-inline int32_t& g_StencilZFail = g_renderContext.glState.stencilZFail;
-inline int32_t& g_StencilPass = g_renderContext.glState.stencilPass;
+// settings below it mirrors the device state, and goes back with the
+// renderer's context reset (render/render_context.h).
+inline bool g_AlphaTestEnable = false;
+inline int32_t g_AlphaRef = 128;
+inline uint32_t g_SrcBlend = 0;
+inline uint32_t g_DestBlend = 0;
+inline bool g_FogState = false;
+inline float g_FogCol[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+inline float g_FogStart = 0.0f;
+inline float g_FogEnd = 0.1f;
+inline bool g_LightingEnable = false;
+inline int32_t g_StencilFunc = 8;
+inline int32_t g_StencilRef = 0;
+inline uint32_t g_StencilMask = 0xFFFFFFFFu;
+inline int32_t g_StencilFail = 1;
+inline int32_t g_StencilZFail = 1;
+inline int32_t g_StencilPass = 1;
 
 // Per-stage sampler settings (filters 0 point, 1 linear, 2 anisotropic; wrap
 // 1 clamp, anything else repeat; the mip values are floats).
-inline uint32_t (&g_TextureFilterMag)[kTextureStages] = g_renderContext.glState.textureFilterMag;
-inline uint32_t (&g_TextureFilterMin)[kTextureStages] = g_renderContext.glState.textureFilterMin;
-inline uint32_t (&g_TextureFilterMip)[kTextureStages] = g_renderContext.glState.textureFilterMip;
-inline uint32_t (&g_TextureWrapModeU)[kTextureStages] = g_renderContext.glState.textureWrapModeU;
-inline uint32_t (&g_TextureWrapModeV)[kTextureStages] = g_renderContext.glState.textureWrapModeV;
-inline uint32_t (&g_TextureMaxAniso)[kTextureStages] = g_renderContext.glState.textureMaxAniso;
-inline float (&g_TextureMinMip)[kTextureStages] = g_renderContext.glState.textureMinMip;
-inline float (&g_TextureMaxMip)[kTextureStages] = g_renderContext.glState.textureMaxMip;
-inline float (&g_TextureMipBias)[kTextureStages] = g_renderContext.glState.textureMipBias;
+inline uint32_t g_TextureFilterMag[kTextureStages] = {1, 1, 1, 1, 1, 1, 1, 1};
+inline uint32_t g_TextureFilterMin[kTextureStages] = {1, 1, 1, 1, 1, 1, 1, 1};
+inline uint32_t g_TextureFilterMip[kTextureStages] = {1, 1, 1, 1, 1, 1, 1, 1};
+inline uint32_t g_TextureWrapModeU[kTextureStages] = {1, 1, 1, 1, 1, 1, 1, 1};
+inline uint32_t g_TextureWrapModeV[kTextureStages] = {1, 1, 1, 1, 1, 1, 1, 1};
+inline uint32_t g_TextureMaxAniso[kTextureStages] = {1, 1, 1, 1, 1, 1, 1, 1};
+inline float g_TextureMinMip[kTextureStages] = {};
+inline float g_TextureMaxMip[kTextureStages] = {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f};
+inline float g_TextureMipBias[kTextureStages] = {};
 
 // The engine's codes as GL constants. Out-of-range codes give GL_ZERO,
 // GL_ALWAYS and GL_KEEP; ConvertCull gives -1 for "no culling" and otherwise

@@ -39,7 +39,8 @@
 // [SECTION] globals
 
 // The sizes, the frame brackets, the solid white texture and what the context
-// supports live in the renderer's context record (render/render_context.h).
+// supports are render/graphics_device.h's globals; the renderer's context
+// reset puts them back (render/render_context.h).
 
 bool (*g_pCreateOpenGLContext)(void* view) = nullptr;
 void (*g_pShellGraphicsReset)() = nullptr;
@@ -88,7 +89,7 @@ bool Graphics::OpenWindow(void* view, int, int, int screenFlags) {
     // No context current: nothing can be drawn, so the window stays closed.
     if (!GLDevice_HasContext()) return false;
     g_GraphicsInitialised = true;
-    g_pGLLayer = Graphics_DeviceLayer();
+    g_renderContext.layer = Graphics_DeviceLayer();
     int32_t viewport[4] = {};
     GLDevice_Open(viewport);
     if (g_DeviceWidth <= 0 || g_DeviceHeight <= 0) {
@@ -295,8 +296,8 @@ bool GR_D3D_Finish_Frame(bool flip) {
     Graphics::SceneEnd();
     const int64_t before = Timing_Time();
     if (flip) Graphics::Flip();
-    g_FlipTime = Timing_Time() - before;
-    GraphicsPerf::ms_TimingOverflow = static_cast<uint64_t>(g_FlipTime);
+    g_renderContext.flipTime = Timing_Time() - before;
+    GraphicsPerf::ms_TimingOverflow = static_cast<uint64_t>(g_renderContext.flipTime);
     return true;
 }
 

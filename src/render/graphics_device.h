@@ -10,44 +10,43 @@
 
 class CDS_Map;
 
-inline int32_t& region_width = g_renderContext.regionWidth;
-inline int32_t& region_height = g_renderContext.regionHeight;
-inline int32_t& g_DisplayWidth = g_renderContext.displayWidth;
-inline int32_t& g_DisplayHeight = g_renderContext.displayHeight;
-inline int32_t& g_DeviceWidth = g_renderContext.deviceWidth;
-inline int32_t& g_DeviceHeight = g_renderContext.deviceHeight;
+inline int32_t region_width = 640;
+inline int32_t region_height = 480;
+inline int32_t g_DisplayWidth = 0;
+inline int32_t g_DisplayHeight = 0;
+inline int32_t g_DeviceWidth = 0;
+inline int32_t g_DeviceHeight = 0;
 // The drawable size in device pixels as the platform's view last set it,
 // beside the device size that holds the same values.
-inline int32_t& g_ClientWidth = g_renderContext.clientWidth;
-inline int32_t& g_ClientHeight = g_renderContext.clientHeight;
-inline bool& g_InterpolatePixels = g_renderContext.interpolatePixels;
-inline bool& g_KeepAspectRatio = g_renderContext.keepAspectRatio;
-inline int32_t& begin_end = g_renderContext.beginEnd;
-inline int32_t& g_SceneBegin = g_renderContext.sceneBegin;
-inline uint8_t& FrameToggle = g_renderContext.frameToggle;
-inline int32_t& g_LastVerts = g_renderContext.lastVerts;
-inline bool& g_fFlip = g_renderContext.flip;
-inline int32_t& g_SolidWhiteTexture = g_renderContext.solidWhiteTexture;
-inline void*& g_SolidWhiteTexturePtr = g_renderContext.solidWhiteTexturePtr;
+inline int32_t g_ClientWidth = 0;
+inline int32_t g_ClientHeight = 0;
+inline bool g_InterpolatePixels = false;
+inline bool g_KeepAspectRatio = false;
+inline int32_t begin_end = 0;
+inline int32_t g_SceneBegin = 0;
+inline uint8_t FrameToggle = 0;
+inline int32_t g_LastVerts = 0;
+inline bool g_fFlip = false;
+inline int32_t g_SolidWhiteTexture = -1;
+inline void* g_SolidWhiteTexturePtr = nullptr;
 
 // What the context supports (the probe only ever raises these).
-inline int32_t& g_GLVersionMajor = g_renderContext.caps.glVersionMajor;
-inline int32_t& g_GLVersionMinor = g_renderContext.caps.glVersionMinor;
-inline bool& g_SupportVBOs = g_renderContext.caps.supportVBOs;
-inline bool& g_SupportNPOT = g_renderContext.caps.supportNPOT;
-inline bool& g_Support24bitDepth = g_renderContext.caps.support24bitDepth;
-inline bool& g_SupportPackedDepthStencil = g_renderContext.caps.supportPackedDepthStencil;
-inline bool& g_SupportSeparate8bitStencil = g_renderContext.caps.supportSeparate8bitStencil;
-inline bool& g_SupportLODBiasExt = g_renderContext.caps.supportLODBiasExt;
-inline bool& g_SupportAniso = g_renderContext.caps.supportAniso;
-inline int32_t& g_MaxAniso = g_renderContext.caps.maxAniso;
-inline float& g_MaxLODBias = g_renderContext.caps.maxLODBias;
-inline int32_t& MAX_TEXTURE_SIZE = g_renderContext.caps.maxTextureSize;
-inline char*& g_GLSLVersionString = g_renderContext.caps.glslVersionString;
-inline bool& g_IsGLES = g_renderContext.caps.isGLES;
-inline int64_t& g_FlipTime = g_renderContext.flipTime;
+inline int32_t g_GLVersionMajor = 1;
+inline int32_t g_GLVersionMinor = 0;
+inline bool g_SupportVBOs = true;
+inline bool g_SupportNPOT = true;
+inline bool g_Support24bitDepth = true;
+inline bool g_SupportPackedDepthStencil = true;
+inline bool g_SupportSeparate8bitStencil = false;
+inline bool g_SupportLODBiasExt = false;
+inline bool g_SupportAniso = false;
+inline int32_t g_MaxAniso = 1;
+inline float g_MaxLODBias = 4.0f;
+inline int32_t MAX_TEXTURE_SIZE = 2048;
+inline char* g_GLSLVersionString = nullptr;
+inline bool g_IsGLES = false;
 // The stage the batch binds its texture on.
-inline int32_t& g_DefaultTextureStage = g_renderContext.defaultTextureStage;
+inline int32_t g_DefaultTextureStage = 0;
 
 // Makes the window's OpenGL context current; installed by the platform shell.
 // Without it the renderer uses whatever context is current (tests make theirs).

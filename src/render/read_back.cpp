@@ -5,7 +5,7 @@
 // Single-pixel reads of a surface are synchronous GL reads; scripts sample
 // many pixels of one surface at a time (a picture taken apart pixel by pixel).
 // The first read of a surface reads its one pixel; a second read of the same
-// surface with nothing drawn anywhere since (g_FrameBufferWriteStamp
+// surface with nothing drawn anywhere since (g_renderContext.frameBufferWriteStamp
 // unchanged) reads the whole surface once and serves that read and the
 // following ones from memory until the stamp moves. A surface that is being
 // drawn into is always read directly.
@@ -92,7 +92,7 @@ void ReadClipped(int fbW, int fbH, int x, int y, int w, int h, int flipHeight, u
 // Reads from a frame buffer other than the bound one through the read binding.
 void ReadFrameBuffer(int frameBuffer, int fbW, int fbH, int x, int y, int w, int h, uint32_t* out) {
     ReadClipped(fbW, fbH, x, y, w, h, -1, out, [frameBuffer](int rx, int ry, int rw, int rh, void* to) {
-        g_pGLLayer->ReadPixels(frameBuffer, rx, ry, rw, rh, to);
+        g_renderContext.layer->ReadPixels(frameBuffer, rx, ry, rw, rh, to);
     });
 }
 
@@ -128,9 +128,10 @@ uint32_t* Graphics::GrabScreenRect(int, int, int x, int y, int* w, int* h) {
     // The window's rows run bottom-up; a surface being drawn into is stored
     // top-down, so its rows are read as they are.
     const int flip = g_RenderTargetActive == -1 ? -1 : Graphics_DrawableHeight();
-    ReadClipped(
-        g_CurrFBOWidth, g_CurrFBOHeight, x, y, *w, *h, flip, out,
-        [](int rx, int ry, int rw, int rh, void* to) { g_pGLLayer->ReadPixels(-1, rx, ry, rw, rh, to); });
+    ReadClipped(g_CurrFBOWidth, g_CurrFBOHeight, x, y, *w, *h, flip, out,
+                [](int rx, int ry, int rw, int rh, void* to) {
+                    g_renderContext.layer->ReadPixels(-1, rx, ry, rw, rh, to);
+                });
     return out;
 }
 
@@ -175,7 +176,7 @@ uint32_t* Graphics::Texture_GrabRect(Texture* texture, int x, int y, int w, int 
     if (out == nullptr) return nullptr;
     ReadClipped(texture->width, texture->height, x, y, w, h, -1, out,
                 [texture](int rx, int ry, int rw, int rh, void* to) {
-                    g_pGLLayer->ReadTexturePixels(texture, rx, ry, rw, rh, to);
+                    g_renderContext.layer->ReadTexturePixels(texture, rx, ry, rw, rh, to);
                 });
     return out;
 }
@@ -192,10 +193,10 @@ void Graphics::Surface_SetRect(const uint32_t* pixels, Texture* texture, int x, 
     if (texture->textureID <= 0) return;
     FrameBuffer_MayChange();
     if (x >= 0 && y >= 0 && cw == w && ch == h) {
-        g_pGLLayer->WriteTexturePixels(texture, x, y, w, h, pixels, w);
+        g_renderContext.layer->WriteTexturePixels(texture, x, y, w, h, pixels, w);
     } else {
         const uint32_t* source = pixels + (x0 - x) + static_cast<size_t>(w) * static_cast<size_t>(y0 - y);
-        g_pGLLayer->WriteTexturePixels(texture, x0, y0, cw, ch, source, w);
+        g_renderContext.layer->WriteTexturePixels(texture, x0, y0, cw, ch, source, w);
     }
 }
 
@@ -240,7 +241,7 @@ void Graphics::SurfaceCopy(Texture* dest, int x, int y, Texture* src, int sx, in
     Graphics::SetMatrix(eMatrix_View, view.m);
     Graphics::SetMatrix(eMatrix_Projection, projection.m);
     Graphics::SetMatrix(eMatrix_World, identity.m);
-    g_pGLLayer->SetViewPort(0, 0, dest->width, dest->height);
+    g_renderContext.layer->SetViewPort(0, 0, dest->width, dest->height);
 
     const float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
     const float x2 = static_cast<float>(x + w), y2 = static_cast<float>(y + h);
@@ -263,7 +264,7 @@ bool Graphics::Surface_GetPixel(Texture* texture, int x, int y, uint32_t* pixel)
     if (x < 0 || y < 0 || x >= texture->width || y >= texture->height) return false;
     Graphics::Flush();
     PixelCache& c = g_PixelCache;
-    const uint32_t stamp = g_FrameBufferWriteStamp;
+    const uint32_t stamp = g_renderContext.frameBufferWriteStamp;
     if (IsBeingDrawnInto(texture)) {
         ReadFrameBuffer(texture->frameBufferID, texture->width, texture->height, x, y, 1, 1, pixel);
         return true;

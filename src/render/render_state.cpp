@@ -114,7 +114,7 @@ void RenderStateManager::Flush() {
     if (m_renderDirty != 0) {
         for (int id = 0; id < kRenderStateCount; ++id) {
             if ((m_renderDirty & (uint64_t{1} << id)) == 0) continue;
-            if (g_pGLLayer != nullptr) g_pGLLayer->SetRenderState(id, m_render[id]);
+            if (g_renderContext.layer != nullptr) g_renderContext.layer->SetRenderState(id, m_render[id]);
             m_renderSent[id] = m_render[id];
         }
         m_renderDirty = 0;
@@ -122,9 +122,9 @@ void RenderStateManager::Flush() {
     if (m_samplerDirty[0] != 0 || m_samplerDirty[1] != 0) {
         for (int slot = 0; slot < kSamplerSlotCount; ++slot) {
             if ((m_samplerDirty[slot >> 6] & (uint64_t{1} << (slot & 63))) == 0) continue;
-            if (g_pGLLayer != nullptr)
-                g_pGLLayer->SetSamplerState(slot / kSamplerStatesPerStage, slot % kSamplerStatesPerStage,
-                                            m_sampler[slot]);
+            if (g_renderContext.layer != nullptr)
+                g_renderContext.layer->SetSamplerState(slot / kSamplerStatesPerStage,
+                                                       slot % kSamplerStatesPerStage, m_sampler[slot]);
             m_samplerSent[slot] = m_sampler[slot];
         }
         m_samplerDirty[0] = 0;

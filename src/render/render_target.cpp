@@ -15,11 +15,6 @@
 
 namespace {
 
-// The stack lives in the context record; these are its names here.
-RenderBufferEntry (&renderBufferStack)[kRenderBufferStackSize] = g_renderContext.targets.levels;
-int& renderBufferStackTop = g_renderContext.targets.top;
-bool& g_RenderBufferStackInitialised = g_renderContext.targets.initialised;
-
 void LazyInit() {
     if (!g_RenderBufferStackInitialised) initRenderBufferStack();
 }

@@ -9,17 +9,22 @@
 
 struct Texture;
 
-// The stack, its limits and its levels (RenderBufferEntry) are the context
-// record's (render/render_context.h).
-inline int32_t& g_maxColAttachments = g_renderContext.targets.maxColAttachments;
-inline int32_t& g_CurrentFrameBuffer = g_renderContext.targets.currentFrameBuffer;
+// The colour attachments a frame buffer may have, as the device reports them.
+inline int32_t g_maxColAttachments = 1;
+inline int32_t g_CurrentFrameBuffer = 0;
+// The stack of bound frame buffers (RenderBufferEntry and its limits are in
+// render/render_context.h): level 0 is the window, renderBufferStackTop the
+// current level; g_RenderBufferStackInitialised is whether the levels were
+// read from the device since the renderer's reset.
+inline RenderBufferEntry renderBufferStack[kRenderBufferStackSize];
+inline int renderBufferStackTop = 0;
+inline bool g_RenderBufferStackInitialised = false;
 
 // Advanced whenever a frame buffer's contents may change: every draw, clear,
 // frame buffer bind or attachment, upload into a render target and texture
 // release. Pixel reads kept from before an advance are stale.
-inline uint32_t& g_FrameBufferWriteStamp = g_renderContext.targets.frameBufferWriteStamp;
 inline void FrameBuffer_MayChange() {
-    ++g_FrameBufferWriteStamp;
+    ++g_renderContext.frameBufferWriteStamp;
 }
 
 namespace Graphics {

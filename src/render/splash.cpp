@@ -11,8 +11,6 @@
 
 namespace {
 
-Texture*& g_splash = g_renderContext.splash;
-
 struct StripVertex {
     float x, y, z;
     uint32_t colour;
@@ -60,26 +58,26 @@ void Splash_SetImage(const unsigned char* png, size_t length) {
     // The decoder gives 8-bit RGBA whatever the file held; the splash is
     // never reduced by the texture scale.
     const bool ok = png != nullptr && length > 0 && image.Decode(png, length, false);
-    g_splash = Graphics::CreateTextureNow(ok ? image.Pixels() : nullptr, ok ? image.Width() : 0,
-                                          ok ? image.Height() : 0);
+    g_renderContext.splash = Graphics::CreateTextureNow(ok ? image.Pixels() : nullptr, ok ? image.Width() : 0,
+                                                        ok ? image.Height() : 0);
 }
 
 void Splash_Free() {
-    Texture* splash = g_splash;
-    g_splash = nullptr;
+    Texture* splash = g_renderContext.splash;
+    g_renderContext.splash = nullptr;
     Graphics::FreeTexture(splash);
 }
 
 int Splash_Width() {
-    return g_splash != nullptr ? g_splash->width : 0;
+    return g_renderContext.splash != nullptr ? g_renderContext.splash->width : 0;
 }
 
 int Splash_Height() {
-    return g_splash != nullptr ? g_splash->height : 0;
+    return g_renderContext.splash != nullptr ? g_renderContext.splash->height : 0;
 }
 
 void Splash_Draw(int viewWidth, int viewHeight) {
-    const Texture* t = g_splash;
+    const Texture* t = g_renderContext.splash;
     if (t == nullptr || t->width <= 0 || t->height <= 0 || viewWidth <= 0 || viewHeight <= 0) return;
     float x0, y0, x1, y1; // clip space, y upwards
     if (g_UsingGL2 == 1) {

@@ -33,10 +33,6 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-// The saved redirections live in the context record; these are their names here.
-SurfaceStackEntry (&g_SurfaceStack)[kSurfaceStackEntries] = g_renderContext.surfaces.entries;
-int& g_SurfaceStackDepth = g_renderContext.surfaces.depth;
-
 bool BoundToAnySlot(int id) {
     for (int32_t target : currenttargets)
         if (target == id) return true;
@@ -201,7 +197,7 @@ int GR_Surface_Get_Texture(int id) {
 }
 
 int GR_Surface_StackDepth() {
-    return g_SurfaceStackDepth;
+    return g_renderContext.surfaces.depth;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,13 +209,13 @@ bool ZQVTL_surface_set_target_ext(int slot, int id) {
     const RSurface* s = GR_Surface_Get(id);
     Texture* texture = s != nullptr ? GR_Texture_Get_Surface(s->texture) : nullptr;
     if (texture == nullptr || s->width <= 0 || s->height <= 0) return false;
-    if (g_SurfaceStackDepth >= kSurfaceStackEntries) return false;
+    if (g_renderContext.surfaces.depth >= kSurfaceStackEntries) return false;
     if (slot != 0) {
         if (!Graphics::SetRenderTarget(slot, texture)) return false;
         currenttargets[slot] = id;
         return true;
     }
-    SurfaceStackEntry& entry = g_SurfaceStack[g_SurfaceStackDepth];
+    SurfaceStackEntry& entry = g_renderContext.surfaces.entries[g_renderContext.surfaces.depth];
     entry = {{g_ViewPortX, g_ViewPortY, g_ViewPortW, g_ViewPortH},
              {old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h},
              {g_ViewAreaX, g_ViewAreaY, g_ViewAreaW, g_ViewAreaH, g_ViewAreaA},
@@ -236,7 +232,7 @@ bool ZQVTL_surface_set_target_ext(int slot, int id) {
         Graphics::RestoreRenderTarget();
         return false;
     }
-    ++g_SurfaceStackDepth;
+    ++g_renderContext.surfaces.depth;
     GR_D3D_Set_View_Port(0, 0, s->width, s->height);
     SetViewArea(0, 0, static_cast<float>(s->width), static_cast<float>(s->height), 0);
     currenttargets[0] = id;
@@ -253,12 +249,12 @@ bool ZQVTL_surface_reset_target() {
     Graphics::Flush();
     // Without a saved entry the GL stack is left alone: popping it would
     // take the frame's own level.
-    if (g_SurfaceStackDepth == 0) {
+    if (g_renderContext.surfaces.depth == 0) {
         currenttargets[0] = -1;
         return false;
     }
     if (!Graphics::RestoreRenderTarget()) return false;
-    const SurfaceStackEntry& entry = g_SurfaceStack[--g_SurfaceStackDepth];
+    const SurfaceStackEntry& entry = g_renderContext.surfaces.entries[--g_renderContext.surfaces.depth];
     for (int i = 0; i < kSurfaceTargetSlots; ++i) currenttargets[i] = entry.targets[i];
     Sprite_SetIgnoreCull(entry.ignoreCull);
     g_PrevViewPortX = entry.viewPort[0];
@@ -270,7 +266,7 @@ bool ZQVTL_surface_reset_target() {
     g_PrevViewAreaW = entry.viewArea[2];
     g_PrevViewAreaH = entry.viewArea[3];
     g_PrevViewAreaA = entry.viewArea[4];
-    if (g_SurfaceStackDepth == 0 && g_InGUI_Zone) {
+    if (g_renderContext.surfaces.depth == 0 && g_InGUI_Zone) {
         SetGuiView();
     } else {
         if (g_PrevViewPortW < 0 || g_PrevViewPortH < 0) {

@@ -20,22 +20,24 @@ struct RSurface {
     int32_t height = 0;
 };
 
-// The table of surfaces; the target stack is the context record's
-// (render/render_context.h: the slot count and stack size too).
+// The table of surfaces, the current surface and the slots' targets; the
+// saved redirections are the context record's (render/render_context.h: the
+// slot count and stack size too), and all of it but the table goes back with
+// the renderer's context reset.
 extern Hash<RSurface> g_surfaces;
-inline int32_t& g_currSurfID = g_renderContext.surfaces.currSurfID;
+inline int32_t g_currSurfID = 0;
 // The surface bound to each render-target slot, -1 for none.
-inline int32_t (&currenttargets)[kSurfaceTargetSlots] = g_renderContext.surfaces.targets;
+inline int32_t currenttargets[kSurfaceTargetSlots] = {-1, -1, -1, -1};
 // The viewport and view area of the entry popped last.
-inline int32_t& g_PrevViewPortX = g_renderContext.surfaces.prevViewPortX;
-inline int32_t& g_PrevViewPortY = g_renderContext.surfaces.prevViewPortY;
-inline int32_t& g_PrevViewPortW = g_renderContext.surfaces.prevViewPortW;
-inline int32_t& g_PrevViewPortH = g_renderContext.surfaces.prevViewPortH;
-inline float& g_PrevViewAreaX = g_renderContext.surfaces.prevViewAreaX;
-inline float& g_PrevViewAreaY = g_renderContext.surfaces.prevViewAreaY;
-inline float& g_PrevViewAreaW = g_renderContext.surfaces.prevViewAreaW;
-inline float& g_PrevViewAreaH = g_renderContext.surfaces.prevViewAreaH;
-inline float& g_PrevViewAreaA = g_renderContext.surfaces.prevViewAreaA;
+inline int32_t g_PrevViewPortX = 0;
+inline int32_t g_PrevViewPortY = 0;
+inline int32_t g_PrevViewPortW = 0;
+inline int32_t g_PrevViewPortH = 0;
+inline float g_PrevViewAreaX = 0.0f;
+inline float g_PrevViewAreaY = 0.0f;
+inline float g_PrevViewAreaW = 0.0f;
+inline float g_PrevViewAreaH = 0.0f;
+inline float g_PrevViewAreaA = 0.0f;
 
 RSurface* GR_Surface_Get(int id);
 bool GR_Surface_Exists(int id);
@@ -95,5 +97,5 @@ void Surface_ForgetTexture(int textureId);
 // render/buffer_surface.cpp).
 void Render_InstallBufferSurfaceHooks();
 // Forgets every surface without GL work (the runtime's reset; the target
-// stack goes back with the context record, RenderContext_Reset).
+// stack goes back with the renderer's context, RenderContext_Reset).
 void Surface_Reset();

@@ -52,10 +52,10 @@ void Graphics::SetMatrix(int m, const float* in) {
     zqMatrix::Multiply(&m_CurrentMatrix[eMatrix_WorldViewProjection], &m_CurrentMatrix[eMatrix_WorldView],
                        &m_CurrentMatrix[eMatrix_Projection]);
     // The winding the cull mode selects depends on the projection's sign.
-    if (m == eMatrix_Projection) g_pGLLayer->SetRenderState(eRS_CullMode, g_CullMode);
+    if (m == eMatrix_Projection) g_renderContext.layer->SetRenderState(eRS_CullMode, g_CullMode);
     float all[eMatrix_Count][16];
     for (int i = 0; i < eMatrix_Count; ++i) std::memcpy(all[i], m_CurrentMatrix[i].m, sizeof all[i]);
-    g_pGLLayer->MatricesChanged(m, all);
+    g_renderContext.layer->MatricesChanged(m, all);
 }
 
 void Graphics::SetViewPort(int x, int y, int w, int h) {
@@ -63,10 +63,10 @@ void Graphics::SetViewPort(int x, int y, int w, int h) {
     old_view_port_y = y;
     old_view_port_w = w;
     old_view_port_h = h;
-    if (g_pGLLayer == nullptr) return;
+    if (g_renderContext.layer == nullptr) return;
     if (g_RenderTargetActive == 1) y = Graphics_DrawableHeight() - (y + h);
-    g_pGLLayer->EnableScissor(true);
-    g_pGLLayer->SetViewPort(x, y, w, h);
+    g_renderContext.layer->EnableScissor(true);
+    g_renderContext.layer->SetViewPort(x, y, w, h);
 }
 
 void GR_D3D_Set_View_Port(int x, int y, int w, int h) {
@@ -192,9 +192,9 @@ void OrdinaryClear(uint32_t colour, int stencil, int flags) {
                  (w == g_CurrFBOWidth || h == g_CurrFBOWidth) &&
                  (h == g_CurrFBOHeight || w == g_CurrFBOHeight);
     GraphicsPerf::Push(0xFF808080, "Clear");
-    if (whole) g_pGLLayer->EnableScissor(false);
-    g_pGLLayer->Clear(rgba, 1.0f, stencil, buffers);
-    if (whole) g_pGLLayer->EnableScissor(true);
+    if (whole) g_renderContext.layer->EnableScissor(false);
+    g_renderContext.layer->Clear(rgba, 1.0f, stencil, buffers);
+    if (whole) g_renderContext.layer->EnableScissor(true);
     GraphicsPerf::Pop();
     g_States.RestoreStates();
 }
@@ -226,7 +226,7 @@ void ManualClear(uint32_t colour, float depth, int flags) {
     const Vertex quad[4] = {
         {-1, -1, depth, colour}, {-1, 1, depth, colour}, {1, -1, depth, colour}, {1, 1, depth, colour}};
     g_States.Flush();
-    g_pGLLayer->DrawVertices(5, quad, 4, sizeof(Vertex));
+    g_renderContext.layer->DrawVertices(5, quad, 4, sizeof(Vertex));
     g_States.RestoreStates();
     StoreMatrix(eMatrix_World, world);
     DirtyRoomExtents();

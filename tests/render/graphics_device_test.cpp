@@ -207,8 +207,8 @@ TEST(RenderSettingsClosed, AlphaTestBeforeOpeningChangesNothing) {
 }
 
 // What the context supports, the render-target and surface stacks and the GL
-// mirrors are one record: closing the device puts all of it back to a fresh
-// program's values (the probe's string freed), so the next context is
+// mirrors go back together: closing the device puts all of them back to a
+// fresh program's values (the probe's string freed), so the next context is
 // probed and its frame buffers read afresh.
 TEST_F(GraphicsDevice, ClosingPutsTheWholeContextRecordBack) {
     ASSERT_GE(g_GLVersionMajor, 2);
@@ -224,17 +224,16 @@ TEST_F(GraphicsDevice, ClosingPutsTheWholeContextRecordBack) {
     g_DefaultTextureStage = 2;
 
     RenderContext_Close();
-    const RenderContext fresh;
-    EXPECT_EQ(g_GLVersionMajor, fresh.caps.glVersionMajor);
+    EXPECT_EQ(g_GLVersionMajor, 1);
     EXPECT_EQ(g_GLSLVersionString, nullptr);
-    EXPECT_EQ(MAX_TEXTURE_SIZE, fresh.caps.maxTextureSize);
+    EXPECT_EQ(MAX_TEXTURE_SIZE, 2048);
     EXPECT_EQ(g_maxColAttachments, 1);
     EXPECT_EQ(g_CurrentFrameBuffer, 0);
-    EXPECT_FALSE(g_renderContext.targets.initialised);
+    EXPECT_FALSE(g_RenderBufferStackInitialised);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
     EXPECT_EQ(currenttargets[0], -1);
     EXPECT_EQ(g_currSurfID, 0);
-    EXPECT_EQ(g_FogStart, fresh.glState.fogStart);
+    EXPECT_EQ(g_FogStart, 0.0f);
     EXPECT_EQ(g_TextureFilterMag[3], 1u);
     EXPECT_EQ(g_DefaultTextureStage, 0);
     EXPECT_FALSE(g_GraphicsInitialised);

@@ -122,7 +122,7 @@ TEST_F(Splash, IsARendererTextureDrawnAsOneLetterBoxedStrip) {
 // Before the renderer is opened, as at start-up: the device layer draws it
 // letter-boxed over the cleared view.
 TEST_F(Splash, DrawsBeforeTheRendererIsOpen) {
-    ASSERT_EQ(g_pGLLayer, nullptr);
+    ASSERT_EQ(g_renderContext.layer, nullptr);
     const std::vector<uint8_t> png = SolidPng(64, 32, 0xFF0000FFu);
     Splash_SetImage(png.data(), png.size());
     glViewport(0, 0, 40, 40);

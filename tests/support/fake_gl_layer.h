@@ -74,8 +74,8 @@ public:
     explicit FakeGLLayer(int fboWidth = 640, int fboHeight = 360)
         : FakeGLLayer(kRecording, fboWidth, fboHeight) {}
     explicit FakeGLLayer(FakeGLMode mode, int fboWidth = 640, int fboHeight = 360)
-        : m_mode(mode), m_previous(g_pGLLayer), m_wasInitialised(g_GraphicsInitialised) {
-        g_pGLLayer = this;
+        : m_mode(mode), m_previous(g_renderContext.layer), m_wasInitialised(g_GraphicsInitialised) {
+        g_renderContext.layer = this;
         if (mode.openWindow) g_GraphicsInitialised = true;
         if (!mode.setSizes) return;
         g_CurrFBOWidth = fboWidth;
@@ -88,7 +88,7 @@ public:
     ~FakeGLLayer() override {
         // Nothing drawn under this layer stays pending for the next one.
         Batch_Empty();
-        g_pGLLayer = m_previous;
+        g_renderContext.layer = m_previous;
         g_GraphicsInitialised = m_wasInitialised;
     }
     FakeGLLayer(const FakeGLLayer&) = delete;
