@@ -33,12 +33,6 @@ allowed=(
     src/library/resource_sprite_builtins.cpp
     src/library/string_builtins.cpp
     src/platform/window_builtins.cpp
-    src/render/d3d_builtins.cpp
-    src/render/gpu_builtins.cpp
-    src/render/gpu_builtins.h
-    src/render/gpu_state_builtins.cpp
-    src/render/light_builtins.cpp
-    src/render/matrix_builtins.cpp
     src/vm/debug_structures.cpp
     src/world/builtins/game_builtin_hooks.h
     src/world/builtins/game_builtins.cpp
