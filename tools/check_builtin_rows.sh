@@ -14,26 +14,8 @@ cd "$root"
 
 allowed=(
     src/core/registries/function_table.h
-    src/io/extensions/external_builtins.cpp
-    src/library/array_builtins.cpp
-    src/library/builtin_family_hooks.h
-    src/library/date_builtins.cpp
-    src/library/event_builtins.cpp
-    src/library/library_builtins.h
-    src/library/library_registration.cpp
-    src/library/math_builtins.cpp
     src/library/motion_builtins.cpp
     src/library/motion_grid.h
-    src/library/random_builtins.cpp
-    src/library/resource_builtins.h
-    src/library/resource_object_builtins.cpp
-    src/library/resource_path_builtins.cpp
-    src/library/resource_registration.cpp
-    src/library/resource_sound_builtins.cpp
-    src/library/resource_sprite_builtins.cpp
-    src/library/string_builtins.cpp
-    src/platform/window_builtins.cpp
-    src/vm/debug_structures.cpp
     src/world/builtins/game_builtin_hooks.h
     src/world/builtins/game_builtins.cpp
     src/world/builtins/game_builtins.h
@@ -54,7 +36,7 @@ else
 fi
 
 # The hits of the files not allowed, "file:line:text".
-allowed_pattern=$(printf '%s:\n' "${allowed[@]}")
+allowed_pattern=$(printf '%s:\n' "${allowed[@]}" zzz_no_file)
 hits() {
     # shellcheck disable=SC2086
     grep -nE "$@" $files | grep -vF "$allowed_pattern" || true
