@@ -48,6 +48,9 @@ add_test(NAME link_layers
     COMMAND_EXPAND_LISTS)
 # Every path README.md or a comment names exists (tools/check_paths.sh).
 add_test(NAME paths COMMAND ${CMAKE_SOURCE_DIR}/tools/check_paths.sh)
+# Every built-in is registered from its own row, none by a routine named in a
+# string (tools/check_builtin_rows.sh).
+add_test(NAME builtin_rows COMMAND ${CMAKE_SOURCE_DIR}/tools/check_builtin_rows.sh)
 
 # Every source and header matches .clang-format (tools/check_format.sh).
 if(ZQ_FORMAT_CHECK)

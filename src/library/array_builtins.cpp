@@ -255,37 +255,37 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     g_fIndexOutOfRange = 0;
 }
 
-const LibraryBuiltinRow kArrays[] = {
-    {"is_bool", F_IsKind<VALUE_BOOL>},
-    {"is_real", F_IsKind<VALUE_REAL>},
-    {"is_string", F_IsKind<VALUE_STRING>},
-    {"is_array", F_IsKind<VALUE_ARRAY>},
-    {"is_undefined", F_IsKind<VALUE_UNDEFINED>},
-    {"is_int32", F_IsKind<VALUE_INT32>},
-    {"is_int64", F_IsKind<VALUE_INT64>},
-    {"is_ptr", F_IsKind<VALUE_PTR>},
-    {"is_vec3", F_IsKind<VALUE_VEC3>},
-    {"is_vec4", F_IsKind<VALUE_VEC4>},
-    {"is_matrix", F_IsKind<VALUE_VEC44>},
-    {"typeof", F_TypeOf},
-    {"array_length_1d", F_ArrayLength1D},
-    {"array_length_2d", F_ArrayLength2D},
-    {"array_height_2d", F_ArrayHeight2D},
-    {"array_get", F_ArrayGet},
-    {"array_set", F_ArraySet},
-    {"array_set_pre", F_ArraySetPre},
-    {"array_set_post", F_ArraySetPost},
-    {"array_get_2D", F_ArrayGet2D},
-    {"array_set_2D", F_ArraySet2D},
-    {"array_set_2D_pre", F_ArraySet2DPre},
-    {"array_set_2D_post", F_ArraySet2DPost},
-    {"array_equals", F_ArrayEquals},
-    {"array_create", F_ArrayCreate},
-    {"array_copy", F_ArrayCopy},
+const BuiltinRow kArrays[] = {
+    {"is_bool", 1, F_IsKind<VALUE_BOOL>},
+    {"is_real", 1, F_IsKind<VALUE_REAL>},
+    {"is_string", 1, F_IsKind<VALUE_STRING>},
+    {"is_array", 1, F_IsKind<VALUE_ARRAY>},
+    {"is_undefined", 1, F_IsKind<VALUE_UNDEFINED>},
+    {"is_int32", 1, F_IsKind<VALUE_INT32>},
+    {"is_int64", 1, F_IsKind<VALUE_INT64>},
+    {"is_ptr", 1, F_IsKind<VALUE_PTR>},
+    {"is_vec3", 1, F_IsKind<VALUE_VEC3>},
+    {"is_vec4", 1, F_IsKind<VALUE_VEC4>},
+    {"is_matrix", 1, F_IsKind<VALUE_VEC44>},
+    {"typeof", 1, F_TypeOf},
+    {"array_length_1d", 1, F_ArrayLength1D},
+    {"array_length_2d", 2, F_ArrayLength2D},
+    {"array_height_2d", 1, F_ArrayHeight2D},
+    {"array_get", 2, F_ArrayGet},
+    {"array_set", 3, F_ArraySet},
+    {"array_set_pre", 3, F_ArraySetPre},
+    {"array_set_post", 3, F_ArraySetPost},
+    {"array_get_2D", 3, F_ArrayGet2D},
+    {"array_set_2D", 4, F_ArraySet2D},
+    {"array_set_2D_pre", 4, F_ArraySet2DPre},
+    {"array_set_2D_post", 4, F_ArraySet2DPost},
+    {"array_equals", 2, F_ArrayEquals},
+    {"array_create", -1, F_ArrayCreate},
+    {"array_copy", 5, F_ArrayCopy},
 };
 
 } // namespace
 
-std::span<const LibraryBuiltinRow> ArrayBuiltins() {
+std::span<const BuiltinRow> ArrayBuiltins() {
     return kArrays;
 }

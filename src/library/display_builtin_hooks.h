@@ -1,10 +1,10 @@
-// What the drawing registration asks of the platform: the handlers of the
+// What the drawing registration asks of the platform: the rows of the
 // display and window built-ins (display_*, window_*, screen_save, draw_getpixel),
-// which live with the window state they use. Their rows stay in the drawing
-// order (drawing_registration.cpp), so their ids do not move. The platform
-// fills this at start-up (Platform_InstallDisplayBuiltinHooks); unset, as in
-// a program without the platform, those rows get a handler that leaves the
-// result undefined.
+// which live with the window state they use. They are the first run of the
+// drawing order (drawing_registration.cpp), so their ids do not move. The
+// platform fills this at start-up (Platform_InstallDisplayBuiltinHooks);
+// unset, as in a program without the platform, there are no rows, and the
+// drawing registration adds nothing rather than move every id.
 #pragma once
 
 #include <span>
@@ -12,11 +12,10 @@
 #include "library/drawing_builtins.h"
 
 struct DisplayBuiltinHooks {
-    std::span<const DrawingHandlerRow> (*handlers)() = nullptr;
+    std::span<const BuiltinRow> (*handlers)() = nullptr;
 };
 extern DisplayBuiltinHooks g_displayBuiltinHooks; // library/drawing_registration.cpp
 
-inline std::span<const DrawingHandlerRow> DisplayBuiltins() {
-    return g_displayBuiltinHooks.handlers ? g_displayBuiltinHooks.handlers()
-                                          : std::span<const DrawingHandlerRow>{};
+inline std::span<const BuiltinRow> DisplayBuiltins() {
+    return g_displayBuiltinHooks.handlers ? g_displayBuiltinHooks.handlers() : std::span<const BuiltinRow>{};
 }

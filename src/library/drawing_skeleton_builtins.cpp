@@ -277,40 +277,41 @@ void F_SkeletonSlotData(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     ListOf<&CSkeletonSprite::GetSlotData>(r, a, "skeleton_slot_map: Sprite is not a Skeleton");
 }
 
-const DrawingHandlerRow kRows[] = {
-    {"F_SkeletonSetAnimation", F_SkeletonSetAnimation},
-    {"F_SkeletonSetAnimationExt", F_SkeletonSetAnimationExt},
-    {"F_SkeletonGetAnimation", F_SkeletonGetAnimation},
-    {"F_SkeletonAnimationMix", F_SkeletonAnimationMix},
-    {"F_SkeletonClearAnimation", F_SkeletonClearAnimation},
-    {"F_SkeletonGetDuration", F_SkeletonGetDuration},
-    {"F_SkeletonGetFrames", F_SkeletonGetFrames},
-    {"F_SkeletonAnimationGetFrame", F_SkeletonAnimationGetFrame},
-    {"F_SkeletonAnimationSetFrame", F_SkeletonAnimationSetFrame},
-    {"F_SkeletonSetSkin", F_SkeletonSetSkin},
-    {"F_SkeletonGetSkin", F_SkeletonGetSkin},
-    {"F_SkeletonSetAttachment", F_SkeletonSetAttachment},
-    {"F_SkeletonGetAttachment", F_SkeletonGetAttachment},
-    {"F_SkeletonCreateAttachment", F_SkeletonCreateAttachment},
-    {"F_SkeletonSetDrawCollision", F_SkeletonSetDrawCollision},
-    {"F_SkeletonGetBoneData", BoneMap<&CSkeletonInstance::GetBoneData>},
-    {"F_SkeletonSetBoneData", BoneMap<&CSkeletonInstance::SetBoneData>},
-    {"F_SkeletonGetBoneState", BoneMap<&CSkeletonInstance::GetBoneState>},
-    {"F_SkeletonSetBoneState", BoneMap<&CSkeletonInstance::SetBoneState>},
-    {"F_SkeletonGetMinmax", F_SkeletonGetMinmax},
-    {"F_SkeletonGetNumBounds", F_SkeletonGetNumBounds},
-    {"F_SkeletonGetBounds", F_SkeletonGetBounds},
-    {"F_SkeletonDraw", F_SkeletonDraw},
-    {"F_SkeletonDrawTime", F_SkeletonDrawTime},
-    {"F_SkeletonDrawInstance", F_SkeletonDrawInstance},
-    {"F_SkeletonDrawCollision", F_SkeletonDrawCollision},
-    {"F_SkeletonAnimationList", F_SkeletonAnimationList},
-    {"F_SkeletonSkinList", F_SkeletonSkinList},
-    {"F_SkeletonSlotData", F_SkeletonSlotData},
+const BuiltinRow kRows[] = {
+    {"skeleton_animation_set", 1, F_SkeletonSetAnimation, true},
+    {"skeleton_animation_get", 0, F_SkeletonGetAnimation, true},
+    {"skeleton_animation_mix", 3, F_SkeletonAnimationMix, true},
+    {"skeleton_animation_set_ext", 2, F_SkeletonSetAnimationExt, true},
+    {"skeleton_animation_get_ext", 1, F_SkeletonGetAnimation, true},
+    {"skeleton_animation_get_duration", 1, F_SkeletonGetDuration, true},
+    {"skeleton_animation_get_frames", 1, F_SkeletonGetFrames, true},
+    {"skeleton_animation_clear", 1, F_SkeletonClearAnimation, true},
+    {"skeleton_skin_set", 2, F_SkeletonSetSkin, true},
+    {"skeleton_skin_get", 2, F_SkeletonGetSkin, true},
+    {"skeleton_attachment_set", 2, F_SkeletonSetAttachment, true},
+    {"skeleton_attachment_get", 2, F_SkeletonGetAttachment, true},
+    {"skeleton_attachment_create", 8, F_SkeletonCreateAttachment, true},
+    {"skeleton_collision_draw_set", 1, F_SkeletonSetDrawCollision, true},
+    {"skeleton_bone_data_get", 2, BoneMap<&CSkeletonInstance::GetBoneData>, true},
+    {"skeleton_bone_data_set", 2, BoneMap<&CSkeletonInstance::SetBoneData>, true},
+    {"skeleton_bone_state_get", 2, BoneMap<&CSkeletonInstance::GetBoneState>, true},
+    {"skeleton_bone_state_set", 2, BoneMap<&CSkeletonInstance::SetBoneState>, true},
+    {"draw_skeleton", 11, F_SkeletonDraw, true},
+    {"draw_skeleton_time", 11, F_SkeletonDrawTime, true},
+    {"draw_skeleton_instance", 11, F_SkeletonDrawInstance, true},
+    {"draw_skeleton_collision", 9, F_SkeletonDrawCollision, true},
+    {"skeleton_animation_list", 2, F_SkeletonAnimationList, true},
+    {"skeleton_skin_list", 2, F_SkeletonSkinList, true},
+    {"skeleton_slot_data", 2, F_SkeletonSlotData, true},
+    {"skeleton_animation_get_frame", 1, F_SkeletonAnimationGetFrame, true},
+    {"skeleton_animation_set_frame", 2, F_SkeletonAnimationSetFrame, true},
+    {"skeleton_get_minmax", 0, F_SkeletonGetMinmax, true},
+    {"skeleton_get_num_bounds", 0, F_SkeletonGetNumBounds, true},
+    {"skeleton_get_bounds", 1, F_SkeletonGetBounds, true},
 };
 
 } // namespace
 
-std::span<const DrawingHandlerRow> SkeletonBuiltins() {
+std::span<const BuiltinRow> SkeletonBuiltins() {
     return kRows;
 }

@@ -380,30 +380,30 @@ BUILTIN(F_CollisionShape) {
     result.kind = VALUE_BOOL;
 }
 
-const DrawingHandlerRow kRows[] = {
-    {"F_CollisionShape", F_CollisionShape},
-    {"F_DrawSelf", F_DrawSelf},
-    {"F_DrawSprite", F_DrawSprite},
-    {"F_DrawShape", F_DrawShape},
-    {"F_DrawShapeString", F_DrawShapeString},
-    {"F_DrawSpriteExt", F_DrawSpriteExt},
-    {"F_DrawSpritePos", F_DrawSpritePos},
-    {"F_DrawSpriteStretched", F_DrawSpriteStretched},
-    {"F_DrawSpriteStretchedExt", F_DrawSpriteStretchedExt},
-    {"F_DrawSpritePart", F_DrawSpritePart},
-    {"F_DrawSpritePartExt", F_DrawSpritePartExt},
-    {"F_DrawSpriteGeneral", F_DrawSpriteGeneral},
-    {"F_DrawSpriteTiled", F_DrawSpriteTiled},
-    {"F_DrawSpriteTiledExt", F_DrawSpriteTiledExt},
-    {"F_DrawBackground", F_DrawBackground},
-    {"F_DrawBackgroundExt", F_DrawBackgroundExt},
-    {"F_DrawBackgroundStretched", F_DrawBackgroundStretched},
-    {"F_DrawBackgroundStretchedExt", F_DrawBackgroundStretchedExt},
-    {"F_DrawBackgroundPart", F_DrawBackgroundPart},
-    {"F_DrawBackgroundPartExt", F_DrawBackgroundPartExt},
-    {"F_DrawBackgroundGeneral", F_DrawBackgroundGeneral},
-    {"F_DrawBackgroundTiled", F_DrawBackgroundTiled},
-    {"F_DrawBackgroundTiledExt", F_DrawBackgroundTiledExt},
+const BuiltinRow kRows[] = {
+    {"collision_shape", 9, F_CollisionShape, true},
+    {"draw_self", 0, F_DrawSelf, true},
+    {"draw_sprite", 4, F_DrawSprite, true},
+    {"draw_shape", 12, F_DrawShape, true},
+    {"draw_shape_string", 11, F_DrawShapeString, true},
+    {"draw_sprite_ext", 9, F_DrawSpriteExt, true},
+    {"draw_sprite_pos", 11, F_DrawSpritePos, true},
+    {"draw_sprite_stretched", 6, F_DrawSpriteStretched, true},
+    {"draw_sprite_stretched_ext", 8, F_DrawSpriteStretchedExt, true},
+    {"draw_sprite_part", 8, F_DrawSpritePart, true},
+    {"draw_sprite_part_ext", 12, F_DrawSpritePartExt, true},
+    {"draw_sprite_general", 16, F_DrawSpriteGeneral, true},
+    {"draw_sprite_tiled", 4, F_DrawSpriteTiled, true},
+    {"draw_sprite_tiled_ext", 8, F_DrawSpriteTiledExt, true},
+    {"draw_background", 3, F_DrawBackground, true},
+    {"draw_background_ext", 8, F_DrawBackgroundExt, true},
+    {"draw_background_stretched", 5, F_DrawBackgroundStretched, true},
+    {"draw_background_stretched_ext", 7, F_DrawBackgroundStretchedExt, true},
+    {"draw_background_part", 7, F_DrawBackgroundPart, true},
+    {"draw_background_part_ext", 11, F_DrawBackgroundPartExt, true},
+    {"draw_background_general", 15, F_DrawBackgroundGeneral, true},
+    {"draw_background_tiled", 3, F_DrawBackgroundTiled, true},
+    {"draw_background_tiled_ext", 7, F_DrawBackgroundTiledExt, true},
 };
 
 } // namespace
@@ -411,7 +411,7 @@ const DrawingHandlerRow kRows[] = {
 // ---------------------------------------------------------------------------
 // [SECTION] fast paths and table
 
-std::span<const DrawingHandlerRow> SpriteDrawBuiltins() {
+std::span<const BuiltinRow> SpriteDrawBuiltins() {
     return kRows;
 }
 

@@ -246,40 +246,40 @@ BUILTIN(F_SurfaceCopyPart) {
     Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
 }
 
-const DrawingHandlerRow kRows[] = {
-    {"F_SurfaceCreate", F_SurfaceCreate},
-    {"F_SurfaceCreateSpecial", F_SurfaceCreateSpecial},
-    {"F_SurfaceCreateEmpty", F_SurfaceCreateEmpty},
-    {"F_SurfaceResize", F_SurfaceResize},
-    {"F_SurfaceFree", F_SurfaceFree},
-    {"F_SurfaceExists", F_SurfaceExists},
-    {"F_SurfaceGetWidth", F_SurfaceGetWidth},
-    {"F_SurfaceGetHeight", F_SurfaceGetHeight},
-    {"F_SurfaceSetTarget", F_SurfaceSetTarget},
-    {"F_SurfaceSetTargetExt", F_SurfaceSetTargetExt},
-    {"F_SurfaceResetTarget", F_SurfaceResetTarget},
-    {"F_SurfaceGetTexture", F_SurfaceGetTexture},
-    {"F_SurfaceDepthDisable", F_SurfaceDepthDisable},
-    {"F_SurfaceGetDepthDisable", F_SurfaceGetDepthDisable},
-    {"F_DrawSurface", F_DrawSurface},
-    {"F_DrawSurfacePart", F_DrawSurfacePart},
-    {"F_DrawSurfacePartExt", F_DrawSurfacePartExt},
-    {"F_DrawSurfaceGeneral", F_DrawSurfaceGeneral},
-    {"F_DrawSurfaceTiled", F_DrawSurfaceTiled},
-    {"F_DrawSurfaceTiledExt", F_DrawSurfaceTiledExt},
-    {"F_SurfaceSave", F_SurfaceSave},
-    {"F_SurfaceSavePart", F_SurfaceSavePart},
-    {"F_SurfaceCopy", F_SurfaceCopy},
-    {"F_SurfaceCopyPart", F_SurfaceCopyPart},
-    {"F_DrawSurfaceExt", F_DrawSurfaceExt},
-    {"F_DrawSurfaceStretched", F_DrawSurfaceStretched},
-    {"F_DrawSurfaceStretchedExt", F_DrawSurfaceStretchedExt},
-    {"F_SurfaceGetPixel", F_SurfaceGetPixel},
-    {"F_SurfaceGetPixelExt", F_SurfaceGetPixelExt},
+const BuiltinRow kRows[] = {
+    {"surface_create", 2, F_SurfaceCreate, true},
+    {"surface_create_ext", 3, F_SurfaceCreateEmpty, true},
+    {"surface_create_special", 3, F_SurfaceCreateSpecial, true},
+    {"surface_resize", 3, F_SurfaceResize, true},
+    {"surface_free", 1, F_SurfaceFree, true},
+    {"surface_exists", 1, F_SurfaceExists, true},
+    {"surface_get_width", 1, F_SurfaceGetWidth, true},
+    {"surface_get_height", 1, F_SurfaceGetHeight, true},
+    {"surface_get_texture", 1, F_SurfaceGetTexture, true},
+    {"surface_set_target", 1, F_SurfaceSetTarget, true},
+    {"surface_set_target_ext", 2, F_SurfaceSetTargetExt, true},
+    {"surface_reset_target", 0, F_SurfaceResetTarget, true},
+    {"surface_depth_disable", 1, F_SurfaceDepthDisable, true},
+    {"surface_get_depth_disable", 0, F_SurfaceGetDepthDisable, true},
+    {"draw_surface", 3, F_DrawSurface, true},
+    {"draw_surface_ext", 8, F_DrawSurfaceExt, true},
+    {"draw_surface_stretched", 5, F_DrawSurfaceStretched, true},
+    {"draw_surface_stretched_ext", 7, F_DrawSurfaceStretchedExt, true},
+    {"draw_surface_part", 7, F_DrawSurfacePart, true},
+    {"draw_surface_part_ext", 11, F_DrawSurfacePartExt, true},
+    {"draw_surface_general", 15, F_DrawSurfaceGeneral, true},
+    {"draw_surface_tiled", 3, F_DrawSurfaceTiled, true},
+    {"draw_surface_tiled_ext", 7, F_DrawSurfaceTiledExt, true},
+    {"surface_save", 2, F_SurfaceSave, true},
+    {"surface_save_part", 6, F_SurfaceSavePart, true},
+    {"surface_getpixel", 3, F_SurfaceGetPixel, true},
+    {"surface_getpixel_ext", 3, F_SurfaceGetPixelExt, true},
+    {"surface_copy", 4, F_SurfaceCopy, true},
+    {"surface_copy_part", 8, F_SurfaceCopyPart, true},
 };
 
 } // namespace
 
-std::span<const DrawingHandlerRow> SurfaceBuiltins() {
+std::span<const BuiltinRow> SurfaceBuiltins() {
     return kRows;
 }

@@ -140,27 +140,31 @@ BUILTIN(F_DrawTextExtTransformedColor) {
                                    alpha);
 }
 
-const DrawingHandlerRow kRows[] = {
-    {"F_DrawSetFont", F_DrawSetFont},
-    {"F_DrawSetHAlign", F_DrawSetHAlign},
-    {"F_DrawSetVAlign", F_DrawSetVAlign},
-    {"F_StringWidth", F_StringWidth},
-    {"F_StringHeight", F_StringHeight},
-    {"F_StringWidthExt", F_StringWidthExt},
-    {"F_StringHeightExt", F_StringHeightExt},
-    {"F_DrawText", F_DrawText},
-    {"F_DrawTextExt", F_DrawTextExt},
-    {"F_DrawTextTransformed", F_DrawTextTransformed},
-    {"F_DrawTextExtTransformed", F_DrawTextExtTransformed},
-    {"F_DrawTextColor", F_DrawTextColor},
-    {"F_DrawTextTransformedColor", F_DrawTextTransformedColor},
-    {"F_DrawTextExtColor", F_DrawTextExtColor},
-    {"F_DrawTextExtTransformedColor", F_DrawTextExtTransformedColor},
+const BuiltinRow kRows[] = {
+    {"draw_set_font", 1, F_DrawSetFont, true},
+    {"draw_set_halign", 1, F_DrawSetHAlign, true},
+    {"draw_set_valign", 1, F_DrawSetVAlign, true},
+    {"string_width", 1, F_StringWidth, true},
+    {"string_height", 1, F_StringHeight, true},
+    {"string_width_ext", 3, F_StringWidthExt, true},
+    {"string_height_ext", 3, F_StringHeightExt, true},
+    {"draw_text", 3, F_DrawText, true},
+    {"draw_text_ext", 5, F_DrawTextExt, true},
+    {"draw_text_transformed", 6, F_DrawTextTransformed, true},
+    {"draw_text_ext_transformed", 8, F_DrawTextExtTransformed, true},
+    {"draw_text_color", 8, F_DrawTextColor, true},
+    {"draw_text_colour", 8, F_DrawTextColor, true},
+    {"draw_text_transformed_color", 11, F_DrawTextTransformedColor, true},
+    {"draw_text_transformed_colour", 11, F_DrawTextTransformedColor, true},
+    {"draw_text_ext_color", 10, F_DrawTextExtColor, true},
+    {"draw_text_ext_colour", 10, F_DrawTextExtColor, true},
+    {"draw_text_ext_transformed_color", 13, F_DrawTextExtTransformedColor, true},
+    {"draw_text_ext_transformed_colour", 13, F_DrawTextExtTransformedColor, true},
 };
 
 } // namespace
 
-std::span<const DrawingHandlerRow> TextBuiltins() {
+std::span<const BuiltinRow> TextBuiltins() {
     return kRows;
 }
 

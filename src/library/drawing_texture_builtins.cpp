@@ -184,29 +184,29 @@ BUILTIN(F_TextureGlobalScale) {
     g_TextureScale = scale;
 }
 
-const DrawingHandlerRow kRows[] = {
-    {"F_SpriteGetBaseUV", F_SpriteGetBaseUV},
-    {"F_BackgroundGetBaseUV", F_BackgroundGetBaseUV},
-    {"F_FontGetBaseUV", F_FontGetBaseUV},
-    {"F_SpriteGetTexture", F_SpriteGetTexture},
-    {"F_BackgroundGetTexture", F_BackgroundGetTexture},
-    {"F_FontGetTexture", F_FontGetTexture},
-    {"F_TextureExists", F_TextureExists},
-    {"F_TextureSetInterpolation", F_TextureSetInterpolation},
-    {"F_TextureSetInterpolationExt", F_TextureSetInterpolationExt},
-    {"F_TextureSetBlending", F_TextureSetBlending},
-    {"F_TextureSetRepeat", F_TextureSetRepeat},
-    {"F_TextureSetRepeatExt", F_TextureSetRepeatExt},
-    {"F_TextureGetWidth", F_TextureGetWidth},
-    {"F_TextureGetHeight", F_TextureGetHeight},
-    {"F_TexturePreload", F_TexturePreload},
-    {"F_TextureSetPriority", F_TextureSetPriority},
-    {"F_TextureGlobalScale", F_TextureGlobalScale},
-    {"F_TextureGetUVs", F_TextureGetUVs},
+const BuiltinRow kRows[] = {
+    {"sprite_get_uvs", 2, F_SpriteGetBaseUV, true},
+    {"background_get_uvs", 2, F_BackgroundGetBaseUV, true},
+    {"font_get_uvs", 2, F_FontGetBaseUV, true},
+    {"sprite_get_texture", 2, F_SpriteGetTexture, true},
+    {"background_get_texture", 1, F_BackgroundGetTexture, true},
+    {"font_get_texture", 1, F_FontGetTexture, true},
+    {"texture_exists", 1, F_TextureExists, true},
+    {"texture_set_interpolation", 1, F_TextureSetInterpolation, true},
+    {"texture_set_interpolation_ext", 2, F_TextureSetInterpolationExt, true},
+    {"texture_set_blending", 1, F_TextureSetBlending, true},
+    {"texture_set_repeat", 1, F_TextureSetRepeat, true},
+    {"texture_set_repeat_ext", 2, F_TextureSetRepeatExt, true},
+    {"texture_get_width", 1, F_TextureGetWidth, true},
+    {"texture_get_height", 1, F_TextureGetHeight, true},
+    {"texture_preload", 1, F_TexturePreload, true},
+    {"texture_set_priority", 2, F_TextureSetPriority, true},
+    {"texture_global_scale", 1, F_TextureGlobalScale, true},
+    {"texture_get_uvs", 1, F_TextureGetUVs, true},
 };
 
 } // namespace
 
-std::span<const DrawingHandlerRow> TextureBuiltins() {
+std::span<const BuiltinRow> TextureBuiltins() {
     return kRows;
 }

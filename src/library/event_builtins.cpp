@@ -252,23 +252,23 @@ void F_VariableInstanceGetNames(RValue& r, CInstance*, CInstance*, int, RValue* 
     });
 }
 
-const LibraryBuiltinRow kEvents[] = {
-    {"event_inherited", F_EventInherited},
-    {"event_perform", F_EventPerform},
-    {"event_user", F_EventUser},
-    {"event_perform_object", F_EventObject},
-    {"show_debug_message", F_ShowDebugMessage},
-    {"show_debug_overlay", F_ShowDebugOverlay},
-    {"debug_event", F_DebugEvent},
-    {"alarm_set", F_AlarmSet},
-    {"alarm_get", F_AlarmGet},
-    {"variable_global_exists", F_VariableGlobalExists},
-    {"variable_global_get", F_VariableGlobalGet},
-    {"variable_global_set", F_VariableGlobalSet},
-    {"variable_instance_exists", F_VariableInstanceExists},
-    {"variable_instance_get", F_VariableInstanceGet},
-    {"variable_instance_set", F_VariableInstanceSet},
-    {"variable_instance_get_names", F_VariableInstanceGetNames},
+const BuiltinRow kEvents[] = {
+    {"event_inherited", 0, F_EventInherited},
+    {"event_perform", 2, F_EventPerform},
+    {"event_user", 1, F_EventUser},
+    {"event_perform_object", 3, F_EventObject},
+    {"show_debug_message", 1, F_ShowDebugMessage},
+    {"show_debug_overlay", 1, F_ShowDebugOverlay},
+    {"debug_event", 1, F_DebugEvent},
+    {"alarm_set", 2, F_AlarmSet},
+    {"alarm_get", 1, F_AlarmGet},
+    {"variable_global_exists", 1, F_VariableGlobalExists},
+    {"variable_global_get", 1, F_VariableGlobalGet},
+    {"variable_global_set", 2, F_VariableGlobalSet},
+    {"variable_instance_exists", 2, F_VariableInstanceExists},
+    {"variable_instance_get", 2, F_VariableInstanceGet},
+    {"variable_instance_set", 3, F_VariableInstanceSet},
+    {"variable_instance_get_names", 1, F_VariableInstanceGetNames},
 };
 
 } // namespace
@@ -277,6 +277,6 @@ void ZQVTL_show_debug_message(const ZQRValue& value) {
     ShowDebugMessage(value);
 }
 
-std::span<const LibraryBuiltinRow> EventBuiltins() {
+std::span<const BuiltinRow> EventBuiltins() {
     return kEvents;
 }

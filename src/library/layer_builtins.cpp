@@ -15,7 +15,7 @@
 // [SECTION] whole layers
 // [SECTION] target room and forced depth
 // [SECTION] tile words
-// [SECTION] handler tables
+// [SECTION] rows, in the order of their ids
 #include <cstdint>
 #include <iterator>
 
@@ -345,60 +345,63 @@ BUILTIN(F_TilemapTileGetRotate) {
 }
 
 // ---------------------------------------------------------------------------
-// [SECTION] handler tables
+// [SECTION] rows, in the order of their ids
 
-#define ROW(h)                                                                                               \
-    { #h, h }
-const DrawingHandlerRow kLayerRows[] = {
-    ROW(F_LayerGetId),
-    ROW(F_LayerGetIdAtDepth),
-    ROW(F_LayerGetDepth),
-    ROW(F_LayerCreate),
-    ROW(F_LayerDestroy),
-    ROW(F_LayerSetVisible),
-    ROW(F_LayerGetVisible),
-    ROW(F_LayerExists),
-    ROW(F_LayerX),
-    ROW(F_LayerY),
-    ROW(F_LayerGetX),
-    ROW(F_LayerGetY),
-    ROW(F_LayerHspeed),
-    ROW(F_LayerVspeed),
-    ROW(F_LayerGetHspeed),
-    ROW(F_LayerGetVspeed),
-    ROW(F_LayerScriptBegin),
-    ROW(F_LayerScriptEnd),
-    ROW(F_LayerShader),
-    ROW(F_LayerGetScriptBegin),
-    ROW(F_LayerGetScriptEnd),
-    ROW(F_LayerGetShader),
-    ROW(F_LayerSetTargetRoom),
-    ROW(F_LayerGetTargetRoom),
-    ROW(F_LayerResetTargetRoom),
-    ROW(F_LayerGetAll),
-    ROW(F_LayerGetAllElements),
-    ROW(F_LayerGetName),
-    ROW(F_LayerDepth),
-    ROW(F_LayerForceDrawDepth),
-    ROW(F_LayerIsDrawDepthForced),
-    ROW(F_LayerGetForcedDepth),
+const BuiltinRow kLayerRows[] = {
+    {"layer_get_id", 1, F_LayerGetId, true},
+    {"layer_get_id_at_depth", 1, F_LayerGetIdAtDepth, true},
+    {"layer_get_depth", 1, F_LayerGetDepth, true},
+    {"layer_create", 2, F_LayerCreate, true},
+    {"layer_destroy", 1, F_LayerDestroy, true},
+    {"layer_set_visible", 2, F_LayerSetVisible, true},
+    {"layer_get_visible", 1, F_LayerGetVisible, true},
+    {"layer_exists", 1, F_LayerExists, true},
+    {"layer_x", 2, F_LayerX, true},
+    {"layer_y", 2, F_LayerY, true},
+    {"layer_get_x", 1, F_LayerGetX, true},
+    {"layer_get_y", 1, F_LayerGetY, true},
+    {"layer_hspeed", 2, F_LayerHspeed, true},
+    {"layer_vspeed", 2, F_LayerVspeed, true},
+    {"layer_get_hspeed", 1, F_LayerGetHspeed, true},
+    {"layer_get_vspeed", 1, F_LayerGetVspeed, true},
+    {"layer_script_begin", 2, F_LayerScriptBegin, true},
+    {"layer_script_end", 2, F_LayerScriptEnd, true},
+    {"layer_shader", 2, F_LayerShader, true},
+    {"layer_get_script_begin", 1, F_LayerGetScriptBegin, true},
+    {"layer_get_script_end", 1, F_LayerGetScriptEnd, true},
+    {"layer_get_shader", 1, F_LayerGetShader, true},
+    {"layer_set_target_room", 1, F_LayerSetTargetRoom, true},
+    {"layer_get_target_room", 0, F_LayerGetTargetRoom, true},
+    {"layer_reset_target_room", 0, F_LayerResetTargetRoom, true},
+    {"layer_get_all", 0, F_LayerGetAll, true},
+    {"layer_get_all_elements", 1, F_LayerGetAllElements, true},
+    {"layer_get_name", 1, F_LayerGetName, true},
+    {"layer_depth", 2, F_LayerDepth, true},
+    {"layer_force_draw_depth", 2, F_LayerForceDrawDepth, true},
+    {"layer_is_draw_depth_forced", 0, F_LayerIsDrawDepthForced, true},
+    {"layer_get_forced_depth", 0, F_LayerGetForcedDepth, true},
 };
 static_assert(std::size(kLayerRows) == 32, "32 whole-layer built-ins");
 
-const DrawingHandlerRow kTileWordRows[] = {
-    ROW(F_TileSetEmpty),         ROW(F_TileSetIndex),       ROW(F_TileSetFlip),
-    ROW(F_TileSetMirror),        ROW(F_TileSetRotate),      ROW(F_TilemapTileGetEmpty),
-    ROW(F_TilemapTileGetIndex),  ROW(F_TilemapTileGetFlip), ROW(F_TilemapTileGetMirror),
-    ROW(F_TilemapTileGetRotate),
+const BuiltinRow kTileWordRows[] = {
+    {"tile_set_empty", 1, F_TileSetEmpty, true},
+    {"tile_set_index", 2, F_TileSetIndex, true},
+    {"tile_set_flip", 2, F_TileSetFlip, true},
+    {"tile_set_mirror", 2, F_TileSetMirror, true},
+    {"tile_set_rotate", 2, F_TileSetRotate, true},
+    {"tile_get_empty", 1, F_TilemapTileGetEmpty, true},
+    {"tile_get_index", 1, F_TilemapTileGetIndex, true},
+    {"tile_get_flip", 1, F_TilemapTileGetFlip, true},
+    {"tile_get_mirror", 1, F_TilemapTileGetMirror, true},
+    {"tile_get_rotate", 1, F_TilemapTileGetRotate, true},
 };
-#undef ROW
 
 } // namespace
 
-std::span<const DrawingHandlerRow> LayerBuiltins() {
+std::span<const BuiltinRow> LayerBuiltins() {
     return kLayerRows;
 }
 
-std::span<const DrawingHandlerRow> LayerTileWordBuiltins() {
+std::span<const BuiltinRow> LayerTileWordBuiltins() {
     return kTileWordRows;
 }

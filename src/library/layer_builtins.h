@@ -1,4 +1,4 @@
-// The 151 layer, element, tilemap and tile built-ins: their handlers, by
+// The 151 layer, element, tilemap and tile built-ins: their rows, by
 // family, and the helpers the families share (the room they act on, the
 // layer and element arguments, the argument-count test).
 #pragma once
@@ -8,20 +8,16 @@
 #include "library/drawing_builtins.h"
 #include "room/layer.h"
 
-// The handlers each family has built, by handler name.
-std::span<const DrawingHandlerRow> LayerBuiltins();         // whole layers
-std::span<const DrawingHandlerRow> LayerInstanceBuiltins(); // instances, elements of any type
-std::span<const DrawingHandlerRow> LayerElementBuiltins();  // background and sprite elements
-std::span<const DrawingHandlerRow> LayerTilemapBuiltins();  // tilemaps and their cells
-std::span<const DrawingHandlerRow> LayerTileWordBuiltins(); // tile_* word helpers
-std::span<const DrawingHandlerRow> LayerTileBuiltins();     // tile elements
+// Each family's rows in the order of their ids.
+std::span<const BuiltinRow> LayerBuiltins();         // whole layers
+std::span<const BuiltinRow> LayerInstanceBuiltins(); // instances, elements of any type
+std::span<const BuiltinRow> LayerElementBuiltins();  // background and sprite elements
+std::span<const BuiltinRow> LayerTilemapBuiltins();  // tilemaps and their cells
+std::span<const BuiltinRow> LayerTileWordBuiltins(); // tile_* word helpers
+std::span<const BuiltinRow> LayerTileBuiltins();     // tile elements
 
-// The registration order: script name, registered count, handler name.
-std::span<const DrawingOrderRow> LayerFunctions_Order();
-// The handler of a handler name, or the shared not-built handler, which
-// accepts the call and leaves the result undefined.
-TRoutine LayerBuiltin_Find(const char* handler);
-bool LayerBuiltin_Built(const char* handler);
+// How the families' ids interleave: the registration order, all 151 rows.
+std::span<const BuiltinRun> LayerFunctions_Runs();
 
 // --- shared by the families
 

@@ -200,18 +200,21 @@ BUILTIN(F_LayerInstanceGetInstance) {
     if (e != nullptr) Real(result, static_cast<CLayerInstanceElement*>(e)->m_instanceID);
 }
 
-#define ROW(h)                                                                                               \
-    { #h, h }
-const DrawingHandlerRow kRows[] = {
-    ROW(F_LayerDestroyInstances), ROW(F_LayerAddInstance),    ROW(F_LayerHasInstance),
-    ROW(F_LayerGetElementLayer),  ROW(F_LayerGetElementType), ROW(F_LayerElementMove),
-    ROW(F_LayerActivate),         ROW(F_LayerDeactivate),     ROW(F_LayerInstanceGetInstance),
+const BuiltinRow kRows[] = {
+    {"layer_destroy_instances", 1, F_LayerDestroyInstances, true},
+    {"layer_add_instance", 2, F_LayerAddInstance, true},
+    {"layer_has_instance", 2, F_LayerHasInstance, true},
+    {"layer_get_element_layer", 1, F_LayerGetElementLayer, true},
+    {"layer_get_element_type", 1, F_LayerGetElementType, true},
+    {"layer_element_move", 2, F_LayerElementMove, true},
+    {"instance_activate_layer", 1, F_LayerActivate, true},
+    {"instance_deactivate_layer", 1, F_LayerDeactivate, true},
+    {"layer_instance_get_instance", 1, F_LayerInstanceGetInstance, true},
 };
-#undef ROW
 static_assert(std::size(kRows) == 9, "nine instance and element built-ins");
 
 } // namespace
 
-std::span<const DrawingHandlerRow> LayerInstanceBuiltins() {
+std::span<const BuiltinRow> LayerInstanceBuiltins() {
     return kRows;
 }

@@ -132,22 +132,33 @@ TILE_GETTER(F_LayerTileGetX, "layer_tile_get_x", 0, tile->m_x)
 TILE_GETTER(F_LayerTileGetY, "layer_tile_get_y", 0, tile->m_y)
 TILE_GETTER(F_LayerTileGetVisible, "layer_tile_get_visible", 0, tile->m_visible ? 1 : 0)
 
-#define ROW(h)                                                                                               \
-    { #h, h }
-const DrawingHandlerRow kRows[] = {
-    ROW(F_LayerTileExists),    ROW(F_LayerTileCreate),    ROW(F_LayerTileDestroy),
-    ROW(F_LayerTileRegion),    ROW(F_LayerTileGetRegion), ROW(F_LayerTileChange),
-    ROW(F_LayerTileXScale),    ROW(F_LayerTileYScale),    ROW(F_LayerTileBlend),
-    ROW(F_LayerTileAlpha),     ROW(F_LayerTileX),         ROW(F_LayerTileY),
-    ROW(F_LayerTileVisible),   ROW(F_LayerTileGetSprite), ROW(F_LayerTileGetXScale),
-    ROW(F_LayerTileGetYScale), ROW(F_LayerTileGetBlend),  ROW(F_LayerTileGetAlpha),
-    ROW(F_LayerTileGetX),      ROW(F_LayerTileGetY),      ROW(F_LayerTileGetVisible),
+const BuiltinRow kRows[] = {
+    {"layer_tile_exists", 2, F_LayerTileExists, true},
+    {"layer_tile_create", 8, F_LayerTileCreate, true},
+    {"layer_tile_destroy", 1, F_LayerTileDestroy, true},
+    {"layer_tile_change", 2, F_LayerTileChange, true},
+    {"layer_tile_xscale", 2, F_LayerTileXScale, true},
+    {"layer_tile_yscale", 2, F_LayerTileYScale, true},
+    {"layer_tile_blend", 2, F_LayerTileBlend, true},
+    {"layer_tile_alpha", 2, F_LayerTileAlpha, true},
+    {"layer_tile_x", 2, F_LayerTileX, true},
+    {"layer_tile_y", 2, F_LayerTileY, true},
+    {"layer_tile_region", 5, F_LayerTileRegion, true},
+    {"layer_tile_visible", 2, F_LayerTileVisible, true},
+    {"layer_tile_get_sprite", 1, F_LayerTileGetSprite, true},
+    {"layer_tile_get_xscale", 1, F_LayerTileGetXScale, true},
+    {"layer_tile_get_yscale", 1, F_LayerTileGetYScale, true},
+    {"layer_tile_get_blend", 1, F_LayerTileGetBlend, true},
+    {"layer_tile_get_alpha", 1, F_LayerTileGetAlpha, true},
+    {"layer_tile_get_x", 1, F_LayerTileGetX, true},
+    {"layer_tile_get_y", 1, F_LayerTileGetY, true},
+    {"layer_tile_get_region", 1, F_LayerTileGetRegion, true},
+    {"layer_tile_get_visible", 1, F_LayerTileGetVisible, true},
 };
-#undef ROW
 static_assert(std::size(kRows) == 21, "21 tile element built-ins");
 
 } // namespace
 
-std::span<const DrawingHandlerRow> LayerTileBuiltins() {
+std::span<const BuiltinRow> LayerTileBuiltins() {
     return kRows;
 }

@@ -403,43 +403,40 @@ BUILTIN(F_TilemapGetFrame) {
     Real(result, map->m_frame);
 }
 
-#define ROW(h)                                                                                               \
-    { #h, h }
-const DrawingHandlerRow kRows[] = {
-    ROW(F_LayerTilemapGetID),
-    ROW(F_LayerTilemapExists),
-    ROW(F_LayerTilemapCreate),
-    ROW(F_LayerTilemapDestroy),
-    ROW(F_TilemapTileset),
-    ROW(F_TilemapX),
-    ROW(F_TilemapY),
-    ROW(F_TilemapSet),
-    ROW(F_TilemapSetAtPixel),
-    ROW(F_TilemapGetTileset),
-    ROW(F_TilemapGetTileWidth),
-    ROW(F_TilemapGetTileHeight),
-    ROW(F_TilemapGetWidth),
-    ROW(F_TilemapGetHeight),
-    ROW(F_TilemapGetX),
-    ROW(F_TilemapGetY),
-    ROW(F_TilemapGet),
-    ROW(F_TilemapGetAtPixel),
-    ROW(F_TilemapGetCellXAtPixel),
-    ROW(F_TilemapGetCellYAtPixel),
-    ROW(F_TilemapClear),
-    ROW(F_DrawTilemap),
-    ROW(F_DrawTile),
-    ROW(F_TilemapSetGlobalMask),
-    ROW(F_TilemapGetGlobalMask),
-    ROW(F_TilemapSetMask),
-    ROW(F_TilemapGetMask),
-    ROW(F_TilemapGetFrame),
+const BuiltinRow kRows[] = {
+    {"layer_tilemap_get_id", 1, F_LayerTilemapGetID, true},
+    {"layer_tilemap_exists", 2, F_LayerTilemapExists, true},
+    {"layer_tilemap_create", 6, F_LayerTilemapCreate, true},
+    {"layer_tilemap_destroy", 1, F_LayerTilemapDestroy, true},
+    {"tilemap_tileset", 2, F_TilemapTileset, true},
+    {"tilemap_x", 2, F_TilemapX, true},
+    {"tilemap_y", 2, F_TilemapY, true},
+    {"tilemap_set", 4, F_TilemapSet, true},
+    {"tilemap_set_at_pixel", 4, F_TilemapSetAtPixel, true},
+    {"tilemap_get_tileset", 1, F_TilemapGetTileset, true},
+    {"tilemap_get_tile_width", 1, F_TilemapGetTileWidth, true},
+    {"tilemap_get_tile_height", 1, F_TilemapGetTileHeight, true},
+    {"tilemap_get_width", 1, F_TilemapGetWidth, true},
+    {"tilemap_get_height", 1, F_TilemapGetHeight, true},
+    {"tilemap_get_x", 1, F_TilemapGetX, true},
+    {"tilemap_get_y", 1, F_TilemapGetY, true},
+    {"tilemap_get", 3, F_TilemapGet, true},
+    {"tilemap_get_at_pixel", 3, F_TilemapGetAtPixel, true},
+    {"tilemap_get_cell_x_at_pixel", 3, F_TilemapGetCellXAtPixel, true},
+    {"tilemap_get_cell_y_at_pixel", 3, F_TilemapGetCellYAtPixel, true},
+    {"tilemap_clear", 2, F_TilemapClear, true},
+    {"draw_tilemap", 3, F_DrawTilemap, true},
+    {"draw_tile", 5, F_DrawTile, true},
+    {"tilemap_set_global_mask", 1, F_TilemapSetGlobalMask, true},
+    {"tilemap_get_global_mask", 0, F_TilemapGetGlobalMask, true},
+    {"tilemap_set_mask", 2, F_TilemapSetMask, true},
+    {"tilemap_get_mask", 1, F_TilemapGetMask, true},
+    {"tilemap_get_frame", 1, F_TilemapGetFrame, true},
 };
-#undef ROW
 static_assert(std::size(kRows) == 28, "28 tilemap built-ins besides the tile words");
 
 } // namespace
 
-std::span<const DrawingHandlerRow> LayerTilemapBuiltins() {
+std::span<const BuiltinRow> LayerTilemapBuiltins() {
     return kRows;
 }

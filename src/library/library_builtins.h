@@ -1,45 +1,35 @@
 // The general library's built-ins as their families offer them: each family
-// keeps a table of rows naming its built-ins as scripts call them, and the
-// registration (library/library_registration.cpp) puts them into the
-// function table in the fixed order of their ids.
+// keeps its rows, named as scripts call them, in the order of their ids, and
+// the registration (library/library_registration.cpp) interleaves them.
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "core/registries/function_table.h"
 
-// One built-in of a family: the name scripts call it by and its handler.
-struct LibraryBuiltinRow {
-    const char* name;
-    TRoutine routine;
-};
-
-// One row of a registration order: name and argument count (-1 any number).
-struct LibraryOrderRow {
-    const char* name;
-    int argc;
-};
-
-// The families' tables.
 // Fills the game built-ins' motion-planning hook
 // (world/builtins/game_builtin_hooks.h) with the library's mp_* rows.
 void Library_InstallMotionPlanningHooks();
-std::span<const LibraryBuiltinRow> MathBuiltins();
-std::span<const LibraryBuiltinRow> StringBuiltins();
-std::span<const LibraryBuiltinRow> ArrayBuiltins(); // type tests and arrays
-std::span<const LibraryBuiltinRow> RandomBuiltins();
-std::span<const LibraryBuiltinRow> EventBuiltins(); // events, debug, alarms, variables
-std::span<const LibraryBuiltinRow> DateBuiltins();  // dates and game speed
+// The families' rows, each in the order of their ids.
+std::span<const BuiltinRow> MathBuiltins();
+std::span<const BuiltinRow> StringBuiltins();
+std::span<const BuiltinRow> ArrayBuiltins(); // type tests and arrays
+std::span<const BuiltinRow> RandomBuiltins();
+std::span<const BuiltinRow> EventBuiltins(); // events, debug, alarms, variables
+std::span<const BuiltinRow> DateBuiltins();  // dates and game speed
 // Built-ins of modules above the library that it registers for (native
 // extensions, the platform window, clipboard and priority, the interpreter's
 // call stack) come through library/builtin_family_hooks.h.
 
-// The registration orders, every row included (the external-call rows
-// too, which InitMiscFunctions skips when g_SteamWorkshop is set).
-std::span<const LibraryOrderRow> MathFunctions_Order();
-std::span<const LibraryOrderRow> MiscFunctions_Order();
+// How the families interleave: the registration orders, every row included
+// (the external-call rows too, which InitMiscFunctions passes over when
+// g_SteamWorkshop is set).
+std::vector<BuiltinRun> MathFunctions_Runs();
+std::vector<BuiltinRun> MiscFunctions_Runs(bool withExternal);
 
-// The handler registered for a name (first family that has it), or null.
+// The routine of a script name (first family that has it), or null: how
+// tests and benchmarks call a built-in without registering.
 TRoutine LibraryBuiltin_Find(const char* name);
 
 // Registrars the start sequence calls right after the header.

@@ -60,17 +60,17 @@ void F_Choose(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     COPY_RValue(&r, &a[ChooseIndex(argc)]);
 }
 
-const LibraryBuiltinRow kRandom[] = {
-    {"random", F_Random},
-    {"random_range", F_RandomRange},
-    {"irandom", F_IRandom},
-    {"irandom_range", F_IRandomRange},
-    {"random_use_old_version", F_RandomUseOldVersion},
-    {"random_set_seed", F_RandomSetSeed},
-    {"random_get_seed", F_RandomGetSeed},
-    {"randomize", F_Randomize},
-    {"randomise", F_Randomize},
-    {"choose", F_Choose},
+const BuiltinRow kRandom[] = {
+    {"random", 1, F_Random},
+    {"random_range", 2, F_RandomRange},
+    {"irandom", 1, F_IRandom},
+    {"irandom_range", 2, F_IRandomRange},
+    {"random_use_old_version", 1, F_RandomUseOldVersion},
+    {"random_set_seed", 1, F_RandomSetSeed},
+    {"random_get_seed", 0, F_RandomGetSeed},
+    {"randomize", 0, F_Randomize},
+    {"randomise", 0, F_Randomize},
+    {"choose", -1, F_Choose},
 };
 
 } // namespace
@@ -142,6 +142,6 @@ int64_t iScript_Random(int64_t n) {
     return n > 0 ? v : -v;
 }
 
-std::span<const LibraryBuiltinRow> RandomBuiltins() {
+std::span<const BuiltinRow> RandomBuiltins() {
     return kRandom;
 }

@@ -1,35 +1,25 @@
 // The resource built-ins: queries and edits of sprites, backgrounds, sounds,
 // fonts, scripts, paths, timelines, object types and room templates, and the
-// two lookups across every kind. Each family keeps a table of its rows by
-// script name (a name and its long twin both point at one handler); the
-// registration (library/resource_registration.cpp) puts them into the
-// function table in the fixed order of their ids.
+// two lookups across every kind. Each family keeps its rows in the order of
+// their ids (a name and its long twin both point at one routine); the
+// registration (library/resource_registration.cpp) interleaves them.
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "library/library_builtins.h"
 
-// Which data generation a registration row belongs to.
-enum class ResourceGeneration { Both, NewOnly, OlderOnly };
+// The families' rows, each in the order of their ids.
+std::span<const BuiltinRow> SpriteResourceBuiltins(); // sprites and backgrounds
+std::span<const BuiltinRow> SoundResourceBuiltins();  // sounds, fonts and scripts
+std::span<const BuiltinRow> PathResourceBuiltins();   // paths and timelines
+std::span<const BuiltinRow> ObjectResourceBuiltins(); // objects and rooms
+std::span<const BuiltinRow> AssetResourceBuiltins();  // lookups and the do-nothing rows
 
-// One row of the registration order.
-struct ResourceOrderRow {
-    const char* name;
-    int argc;
-    ResourceGeneration generation = ResourceGeneration::Both;
-};
-
-// The families' tables.
-std::span<const LibraryBuiltinRow> SpriteResourceBuiltins(); // sprites and backgrounds
-std::span<const LibraryBuiltinRow> SoundResourceBuiltins();  // sounds, fonts and scripts
-std::span<const LibraryBuiltinRow> PathResourceBuiltins();   // paths and timelines
-std::span<const LibraryBuiltinRow> ObjectResourceBuiltins(); // objects and rooms
-std::span<const LibraryBuiltinRow> AssetResourceBuiltins();  // lookups and the do-nothing rows
-
-// Every row of the order, both generations' rows included (205 rows:
-// new-generation data registers 202 of them, older data 198).
-std::span<const ResourceOrderRow> ResourceFunctions_Order();
+// How the families interleave: every run, the other generation's rows passed
+// over (205 rows: new-generation data registers 202 of them, older data 198).
+std::vector<BuiltinRun> ResourceFunctions_Runs(bool newGeneration);
 
 // Registers the rows of the data generation g_isNimbar names.
 void InitResourceFunctions();

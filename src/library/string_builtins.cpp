@@ -458,35 +458,35 @@ void F_StringHashToNewline(RValue& r, CInstance*, CInstance*, int argc, RValue* 
     SetString(r, out);
 }
 
-const LibraryBuiltinRow kStrings[] = {
-    {"real", F_Real},
-    {"string", F_String},
-    {"int64", F_Int64},
-    {"ptr", F_Ptr},
-    {"string_format", F_StringFormat},
-    {"chr", F_Chr},
-    {"ansi_char", F_AnsiChar},
-    {"ord", F_Ord},
-    {"string_length", F_StringLength},
-    {"string_pos", F_StringPos},
-    {"string_copy", F_StringCopy},
-    {"string_char_at", F_StringCharAt},
-    {"string_ord_at", F_StringOrdAt},
-    {"string_byte_length", F_StringByteLength},
-    {"string_byte_at", F_StringByteAt},
-    {"string_set_byte_at", F_StringSetByteAt},
-    {"string_delete", F_StringDelete},
-    {"string_insert", F_StringInsert},
-    {"string_lower", F_StringLower},
-    {"string_upper", F_StringUpper},
-    {"string_repeat", F_StringRepeat},
-    {"string_letters", F_StringLetters},
-    {"string_digits", F_StringDigits},
-    {"string_lettersdigits", F_StringLettersDigits},
-    {"string_replace", F_StringReplace},
-    {"string_replace_all", F_StringReplaceAll},
-    {"string_count", F_StringCount},
-    {"string_hash_to_newline", F_StringHashToNewline},
+const BuiltinRow kStrings[] = {
+    {"real", 1, F_Real},
+    {"string", 1, F_String},
+    {"int64", 1, F_Int64},
+    {"ptr", 1, F_Ptr},
+    {"string_format", 3, F_StringFormat},
+    {"chr", 1, F_Chr},
+    {"ansi_char", 1, F_AnsiChar},
+    {"ord", 1, F_Ord},
+    {"string_length", 1, F_StringLength},
+    {"string_pos", 2, F_StringPos},
+    {"string_copy", 3, F_StringCopy},
+    {"string_char_at", 2, F_StringCharAt},
+    {"string_ord_at", 2, F_StringOrdAt},
+    {"string_byte_length", 1, F_StringByteLength},
+    {"string_byte_at", 2, F_StringByteAt},
+    {"string_set_byte_at", 3, F_StringSetByteAt},
+    {"string_delete", 3, F_StringDelete},
+    {"string_insert", 3, F_StringInsert},
+    {"string_lower", 1, F_StringLower},
+    {"string_upper", 1, F_StringUpper},
+    {"string_repeat", 2, F_StringRepeat},
+    {"string_letters", 1, F_StringLetters},
+    {"string_digits", 1, F_StringDigits},
+    {"string_lettersdigits", 1, F_StringLettersDigits},
+    {"string_replace", 3, F_StringReplace},
+    {"string_replace_all", 3, F_StringReplaceAll},
+    {"string_count", 2, F_StringCount},
+    {"string_hash_to_newline", 1, F_StringHashToNewline},
 };
 
 } // namespace
@@ -527,6 +527,6 @@ char* UTF8ToASCII(const char* text) {
     return ZQStrDup(out.c_str());
 }
 
-std::span<const LibraryBuiltinRow> StringBuiltins() {
+std::span<const BuiltinRow> StringBuiltins() {
     return kStrings;
 }

@@ -36,18 +36,18 @@ BUILTIN(F_ClipboardHasText) {}
 BUILTIN(F_ClipboardSetText) {}
 BUILTIN(F_ClipboardGetText) {}
 
-const LibraryBuiltinRow kPlatform[] = {
-    {"window_handle", F_WindowHandle},
-    {"window_device", F_WindowD3DDevice},
-    {"set_program_priority", F_SetProgramPriority},
-    {"set_application_title", F_SetApplicationTitle},
-    {"clipboard_has_text", F_ClipboardHasText},
-    {"clipboard_set_text", F_ClipboardSetText},
-    {"clipboard_get_text", F_ClipboardGetText},
+const BuiltinRow kPlatform[] = {
+    {"window_handle", 0, F_WindowHandle},
+    {"window_device", 0, F_WindowD3DDevice},
+    {"set_program_priority", 1, F_SetProgramPriority},
+    {"set_application_title", 1, F_SetApplicationTitle},
+    {"clipboard_has_text", 0, F_ClipboardHasText},
+    {"clipboard_set_text", 1, F_ClipboardSetText},
+    {"clipboard_get_text", 0, F_ClipboardGetText},
 };
 
 } // namespace
 
 void Platform_InstallBuiltinFamilyHooks() {
-    g_builtinFamilyHooks.platform = [] { return std::span<const LibraryBuiltinRow>(kPlatform); };
+    g_builtinFamilyHooks.platform = [] { return std::span<const BuiltinRow>(kPlatform); };
 }

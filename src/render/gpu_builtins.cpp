@@ -1,18 +1,19 @@
 // Registration of the 3D, matrix, GPU-state and light built-ins, and the
 // GPU-state built-ins themselves: setters and getters of the fixed render
-// and sampler state, and the state stack. Which names exist depends on the
-// data generation, so the two generation sets are separate tables; a row's
+// and sampler state, and the state stack. Each family keeps its rows beside
+// its routines in the order of their ids; the runs at the end say how the
+// families interleave and which rows each data generation registers. A row's
 // id is its index in the function table, so rows are only ever appended.
 //
-// [SECTION] registration order
 // [SECTION] render-state setters and getters
 // [SECTION] sampler setters and getters
 // [SECTION] stack and flushes
-// [SECTION] handler lookup and registration
+// [SECTION] rows and registration
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "core/base/console.h"
 #include "core/base/error.h"
@@ -25,214 +26,6 @@
 #include "render/render_state.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// [SECTION] registration order
-
-constexpr GpuRow kLegacyOrder[] = {
-    {"d3d_start", 0, true, "F_D3DStart"},
-    {"d3d_end", 0, true, "F_D3DEnd"},
-    {"d3d_set_perspective", 1, true, "F_D3DSetPerspective"},
-    {"d3d_set_hidden", 1, true, "F_D3DSetHidden"},
-    {"d3d_set_depth", 1, true, "F_D3DSetDepth"},
-    {"d3d_set_shading", 1, true, "F_D3DSetShading"},
-    {"d3d_set_fog", 4, true, "F_D3DSetFog"},
-    {"d3d_set_culling", 1, true, "F_D3DSetCulling"},
-    {"d3d_set_zwriteenable", 1, true, "F_D3DSetZWriteEnable"},
-    {"d3d_primitive_begin", 1, true, "F_D3DPrimitiveBegin"},
-    {"d3d_primitive_begin_texture", 2, true, "F_D3DPrimitiveBeginTexture"},
-    {"d3d_primitive_end", 0, true, "F_D3DPrimitiveEnd"},
-    {"d3d_vertex", 3, true, "F_D3DVertex"},
-    {"d3d_vertex_color", 5, true, "F_D3DVertexColor"},
-    {"d3d_vertex_colour", 5, true, "F_D3DVertexColor"},
-    {"d3d_vertex_texture", 5, true, "F_D3DVertexTexture"},
-    {"d3d_vertex_texture_color", 7, true, "F_D3DVertexTextureColor"},
-    {"d3d_vertex_texture_colour", 7, true, "F_D3DVertexTextureColor"},
-    {"d3d_vertex_normal", 6, true, "F_D3DVertexNormal"},
-    {"d3d_vertex_normal_color", 8, true, "F_D3DVertexNormalColor"},
-    {"d3d_vertex_normal_colour", 8, true, "F_D3DVertexNormalColor"},
-    {"d3d_vertex_normal_texture", 8, true, "F_D3DVertexNormalTexture"},
-    {"d3d_vertex_normal_texture_color", 10, true, "F_D3DVertexNormalTextureColor"},
-    {"d3d_vertex_normal_texture_colour", 10, true, "F_D3DVertexNormalTextureColor"},
-    {"d3d_draw_block", 9, true, "F_D3DDrawBlock"},
-    {"d3d_draw_cylinder", 11, true, "F_D3DDrawCylinder"},
-    {"d3d_draw_cone", 11, true, "F_D3DDrawCone"},
-    {"d3d_draw_ellipsoid", 10, true, "F_D3DDrawEllipsoid"},
-    {"d3d_draw_wall", 9, true, "F_D3DDrawWall"},
-    {"d3d_draw_floor", 9, true, "F_D3DDrawFloor"},
-    {"d3d_set_projection", 9, true, "F_D3DSetProjection"},
-    {"d3d_set_projection_ext", 13, true, "F_D3DSetProjectionExt"},
-    {"d3d_set_projection_ortho", 5, true, "F_D3DSetProjectionOrtho"},
-    {"d3d_set_projection_perspective", 5, true, "F_D3DSetProjectionPerspective"},
-    {"d3d_transform_set_identity", 0, true, "F_D3DTransformSetIdentity"},
-    {"d3d_transform_set_translation", 3, true, "F_D3DTransformSetTranslation"},
-    {"d3d_transform_set_scaling", 3, true, "F_D3DTransformSetScaling"},
-    {"d3d_transform_set_rotation_x", 1, true, "F_D3DTransformSetRotationX"},
-    {"d3d_transform_set_rotation_y", 1, true, "F_D3DTransformSetRotationY"},
-    {"d3d_transform_set_rotation_z", 1, true, "F_D3DTransformSetRotationZ"},
-    {"d3d_transform_set_rotation_axis", 4, true, "F_D3DTransformSetRotationAxis"},
-    {"d3d_transform_add_translation", 3, true, "F_D3DTransformAddTranslation"},
-    {"d3d_transform_add_scaling", 3, true, "F_D3DTransformAddScaling"},
-    {"d3d_transform_add_rotation_x", 1, true, "F_D3DTransformAddRotationX"},
-    {"d3d_transform_add_rotation_y", 1, true, "F_D3DTransformAddRotationY"},
-    {"d3d_transform_add_rotation_z", 1, true, "F_D3DTransformAddRotationZ"},
-    {"d3d_transform_add_rotation_axis", 4, true, "F_D3DTransformAddRotationAxis"},
-    {"d3d_transform_stack_clear", 0, true, "F_D3DTransformStackClear"},
-    {"d3d_transform_stack_empty", 0, true, "F_D3DTransformStackEmpty"},
-    {"d3d_transform_stack_push", 0, true, "F_D3DTransformStackPush"},
-    {"d3d_transform_stack_pop", 0, true, "F_D3DTransformStackPop"},
-    {"d3d_transform_stack_top", 0, true, "F_D3DTransformStackTop"},
-    {"d3d_transform_stack_discard", 0, true, "F_D3DTransformStackDiscard"},
-    {"d3d_transform_vertex", 3, true, "F_D3DTransformVertex"},
-    {"d3d_model_create", 0, true, "F_D3DModelCreate"},
-    {"d3d_model_destroy", 1, true, "F_D3DModelDestroy"},
-    {"d3d_model_clear", 1, true, "F_D3DModelClear"},
-    {"d3d_model_load", 2, true, "F_D3DModelLoad"},
-    {"d3d_model_save", 2, true, "F_D3DModelSave"},
-    {"d3d_model_load_buffer", 2, true, "F_D3DModelLoadBuffer"},
-    {"d3d_model_save_buffer", 2, true, "F_D3DModelSaveBuffer"},
-    {"d3d_model_draw", 5, true, "F_D3DModelDraw"},
-    {"d3d_model_primitive_begin", 2, true, "F_D3DModelPrimitiveBegin"},
-    {"d3d_model_primitive_end", 1, true, "F_D3DModelPrimitiveEnd"},
-    {"d3d_model_vertex", 4, true, "F_D3DModelVertex"},
-    {"d3d_model_vertex_color", 6, true, "F_D3DModelVertexColor"},
-    {"d3d_model_vertex_colour", 6, true, "F_D3DModelVertexColor"},
-    {"d3d_model_vertex_texture", 6, true, "F_D3DModelVertexTexture"},
-    {"d3d_model_vertex_texture_color", 8, true, "F_D3DModelVertexTextureColor"},
-    {"d3d_model_vertex_texture_colour", 8, true, "F_D3DModelVertexTextureColor"},
-    {"d3d_model_vertex_normal", 7, true, "F_D3DModelVertexNormal"},
-    {"d3d_model_vertex_normal_color", 9, true, "F_D3DModelVertexNormalColor"},
-    {"d3d_model_vertex_normal_colour", 9, true, "F_D3DModelVertexNormalColor"},
-    {"d3d_model_vertex_normal_texture", 9, true, "F_D3DModelVertexNormalTexture"},
-    {"d3d_model_vertex_normal_texture_color", 11, true, "F_D3DModelVertexNormalTextureColor"},
-    {"d3d_model_vertex_normal_texture_colour", 11, true, "F_D3DModelVertexNormalTextureColor"},
-    {"d3d_model_block", 9, true, "F_D3DModelBlock"},
-    {"d3d_model_cylinder", 11, true, "F_D3DModelCylinder"},
-    {"d3d_model_cone", 11, true, "F_D3DModelCone"},
-    {"d3d_model_ellipsoid", 10, true, "F_D3DModelEllipsoid"},
-    {"d3d_model_wall", 9, true, "F_D3DModelWall"},
-    {"d3d_model_floor", 9, true, "F_D3DModelFloor"},
-    {"d3d_light_define_ambient", 1, true, "F_D3DLightDefineAmbient"},
-    {"d3d_light_define_direction", 5, true, "F_D3DLightDefineDirection"},
-    {"d3d_light_define_point", 6, true, "F_D3DLightDefinePoint"},
-    {"d3d_light_enable", 2, true, "F_D3DLightEnable"},
-    {"d3d_set_lighting", 1, true, "F_D3DSetLighting"},
-    {"Tarvo_EnableAlphaBlend", 1, false, "F_Tarvo_EnableAlphaBlend"},
-    {"draw_enable_alphablend", 1, false, "F_Tarvo_EnableAlphaBlend"},
-};
-
-constexpr GpuRow kAlwaysOrder[] = {
-    {"matrix_get", 1, true, "F_MatrixGet"},
-    {"matrix_set", 2, true, "F_MatrixSet"},
-    {"matrix_build_identity", 0, true, "F_MatrixBuildIdentity"},
-    {"matrix_build", 9, true, "F_MatrixBuild"},
-    {"matrix_build_lookat", 9, true, "F_MatrixBuildLookAt"},
-    {"matrix_build_projection_ortho", 4, true, "F_MatrixBuildProjectionOrtho"},
-    {"matrix_build_projection_perspective", 4, true, "F_MatrixBuildProjectionPerspective"},
-    {"matrix_build_projection_perspective_fov", 4, true, "F_MatrixBuildProjectionPerspectiveFov"},
-    {"matrix_multiply", 2, true, "F_MatrixMultiply"},
-    {"matrix_transform_vertex", 4, true, "F_MatrixTransformVertex"},
-    {"frustum_build", 0, true, "F_FrustumBuild"},
-    {"frustum_test_sphere", 4, true, "F_FrustumTestSphere"},
-    {"draw_texture_flush", 0, false, "F_Tarvo_DrawTextureFlush"},
-    {"draw_flush", 0, false, "F_Tarvo_DrawFlush"},
-};
-
-constexpr GpuRow kNewGenOrder[] = {
-    {"matrix_stack_push", 0, true, "F_MatrixStackPush"},
-    {"matrix_stack_pop", 0, true, "F_MatrixStackPop"},
-    {"matrix_stack_set", 1, true, "F_MatrixStackSet"},
-    {"matrix_stack_clear", 0, true, "F_MatrixStackClear"},
-    {"matrix_stack_top", 0, true, "F_MatrixStackTop"},
-    {"matrix_stack_is_empty", 0, true, "F_MatrixStackIsEmpty"},
-    {"gpu_set_blendenable", 1, true, "F_GPUSetBlendEnable"},
-    {"gpu_set_ztestenable", 1, true, "F_GPUSetZTestEnable"},
-    {"gpu_set_zfunc", 1, true, "F_GPUSetZFunc"},
-    {"gpu_set_zwriteenable", 1, true, "F_GPUSetZWriteEnable"},
-    {"gpu_set_fog", -1, true, "F_GPUSetFog"},
-    {"gpu_set_cullmode", 1, true, "F_GPUSetCullmode"},
-    {"gpu_set_blendmode", 1, true, "F_GPUSetBlendMode"},
-    {"gpu_set_blendmode_ext", -1, true, "F_GPUSetBlendModeExt"},
-    {"gpu_set_blendmode_ext_sepalpha", -1, true, "F_GPUSetBlendModeExtSepAlpha"},
-    {"gpu_set_colorwriteenable", -1, true, "F_GPUSetColourWriteEnable"},
-    {"gpu_set_colourwriteenable", -1, true, "F_GPUSetColourWriteEnable"},
-    {"gpu_set_alphatestenable", 1, true, "F_GPUSetAlphaTestEnable"},
-    {"gpu_set_alphatestref", 1, true, "F_GPUSetAlphaTestRef"},
-    {"gpu_set_alphatestfunc", 1, true, "F_GPUSetAlphaTestFunc"},
-    {"gpu_set_texfilter", 1, true, "F_GPUSetTexFilter"},
-    {"gpu_set_texfilter_ext", 2, true, "F_GPUSetTexFilterExt"},
-    {"gpu_set_texrepeat", 1, true, "F_GPUSetTexRepeat"},
-    {"gpu_set_texrepeat_ext", 2, true, "F_GPUSetTexRepeatExt"},
-    {"gpu_set_tex_filter", 1, true, "F_GPUSetTexFilter"},
-    {"gpu_set_tex_filter_ext", 2, true, "F_GPUSetTexFilterExt"},
-    {"gpu_set_tex_repeat", 1, true, "F_GPUSetTexRepeat"},
-    {"gpu_set_tex_repeat_ext", 2, true, "F_GPUSetTexRepeatExt"},
-    {"gpu_set_tex_mip_filter", 1, true, "F_GPUSetTexMipFilter"},
-    {"gpu_set_tex_mip_filter_ext", 2, true, "F_GPUSetTexMipFilterExt"},
-    {"gpu_set_tex_mip_bias", 1, true, "F_GPUSetTexMipBias"},
-    {"gpu_set_tex_mip_bias_ext", 2, true, "F_GPUSetTexMipBiasExt"},
-    {"gpu_set_tex_min_mip", 1, true, "F_GPUSetTexMinMip"},
-    {"gpu_set_tex_min_mip_ext", 2, true, "F_GPUSetTexMinMipExt"},
-    {"gpu_set_tex_max_mip", 1, true, "F_GPUSetTexMaxMip"},
-    {"gpu_set_tex_max_mip_ext", 2, true, "F_GPUSetTexMaxMipExt"},
-    {"gpu_set_tex_max_aniso", 1, true, "F_GPUSetTexMaxAniso"},
-    {"gpu_set_tex_max_aniso_ext", 2, true, "F_GPUSetTexMaxAnisoExt"},
-    {"gpu_set_tex_mip_enable", 1, true, "F_GPUSetTexMipEnable"},
-    {"gpu_set_tex_mip_enable_ext", 2, true, "F_GPUSetTexMipEnableExt"},
-    {"gpu_get_blendenable", 0, true, "F_GPUGetBlendEnable"},
-    {"gpu_get_ztestenable", 0, true, "F_GPUGetZTestEnable"},
-    {"gpu_get_zfunc", 0, true, "F_GPUGetZFunc"},
-    {"gpu_get_zwriteenable", 0, true, "F_GPUGetZWriteEnable"},
-    {"gpu_get_fog", 0, true, "F_GPUGetFog"},
-    {"gpu_get_cullmode", 0, true, "F_GPUGetCullmode"},
-    {"gpu_get_blendmode", 0, true, "F_GPUGetBlendMode"},
-    {"gpu_get_blendmode_ext", 0, true, "F_GPUGetBlendModeExt"},
-    {"gpu_get_blendmode_ext_sepalpha", 0, true, "F_GPUGetBlendModeExtSepAlpha"},
-    {"gpu_get_blendmode_src", 0, true, "F_GPUGetBlendModeSrc"},
-    {"gpu_get_blendmode_dest", 0, true, "F_GPUGetBlendModeDest"},
-    {"gpu_get_blendmode_srcalpha", 0, true, "F_GPUGetBlendModeSrcAlpha"},
-    {"gpu_get_blendmode_destalpha", 0, true, "F_GPUGetBlendModeDestAlpha"},
-    {"gpu_get_colorwriteenable", 0, true, "F_GPUGetColourWriteEnable"},
-    {"gpu_get_colourwriteenable", 0, true, "F_GPUGetColourWriteEnable"},
-    {"gpu_get_alphatestenable", 0, true, "F_GPUGetAlphaTestEnable"},
-    {"gpu_get_alphatestref", 0, true, "F_GPUGetAlphaTestRef"},
-    {"gpu_get_alphatestfunc", 0, true, "F_GPUGetAlphaTestFunc"},
-    {"gpu_get_texfilter", 0, true, "F_GPUGetTexFilter"},
-    {"gpu_get_texfilter_ext", 1, true, "F_GPUGetTexFilterExt"},
-    {"gpu_get_texrepeat", 0, true, "F_GPUGetTexRepeat"},
-    {"gpu_get_texrepeat_ext", 1, true, "F_GPUGetTexRepeatExt"},
-    {"gpu_get_tex_filter", 0, true, "F_GPUGetTexFilter"},
-    {"gpu_get_tex_filter_ext", 1, true, "F_GPUGetTexFilterExt"},
-    {"gpu_get_tex_repeat", 0, true, "F_GPUGetTexRepeat"},
-    {"gpu_get_tex_repeat_ext", 1, true, "F_GPUGetTexRepeatExt"},
-    {"gpu_get_tex_mip_filter", 0, true, "F_GPUGetTexMipFilter"},
-    {"gpu_get_tex_mip_filter_ext", 1, true, "F_GPUGetTexMipFilterExt"},
-    {"gpu_get_tex_mip_bias", 0, true, "F_GPUGetTexMipBias"},
-    {"gpu_get_tex_mip_bias_ext", 1, true, "F_GPUGetTexMipBiasExt"},
-    {"gpu_get_tex_min_mip", 0, true, "F_GPUGetTexMinMip"},
-    {"gpu_get_tex_min_mip_ext", 1, true, "F_GPUGetTexMinMipExt"},
-    {"gpu_get_tex_max_mip", 0, true, "F_GPUGetTexMaxMip"},
-    {"gpu_get_tex_max_mip_ext", 1, true, "F_GPUGetTexMaxMipExt"},
-    {"gpu_get_tex_max_aniso", 0, true, "F_GPUGetTexMaxAniso"},
-    {"gpu_get_tex_max_aniso_ext", 1, true, "F_GPUGetTexMaxAnisoExt"},
-    {"gpu_get_tex_mip_enable", 0, true, "F_GPUGetTexMipEnable"},
-    {"gpu_get_tex_mip_enable_ext", 1, true, "F_GPUGetTexMipEnableExt"},
-    {"gpu_push_state", 0, true, "F_GPUPushState"},
-    {"gpu_pop_state", 0, true, "F_GPUPopState"},
-    {"gpu_get_state", 0, true, "F_GPUGetState"},
-    {"gpu_set_state", 1, true, "F_GPUSetState"},
-    {"draw_light_define_ambient", 1, true, "F_DrawLightDefineAmbient"},
-    {"draw_light_define_direction", 5, true, "F_DrawLightDefineDirection"},
-    {"draw_light_define_point", 6, true, "F_DrawLightDefinePoint"},
-    {"draw_light_enable", 2, true, "F_DrawLightEnable"},
-    {"draw_set_lighting", 1, true, "F_DrawSetLighting"},
-    {"draw_light_get_ambient", 0, true, "F_DrawLightGetAmbient"},
-    {"draw_light_get", 1, true, "F_DrawLightGet"},
-    {"draw_get_lighting", 0, true, "F_DrawGetLighting"},
-};
-
-static_assert(std::size(kLegacyOrder) == 89 && std::size(kAlwaysOrder) == 14 && std::size(kNewGenOrder) == 90,
-              "89 legacy, 14 shared and 90 new-generation names");
 
 using Args = RValue*;
 
@@ -453,105 +246,105 @@ void F_Tarvo_DrawFlush(RValue& r, CInstance*, CInstance*, int, Args) {
 }
 
 // ---------------------------------------------------------------------------
-// [SECTION] handler lookup and registration
+// [SECTION] rows and registration
 
-const GpuHandlerRow kHandlers[] = {
-    {"F_GPUSetBlendEnable", F_RenderSet<0>},
-    {"F_GPUSetZTestEnable", F_RenderSet<1>},
-    {"F_GPUSetZFunc", F_RenderSet<2>},
-    {"F_GPUSetZWriteEnable", F_RenderSet<3>},
-    {"F_GPUSetCullmode", F_RenderSet<4>},
-    {"F_GPUSetAlphaTestEnable", F_RenderSet<5>},
-    {"F_GPUSetAlphaTestRef", F_RenderSet<6>},
-    {"F_GPUSetAlphaTestFunc", F_RenderSet<7>},
-    {"F_GPUGetBlendEnable", F_RenderGet<0>},
-    {"F_GPUGetZTestEnable", F_RenderGet<1>},
-    {"F_GPUGetZFunc", F_RenderGet<2>},
-    {"F_GPUGetZWriteEnable", F_RenderGet<3>},
-    {"F_GPUGetCullmode", F_RenderGet<4>},
-    {"F_GPUGetBlendModeSrc", F_RenderGet<5>},
-    {"F_GPUGetBlendModeDest", F_RenderGet<6>},
-    {"F_GPUGetBlendModeSrcAlpha", F_RenderGet<7>},
-    {"F_GPUGetBlendModeDestAlpha", F_RenderGet<8>},
-    {"F_GPUGetAlphaTestEnable", F_RenderGet<9>},
-    {"F_GPUGetAlphaTestRef", F_RenderGet<10>},
-    {"F_GPUGetAlphaTestFunc", F_RenderGet<11>},
-    {"F_GPUSetTexFilter", F_SamplerSet<0>},
-    {"F_GPUSetTexFilterExt", F_SamplerSetExt<0>},
-    {"F_GPUSetTexRepeat", F_SamplerSet<1>},
-    {"F_GPUSetTexRepeatExt", F_SamplerSetExt<1>},
-    {"F_GPUSetTexMipFilter", F_SamplerSet<2>},
-    {"F_GPUSetTexMipFilterExt", F_SamplerSetExt<2>},
-    {"F_GPUSetTexMipBias", F_SamplerSet<3>},
-    {"F_GPUSetTexMipBiasExt", F_SamplerSetExt<3>},
-    {"F_GPUSetTexMinMip", F_SamplerSet<4>},
-    {"F_GPUSetTexMinMipExt", F_SamplerSetExt<4>},
-    {"F_GPUSetTexMaxMip", F_SamplerSet<5>},
-    {"F_GPUSetTexMaxMipExt", F_SamplerSetExt<5>},
-    {"F_GPUSetTexMaxAniso", F_SamplerSet<6>},
-    {"F_GPUSetTexMaxAnisoExt", F_SamplerSetExt<6>},
-    {"F_GPUSetTexMipEnable", F_SamplerSet<7>},
-    {"F_GPUSetTexMipEnableExt", F_SamplerSetExt<7>},
-    {"F_GPUGetTexFilter", F_SamplerGet<0>},
-    {"F_GPUGetTexFilterExt", F_SamplerGetExt<0>},
-    {"F_GPUGetTexRepeat", F_SamplerGet<1>},
-    {"F_GPUGetTexRepeatExt", F_SamplerGetExt<1>},
-    {"F_GPUGetTexMipFilter", F_SamplerGet<2>},
-    {"F_GPUGetTexMipFilterExt", F_SamplerGetExt<2>},
-    {"F_GPUGetTexMipBias", F_SamplerGet<3>},
-    {"F_GPUGetTexMipBiasExt", F_SamplerGetExt<3>},
-    {"F_GPUGetTexMinMip", F_SamplerGet<4>},
-    {"F_GPUGetTexMinMipExt", F_SamplerGetExt<4>},
-    {"F_GPUGetTexMaxMip", F_SamplerGet<5>},
-    {"F_GPUGetTexMaxMipExt", F_SamplerGetExt<5>},
-    {"F_GPUGetTexMaxAniso", F_SamplerGet<6>},
-    {"F_GPUGetTexMaxAnisoExt", F_SamplerGetExt<6>},
-    {"F_GPUGetTexMipEnable", F_SamplerGet<7>},
-    {"F_GPUGetTexMipEnableExt", F_SamplerGetExt<7>},
-    {"F_GPUPushState", F_GPUPushState},
-    {"F_GPUPopState", F_GPUPopState},
-    {"F_Tarvo_EnableAlphaBlend", F_Tarvo_EnableAlphaBlend},
-    {"F_Tarvo_DrawFlush", F_Tarvo_DrawFlush},
+const BuiltinRow kHandlers[] = {
+    {"Tarvo_EnableAlphaBlend", 1, F_Tarvo_EnableAlphaBlend},
+    {"draw_enable_alphablend", 1, F_Tarvo_EnableAlphaBlend},
+    {"draw_flush", 0, F_Tarvo_DrawFlush},
+    {"gpu_set_blendenable", 1, F_RenderSet<0>, true},
+    {"gpu_set_ztestenable", 1, F_RenderSet<1>, true},
+    {"gpu_set_zfunc", 1, F_RenderSet<2>, true},
+    {"gpu_set_zwriteenable", 1, F_RenderSet<3>, true},
+    {"gpu_set_cullmode", 1, F_RenderSet<4>, true},
+    {"gpu_set_alphatestenable", 1, F_RenderSet<5>, true},
+    {"gpu_set_alphatestref", 1, F_RenderSet<6>, true},
+    {"gpu_set_alphatestfunc", 1, F_RenderSet<7>, true},
+    {"gpu_set_texfilter", 1, F_SamplerSet<0>, true},
+    {"gpu_set_texfilter_ext", 2, F_SamplerSetExt<0>, true},
+    {"gpu_set_texrepeat", 1, F_SamplerSet<1>, true},
+    {"gpu_set_texrepeat_ext", 2, F_SamplerSetExt<1>, true},
+    {"gpu_set_tex_filter", 1, F_SamplerSet<0>, true},
+    {"gpu_set_tex_filter_ext", 2, F_SamplerSetExt<0>, true},
+    {"gpu_set_tex_repeat", 1, F_SamplerSet<1>, true},
+    {"gpu_set_tex_repeat_ext", 2, F_SamplerSetExt<1>, true},
+    {"gpu_set_tex_mip_filter", 1, F_SamplerSet<2>, true},
+    {"gpu_set_tex_mip_filter_ext", 2, F_SamplerSetExt<2>, true},
+    {"gpu_set_tex_mip_bias", 1, F_SamplerSet<3>, true},
+    {"gpu_set_tex_mip_bias_ext", 2, F_SamplerSetExt<3>, true},
+    {"gpu_set_tex_min_mip", 1, F_SamplerSet<4>, true},
+    {"gpu_set_tex_min_mip_ext", 2, F_SamplerSetExt<4>, true},
+    {"gpu_set_tex_max_mip", 1, F_SamplerSet<5>, true},
+    {"gpu_set_tex_max_mip_ext", 2, F_SamplerSetExt<5>, true},
+    {"gpu_set_tex_max_aniso", 1, F_SamplerSet<6>, true},
+    {"gpu_set_tex_max_aniso_ext", 2, F_SamplerSetExt<6>, true},
+    {"gpu_set_tex_mip_enable", 1, F_SamplerSet<7>, true},
+    {"gpu_set_tex_mip_enable_ext", 2, F_SamplerSetExt<7>, true},
+    {"gpu_get_blendenable", 0, F_RenderGet<0>, true},
+    {"gpu_get_ztestenable", 0, F_RenderGet<1>, true},
+    {"gpu_get_zfunc", 0, F_RenderGet<2>, true},
+    {"gpu_get_zwriteenable", 0, F_RenderGet<3>, true},
+    {"gpu_get_cullmode", 0, F_RenderGet<4>, true},
+    {"gpu_get_blendmode_src", 0, F_RenderGet<5>, true},
+    {"gpu_get_blendmode_dest", 0, F_RenderGet<6>, true},
+    {"gpu_get_blendmode_srcalpha", 0, F_RenderGet<7>, true},
+    {"gpu_get_blendmode_destalpha", 0, F_RenderGet<8>, true},
+    {"gpu_get_alphatestenable", 0, F_RenderGet<9>, true},
+    {"gpu_get_alphatestref", 0, F_RenderGet<10>, true},
+    {"gpu_get_alphatestfunc", 0, F_RenderGet<11>, true},
+    {"gpu_get_texfilter", 0, F_SamplerGet<0>, true},
+    {"gpu_get_texfilter_ext", 1, F_SamplerGetExt<0>, true},
+    {"gpu_get_texrepeat", 0, F_SamplerGet<1>, true},
+    {"gpu_get_texrepeat_ext", 1, F_SamplerGetExt<1>, true},
+    {"gpu_get_tex_filter", 0, F_SamplerGet<0>, true},
+    {"gpu_get_tex_filter_ext", 1, F_SamplerGetExt<0>, true},
+    {"gpu_get_tex_repeat", 0, F_SamplerGet<1>, true},
+    {"gpu_get_tex_repeat_ext", 1, F_SamplerGetExt<1>, true},
+    {"gpu_get_tex_mip_filter", 0, F_SamplerGet<2>, true},
+    {"gpu_get_tex_mip_filter_ext", 1, F_SamplerGetExt<2>, true},
+    {"gpu_get_tex_mip_bias", 0, F_SamplerGet<3>, true},
+    {"gpu_get_tex_mip_bias_ext", 1, F_SamplerGetExt<3>, true},
+    {"gpu_get_tex_min_mip", 0, F_SamplerGet<4>, true},
+    {"gpu_get_tex_min_mip_ext", 1, F_SamplerGetExt<4>, true},
+    {"gpu_get_tex_max_mip", 0, F_SamplerGet<5>, true},
+    {"gpu_get_tex_max_mip_ext", 1, F_SamplerGetExt<5>, true},
+    {"gpu_get_tex_max_aniso", 0, F_SamplerGet<6>, true},
+    {"gpu_get_tex_max_aniso_ext", 1, F_SamplerGetExt<6>, true},
+    {"gpu_get_tex_mip_enable", 0, F_SamplerGet<7>, true},
+    {"gpu_get_tex_mip_enable_ext", 1, F_SamplerGetExt<7>, true},
+    {"gpu_push_state", 0, F_GPUPushState, true},
+    {"gpu_pop_state", 0, F_GPUPopState, true},
 };
-
-TRoutine Find(const char* handler) {
-    for (const GpuHandlerRow& row : kHandlers)
-        if (std::strcmp(row.handler, handler) == 0) return row.routine;
-    for (auto table : {GpuStateBuiltins(), GpuLightBuiltins(), GpuMatrixBuiltins(), GpuD3DBuiltins()})
-        for (const GpuHandlerRow& row : table)
-            if (std::strcmp(row.handler, handler) == 0) return row.routine;
-    return nullptr;
-}
-
-// Every row names a built handler (a test walks all three orders), so no
-// row is ever registered without one.
-void Register(std::span<const GpuRow> rows) {
-    for (const GpuRow& row : rows)
-        if (TRoutine routine = Find(row.handler)) Function_Add(row.name, routine, row.argc, row.flag);
-}
 
 } // namespace
 
-std::span<const GpuRow> Graphics3D_LegacyOrder() {
-    return kLegacyOrder;
-}
-std::span<const GpuRow> Graphics3D_AlwaysOrder() {
-    return kAlwaysOrder;
-}
-std::span<const GpuRow> Graphics3D_NewGenOrder() {
-    return kNewGenOrder;
+std::span<const BuiltinRow> GpuBuiltins() {
+    return kHandlers;
 }
 
-bool GpuBuiltin_Built(const char* handler) {
-    return Find(handler) != nullptr;
+std::vector<BuiltinRun> Graphics3D_Runs(bool newGeneration) {
+    const bool older = !newGeneration;
+    const bool newer = newGeneration;
+    return {
+        {GpuD3DBuiltins(), 82, older},  // d3d_start .. the d3d_* drawing and state
+        {GpuLightBuiltins(), 5, older}, // the d3d_light_* rows
+        {GpuBuiltins(), 2, older},       {GpuMatrixBuiltins(), 12}, // always: matrix_* and the stack
+        {GpuStateBuiltins(), 1},         {GpuBuiltins(), 1},
+        {GpuMatrixBuiltins(), 6, newer}, // from here new-generation data only
+        {GpuBuiltins(), 4, newer},       {GpuStateBuiltins(), 1, newer},
+        {GpuBuiltins(), 1, newer},       {GpuStateBuiltins(), 5, newer},
+        {GpuBuiltins(), 27, newer},      {GpuStateBuiltins(), 1, newer},
+        {GpuBuiltins(), 1, newer},       {GpuStateBuiltins(), 3, newer},
+        {GpuBuiltins(), 4, newer},       {GpuStateBuiltins(), 2, newer},
+        {GpuBuiltins(), 25, newer},      {GpuStateBuiltins(), 2, newer},
+        {GpuLightBuiltins(), 8, newer},
+    };
 }
 
 void Init3DFunctions() {
-    if (!g_isNimbar) Register(kLegacyOrder);
-    Register(kAlwaysOrder);
+    Function_AddRuns(Graphics3D_Runs(g_isNimbar));
     if (g_isNimbar) {
         Draw_Color = 0xFFFFFFFFu; // white, opaque; the separate draw alpha stays
-        Register(kNewGenOrder);
-        MatrixBuiltins_Reset(); // the stack's base is the identity
+        MatrixBuiltins_Reset();   // the stack's base is the identity
     }
 }

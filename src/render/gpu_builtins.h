@@ -1,48 +1,36 @@
 // The 3D, matrix, GPU-state and light built-ins as Init3DFunctions registers
-// them: the generation-dependent registration orders (for the golden-list
-// tests) and which of their handlers are built.
+// them: each family's rows and the generation-dependent runs that interleave
+// them.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/registries/function_table.h"
 
-// One registration row: name, argument count (-1 any number), flag, handler.
-struct GpuRow {
-    const char* name;
-    int argc;
-    bool flag;
-    const char* handler;
-};
-
-// Registered only without new-generation data, always, only with it.
-std::span<const GpuRow> Graphics3D_LegacyOrder();
-std::span<const GpuRow> Graphics3D_AlwaysOrder();
-std::span<const GpuRow> Graphics3D_NewGenOrder();
-// A handler by name; the GPU-state family beyond single states (fog, blend
-// presets and factors, colour write, the state map, the texture flush) keeps
-// its table in render/gpu_state_builtins.cpp.
-struct GpuHandlerRow {
-    const char* handler;
-    TRoutine routine;
-};
-std::span<const GpuHandlerRow> GpuStateBuiltins();
-// The light built-ins (render/light_builtins.cpp) and the matrix, matrix
-// stack and frustum built-ins (render/matrix_builtins.cpp).
-std::span<const GpuHandlerRow> GpuLightBuiltins();
-std::span<const GpuHandlerRow> GpuMatrixBuiltins();
-// The legacy d3d_* built-ins other than the lights (render/d3d_builtins.cpp).
-std::span<const GpuHandlerRow> GpuD3DBuiltins();
+// Each family's rows in the order of their ids: the GPU state setters and
+// getters (render/gpu_builtins.cpp), the GPU-state family beyond single
+// states (fog, blend presets and factors, colour write, the state map, the
+// texture flush; render/gpu_state_builtins.cpp), the lights
+// (render/light_builtins.cpp), the matrix, matrix stack and frustum rows
+// (render/matrix_builtins.cpp) and the legacy d3d_* rows other than the
+// lights (render/d3d_builtins.cpp).
+std::span<const BuiltinRow> GpuBuiltins();
+std::span<const BuiltinRow> GpuStateBuiltins();
+std::span<const BuiltinRow> GpuLightBuiltins();
+std::span<const BuiltinRow> GpuMatrixBuiltins();
+std::span<const BuiltinRow> GpuD3DBuiltins();
+// How the families interleave: every run, the other generation's rows
+// passed over (only older data registers the legacy rows, only new-generation
+// data the rows after the matrix ones).
+std::vector<BuiltinRun> Graphics3D_Runs(bool newGeneration);
 
 // Shared by their handlers. The first row of an array argument and its
 // length, or null when the value is no array or has no rows; and a new
 // one-row array of `count` reals as the result.
 const RValue* GpuArgs_FirstRow(const RValue& v, int* length);
 void GpuResult_Array(RValue& r, const double* values, int count);
-
-// Whether a handler of that name exists.
-bool GpuBuiltin_Built(const char* handler);
 
 // Registers the 3D, matrix, GPU-state and light built-ins.
 void Init3DFunctions();

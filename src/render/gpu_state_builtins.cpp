@@ -308,20 +308,22 @@ void F_Tarvo_DrawTextureFlush(RValue& r, CInstance*, CInstance*, int, Args) {
     Real(r, 0);
 }
 
-const GpuHandlerRow kRows[] = {
-    {"F_GPUSetFog", F_GPUSetFog},
-    {"F_GPUGetFog", F_GPUGetFog},
-    {"F_GPUSetBlendMode", F_GPUSetBlendMode},
-    {"F_GPUGetBlendMode", F_GPUGetBlendMode},
-    {"F_GPUSetBlendModeExt", F_GPUSetBlendModeExt},
-    {"F_GPUSetBlendModeExtSepAlpha", F_GPUSetBlendModeExtSepAlpha},
-    {"F_GPUGetBlendModeExt", F_GPUGetBlendModeExt},
-    {"F_GPUGetBlendModeExtSepAlpha", F_GPUGetBlendModeExtSepAlpha},
-    {"F_GPUSetColourWriteEnable", F_GPUSetColourWriteEnable},
-    {"F_GPUGetColourWriteEnable", F_GPUGetColourWriteEnable},
-    {"F_GPUGetState", F_GPUGetState},
-    {"F_GPUSetState", F_GPUSetState},
-    {"F_Tarvo_DrawTextureFlush", F_Tarvo_DrawTextureFlush},
+const BuiltinRow kRows[] = {
+    {"draw_texture_flush", 0, F_Tarvo_DrawTextureFlush},
+    {"gpu_set_fog", -1, F_GPUSetFog, true},
+    {"gpu_set_blendmode", 1, F_GPUSetBlendMode, true},
+    {"gpu_set_blendmode_ext", -1, F_GPUSetBlendModeExt, true},
+    {"gpu_set_blendmode_ext_sepalpha", -1, F_GPUSetBlendModeExtSepAlpha, true},
+    {"gpu_set_colorwriteenable", -1, F_GPUSetColourWriteEnable, true},
+    {"gpu_set_colourwriteenable", -1, F_GPUSetColourWriteEnable, true},
+    {"gpu_get_fog", 0, F_GPUGetFog, true},
+    {"gpu_get_blendmode", 0, F_GPUGetBlendMode, true},
+    {"gpu_get_blendmode_ext", 0, F_GPUGetBlendModeExt, true},
+    {"gpu_get_blendmode_ext_sepalpha", 0, F_GPUGetBlendModeExtSepAlpha, true},
+    {"gpu_get_colorwriteenable", 0, F_GPUGetColourWriteEnable, true},
+    {"gpu_get_colourwriteenable", 0, F_GPUGetColourWriteEnable, true},
+    {"gpu_get_state", 0, F_GPUGetState, true},
+    {"gpu_set_state", 1, F_GPUSetState, true},
 };
 
 } // namespace
@@ -347,6 +349,6 @@ void GpuResult_Array(RValue& r, const double* values, int count) {
     }
 }
 
-std::span<const GpuHandlerRow> GpuStateBuiltins() {
+std::span<const BuiltinRow> GpuStateBuiltins() {
     return kRows;
 }

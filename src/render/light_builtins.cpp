@@ -127,24 +127,24 @@ void F_D3DGetLighting(RValue& r, CInstance*, CInstance*, int, Args) {
 
 // The registration rows name the legacy and the new handlers apart; both
 // resolve to the same routine.
-const GpuHandlerRow kLightHandlers[] = {
-    {"F_D3DLightDefineAmbient", F_D3DLightSetAmbient},
-    {"F_D3DLightDefineDirection", F_D3DLightDefineDirection},
-    {"F_D3DLightDefinePoint", F_D3DLightDefinePoint},
-    {"F_D3DLightEnable", F_D3DLightEnable},
-    {"F_D3DSetLighting", F_D3DSetLighting},
-    {"F_DrawLightDefineAmbient", F_D3DLightSetAmbient},
-    {"F_DrawLightDefineDirection", F_D3DLightDefineDirection},
-    {"F_DrawLightDefinePoint", F_D3DLightDefinePoint},
-    {"F_DrawLightEnable", F_D3DLightEnable},
-    {"F_DrawSetLighting", F_D3DSetLighting},
-    {"F_DrawLightGetAmbient", F_D3DLightGetAmbient},
-    {"F_DrawLightGet", F_D3DLightGet},
-    {"F_DrawGetLighting", F_D3DGetLighting},
+const BuiltinRow kLightHandlers[] = {
+    {"d3d_light_define_ambient", 1, F_D3DLightSetAmbient, true},
+    {"d3d_light_define_direction", 5, F_D3DLightDefineDirection, true},
+    {"d3d_light_define_point", 6, F_D3DLightDefinePoint, true},
+    {"d3d_light_enable", 2, F_D3DLightEnable, true},
+    {"d3d_set_lighting", 1, F_D3DSetLighting, true},
+    {"draw_light_define_ambient", 1, F_D3DLightSetAmbient, true},
+    {"draw_light_define_direction", 5, F_D3DLightDefineDirection, true},
+    {"draw_light_define_point", 6, F_D3DLightDefinePoint, true},
+    {"draw_light_enable", 2, F_D3DLightEnable, true},
+    {"draw_set_lighting", 1, F_D3DSetLighting, true},
+    {"draw_light_get_ambient", 0, F_D3DLightGetAmbient, true},
+    {"draw_light_get", 1, F_D3DLightGet, true},
+    {"draw_get_lighting", 0, F_D3DGetLighting, true},
 };
 
 } // namespace
 
-std::span<const GpuHandlerRow> GpuLightBuiltins() {
+std::span<const BuiltinRow> GpuLightBuiltins() {
     return kLightHandlers;
 }

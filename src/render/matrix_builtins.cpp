@@ -282,29 +282,29 @@ void F_D3DMatrixStackIsEmpty(RValue& r, CInstance*, CInstance*, int, Args) {
     ZQSetResultReal(r, g_matstacktop == 0 ? 1 : 0);
 }
 
-const GpuHandlerRow kMatrixHandlers[] = {
-    {"F_MatrixGet", F_D3DGetMatrix},
-    {"F_MatrixSet", F_D3DSetMatrix},
-    {"F_MatrixBuildIdentity", F_D3DBuildMatrixIdentity},
-    {"F_MatrixBuild", F_D3DBuildMatrix},
-    {"F_MatrixBuildLookAt", F_D3DBuildMatrixLookat},
-    {"F_MatrixBuildProjectionOrtho", F_D3DBuildMatrixProjOrtho},
-    {"F_MatrixBuildProjectionPerspective", F_D3DBuildMatrixProjPersp},
-    {"F_MatrixBuildProjectionPerspectiveFov", F_D3DBuildMatrixProjPerspFov},
-    {"F_MatrixMultiply", F_D3DMatrixMultiply},
-    {"F_MatrixTransformVertex", F_D3DMatrixTransformVertex},
-    {"F_FrustumBuild", F_D3DBuildFrustum},
-    {"F_FrustumTestSphere", F_D3DFrustumTestSphere},
-    {"F_MatrixStackPush", F_D3DMatrixStackPush},
-    {"F_MatrixStackPop", F_D3DMatrixStackPop},
-    {"F_MatrixStackSet", F_D3DMatrixStackSet},
-    {"F_MatrixStackClear", F_D3DMatrixStackClear},
-    {"F_MatrixStackTop", F_D3DMatrixStackTop},
-    {"F_MatrixStackIsEmpty", F_D3DMatrixStackIsEmpty},
+const BuiltinRow kMatrixHandlers[] = {
+    {"matrix_get", 1, F_D3DGetMatrix, true},
+    {"matrix_set", 2, F_D3DSetMatrix, true},
+    {"matrix_build_identity", 0, F_D3DBuildMatrixIdentity, true},
+    {"matrix_build", 9, F_D3DBuildMatrix, true},
+    {"matrix_build_lookat", 9, F_D3DBuildMatrixLookat, true},
+    {"matrix_build_projection_ortho", 4, F_D3DBuildMatrixProjOrtho, true},
+    {"matrix_build_projection_perspective", 4, F_D3DBuildMatrixProjPersp, true},
+    {"matrix_build_projection_perspective_fov", 4, F_D3DBuildMatrixProjPerspFov, true},
+    {"matrix_multiply", 2, F_D3DMatrixMultiply, true},
+    {"matrix_transform_vertex", 4, F_D3DMatrixTransformVertex, true},
+    {"frustum_build", 0, F_D3DBuildFrustum, true},
+    {"frustum_test_sphere", 4, F_D3DFrustumTestSphere, true},
+    {"matrix_stack_push", 0, F_D3DMatrixStackPush, true},
+    {"matrix_stack_pop", 0, F_D3DMatrixStackPop, true},
+    {"matrix_stack_set", 1, F_D3DMatrixStackSet, true},
+    {"matrix_stack_clear", 0, F_D3DMatrixStackClear, true},
+    {"matrix_stack_top", 0, F_D3DMatrixStackTop, true},
+    {"matrix_stack_is_empty", 0, F_D3DMatrixStackIsEmpty, true},
 };
 
 } // namespace
 
-std::span<const GpuHandlerRow> GpuMatrixBuiltins() {
+std::span<const BuiltinRow> GpuMatrixBuiltins() {
     return kMatrixHandlers;
 }

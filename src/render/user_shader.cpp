@@ -464,36 +464,30 @@ void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue
     ZQSetResultReal(result, t != nullptr && t->height > 0 ? 1.0 / t->height : 1.0);
 }
 
-struct BuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
 // Registered in this order.
 const BuiltinRow kShaderBuiltins[] = {
-    {"shader_set", F_ShaderSet, 1},
-    {"shader_reset", F_ShaderReset, 0},
-    {"shader_current", F_ShaderCurrent, 0},
-    {"shader_get_uniform", F_ShaderGetUniform, 2},
-    {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2},
-    {"shader_set_uniform_i", F_ShaderSetUniformI, -1},
-    {"shader_set_uniform_f", F_ShaderSetUniformF, -1},
-    {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2},
-    {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2},
-    {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1},
-    {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2},
-    {"shader_is_compiled", F_ShaderIsCompiled, 1},
-    {"shaders_are_supported", F_ShadersAreSupported, 0},
-    {"texture_set_stage", F_TextureSetStage, 2},
-    {"texture_get_texel_width", F_TextureGetTexelWidth, 1},
-    {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
+    {"shader_set", 1, F_ShaderSet},
+    {"shader_reset", 0, F_ShaderReset},
+    {"shader_current", 0, F_ShaderCurrent},
+    {"shader_get_uniform", 2, F_ShaderGetUniform},
+    {"shader_get_sampler_index", 2, F_ShaderGetSamplerIndex},
+    {"shader_set_uniform_i", -1, F_ShaderSetUniformI},
+    {"shader_set_uniform_f", -1, F_ShaderSetUniformF},
+    {"shader_set_uniform_i_array", 2, F_ShaderSetUniformIArray},
+    {"shader_set_uniform_f_array", 2, F_ShaderSetUniformFArray},
+    {"shader_set_uniform_matrix", 1, F_ShaderSetUniformMatrix},
+    {"shader_set_uniform_matrix_array", 2, F_ShaderSetUniformMatrixArray},
+    {"shader_is_compiled", 1, F_ShaderIsCompiled},
+    {"shaders_are_supported", 0, F_ShadersAreSupported},
+    {"texture_set_stage", 2, F_TextureSetStage},
+    {"texture_get_texel_width", 1, F_TextureGetTexelWidth},
+    {"texture_get_texel_height", 1, F_TextureGetTexelHeight},
 };
 
 } // namespace
 
 void InitShaderFunctions() {
-    for (const BuiltinRow& row : kShaderBuiltins) Function_Add(row.name, row.routine, row.argc, false);
+    Function_AddRows(kShaderBuiltins);
 }
 
 void Render_InstallResourceNameHooks() {

@@ -274,28 +274,22 @@ void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     DeleteVertexFormat(GetVertexFormat(ZQGetInt32(args, 0)));
 }
 
-struct BuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
 const BuiltinRow kVertexFormatBuiltins[] = {
-    {"vertex_format_begin", F_VertexFormatBegin, 0},
-    {"vertex_format_add_position", F_VertexFormatAddPosition, 0},
-    {"vertex_format_add_position_3d", F_VertexFormatAddPosition3D, 0},
-    {"vertex_format_add_colour", F_VertexFormatAddColour, 0},
-    {"vertex_format_add_color", F_VertexFormatAddColour, 0},
-    {"vertex_format_add_normal", F_VertexFormatAddNormal, 0},
-    {"vertex_format_add_textcoord", F_VertexFormatAddTextcoord, 0},
-    {"vertex_format_add_texcoord", F_VertexFormatAddTextcoord, 0},
-    {"vertex_format_add_custom", F_VertexFormatAddCustom, 2},
-    {"vertex_format_end", F_VertexFormatEnd, 0},
-    {"vertex_format_delete", F_VertexFormatDelete, 1},
+    {"vertex_format_begin", 0, F_VertexFormatBegin},
+    {"vertex_format_add_position", 0, F_VertexFormatAddPosition},
+    {"vertex_format_add_position_3d", 0, F_VertexFormatAddPosition3D},
+    {"vertex_format_add_colour", 0, F_VertexFormatAddColour},
+    {"vertex_format_add_color", 0, F_VertexFormatAddColour},
+    {"vertex_format_add_normal", 0, F_VertexFormatAddNormal},
+    {"vertex_format_add_textcoord", 0, F_VertexFormatAddTextcoord},
+    {"vertex_format_add_texcoord", 0, F_VertexFormatAddTextcoord},
+    {"vertex_format_add_custom", 2, F_VertexFormatAddCustom},
+    {"vertex_format_end", 0, F_VertexFormatEnd},
+    {"vertex_format_delete", 1, F_VertexFormatDelete},
 };
 
 } // namespace
 
 void InitVertexFormats() {
-    for (const BuiltinRow& row : kVertexFormatBuiltins) Function_Add(row.name, row.routine, row.argc, false);
+    Function_AddRows(kVertexFormatBuiltins);
 }

@@ -221,12 +221,12 @@ BUILTIN(F_DebugGetCallstack) {
     row[i].val = 0.0;
 }
 
-const LibraryBuiltinRow kVM[] = {
-    {"debug_get_callstack", F_DebugGetCallstack},
+const BuiltinRow kVM[] = {
+    {"debug_get_callstack", 0, F_DebugGetCallstack},
 };
 
 } // namespace
 
 void VM_InstallBuiltinFamilyHooks() {
-    g_builtinFamilyHooks.vm = [] { return std::span<const LibraryBuiltinRow>(kVM); };
+    g_builtinFamilyHooks.vm = [] { return std::span<const BuiltinRow>(kVM); };
 }

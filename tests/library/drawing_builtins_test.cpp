@@ -199,8 +199,13 @@ TEST_F(DrawingRegistration, ResizingTheApplicationSurfaceWaitsForTheRenderer) {
 }
 
 TEST_F(DrawingRegistration, EveryRowIsBoundToItsHandler) {
-    for (const DrawingOrderRow& row : GraphicFunctions_Order())
-        EXPECT_TRUE(DrawingBuiltin_Built(row.handler)) << row.name;
+    EXPECT_TRUE(Function_RunsCoverTables(GraphicFunctions_Runs())) << "every family row is registered once";
+    int rows = 0;
+    for (const BuiltinRun& run : GraphicFunctions_Runs()) {
+        rows += run.count;
+        for (const BuiltinRow& row : run.rows) EXPECT_NE(row.routine, nullptr) << row.name;
+    }
+    EXPECT_EQ(rows, 306);
     // Without a sprite the skeleton drawing answers its -1.
     EXPECT_EQ(Num(Call("draw_skeleton", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})), -1);
 }

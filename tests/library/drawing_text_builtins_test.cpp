@@ -263,10 +263,10 @@ TEST_F(TextOnSurface, MeasuresOfMultiLineText) {
 }
 
 TEST_F(TextOnSurface, RowsHaveHandlersAndSpellingsShareThem) {
-    for (const char* handler :
-         {"F_DrawSetFont", "F_StringWidthExt", "F_DrawText", "F_DrawTextExtTransformedColor"})
-        EXPECT_TRUE(DrawingBuiltin_Built(handler)) << handler;
     auto routine = [](const char* name) { return the_functions[Function_Find(name)].f_routine; };
+    for (const char* name :
+         {"draw_set_font", "string_width_ext", "draw_text", "draw_text_ext_transformed_color"})
+        EXPECT_NE(routine(name), nullptr) << name;
     for (const char* base : {"draw_text_color", "draw_text_transformed_color", "draw_text_ext_color",
                              "draw_text_ext_transformed_color"}) {
         const std::string british = std::string(base, std::strlen(base) - 5) + "colour";

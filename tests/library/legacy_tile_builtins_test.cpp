@@ -59,10 +59,10 @@ protected:
 
 TEST_F(LegacyTileBuiltins, EveryTileRowHasAHandler) {
     int rows = 0;
-    for (const DrawingOrderRow& row : GraphicFunctions_Order()) {
-        if (std::string(row.name).rfind("tile_", 0) != 0) continue;
+    for (const BuiltinRow& row : ::LegacyTileBuiltins()) {
+        EXPECT_EQ(std::string(row.name).rfind("tile_", 0), 0u) << row.name;
         ++rows;
-        EXPECT_TRUE(DrawingBuiltin_Built(row.handler)) << row.name;
+        EXPECT_NE(row.routine, nullptr) << row.name;
     }
     EXPECT_EQ(rows, 35);
 }

@@ -41,8 +41,12 @@ protected:
 };
 
 TEST_F(D3DBuiltins, EveryRowOfEveryGenerationHasItsHandler) {
-    for (auto order : {Graphics3D_LegacyOrder(), Graphics3D_AlwaysOrder(), Graphics3D_NewGenOrder()})
-        for (const GpuRow& row : order) EXPECT_TRUE(GpuBuiltin_Built(row.handler)) << row.name;
+    for (bool newGeneration : {false, true}) {
+        const std::vector<BuiltinRun> runs = Graphics3D_Runs(newGeneration);
+        EXPECT_TRUE(Function_RunsCoverTables(runs)) << "every family row is in one run";
+        for (const BuiltinRun& run : runs)
+            for (const BuiltinRow& row : run.rows) EXPECT_NE(row.routine, nullptr) << row.name;
+    }
     EXPECT_EQ(the_functions[Function_Find("d3d_model_vertex_colour")].f_routine,
               the_functions[Function_Find("d3d_model_vertex_color")].f_routine);
 }

@@ -145,9 +145,17 @@ TEST_F(LightMatrixBuiltins, LegacyLightNamesShareTheHandlers) {
     Init3DFunctions();
     Call("d3d_light_define_point", {0, 1, 2, 3, 4, 0xFF});
     EXPECT_EQ(g_Light_Type[0], 1);
-    for (const char* handler :
-         {"F_D3DLightDefineAmbient", "F_D3DSetLighting", "F_MatrixStackPush", "F_FrustumBuild"})
-        EXPECT_TRUE(GpuBuiltin_Built(handler)) << handler;
+    for (const char* name :
+         {"d3d_light_define_ambient", "d3d_set_lighting", "matrix_stack_push", "frustum_build"}) {
+        int rows = 0;
+        for (auto family : {GpuLightBuiltins(), GpuMatrixBuiltins()})
+            for (const BuiltinRow& row : family)
+                if (std::string(row.name) == name) {
+                    ++rows;
+                    EXPECT_NE(row.routine, nullptr) << name;
+                }
+        EXPECT_EQ(rows, 1) << name;
+    }
 }
 
 // ---------------------------------------------------------------------------

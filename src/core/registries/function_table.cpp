@@ -4,6 +4,7 @@
 #include "core/registries/function_table.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/base/memory_manager.h"
 
@@ -32,6 +33,55 @@ bool Function_Add(const char* name, TRoutine routine, int argc, bool flag) {
     entry.f_flag = flag ? 1u : 0u;
     entry.f_reserved = -1;
     ++the_numb;
+    return true;
+}
+
+bool Function_AddRows(std::span<const BuiltinRow> rows) {
+    for (const BuiltinRow& row : rows)
+        if (!Function_Add(row.name, row.routine, row.argc, row.flag)) return false;
+    return true;
+}
+
+namespace {
+
+// How far the runs before this one went into each table: tables are told
+// apart by where their rows begin. A registration names a few dozen tables,
+// so a linear walk is enough.
+struct RunCursor {
+    const BuiltinRow* table;
+    size_t size;
+    size_t taken;
+};
+
+template <class OnRun>
+bool WalkRuns(std::span<const BuiltinRun> runs, std::vector<RunCursor>& cursors, OnRun onRun) {
+    for (const BuiltinRun& run : runs) {
+        RunCursor* cursor = nullptr;
+        for (RunCursor& c : cursors)
+            if (c.table == run.rows.data()) cursor = &c;
+        if (cursor == nullptr) cursor = &cursors.emplace_back(RunCursor{run.rows.data(), run.rows.size(), 0});
+        if (run.count < 0 || static_cast<size_t>(run.count) > cursor->size - cursor->taken) return false;
+        if (!onRun(run, run.rows.subspan(cursor->taken, static_cast<size_t>(run.count)))) return false;
+        cursor->taken += static_cast<size_t>(run.count);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Function_AddRuns(std::span<const BuiltinRun> runs) {
+    std::vector<RunCursor> cursors;
+    return WalkRuns(runs, cursors, [](const BuiltinRun& run, std::span<const BuiltinRow> rows) {
+        return !run.added || Function_AddRows(rows);
+    });
+}
+
+bool Function_RunsCoverTables(std::span<const BuiltinRun> runs) {
+    std::vector<RunCursor> cursors;
+    if (!WalkRuns(runs, cursors, [](const BuiltinRun&, std::span<const BuiltinRow>) { return true; }))
+        return false;
+    for (const RunCursor& c : cursors)
+        if (c.taken != c.size) return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class CInstance;
 struct RValue;
@@ -107,6 +108,38 @@ struct FunctionTableHooks {
     void (*extCall)(int id, int argc, RValue* args, RValue* result);
 };
 extern FunctionTableHooks g_FunctionTableHooks;
+
+// One built-in as a module registers it: the name scripts call it by, its
+// argument count (-1 any number), its routine and the registration flag. A
+// module keeps its rows beside their routines, in the order of their ids,
+// so that one search for a script name finds the routine.
+struct BuiltinRow {
+    const char* name;
+    int argc;
+    TRoutine routine;
+    bool flag = false;
+};
+
+// Appends every row in order. False when out of memory.
+bool Function_AddRows(std::span<const BuiltinRow> rows);
+
+// Where the ids of several modules' built-ins interleave, a registration
+// states its order once as runs: the next `count` rows of a module's table
+// (its rows in id order), added when `added` is true and passed over when not
+// (a row of the other data generation). Every run of one table follows the
+// last; a registration that leaves rows of a table unused or asks for more
+// rows than it has is a fault of its list, which the tests check with
+// Function_RunsCoverTables.
+struct BuiltinRun {
+    std::span<const BuiltinRow> rows;
+    int count;
+    bool added = true;
+};
+// Registers the runs in order. False when a run overruns its table (nothing
+// past it is added) or when out of memory.
+bool Function_AddRuns(std::span<const BuiltinRun> runs);
+// Whether the runs take every row of each table they name exactly once, in order.
+bool Function_RunsCoverTables(std::span<const BuiltinRun> runs);
 
 // One built-in of a module's table (modules of every layer contribute tables): the name scripts call it by
 // and its routine.

@@ -98,22 +98,22 @@ BUILTIN(F_ExternalFree) {
     DLL_Free(ZQGetString(args, 0));
 }
 
-const LibraryBuiltinRow kExternal[] = {
-    {"external_define", F_ExternalDefine},  {"external_call", F_ExternalCall},
-    {"external_free", F_ExternalFree},      {"external_define0", F_ExternalDefineTyped<0>},
-    {"external_call0", F_ExternalCallN<0>}, {"external_define1", F_ExternalDefineTyped<1>},
-    {"external_call1", F_ExternalCallN<1>}, {"external_define2", F_ExternalDefineTyped<2>},
-    {"external_call2", F_ExternalCallN<2>}, {"external_define3", F_ExternalDefineTyped<3>},
-    {"external_call3", F_ExternalCallN<3>}, {"external_define4", F_ExternalDefineTyped<4>},
-    {"external_call4", F_ExternalCallN<4>}, {"external_define5", F_ExternalDefineReal<5>},
-    {"external_call5", F_ExternalCallN<5>}, {"external_define6", F_ExternalDefineReal<6>},
-    {"external_call6", F_ExternalCallN<6>}, {"external_define7", F_ExternalDefineReal<7>},
-    {"external_call7", F_ExternalCallN<7>}, {"external_define8", F_ExternalDefineReal<8>},
-    {"external_call8", F_ExternalCallN<8>},
+const BuiltinRow kExternal[] = {
+    {"external_define", -1, F_ExternalDefine}, {"external_call", -1, F_ExternalCall},
+    {"external_free", 1, F_ExternalFree},      {"external_define0", 3, F_ExternalDefineTyped<0>},
+    {"external_call0", 1, F_ExternalCallN<0>}, {"external_define1", 4, F_ExternalDefineTyped<1>},
+    {"external_call1", 2, F_ExternalCallN<1>}, {"external_define2", 5, F_ExternalDefineTyped<2>},
+    {"external_call2", 3, F_ExternalCallN<2>}, {"external_define3", 6, F_ExternalDefineTyped<3>},
+    {"external_call3", 4, F_ExternalCallN<3>}, {"external_define4", 7, F_ExternalDefineTyped<4>},
+    {"external_call4", 5, F_ExternalCallN<4>}, {"external_define5", 3, F_ExternalDefineReal<5>},
+    {"external_call5", 6, F_ExternalCallN<5>}, {"external_define6", 3, F_ExternalDefineReal<6>},
+    {"external_call6", 7, F_ExternalCallN<6>}, {"external_define7", 3, F_ExternalDefineReal<7>},
+    {"external_call7", 8, F_ExternalCallN<7>}, {"external_define8", 3, F_ExternalDefineReal<8>},
+    {"external_call8", 9, F_ExternalCallN<8>},
 };
 
 } // namespace
 
 void Extension_InstallBuiltinFamilyHooks() {
-    g_builtinFamilyHooks.external = [] { return std::span<const LibraryBuiltinRow>(kExternal); };
+    g_builtinFamilyHooks.external = [] { return std::span<const BuiltinRow>(kExternal); };
 }

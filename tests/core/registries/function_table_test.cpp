@@ -130,6 +130,34 @@ TEST_F(FunctionTable, LongNamesAreCutDuplicatesResolveToTheFirst) {
     EXPECT_FALSE(Function_Replace("unknown", F_Other));
 }
 
+// Runs interleave tables by taking each table's rows in turn; a run that is
+// not added still uses up its rows, so that later runs keep their place.
+TEST_F(FunctionTable, RunsInterleaveTablesInOrder) {
+    const BuiltinRow first[] = {
+        {"zzz_a0", 0, F_Nothing}, {"zzz_a1", 1, F_Other, true}, {"zzz_a2", -1, F_Nothing}};
+    const BuiltinRow second[] = {{"zzz_b0", 2, F_Other}, {"zzz_b1", 3, F_Nothing}};
+    const BuiltinRun runs[] = {{first, 1}, {second, 1, false}, {second, 1}, {first, 2}};
+    EXPECT_TRUE(Function_RunsCoverTables(runs));
+    ASSERT_TRUE(Function_AddRuns(runs));
+    ASSERT_EQ(the_numb, 4);
+    const char* names[] = {"zzz_a0", "zzz_b1", "zzz_a1", "zzz_a2"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(the_functions[i].f_name, names[i]);
+    EXPECT_EQ(the_functions[2].f_routine, &F_Other);
+    EXPECT_EQ(the_functions[2].f_argnumb, 1);
+    EXPECT_EQ(the_functions[2].f_flag, 1u);
+    EXPECT_EQ(the_functions[3].f_argnumb, -1);
+
+    // A table left part-used, and a run longer than what is left of its
+    // table: the second registers nothing from the overrun on.
+    const BuiltinRun partial[] = {{first, 2}, {second, 2}};
+    EXPECT_FALSE(Function_RunsCoverTables(partial));
+    const BuiltinRun overrun[] = {{second, 1}, {first, 4}, {second, 1}};
+    EXPECT_FALSE(Function_RunsCoverTables(overrun));
+    EXPECT_FALSE(Function_AddRuns(overrun));
+    EXPECT_EQ(the_numb, 5);
+    EXPECT_STREQ(the_functions[4].f_name, "zzz_b0");
+}
+
 TEST_F(FunctionTable, NameLookupOrderScriptsExtensionsBuiltins) {
     Function_Add("script_execute", F_Nothing, -1, false);
     Function_Add("shared_name", F_Nothing, 0, false);
