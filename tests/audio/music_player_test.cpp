@@ -26,10 +26,10 @@
 #include "core/os/load_save.h"
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
+#include "model/datafile/options.h"
 #include "ogg_fixture.h"
 #include "sound_fixture.h"
 #include "wait_event.h"
-#include "world/datafile/options.h"
 
 namespace {
 
