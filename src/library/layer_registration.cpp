@@ -178,7 +178,7 @@ static_assert(std::size(kLayerOrder) == 151, "InitLayerFunctions registers 151 b
 
 // A row that no family's table defines: the call is accepted and the result
 // stays undefined.
-void F_LayerWithoutHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(F_LayerWithoutHandler) {}
 
 TRoutine FindIn(std::span<const DrawingHandlerRow> rows, const char* handler) {
     for (const DrawingHandlerRow& row : rows)
