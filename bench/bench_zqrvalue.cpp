@@ -203,7 +203,7 @@ void BM_Concat_std(benchmark::State& state) {
 }
 
 // A small built-in of two numbers, as most are.
-void F_AddTwo(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_AddTwo) {
     result.val = args[0].val + args[1].val;
     result.kind = VALUE_REAL;
 }

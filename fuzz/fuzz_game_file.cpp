@@ -62,7 +62,7 @@ void FuzzRecord(SLLVMVars* v) {
     v->pCodeFunctions = code;
 }
 
-void FuzzFunction(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(FuzzFunction) {}
 
 bool SetUpOnce() {
     Function_Add("fuzz_fn", FuzzFunction, 0, false);

@@ -51,6 +51,8 @@ add_test(NAME paths COMMAND ${CMAKE_SOURCE_DIR}/tools/check_paths.sh)
 # Every built-in is registered from its own row, none by a routine named in a
 # string (tools/check_builtin_rows.sh).
 add_test(NAME builtin_rows COMMAND ${CMAKE_SOURCE_DIR}/tools/check_builtin_rows.sh)
+# Every built-in handler is spelled BUILTIN(name) (tools/check_builtin_signatures.sh).
+add_test(NAME builtin_signatures COMMAND ${CMAKE_SOURCE_DIR}/tools/check_builtin_signatures.sh)
 
 # Every source and header matches .clang-format (tools/check_format.sh).
 if(ZQ_FORMAT_CHECK)

@@ -161,7 +161,7 @@ int LoadCSV(const char* name) {
     return index;
 }
 
-void F_LoadCSV(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_LoadCSV) {
     if (argc < 1 || args[0].Kind() != VALUE_STRING) {
         Error_Show_Action("load_csv - parameter should be a filename", false);
         DS_ResultReal(result, -1);

@@ -4,9 +4,8 @@
 
 #include <cstddef>
 
+#include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
-
-class CInstance;
 
 // Reads the file `name` (from the save area when it exists there, else from
 // the bundle) into a new grid and returns its index, or -1 for a missing,
@@ -21,4 +20,4 @@ int LoadCSVText(const char* text, size_t length);
 
 // load_csv(name): a non-string argument reports "load_csv - parameter should
 // be a filename" and gives -1; otherwise the result of LoadCSV.
-void F_LoadCSV(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_LoadCSV);

@@ -520,21 +520,21 @@ RValue* CheckedCell(RValue* args, bool report, const char* access, CDS_Grid** gr
     return grid->Cell(x, y);
 }
 
-void F_DsGridCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridCreate) {
     DS_ResultReal(result, ZQVTL_ds_grid_create(ZQGetInt32(args, 0), ZQGetInt32(args, 1)));
 }
 
-void F_DsGridDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridDestroy) {
     if (CheckedGrid(args) != nullptr) delete FDS::thegrids.Detach(ZQGetInt32(args, 0));
 }
 
-void F_DsGridCopy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridCopy) {
     CDS_Grid* destination = CheckedGrid(args);
     if (destination == nullptr) return;
     if (CDS_Grid* source = DS_Checked(FDS::thegrids, args, 1)) destination->Assign(source);
 }
 
-void F_DsGridResize(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridResize) {
     CDS_Grid* grid = CheckedGrid(args);
     if (grid == nullptr) return;
     int32_t width = ZQGetInt32(args, 1);
@@ -546,21 +546,21 @@ void F_DsGridResize(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (!grid->Resize(width, height)) ReportBadSize(width, height);
 }
 
-void F_DsGridWidth(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridWidth) {
     DS_ResultReal(result, 0.0);
     if (CDS_Grid* grid = CheckedGrid(args)) DS_ResultReal(result, grid->Width());
 }
 
-void F_DsGridHeight(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridHeight) {
     DS_ResultReal(result, 0.0);
     if (CDS_Grid* grid = CheckedGrid(args)) DS_ResultReal(result, grid->Height());
 }
 
-void F_DsGridClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridClear) {
     if (CDS_Grid* grid = CheckedGrid(args)) grid->Clear(&args[1]);
 }
 
-void F_DsGridSetPre(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSetPre) {
     CDS_Grid* grid = nullptr;
     RValue* cell = CheckedCell(args, true, "writing", &grid);
     if (grid == nullptr) return;
@@ -568,18 +568,18 @@ void F_DsGridSetPre(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     DS_ResultCopy(result, args[3]);
 }
 
-void F_DsGridSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSetPost) {
     RValue* cell = CheckedCell(args, true, "writing");
     if (cell == nullptr) return;
     DS_ResultCopy(result, *cell);
     DS_StoreCopy(cell, &args[3]);
 }
 
-void F_DsGridAdd(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridAdd) {
     if (RValue* cell = CheckedCell(args, true, "writing")) DoOperation(2, cell, &args[3]);
 }
 
-void F_DsGridMultiply(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridMultiply) {
     if (RValue* cell = CheckedCell(args, true, "writing")) DoOperation(3, cell, &args[3]);
 }
 
@@ -589,15 +589,15 @@ void RegionOperation(RValue* args, int op) {
                                ZQGetInt32(args, 4), &args[5]);
 }
 
-void F_DsGridSetRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSetRegion) {
     RegionOperation(args, 1);
 }
 
-void F_DsGridAddRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridAddRegion) {
     RegionOperation(args, 2);
 }
 
-void F_DsGridMultiplyRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridMultiplyRegion) {
     RegionOperation(args, 3);
 }
 
@@ -606,15 +606,15 @@ void DiskOperation(RValue* args, int op) {
         grid->Disk_Operation(op, ZQGetReal(args, 1), ZQGetReal(args, 2), ZQGetReal(args, 3), &args[4]);
 }
 
-void F_DsGridSetDisk(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSetDisk) {
     DiskOperation(args, 1);
 }
 
-void F_DsGridAddDisk(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridAddDisk) {
     DiskOperation(args, 2);
 }
 
-void F_DsGridMultiplyDisk(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridMultiplyDisk) {
     DiskOperation(args, 3);
 }
 
@@ -627,15 +627,15 @@ void GridOperation(RValue* args, int op) {
                          ZQGetInt32(args, 5), ZQGetInt32(args, 6), ZQGetInt32(args, 7));
 }
 
-void F_DsGridSetGridRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSetGridRegion) {
     GridOperation(args, 1);
 }
 
-void F_DsGridAddGridRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridAddGridRegion) {
     GridOperation(args, 2);
 }
 
-void F_DsGridMultiplyGridRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridMultiplyGridRegion) {
     GridOperation(args, 3);
 }
 
@@ -667,73 +667,73 @@ void Query(RValue& result, RValue* args, DiskSearch query) {
         (grid->*query)(result, ZQGetReal(args, 1), ZQGetReal(args, 2), ZQGetReal(args, 3), &args[4]);
 }
 
-void F_DsGridGetSum(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetSum) {
     Query(result, args, &CDS_Grid::Get_Sum);
 }
 
-void F_DsGridGetMax(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetMax) {
     Query(result, args, &CDS_Grid::Get_Max);
 }
 
-void F_DsGridGetMin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetMin) {
     Query(result, args, &CDS_Grid::Get_Min);
 }
 
-void F_DsGridGetMean(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetMean) {
     Query(result, args, &CDS_Grid::Get_Mean);
 }
 
-void F_DsGridGetDiskSum(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetDiskSum) {
     Query(result, args, &CDS_Grid::Get_Disk_Sum);
 }
 
-void F_DsGridGetDiskMax(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetDiskMax) {
     Query(result, args, &CDS_Grid::Get_Disk_Max);
 }
 
-void F_DsGridGetDiskMin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetDiskMin) {
     Query(result, args, &CDS_Grid::Get_Disk_Min);
 }
 
-void F_DsGridGetDiskMean(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGetDiskMean) {
     Query(result, args, &CDS_Grid::Get_Disk_Mean);
 }
 
-void F_DsGridValueExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridValueExists) {
     Query(result, args, &CDS_Grid::Value_Exists);
 }
 
-void F_DsGridValueX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridValueX) {
     Query(result, args, &CDS_Grid::Value_X);
 }
 
-void F_DsGridValueY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridValueY) {
     Query(result, args, &CDS_Grid::Value_Y);
 }
 
-void F_DsGridValueDiskExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridValueDiskExists) {
     Query(result, args, &CDS_Grid::Value_Disk_Exists);
 }
 
-void F_DsGridValueDiskX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridValueDiskX) {
     Query(result, args, &CDS_Grid::Value_Disk_X);
 }
 
-void F_DsGridValueDiskY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridValueDiskY) {
     Query(result, args, &CDS_Grid::Value_Disk_Y);
 }
 
-void F_DsGridShuffle(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridShuffle) {
     if (CDS_Grid* grid = CheckedGrid(args)) grid->Shuffle();
 }
 
-void F_DsGridWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridWrite) {
     CDS_Grid* grid = CheckedGrid(args);
     if (grid == nullptr) return;
     DS_ResultTextForm(result, grid);
 }
 
-void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsGridRead) {
     CDS_Grid* grid = CheckedGrid(args);
     if (grid == nullptr) return;
     const char* text = ZQGetString(args, 1);
@@ -741,7 +741,7 @@ void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     grid->ReadFromString(text, argc == 3 && ZQGetInt32(args, 2) > 0);
 }
 
-void F_DsGridSort(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSort) {
     if (CDS_Grid* grid = CheckedGrid(args)) grid->Sort(ZQGetInt32(args, 1), ZQGetBool(args, 2) ? 1 : -1);
 }
 
@@ -790,19 +790,19 @@ const DsBuiltinRow kGridBuiltins[] = {
 
 } // namespace
 
-void F_DsGridSet_debug(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSet_debug) {
     if (RValue* cell = CheckedCell(args, true, "writing")) DS_StoreCopy(cell, &args[3]);
 }
 
-void F_DsGridGet_debug(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGet_debug) {
     if (const RValue* cell = CheckedCell(args, true, "reading")) DS_ResultCopy(result, *cell);
 }
 
-void F_DsGridSet_release(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridSet_release) {
     if (RValue* cell = CheckedCell(args, false, "writing")) DS_StoreCopy(cell, &args[3]);
 }
 
-void F_DsGridGet_release(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsGridGet_release) {
     if (const RValue* cell = CheckedCell(args, false, "reading")) DS_ResultCopy(result, *cell);
 }
 

@@ -135,9 +135,9 @@ const RValue* ZQVTL_ds_grid_get(int grid, int x, int y);
 // The two pairs of ds_grid_set and ds_grid_get handlers. Both check every
 // index; the debug pair reports a missing grid and an access outside it, the
 // release pair ignores them silently (a get then gives undefined).
-void F_DsGridSet_debug(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsGridGet_debug(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsGridSet_release(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsGridGet_release(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_DsGridSet_debug);
+BUILTIN(F_DsGridGet_debug);
+BUILTIN(F_DsGridSet_release);
+BUILTIN(F_DsGridGet_release);
 
 std::span<const DsBuiltinRow> DsGrid_Builtins();

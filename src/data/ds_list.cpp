@@ -327,11 +327,11 @@ CDS_List* CheckedList(const RValue* args) {
     return DS_Checked(thelists, args);
 }
 
-void F_DsListCreate(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_DsListCreate) {
     DS_ResultReal(result, dsListCreate());
 }
 
-void F_DsListDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListDestroy) {
     int32_t index = ZQGetInt32(args, 0);
     if (!thelists.InTable(index)) {
         DS_ReportNoSuchStructure();
@@ -341,26 +341,26 @@ void F_DsListDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
     DS_DestroyList(index);
 }
 
-void F_DsListClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListClear) {
     if (CDS_List* list = CheckedList(args)) list->Clear();
 }
 
-void F_DsListCopy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListCopy) {
     CDS_List* destination = CheckedList(args);
     if (destination == nullptr) return;
     CDS_List* source = DS_Checked(thelists, args, 1);
     if (source != nullptr) destination->Assign(source);
 }
 
-void F_DsListSize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListSize) {
     if (CDS_List* list = CheckedList(args)) DS_ResultReal(result, list->Size());
 }
 
-void F_DsListEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListEmpty) {
     if (CDS_List* list = CheckedList(args)) DS_ResultReal(result, list->Empty() ? 1.0 : 0.0);
 }
 
-void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsListAdd) {
     CDS_List* list = thelists.Get(ZQGetInt32(args, 0));
     if (list == nullptr || argc < 2) {
         DS_ReportNoSuchStructure();
@@ -371,23 +371,23 @@ void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_DsListInsert(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListInsert) {
     if (CDS_List* list = CheckedList(args)) list->Insert(ZQGetInt32(args, 1), &args[2]);
 }
 
-void F_DsListReplace(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListReplace) {
     if (CDS_List* list = CheckedList(args)) list->Replace(ZQGetInt32(args, 1), &args[2]);
 }
 
-void F_DsListDelete(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListDelete) {
     if (CDS_List* list = CheckedList(args)) list->Delete(ZQGetInt32(args, 1));
 }
 
-void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListFindIndex) {
     if (CDS_List* list = CheckedList(args)) DS_ResultReal(result, list->Find(&args[1]));
 }
 
-void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListFindValue) {
     CDS_List* list = CheckedList(args);
     if (list == nullptr) return;
     if (const RValue* v = list->GetValue(ZQGetInt32(args, 1))) DS_CutCopy(result, *v);
@@ -400,29 +400,29 @@ void MarkAs(RValue& result, RValue* args, uint32_t mark) {
     if (list->MarkElement(pos, mark)) DS_CutCopy(result, *list->GetValue(pos));
 }
 
-void F_DsListMarkAsList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListMarkAsList) {
     MarkAs(result, args, DS_MARK_LIST);
 }
 
-void F_DsListMarkAsMap(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListMarkAsMap) {
     MarkAs(result, args, DS_MARK_MAP);
 }
 
-void F_DsListSort(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListSort) {
     if (CDS_List* list = CheckedList(args)) list->Sort(ZQGetBool(args, 1));
 }
 
-void F_DsListShuffle(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListShuffle) {
     if (CDS_List* list = CheckedList(args)) list->Shuffle();
 }
 
-void F_DsListWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListWrite) {
     CDS_List* list = CheckedList(args);
     if (list == nullptr) return;
     DS_ResultTextForm(result, list);
 }
 
-void F_DsListRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsListRead) {
     CDS_List* list = CheckedList(args);
     if (list == nullptr) return;
     const char* text = ZQGetString(args, 1);
@@ -431,15 +431,15 @@ void F_DsListRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     list->ReadFromString(text, legacy);
 }
 
-void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListSet) {
     if (CDS_List* list = CheckedList(args)) list->Set(ZQGetInt32(args, 1), &args[2], nullptr);
 }
 
-void F_DsListSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListSetPost) {
     if (CDS_List* list = CheckedList(args)) list->Set(ZQGetInt32(args, 1), &args[2], &result);
 }
 
-void F_DsListSetPre(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsListSetPre) {
     CDS_List* list = CheckedList(args);
     if (list == nullptr) return;
     list->Set(ZQGetInt32(args, 1), &args[2], nullptr);

@@ -738,55 +738,55 @@ CDS_Map* CheckedMap(const RValue* args) {
     return DS_Checked(themaps, args);
 }
 
-void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsMapCreate) {
     int buckets = argc >= 1 ? ZQGetInt32(args, 0) : CDS_Map::kDefaultBuckets;
     DS_ResultReal(result, NewMap(buckets));
 }
 
-void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapDestroy) {
     DestroyDsMap(ZQGetInt32(args, 0));
 }
 
-void F_DsMapClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapClear) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) map->Clear();
 }
 
-void F_DsMapCopy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapCopy) {
     DS_AutoMutex lock;
     CDS_Map* destination = CheckedMap(args);
     if (destination == nullptr) return;
     if (CDS_Map* source = DS_Checked(themaps, args, 1)) destination->Assign(source);
 }
 
-void F_DsMapSize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSize) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) DS_ResultReal(result, map->Size());
 }
 
-void F_DsMapEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapEmpty) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) DS_ResultReal(result, map->Empty() ? 1.0 : 0.0);
 }
 
-void F_DsMapAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapAdd) {
     DS_AutoMutex lock;
     DS_ResultReal(result, 0.0);
     if (CDS_Map* map = CheckedMap(args)) DS_ResultReal(result, map->Add(args[1], args[2]) ? 1.0 : 0.0);
 }
 
-void F_DsMapSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSet) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) map->Set(args[1], args[2], nullptr);
 }
 
-void F_DsMapSetPre(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSetPre) {
     DS_AutoMutex lock;
     DS_ResultCopy(result, args[2]);
     if (CDS_Map* map = CheckedMap(args)) map->Set(args[1], args[2], nullptr);
 }
 
-void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSetPost) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) map->Set(args[1], args[2], &result);
 }
@@ -811,15 +811,15 @@ void AddNested(RValue& result, RValue* args, uint32_t mark) {
     DS_ResultReal(result, map->Add(args[1], value) ? 1.0 : 0.0);
 }
 
-void F_DsMapAddList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapAddList) {
     AddNested(result, args, DS_MARK_LIST);
 }
 
-void F_DsMapAddMap(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapAddMap) {
     AddNested(result, args, DS_MARK_MAP);
 }
 
-void F_DsMapReplace(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapReplace) {
     DS_AutoMutex lock;
     DS_ResultReal(result, 0.0);
     if (CDS_Map* map = CheckedMap(args)) DS_ResultReal(result, map->Replace(args[1], args[2]) ? 1.0 : 0.0);
@@ -855,25 +855,25 @@ void ReplaceNested(RValue& result, RValue* args, uint32_t mark) {
     DS_ResultReal(result, map->Replace(args[1], value) ? 1.0 : 0.0);
 }
 
-void F_DsMapReplaceList(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapReplaceList) {
     ReplaceNested(result, args, DS_MARK_LIST);
 }
 
-void F_DsMapReplaceMap(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapReplaceMap) {
     ReplaceNested(result, args, DS_MARK_MAP);
 }
 
-void F_DsMapDelete(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapDelete) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) map->Delete(args[1]);
 }
 
-void F_DsMapExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapExists) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) DS_ResultReal(result, map->Exists(args[1]) ? 1.0 : 0.0);
 }
 
-void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapFindValue) {
     DS_AutoMutex lock;
     CDS_Map* map = CheckedMap(args);
     if (map == nullptr) return;
@@ -884,34 +884,34 @@ void KeyOf(RValue& result, const DsMapEntry* entry) {
     if (entry != nullptr) DS_CutCopy(result, entry->key);
 }
 
-void F_DsMapFindPrevious(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapFindPrevious) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) KeyOf(result, map->FindPrevious(args[1]));
 }
 
-void F_DsMapFindNext(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapFindNext) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) KeyOf(result, map->FindNext(args[1]));
 }
 
-void F_DsMapFindFirst(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapFindFirst) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) KeyOf(result, map->First());
 }
 
-void F_DsMapFindLast(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapFindLast) {
     DS_AutoMutex lock;
     if (CDS_Map* map = CheckedMap(args)) KeyOf(result, map->Last());
 }
 
-void F_DsMapWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapWrite) {
     DS_AutoMutex lock;
     CDS_Map* map = CheckedMap(args);
     if (map == nullptr) return;
     DS_ResultTextForm(result, map);
 }
 
-void F_DsMapRead(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapRead) {
     DS_AutoMutex lock;
     CDS_Map* map = CheckedMap(args);
     if (map == nullptr) return;

@@ -226,7 +226,7 @@ std::span<const DsBuiltinRow> DsMap_Builtins();
 // The secure map file built-ins (ds_map_secure_save, ds_map_secure_load,
 // ds_map_secure_load_buffer, ds_map_secure_save_buffer), registered with the
 // map built-ins and provided by the secure map file module.
-void F_DsMapSecureSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsMapSecureLoad(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsMapSecureLoadBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsMapSecureSaveBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_DsMapSecureSave);
+BUILTIN(F_DsMapSecureLoad);
+BUILTIN(F_DsMapSecureLoadBuffer);
+BUILTIN(F_DsMapSecureSaveBuffer);

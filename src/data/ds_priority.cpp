@@ -183,80 +183,80 @@ CDS_Priority* CheckedPriority(const RValue* args) {
     return DS_Checked(FDS::theprio, args);
 }
 
-void F_DsPriorityCreate(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_DsPriorityCreate) {
     CDS_Priority* queue = new CDS_Priority;
     int index = FDS::theprio.Add(queue);
     if (index < 0) delete queue;
     DS_ResultReal(result, index);
 }
 
-void F_DsPriorityDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityDestroy) {
     if (CheckedPriority(args) != nullptr) delete FDS::theprio.Detach(ZQGetInt32(args, 0));
 }
 
-void F_DsPriorityClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityClear) {
     if (CDS_Priority* queue = CheckedPriority(args)) queue->Clear();
 }
 
-void F_DsPriorityCopy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityCopy) {
     CDS_Priority* destination = CheckedPriority(args);
     if (destination == nullptr) return;
     if (CDS_Priority* source = DS_Checked(FDS::theprio, args, 1)) destination->Assign(source);
 }
 
-void F_DsPrioritySize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPrioritySize) {
     if (CDS_Priority* queue = CheckedPriority(args)) DS_ResultReal(result, queue->Size());
 }
 
-void F_DsPriorityEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityEmpty) {
     if (CDS_Priority* queue = CheckedPriority(args)) DS_ResultReal(result, queue->Empty() ? 1.0 : 0.0);
 }
 
-void F_DsPriorityAdd(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityAdd) {
     if (CDS_Priority* queue = CheckedPriority(args)) queue->Add(&args[1], &args[2]);
 }
 
-void F_DsPriorityChangePriority(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityChangePriority) {
     if (CDS_Priority* queue = CheckedPriority(args)) queue->Change(&args[1], &args[2]);
 }
 
-void F_DsPriorityFindPriority(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityFindPriority) {
     CDS_Priority* queue = CheckedPriority(args);
     if (queue == nullptr) return;
     if (const RValue* priority = queue->Find(&args[1])) DS_ResultCopy(result, *priority);
 }
 
-void F_DsPriorityDeleteValue(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityDeleteValue) {
     if (CDS_Priority* queue = CheckedPriority(args)) queue->Delete(&args[1]);
 }
 
-void F_DsPriorityDeleteMin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityDeleteMin) {
     if (CDS_Priority* queue = CheckedPriority(args)) queue->DeleteMin(&result);
 }
 
-void F_DsPriorityFindMin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityFindMin) {
     CDS_Priority* queue = CheckedPriority(args);
     if (queue == nullptr) return;
     if (const RValue* value = queue->FindMin()) DS_ResultCopy(result, *value);
 }
 
-void F_DsPriorityDeleteMax(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityDeleteMax) {
     if (CDS_Priority* queue = CheckedPriority(args)) queue->DeleteMax(&result);
 }
 
-void F_DsPriorityFindMax(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityFindMax) {
     CDS_Priority* queue = CheckedPriority(args);
     if (queue == nullptr) return;
     if (const RValue* value = queue->FindMax()) DS_ResultCopy(result, *value);
 }
 
-void F_DsPriorityWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsPriorityWrite) {
     CDS_Priority* queue = CheckedPriority(args);
     if (queue == nullptr) return;
     DS_ResultTextForm(result, queue);
 }
 
-void F_DsPriorityRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsPriorityRead) {
     CDS_Priority* queue = CheckedPriority(args);
     if (queue == nullptr) return;
     const char* text = ZQGetString(args, 1);

@@ -120,36 +120,36 @@ CDS_Queue* CheckedQueue(const RValue* args) {
     return DS_Checked(FDS::thequeues, args);
 }
 
-void F_DsQueueCreate(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_DsQueueCreate) {
     CDS_Queue* queue = new CDS_Queue;
     int index = FDS::thequeues.Add(queue);
     if (index < 0) delete queue;
     DS_ResultReal(result, index);
 }
 
-void F_DsQueueDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueDestroy) {
     if (CheckedQueue(args) != nullptr) delete FDS::thequeues.Detach(ZQGetInt32(args, 0));
 }
 
-void F_DsQueueClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueClear) {
     if (CDS_Queue* queue = CheckedQueue(args)) queue->Clear();
 }
 
-void F_DsQueueCopy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueCopy) {
     CDS_Queue* destination = CheckedQueue(args);
     if (destination == nullptr) return;
     if (CDS_Queue* source = DS_Checked(FDS::thequeues, args, 1)) destination->Assign(source);
 }
 
-void F_DsQueueSize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueSize) {
     if (CDS_Queue* queue = CheckedQueue(args)) DS_ResultReal(result, queue->Size());
 }
 
-void F_DsQueueEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueEmpty) {
     if (CDS_Queue* queue = CheckedQueue(args)) DS_ResultReal(result, queue->Empty() ? 1.0 : 0.0);
 }
 
-void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsQueueEnqueue) {
     if (argc < 2) return; // nothing to enqueue: no check, no report
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
@@ -158,31 +158,31 @@ void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_DsQueueDequeue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueDequeue) {
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
     if (const RValue* front = queue->Dequeue()) DS_ResultCopy(result, *front);
 }
 
-void F_DsQueueHead(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueHead) {
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
     if (const RValue* front = queue->Head()) DS_ResultCopy(result, *front);
 }
 
-void F_DsQueueTail(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueTail) {
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
     if (const RValue* back = queue->Tail()) DS_ResultCopy(result, *back);
 }
 
-void F_DsQueueWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsQueueWrite) {
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
     DS_ResultTextForm(result, queue);
 }
 
-void F_DsQueueRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsQueueRead) {
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
     const char* text = ZQGetString(args, 1);

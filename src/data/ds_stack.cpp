@@ -127,33 +127,33 @@ CDS_Stack* CheckedStack(const RValue* args) {
     return DS_Checked(FDS::thestacks, args);
 }
 
-void F_DsStackCreate(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_DsStackCreate) {
     DS_ResultReal(result, ZQVTL_ds_stack_create());
 }
 
-void F_DsStackDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackDestroy) {
     if (CheckedStack(args) != nullptr) delete FDS::thestacks.Detach(ZQGetInt32(args, 0));
 }
 
-void F_DsStackClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackClear) {
     if (CDS_Stack* stack = CheckedStack(args)) stack->Clear();
 }
 
-void F_DsStackCopy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackCopy) {
     CDS_Stack* destination = CheckedStack(args);
     if (destination == nullptr) return;
     if (CDS_Stack* source = DS_Checked(FDS::thestacks, args, 1)) destination->Assign(source);
 }
 
-void F_DsStackSize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackSize) {
     if (CDS_Stack* stack = CheckedStack(args)) DS_ResultReal(result, stack->Size());
 }
 
-void F_DsStackEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackEmpty) {
     if (CDS_Stack* stack = CheckedStack(args)) DS_ResultReal(result, stack->Empty() ? 1.0 : 0.0);
 }
 
-void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsStackPush) {
     CDS_Stack* stack = FDS::thestacks.Get(ZQGetInt32(args, 0));
     if (stack == nullptr || argc < 2) {
         DS_ReportNoSuchStructure();
@@ -164,25 +164,25 @@ void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_DsStackPop(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackPop) {
     CDS_Stack* stack = CheckedStack(args);
     if (stack == nullptr) return;
     if (const RValue* top = stack->Pop()) DS_ResultCopy(result, *top);
 }
 
-void F_DsStackTop(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackTop) {
     CDS_Stack* stack = CheckedStack(args);
     if (stack == nullptr) return;
     if (const RValue* top = stack->Top()) DS_ResultCopy(result, *top);
 }
 
-void F_DsStackWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsStackWrite) {
     CDS_Stack* stack = CheckedStack(args);
     if (stack == nullptr) return;
     DS_ResultTextForm(result, stack);
 }
 
-void F_DsStackRead(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_DsStackRead) {
     CDS_Stack* stack = CheckedStack(args);
     if (stack == nullptr) return;
     const char* text = ZQGetString(args, 1);

@@ -347,11 +347,11 @@ void DoOperation(int op, RValue* target, const RValue* operand) {
 
 namespace {
 
-void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsSetPrecision) {
     DS_SetPrecision(ZQGetReal(args, 0));
 }
 
-void F_DsExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsExists) {
     int32_t index = ZQGetInt32(args, 0);
     int32_t kind = ZQGetInt32(args, 1);
     DS_AutoMutex lock;

@@ -339,7 +339,7 @@ void json_value(json_object* j, RValue* out) {
     }
 }
 
-void F_JsonEncode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_JsonEncode) {
     int map = ZQGetInt32(args, 0);
     ZQCreateString(&result, static_cast<const char*>(nullptr));
     DS_AutoMutex lock;
@@ -351,7 +351,7 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     ZQCreateString(&result, text.c_str());
 }
 
-void F_JsonDecode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_JsonDecode) {
     std::string text;
     const RValue& arg = args[0];
     const char* given =

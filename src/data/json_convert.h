@@ -49,5 +49,5 @@ void json_value(json_object* j, RValue* out);
 // json_encode(map): the map's JSON text, or the empty string when no map has
 // the index. json_decode(text): the index of a new map of the decoded text
 // (texts that are not objects are wrapped under the key "default"), or -1.
-void F_JsonEncode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JsonDecode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_JsonEncode);
+BUILTIN(F_JsonDecode);

@@ -160,14 +160,14 @@ int SecureMap_LoadRecord(const char* record, size_t length) {
 // ---------------------------------------------------------------------------
 // The built-ins.
 
-void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSecureSave) {
     DS_ResultReal(result, 0);
     const std::string record = SecureMap_Record(ZQGetInt32(args, 0));
     if (record.empty() || record.size() > INT_MAX) return;
     LoadSave::WriteFile(ZQGetString(args, 1), record.data(), static_cast<int>(record.size()));
 }
 
-void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSecureLoad) {
     DS_ResultReal(result, -1);
     const char* name = ZQGetString(args, 0);
     if (name == nullptr || !LoadSave::SaveFileExists(name)) return;
@@ -177,7 +177,7 @@ void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int, RValue* args
     DS_ResultReal(result, SecureMap_LoadRecord(bytes.get(), static_cast<size_t>(length)));
 }
 
-void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSecureSaveBuffer) {
     DS_ResultReal(result, 0);
     IBuffer* buffer = GetIBuffer(ZQGetInt32(args, 1));
     if (buffer == nullptr) return;
@@ -190,7 +190,7 @@ void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue
     DS_ResultReal(result, written);
 }
 
-void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DsMapSecureLoadBuffer) {
     DS_ResultReal(result, -1);
     IBuffer* buffer = GetIBuffer(ZQGetInt32(args, 0));
     if (buffer == nullptr || buffer->Size() < static_cast<int>(kSecureMapTagLength)) return;

@@ -67,39 +67,39 @@ bool ReadElement(RValue& result, RValue& array, int32_t index) {
 }
 
 template <uint32_t kKind>
-void F_IsKind(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    SetReal(r, Arg(a, argc, 0).kind == kKind ? 1.0 : 0.0);
+BUILTIN(F_IsKind) {
+    SetReal(result, Arg(args, argc, 0).kind == kKind ? 1.0 : 0.0);
 }
-void F_TypeOf(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    ZQCreateString(&r, KindName(&Arg(a, argc, 0)));
+BUILTIN(F_TypeOf) {
+    ZQCreateString(&result, KindName(&Arg(args, argc, 0)));
 }
 
-void F_ArrayLength1D(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& array = Arg(a, argc, 0);
+BUILTIN(F_ArrayLength1D) {
+    const RValue& array = Arg(args, argc, 0);
     if (!IsArray(array) || array.pRefArray->m_length <= 0) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
-    SetReal(r, array.pRefArray->m_Array[0].length);
+    SetReal(result, array.pRefArray->m_Array[0].length);
 }
-void F_ArrayLength2D(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& array = Arg(a, argc, 0);
-    int32_t row = ZQGetInt32(a, 1);
+BUILTIN(F_ArrayLength2D) {
+    const RValue& array = Arg(args, argc, 0);
+    int32_t row = ZQGetInt32(args, 1);
     if (!IsArray(array) || row < 0 || row >= array.pRefArray->m_length) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
-    SetReal(r, array.pRefArray->m_Array[row].length);
+    SetReal(result, array.pRefArray->m_Array[row].length);
 }
-void F_ArrayHeight2D(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& array = Arg(a, argc, 0);
-    SetReal(r, argc == 1 && IsArray(array) ? array.pRefArray->m_length : 0);
+BUILTIN(F_ArrayHeight2D) {
+    const RValue& array = Arg(args, argc, 0);
+    SetReal(result, argc == 1 && IsArray(array) ? array.pRefArray->m_length : 0);
 }
 
-void F_ArrayGet(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (argc < 1 || !IsArray(a[0])) return; // undefined
-    int32_t index = ZQGetInt32(a, 1);
-    if (!ReadElement(r, a[0], index)) {
+BUILTIN(F_ArrayGet) {
+    if (argc < 1 || !IsArray(args[0])) return; // undefined
+    int32_t index = ZQGetInt32(args, 1);
+    if (!ReadElement(result, args[0], index)) {
         g_fIndexOutOfRange = 0;
         ZQError("array_get :: Index [%d,%d] out of range [%d,%d]", g_nIndexOutOfRange1, g_nIndexOutOfRange2,
                 g_nMaxIndexRange1, g_nMaxIndexRange2);
@@ -122,33 +122,33 @@ bool ArraySetArguments(int argc, RValue* a) {
     }
     return true;
 }
-void F_ArraySet(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!ArraySetArguments(argc, a)) return;
-    WriteElement(a[0], a[2], ZQGetInt32(a, 1));
+BUILTIN(F_ArraySet) {
+    if (!ArraySetArguments(argc, args)) return;
+    WriteElement(args[0], args[2], ZQGetInt32(args, 1));
 }
-void F_ArraySetPre(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!ArraySetArguments(argc, a)) return;
-    WriteElement(a[0], a[2], ZQGetInt32(a, 1));
-    COPY_RValue(&r, &a[2]);
+BUILTIN(F_ArraySetPre) {
+    if (!ArraySetArguments(argc, args)) return;
+    WriteElement(args[0], args[2], ZQGetInt32(args, 1));
+    COPY_RValue(&result, &args[2]);
 }
-void F_ArraySetPost(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_ArraySetPost) {
     if (argc != 3) {
         ZQError("array_set :: takes 3 arguments");
         return;
     }
-    int32_t index = ZQGetInt32(a, 1);
-    if (a[0].Kind() != VALUE_ARRAY) {
-        GET_RValue(&r, &a[0], index); // raises the core read's message
+    int32_t index = ZQGetInt32(args, 1);
+    if (args[0].Kind() != VALUE_ARRAY) {
+        GET_RValue(&result, &args[0], index); // raises the core read's message
         return;
     }
-    ReadElement(r, a[0], index);
+    ReadElement(result, args[0], index);
     g_fIndexOutOfRange = 0;
-    if (a[0].pRefArray != nullptr) WriteElement(a[0], a[2], index);
+    if (args[0].pRefArray != nullptr) WriteElement(args[0], args[2], index);
 }
 
-void F_ArrayGet2D(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (argc != 3 || !IsArray(a[0])) return; // undefined
-    ReadElement(r, a[0], Combine(ZQGetInt32(a, 1), ZQGetInt32(a, 2)));
+BUILTIN(F_ArrayGet2D) {
+    if (argc != 3 || !IsArray(args[0])) return; // undefined
+    ReadElement(result, args[0], Combine(ZQGetInt32(args, 1), ZQGetInt32(args, 2)));
     g_fIndexOutOfRange = 0; // out of range gives 0 without a message
 }
 bool ArraySet2DArguments(int argc, RValue* a) {
@@ -162,40 +162,40 @@ bool ArraySet2DArguments(int argc, RValue* a) {
     }
     return true;
 }
-void F_ArraySet2D(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!ArraySet2DArguments(argc, a)) return;
-    WriteElement(a[0], a[3], Combine(ZQGetInt32(a, 1), ZQGetInt32(a, 2)));
+BUILTIN(F_ArraySet2D) {
+    if (!ArraySet2DArguments(argc, args)) return;
+    WriteElement(args[0], args[3], Combine(ZQGetInt32(args, 1), ZQGetInt32(args, 2)));
 }
-void F_ArraySet2DPre(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!ArraySet2DArguments(argc, a)) return;
-    WriteElement(a[0], a[3], Combine(ZQGetInt32(a, 1), ZQGetInt32(a, 2)));
-    COPY_RValue(&r, &a[3]);
+BUILTIN(F_ArraySet2DPre) {
+    if (!ArraySet2DArguments(argc, args)) return;
+    WriteElement(args[0], args[3], Combine(ZQGetInt32(args, 1), ZQGetInt32(args, 2)));
+    COPY_RValue(&result, &args[3]);
 }
-void F_ArraySet2DPost(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!ArraySet2DArguments(argc, a)) return;
-    int32_t index = Combine(ZQGetInt32(a, 1), ZQGetInt32(a, 2));
-    ReadElement(r, a[0], index);
+BUILTIN(F_ArraySet2DPost) {
+    if (!ArraySet2DArguments(argc, args)) return;
+    int32_t index = Combine(ZQGetInt32(args, 1), ZQGetInt32(args, 2));
+    ReadElement(result, args[0], index);
     g_fIndexOutOfRange = 0;
-    WriteElement(a[0], a[3], index);
+    WriteElement(args[0], args[3], index);
 }
 
 // Same shape and every element pair equal by the value comparison (numbers
 // within the tolerance; nested arrays only when they are the same array).
-void F_ArrayEquals(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_ArrayEquals) {
     if (argc != 2) {
         ZQError("array_equals :: takes 2 arguments");
         return;
     }
-    if (!IsArray(a[0])) {
+    if (!IsArray(args[0])) {
         ZQError("array_equals :: argument 0 is not an array");
         return;
     }
-    if (!IsArray(a[1])) {
+    if (!IsArray(args[1])) {
         ZQError("array_equals :: argument 1 is not an array");
         return;
     }
-    const RefDynamicArrayOfRValue* x = a[0].pRefArray;
-    const RefDynamicArrayOfRValue* y = a[1].pRefArray;
+    const RefDynamicArrayOfRValue* x = args[0].pRefArray;
+    const RefDynamicArrayOfRValue* y = args[1].pRefArray;
     bool equal = x->m_length == y->m_length;
     for (int32_t row = 0; equal && row < x->m_length; ++row) {
         const DynamicArrayOfRValue& rx = x->m_Array[row];
@@ -204,52 +204,52 @@ void F_ArrayEquals(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
         for (int32_t i = 0; equal && i < rx.length; ++i)
             equal = ZQCompareVal(rx.arr[i], ry.arr[i], g_VTLMathEpsilon) == 0;
     }
-    SetBool(r, equal);
+    SetBool(result, equal);
 }
 
 // Sizes above 32000 follow the combined index. Without a value only the last
 // index is written (growth fills row 0 with zeros up to it when it lies in
 // row 0); with one, every index from the last down to 0.
-void F_ArrayCreate(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    int32_t size = ZQGetInt32(a, 0);
-    r.pRefArray = ARRAY_RefAlloc(&r);
-    r.flags = 0;
-    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
-    if (r.pRefArray == nullptr || size <= 0) return;
+BUILTIN(F_ArrayCreate) {
+    int32_t size = ZQGetInt32(args, 0);
+    result.pRefArray = ARRAY_RefAlloc(&result);
+    result.flags = 0;
+    result.kind = result.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
+    if (result.pRefArray == nullptr || size <= 0) return;
     if (argc >= 2) {
-        for (int32_t i = size - 1; i >= 0; --i) SET_RValue_Array(&r, &a[1], i);
+        for (int32_t i = size - 1; i >= 0; --i) SET_RValue_Array(&result, &args[1], i);
     } else {
         RValue zero = RValue_Real(0.0);
-        SET_RValue_Array(&r, &zero, size - 1);
+        SET_RValue_Array(&result, &zero, size - 1);
     }
 }
 
 // Copies from the last offset to the first, so a range copied to a higher
 // index of the same array is read before it is overwritten.
-void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_ArrayCopy) {
     if (argc != 5) {
         ZQError("array_copy :: takes 5 arguments");
         return;
     }
-    if (!IsArray(a[0])) {
+    if (!IsArray(args[0])) {
         ZQError("array_copy :: argument 0 is not an array");
         return;
     }
-    if (!IsArray(a[2])) {
+    if (!IsArray(args[2])) {
         ZQError("array_copy :: argument 2 is not an array");
         return;
     }
-    int64_t destination = ZQGetInt32(a, 1);
-    int64_t source = ZQGetInt32(a, 3);
-    int64_t length = ZQGetInt32(a, 4);
+    int64_t destination = ZQGetInt32(args, 1);
+    int64_t source = ZQGetInt32(args, 3);
+    int64_t length = ZQGetInt32(args, 4);
     for (int64_t e = length - 1; e >= 0; --e) {
         int64_t from = source + e, to = destination + e;
         if (from < 0 || from > INT32_MAX || to < 0 || to > INT32_MAX) continue;
-        const RValue* element = ARRAY_RVAL_RValue(&a[2], static_cast<int32_t>(from));
+        const RValue* element = ARRAY_RVAL_RValue(&args[2], static_cast<int32_t>(from));
         if (element == nullptr) continue;
         RValue copy;
         COPY_RValue(&copy, element); // the write may move the row it lives in
-        WriteElement(a[0], copy, static_cast<int32_t>(to));
+        WriteElement(args[0], copy, static_cast<int32_t>(to));
         FREE_RValue(&copy);
     }
     g_fIndexOutOfRange = 0;

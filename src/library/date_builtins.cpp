@@ -26,8 +26,8 @@ double DateArg(const RValue* a, int index) {
 
 // ---- current time and creation
 
-void F_DateCurrentDateTime(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, Date_FromSeconds(static_cast<int64_t>(time(nullptr))));
+BUILTIN(F_DateCurrentDateTime) {
+    SetReal(result, Date_FromSeconds(static_cast<int64_t>(time(nullptr))));
 }
 
 // Years below 1900 count as 1900. A time the platform cannot convert raises
@@ -47,19 +47,19 @@ void CreateDate(RValue& r, int year, int month, int day, int hour, int minute, i
     }
     SetReal(r, date);
 }
-void F_DateCreateDateTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int year = ZQGetInt32(a, 0), month = ZQGetInt32(a, 1), day = ZQGetInt32(a, 2);
-    int hour = ZQGetInt32(a, 3), minute = ZQGetInt32(a, 4), second = ZQGetInt32(a, 5);
-    CreateDate(r, year < 1900 ? 0 : year - 1900, month - 1, day, hour, minute, second);
+BUILTIN(F_DateCreateDateTime) {
+    int year = ZQGetInt32(args, 0), month = ZQGetInt32(args, 1), day = ZQGetInt32(args, 2);
+    int hour = ZQGetInt32(args, 3), minute = ZQGetInt32(args, 4), second = ZQGetInt32(args, 5);
+    CreateDate(result, year < 1900 ? 0 : year - 1900, month - 1, day, hour, minute, second);
 }
-void F_DateCreateDate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int year = ZQGetInt32(a, 0), month = ZQGetInt32(a, 1), day = ZQGetInt32(a, 2);
-    CreateDate(r, year < 1900 ? 0 : year - 1900, month - 1, day, 0, 0, 0);
+BUILTIN(F_DateCreateDate) {
+    int year = ZQGetInt32(args, 0), month = ZQGetInt32(args, 1), day = ZQGetInt32(args, 2);
+    CreateDate(result, year < 1900 ? 0 : year - 1900, month - 1, day, 0, 0, 0);
 }
 // Day 0 of January 1900: 31 December 1899 at the given time.
-void F_DateCreateTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int hour = ZQGetInt32(a, 0), minute = ZQGetInt32(a, 1), second = ZQGetInt32(a, 2);
-    CreateDate(r, 0, 0, 0, hour, minute, second);
+BUILTIN(F_DateCreateTime) {
+    int hour = ZQGetInt32(args, 0), minute = ZQGetInt32(args, 1), second = ZQGetInt32(args, 2);
+    CreateDate(result, 0, 0, 0, hour, minute, second);
 }
 
 // ---- validation (negative values are invalid)
@@ -72,39 +72,39 @@ bool ValidDate(int32_t year, int32_t month, int32_t day) {
     if (year < 1970 || static_cast<uint32_t>(month - 1) > 11u) return false;
     return day >= 1 && day <= Date_DaysInMonth(year, month - 1);
 }
-void F_DateValidDateTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int32_t year = ZQGetInt32(a, 0), month = ZQGetInt32(a, 1), day = ZQGetInt32(a, 2);
-    int32_t hour = ZQGetInt32(a, 3), minute = ZQGetInt32(a, 4), second = ZQGetInt32(a, 5);
-    SetReal(r, ValidDate(year, month, day) && ValidTime(hour, minute, second) ? 1.0 : 0.0);
+BUILTIN(F_DateValidDateTime) {
+    int32_t year = ZQGetInt32(args, 0), month = ZQGetInt32(args, 1), day = ZQGetInt32(args, 2);
+    int32_t hour = ZQGetInt32(args, 3), minute = ZQGetInt32(args, 4), second = ZQGetInt32(args, 5);
+    SetReal(result, ValidDate(year, month, day) && ValidTime(hour, minute, second) ? 1.0 : 0.0);
 }
-void F_DateValidDate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int32_t year = ZQGetInt32(a, 0), month = ZQGetInt32(a, 1), day = ZQGetInt32(a, 2);
-    SetReal(r, ValidDate(year, month, day) ? 1.0 : 0.0);
+BUILTIN(F_DateValidDate) {
+    int32_t year = ZQGetInt32(args, 0), month = ZQGetInt32(args, 1), day = ZQGetInt32(args, 2);
+    SetReal(result, ValidDate(year, month, day) ? 1.0 : 0.0);
 }
-void F_DateValidTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int32_t hour = ZQGetInt32(a, 0), minute = ZQGetInt32(a, 1), second = ZQGetInt32(a, 2);
-    SetReal(r, ValidTime(hour, minute, second) ? 1.0 : 0.0);
+BUILTIN(F_DateValidTime) {
+    int32_t hour = ZQGetInt32(args, 0), minute = ZQGetInt32(args, 1), second = ZQGetInt32(args, 2);
+    SetReal(result, ValidTime(hour, minute, second) ? 1.0 : 0.0);
 }
 
 // ---- increments: one UTC field moved, timegm normalising the rest
 
 template <int tm::*kField, int kScale>
-void F_DateInc(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double date = DateArg(a, 0);
-    int64_t amount = static_cast<int64_t>(ZQGetInt32(a, 1)) * kScale;
+BUILTIN(F_DateInc) {
+    double date = DateArg(args, 0);
+    int64_t amount = static_cast<int64_t>(ZQGetInt32(args, 1)) * kScale;
     struct tm fields;
     double shifted;
     if (!Date_ToTM(date, false, &fields)) {
-        SetReal(r, -1.0);
+        SetReal(result, -1.0);
         return;
     }
     int64_t moved = static_cast<int64_t>(fields.*kField) + amount;
     if (moved < INT32_MIN || moved > INT32_MAX) {
-        SetReal(r, -1.0);
+        SetReal(result, -1.0);
         return;
     }
     fields.*kField = static_cast<int>(moved);
-    SetReal(r, Date_FromTM(fields, false, &shifted) ? shifted : -1.0);
+    SetReal(result, Date_FromTM(fields, false, &shifted) ? shifted : -1.0);
 }
 
 // ---- splitting (by the time-zone setting; -1 when the date has no fields)
@@ -124,52 +124,52 @@ void Split(RValue& r, RValue* a, double preset, Field field) {
     struct tm t;
     SetReal(r, Date_ToTM(DateArg(a, 0), g_bLocalTime, &t) ? field(t) : preset);
 }
-void F_DateGetYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return t.tm_year + 1900.0; });
+BUILTIN(F_DateGetYear) {
+    Split(result, args, -1, [](const tm& t) { return t.tm_year + 1900.0; });
 }
-void F_DateGetMonth(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return t.tm_mon + 1.0; });
+BUILTIN(F_DateGetMonth) {
+    Split(result, args, -1, [](const tm& t) { return t.tm_mon + 1.0; });
 }
-void F_DateGetWeek(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(DayOfYear(t) / 7); });
+BUILTIN(F_DateGetWeek) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(DayOfYear(t) / 7); });
 }
-void F_DateGetDay(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(t.tm_mday); });
+BUILTIN(F_DateGetDay) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(t.tm_mday); });
 }
-void F_DateGetHour(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(t.tm_hour); });
+BUILTIN(F_DateGetHour) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(t.tm_hour); });
 }
-void F_DateGetMinute(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(t.tm_min); });
+BUILTIN(F_DateGetMinute) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(t.tm_min); });
 }
-void F_DateGetSecond(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(t.tm_sec); });
+BUILTIN(F_DateGetSecond) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(t.tm_sec); });
 }
-void F_DateGetWeekday(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(t.tm_wday); });
+BUILTIN(F_DateGetWeekday) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(t.tm_wday); });
 }
-void F_DateGetDayOfYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(DayOfYear(t)); });
+BUILTIN(F_DateGetDayOfYear) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(DayOfYear(t)); });
 }
-void F_DateGetHourOfYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(SecondOfYear(t) / 3600); });
+BUILTIN(F_DateGetHourOfYear) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(SecondOfYear(t) / 3600); });
 }
-void F_DateGetMinuteOfYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(SecondOfYear(t) / 60); });
+BUILTIN(F_DateGetMinuteOfYear) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(SecondOfYear(t) / 60); });
 }
-void F_DateGetSecondOfYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, -1, [](const tm& t) { return static_cast<double>(SecondOfYear(t)); });
+BUILTIN(F_DateGetSecondOfYear) {
+    Split(result, args, -1, [](const tm& t) { return static_cast<double>(SecondOfYear(t)); });
 }
 
 // ---- spans, comparisons and parts (on the reals)
 
 template <int kFactorIndex>
-void F_DateSpan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_DateSpan) {
     static constexpr double kFactors[] = {
         0.0027378507871321013, 0.03285420944558522, 0.14285714285714285, 1.0, 24.0, 1440.0, 86400.0};
-    double d1 = DateArg(a, 0);
-    double d2 = DateArg(a, 1);
-    SetReal(r, std::fabs(d1 - d2) * kFactors[kFactorIndex]);
+    double d1 = DateArg(args, 0);
+    double d2 = DateArg(args, 1);
+    SetReal(result, std::fabs(d1 - d2) * kFactors[kFactorIndex]);
 }
 
 double Compare(double x, double y) {
@@ -180,23 +180,23 @@ double FractionOf(double d) {
     double whole;
     return std::modf(d, &whole);
 }
-void F_DateCompareDateTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double d1 = DateArg(a, 0);
-    SetReal(r, Compare(d1, DateArg(a, 1)));
+BUILTIN(F_DateCompareDateTime) {
+    double d1 = DateArg(args, 0);
+    SetReal(result, Compare(d1, DateArg(args, 1)));
 }
-void F_DateCompareDate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double d1 = DateArg(a, 0);
-    SetReal(r, Compare(RealToInt32(d1), RealToInt32(DateArg(a, 1))));
+BUILTIN(F_DateCompareDate) {
+    double d1 = DateArg(args, 0);
+    SetReal(result, Compare(RealToInt32(d1), RealToInt32(DateArg(args, 1))));
 }
-void F_DateCompareTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double d1 = DateArg(a, 0);
-    SetReal(r, Compare(FractionOf(d1), FractionOf(DateArg(a, 1))));
+BUILTIN(F_DateCompareTime) {
+    double d1 = DateArg(args, 0);
+    SetReal(result, Compare(FractionOf(d1), FractionOf(DateArg(args, 1))));
 }
-void F_DateDateOf(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, RealToInt32(DateArg(a, 0)));
+BUILTIN(F_DateDateOf) {
+    SetReal(result, RealToInt32(DateArg(args, 0)));
 }
-void F_DateTimeOf(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, FractionOf(DateArg(a, 0)));
+BUILTIN(F_DateTimeOf) {
+    SetReal(result, FractionOf(DateArg(args, 0)));
 }
 
 // strftime in the user's environment locale, switched for this thread only.
@@ -223,48 +223,49 @@ void FormatDate(RValue& r, RValue* a, const char* format) {
 }
 #pragma GCC diagnostic pop
 
-void F_DateDateTimeString(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    FormatDate(r, a, "%c");
+BUILTIN(F_DateDateTimeString) {
+    FormatDate(result, args, "%c");
 }
-void F_DateDateString(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    FormatDate(r, a, "%x");
+BUILTIN(F_DateDateString) {
+    FormatDate(result, args, "%x");
 }
-void F_DateTimeString(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    FormatDate(r, a, "%X");
+BUILTIN(F_DateTimeString) {
+    FormatDate(result, args, "%X");
 }
 
-void F_DateDaysInMonth(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, 0,
+BUILTIN(F_DateDaysInMonth) {
+    Split(result, args, 0,
           [](const tm& t) { return static_cast<double>(Date_DaysInMonth(t.tm_year + 1900LL, t.tm_mon)); });
 }
-void F_DateDaysInYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, 365, [](const tm& t) { return Date_IsLeapYear(t.tm_year + 1900LL) ? 366.0 : 365.0; });
+BUILTIN(F_DateDaysInYear) {
+    Split(result, args, 365, [](const tm& t) { return Date_IsLeapYear(t.tm_year + 1900LL) ? 366.0 : 365.0; });
 }
-void F_DateLeapYear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Split(r, a, 0, [](const tm& t) { return Date_IsLeapYear(t.tm_year + 1900LL) ? 1.0 : 0.0; });
+BUILTIN(F_DateLeapYear) {
+    Split(result, args, 0, [](const tm& t) { return Date_IsLeapYear(t.tm_year + 1900LL) ? 1.0 : 0.0; });
 }
-void F_DateIsToday(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_DateIsToday) {
     struct tm t;
-    if (!Date_ToTM(DateArg(a, 0), g_bLocalTime, &t)) {
-        SetReal(r, 0.0);
+    if (!Date_ToTM(DateArg(args, 0), g_bLocalTime, &t)) {
+        SetReal(result, 0.0);
         return;
     }
     struct tm now = CurrentTimeToTM();
-    SetReal(r, t.tm_year == now.tm_year && t.tm_mon == now.tm_mon && t.tm_yday == now.tm_yday ? 1.0 : 0.0);
+    SetReal(result,
+            t.tm_year == now.tm_year && t.tm_mon == now.tm_mon && t.tm_yday == now.tm_yday ? 1.0 : 0.0);
 }
-void F_DateSetTimezone(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    g_bLocalTime = ZQGetInt32(a, 0) == 0;
-    SetReal(r, 0.0);
+BUILTIN(F_DateSetTimezone) {
+    g_bLocalTime = ZQGetInt32(args, 0) == 0;
+    SetReal(result, 0.0);
 }
-void F_DateGetTimezone(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, g_bLocalTime ? 0.0 : 1.0);
+BUILTIN(F_DateGetTimezone) {
+    SetReal(result, g_bLocalTime ? 0.0 : 1.0);
 }
 
 // ---- game speed (the frame clock)
 
-void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    double speed = ZQGetReal(a, 0);
-    int type = ZQGetInt32(a, 1);
+BUILTIN(F_GameSetSpeed) {
+    double speed = ZQGetReal(args, 0);
+    int type = ZQGetInt32(args, 1);
     if (speed < 0.0 || std::isnan(speed)) {
         Error_Show("game_set_speed() - game time can't run backwards", false);
         return;
@@ -276,14 +277,14 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int, RValue* a) {
     else if (type == 1)
         g_GameTimer.SetFrameRate(1000000.0 / speed);
 }
-void F_GameGetSpeed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int type = ZQGetInt32(a, 0);
+BUILTIN(F_GameGetSpeed) {
+    int type = ZQGetInt32(args, 0);
     if (!(g_GameTimer.GetFrameRate() > 0.0)) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
     double fps = g_GameTimer.GetFPS();
-    SetReal(r, type == 0 ? fps : 1000000.0 / fps);
+    SetReal(result, type == 0 ? fps : 1000000.0 / fps);
 }
 
 const BuiltinRow kDates[] = {

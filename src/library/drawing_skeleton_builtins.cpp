@@ -46,89 +46,90 @@ void Text(RValue& r, const char* text) {
     ZQSetString(&r, text);
 }
 
-void F_SkeletonSetAnimation(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, 0);
+BUILTIN(F_SkeletonSetAnimation) {
+    Real(result, 0);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    skeleton->SelectAnimation(ZQGetString(a, 0));
+    skeleton->SelectAnimation(ZQGetString(args, 0));
     self->i_imageindex = 0.0f;
-    Real(r, 1);
+    Real(result, 1);
 }
 
-void F_SkeletonSetAnimationExt(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(F_SkeletonSetAnimationExt) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    const int track = I(a, 1);
-    skeleton->SelectAnimationExt(ZQGetString(a, 0), track);
+    const int track = I(args, 1);
+    skeleton->SelectAnimationExt(ZQGetString(args, 0), track);
     if (track == 0) self->i_imageindex = 0.0f;
-    Real(r, 1);
+    Real(result, 1);
 }
 
-void F_SkeletonGetAnimation(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
+BUILTIN(F_SkeletonGetAnimation) {
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) {
-        Text(r, nullptr);
+        Text(result, nullptr);
         return;
     }
-    Text(r, skeleton->GetAnimation(argc == 1 ? I(a, 0) : 0));
+    Text(result, skeleton->GetAnimation(argc == 1 ? I(args, 0) : 0));
 }
 
-void F_SkeletonAnimationMix(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(F_SkeletonAnimationMix) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    skeleton->SetAnimationMix(ZQGetString(a, 0), ZQGetString(a, 1), F(a, 2));
-    Real(r, 1);
+    skeleton->SetAnimationMix(ZQGetString(args, 0), ZQGetString(args, 1), F(args, 2));
+    Real(result, 1);
 }
 
-void F_SkeletonClearAnimation(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, 0);
-    if (CSkeletonInstance* skeleton = Skeleton(self)) skeleton->ClearAnimation(I(a, 0));
+BUILTIN(F_SkeletonClearAnimation) {
+    Real(result, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) skeleton->ClearAnimation(I(args, 0));
 }
 
-void F_SkeletonGetDuration(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, 0);
-    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->GetDuration(ZQGetString(a, 0)));
+BUILTIN(F_SkeletonGetDuration) {
+    Real(result, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self))
+        Real(result, skeleton->GetDuration(ZQGetString(args, 0)));
 }
 
-void F_SkeletonGetFrames(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, 0);
-    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->GetFrames(ZQGetString(a, 0)));
+BUILTIN(F_SkeletonGetFrames) {
+    Real(result, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(result, skeleton->GetFrames(ZQGetString(args, 0)));
 }
 
-void F_SkeletonAnimationGetFrame(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, 0);
-    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->ImageIndex(I(a, 0)));
+BUILTIN(F_SkeletonAnimationGetFrame) {
+    Real(result, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(result, skeleton->ImageIndex(I(args, 0)));
 }
 
-void F_SkeletonAnimationSetFrame(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, 0);
-    if (CSkeletonInstance* skeleton = Skeleton(self)) skeleton->SetImageIndex(I(a, 0), F(a, 1));
+BUILTIN(F_SkeletonAnimationSetFrame) {
+    Real(result, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) skeleton->SetImageIndex(I(args, 0), F(args, 1));
 }
 
-void F_SkeletonSetSkin(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(F_SkeletonSetSkin) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    skeleton->SelectSkin(ZQGetString(a, 0));
-    Real(r, 1);
+    skeleton->SelectSkin(ZQGetString(args, 0));
+    Real(result, 1);
 }
 
-void F_SkeletonGetSkin(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+BUILTIN(F_SkeletonGetSkin) {
     CSkeletonInstance* skeleton = Skeleton(self);
-    Text(r, skeleton != nullptr ? skeleton->GetSkin() : nullptr);
+    Text(result, skeleton != nullptr ? skeleton->GetSkin() : nullptr);
 }
 
-void F_SkeletonSetAttachment(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(F_SkeletonSetAttachment) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
-    const char* slot = ZQGetString(a, 0);
+    const char* slot = ZQGetString(args, 0);
     if (skeleton == nullptr) return;
     const char* name = nullptr;
-    if (a[1].Kind() == VALUE_STRING) {
-        name = ZQGetString(a, 1);
-    } else if (const CSprite* sprite = Sprite_Data(I(a, 1))) {
+    if (args[1].Kind() == VALUE_STRING) {
+        name = ZQGetString(args, 1);
+    } else if (const CSprite* sprite = Sprite_Data(I(args, 1))) {
         // The attachment made from a sprite is kept under the sprite's name,
         // so setting the same sprite again reuses it.
         if (skeleton->FindAttachment(slot, sprite->m_name) == nullptr)
@@ -137,58 +138,59 @@ void F_SkeletonSetAttachment(RValue& r, CInstance* self, CInstance*, int, RValue
         name = sprite->m_name;
     }
     skeleton->SetAttachment(slot, name, false);
-    Real(r, 1);
+    Real(result, 1);
 }
 
-void F_SkeletonGetAttachment(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+BUILTIN(F_SkeletonGetAttachment) {
     CSkeletonInstance* skeleton = Skeleton(self);
-    Text(r, skeleton != nullptr ? skeleton->GetAttachment(ZQGetString(a, 0)) : nullptr);
+    Text(result, skeleton != nullptr ? skeleton->GetAttachment(ZQGetString(args, 0)) : nullptr);
 }
 
-void F_SkeletonCreateAttachment(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(F_SkeletonCreateAttachment) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    const CSprite* sprite = Sprite_Data(I(a, 1));
-    const int frame = I(a, 2);
+    const CSprite* sprite = Sprite_Data(I(args, 1));
+    const int frame = I(args, 2);
     if (sprite == nullptr || frame < 0) return;
-    skeleton->CreateAttachment(ZQGetString(a, 0), sprite, frame, F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
-    Real(r, 1);
+    skeleton->CreateAttachment(ZQGetString(args, 0), sprite, frame, F(args, 3), F(args, 4), F(args, 5),
+                               F(args, 6), F(args, 7));
+    Real(result, 1);
 }
 
-void F_SkeletonSetDrawCollision(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(F_SkeletonSetDrawCollision) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    skeleton->m_drawCollision = B(a, 0);
-    Real(r, 1);
+    skeleton->m_drawCollision = B(args, 0);
+    Real(result, 1);
 }
 
 template <bool (CSkeletonInstance::*Op)(const char*, int)>
-void BoneMap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
+BUILTIN(BoneMap) {
+    Real(result, -1);
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr) return;
-    Real(r, (skeleton->*Op)(ZQGetString(a, 0), I(a, 1)) ? 1 : 0);
+    Real(result, (skeleton->*Op)(ZQGetString(args, 0), I(args, 1)) ? 1 : 0);
 }
 
-void F_SkeletonGetMinmax(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+BUILTIN(F_SkeletonGetMinmax) {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     CSkeletonInstance* skeleton = Skeleton(self);
     if (skeleton == nullptr || !skeleton->GetBoundingBox(minX, minY, maxX, maxY))
         minX = minY = maxX = maxY = 0;
-    CreateArray(&r, 4, static_cast<double>(minX), static_cast<double>(minY), static_cast<double>(maxX),
+    CreateArray(&result, 4, static_cast<double>(minX), static_cast<double>(minY), static_cast<double>(maxX),
                 static_cast<double>(maxY));
 }
 
-void F_SkeletonGetNumBounds(RValue& r, CInstance* self, CInstance*, int, RValue*) {
-    Real(r, 0);
-    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(r, skeleton->GetNumBoundingBoxAttachments());
+BUILTIN(F_SkeletonGetNumBounds) {
+    Real(result, 0);
+    if (CSkeletonInstance* skeleton = Skeleton(self)) Real(result, skeleton->GetNumBoundingBoxAttachments());
 }
 
-void F_SkeletonGetBounds(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+BUILTIN(F_SkeletonGetBounds) {
     CSkeletonInstance* skeleton = Skeleton(self);
-    const int index = I(a, 0);
+    const int index = I(args, 0);
     const char* name = nullptr;
     int count = 0;
     if (skeleton != nullptr && skeleton->GetBoundingBoxAttachment(index, &name, &count, nullptr) &&
@@ -196,7 +198,7 @@ void F_SkeletonGetBounds(RValue& r, CInstance* self, CInstance*, int, RValue* a)
         std::vector<float> points(static_cast<size_t>(count) * 2);
         int again = count;
         if (skeleton->GetBoundingBoxAttachment(index, &name, &again, points.data()) && again == count) {
-            RValue* row = CreateArrayRow(&r, 2 * count + 2);
+            RValue* row = CreateArrayRow(&result, 2 * count + 2);
             if (row == nullptr) return;
             row[0] = RValue_Real(count);
             ZQSetString(&row[1], name);
@@ -204,28 +206,28 @@ void F_SkeletonGetBounds(RValue& r, CInstance* self, CInstance*, int, RValue* a)
             return;
         }
     }
-    CreateArrayValOrString(&r, 2, 0.0, static_cast<const char*>(nullptr), 0.0, "");
+    CreateArrayValOrString(&result, 2, 0.0, static_cast<const char*>(nullptr), 0.0, "");
 }
 
-void F_SkeletonDraw(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Real(r, -1);
-    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+BUILTIN(F_SkeletonDraw) {
+    Real(result, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(args, 0);
     if (sprite == nullptr) return;
-    sprite->Draw(ZQGetString(a, 1), ZQGetString(a, 2), I(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
-                 C(a, 9), F(a, 10), self);
+    sprite->Draw(ZQGetString(args, 1), ZQGetString(args, 2), I(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                 F(args, 7), F(args, 8), C(args, 9), F(args, 10), self);
 }
 
-void F_SkeletonDrawTime(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Real(r, -1);
-    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+BUILTIN(F_SkeletonDrawTime) {
+    Real(result, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(args, 0);
     if (sprite == nullptr) return;
-    sprite->DrawTime(ZQGetString(a, 1), ZQGetString(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                     F(a, 8), C(a, 9), F(a, 10));
+    sprite->DrawTime(ZQGetString(args, 1), ZQGetString(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                     F(args, 6), F(args, 7), F(args, 8), C(args, 9), F(args, 10));
 }
 
-void F_SkeletonDrawInstance(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Real(r, -1);
-    const int id = I(a, 0);
+BUILTIN(F_SkeletonDrawInstance) {
+    Real(result, -1);
+    const int id = I(args, 0);
     CInstance* inst = id >= 0 ? CInstance::Find(id) : nullptr;
     if (inst == nullptr) {
         dbg_csol->Output("skeleton_draw_instance: could not find specified instance %d\n", id);
@@ -238,15 +240,17 @@ void F_SkeletonDrawInstance(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     }
     const CSprite* data = Sprite_Data(inst->i_spriteindex);
     if (data == nullptr || data->m_kind != SPRITE_KIND_SKELETON || data->m_pSkeletonSprite == nullptr) return;
-    data->m_pSkeletonSprite->DrawFrame(skeleton, ZQGetString(a, 1), ZQGetString(a, 2), F(a, 3), F(a, 4),
-                                       F(a, 5), F(a, 6), F(a, 7), F(a, 8), C(a, 9), F(a, 10));
+    data->m_pSkeletonSprite->DrawFrame(skeleton, ZQGetString(args, 1), ZQGetString(args, 2), F(args, 3),
+                                       F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), C(args, 9),
+                                       F(args, 10));
 }
 
-void F_SkeletonDrawCollision(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Real(r, -1);
-    CSkeletonSprite* sprite = SkeletonSpriteArg(a, 0);
+BUILTIN(F_SkeletonDrawCollision) {
+    Real(result, -1);
+    CSkeletonSprite* sprite = SkeletonSpriteArg(args, 0);
     if (sprite == nullptr) return;
-    sprite->DrawCollision(ZQGetString(a, 1), I(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), C(a, 8));
+    sprite->DrawCollision(ZQGetString(args, 1), I(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                          F(args, 7), C(args, 8));
 }
 
 // The list built-ins: the sprite is checked first, then the list handle, and
@@ -267,14 +271,15 @@ void ListOf(RValue& r, RValue* a, const char* notSkeleton) {
     (sprite->*Fill)(list);
 }
 
-void F_SkeletonAnimationList(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    ListOf<&CSkeletonSprite::GetAnimationList>(r, a, "skeleton_animation_list: Sprite is not a Skeleton");
+BUILTIN(F_SkeletonAnimationList) {
+    ListOf<&CSkeletonSprite::GetAnimationList>(result, args,
+                                               "skeleton_animation_list: Sprite is not a Skeleton");
 }
-void F_SkeletonSkinList(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    ListOf<&CSkeletonSprite::GetSkinList>(r, a, "skeleton_skin_list: Sprite is not a Skeleton");
+BUILTIN(F_SkeletonSkinList) {
+    ListOf<&CSkeletonSprite::GetSkinList>(result, args, "skeleton_skin_list: Sprite is not a Skeleton");
 }
-void F_SkeletonSlotData(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    ListOf<&CSkeletonSprite::GetSlotData>(r, a, "skeleton_slot_map: Sprite is not a Skeleton");
+BUILTIN(F_SkeletonSlotData) {
+    ListOf<&CSkeletonSprite::GetSlotData>(result, args, "skeleton_slot_map: Sprite is not a Skeleton");
 }
 
 const BuiltinRow kRows[] = {

@@ -66,25 +66,25 @@ void ShowDebugMessage(const RValue& value) {
 
 // ---- events
 
-void F_EventPerform(RValue&, CInstance* self, CInstance* other, int, RValue* a) {
-    int type = ZQGetInt32(a, 0);
-    Perform_Event(self, other, type, ZQGetInt32(a, 1));
+BUILTIN(F_EventPerform) {
+    int type = ZQGetInt32(args, 0);
+    Perform_Event(self, other, type, ZQGetInt32(args, 1));
 }
 // A user number so large that its subtype would pass the 32-bit range names
 // no event (no object has that many), rather than wrapping to a small one.
-void F_EventUser(RValue&, CInstance* self, CInstance* other, int, RValue* a) {
-    int64_t subtype = static_cast<int64_t>(ZQGetInt32(a, 0)) + kUserEventBase;
+BUILTIN(F_EventUser) {
+    int64_t subtype = static_cast<int64_t>(ZQGetInt32(args, 0)) + kUserEventBase;
     Perform_Event(self, other, kEventOther, subtype > INT32_MAX ? INT32_MAX : static_cast<int>(subtype));
 }
-void F_EventObject(RValue&, CInstance* self, CInstance* other, int, RValue* a) {
-    int object = ZQGetInt32(a, 0);
-    int type = ZQGetInt32(a, 1);
-    Perform_Event_Object(self, other, object, type, ZQGetInt32(a, 2));
+BUILTIN(F_EventObject) {
+    int object = ZQGetInt32(args, 0);
+    int type = ZQGetInt32(args, 1);
+    Perform_Event_Object(self, other, object, type, ZQGetInt32(args, 2));
 }
 // Runs the parent's handler of the running event. Current_Object is the
 // object where the running handler was found, so inherited calls climb one
 // level at a time.
-void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) {
+BUILTIN(F_EventInherited) {
     CObjectVT* current = Object_Data(Current_Object);
     if (current == nullptr) return;
     int parent = current->m_parentIndex;
@@ -94,12 +94,12 @@ void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) 
 
 // ---- debug
 
-void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_ShowDebugMessage) {
     if (argc < 1) return;
-    ShowDebugMessage(a[0]);
+    ShowDebugMessage(args[0]);
 }
-void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    if (ZQGetBool(a, 0))
+BUILTIN(F_ShowDebugOverlay) {
+    if (ZQGetBool(args, 0))
         GraphicsPerf::ms_DisplayFlags |= 2;
     else
         GraphicsPerf::ms_DisplayFlags &= ~2;
@@ -107,8 +107,8 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int, RValue* a) {
 
 // Names compared as prefixes of these lengths, first match acting. Only the
 // first 6 characters of "DumpMemory" are compared, so "DumpMe..." dumps.
-void F_DebugEvent(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    const char* name = Name(a, 0);
+BUILTIN(F_DebugEvent) {
+    const char* name = Name(args, 0);
     memLogEvent("%s", name);
     if (std::strncmp(name, "DumpMemory", 6) == 0)
         MemoryManager::DumpMemory(stderr);
@@ -125,14 +125,14 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int, RValue* a) {
 
 // ---- alarms
 
-void F_AlarmSet(RValue&, CInstance* self, CInstance*, int, RValue* a) {
-    int index = ZQGetInt32(a, 0);
-    int steps = ZQGetInt32(a, 1);
+BUILTIN(F_AlarmSet) {
+    int index = ZQGetInt32(args, 0);
+    int steps = ZQGetInt32(args, 1);
     if (self != nullptr) self->SetTimer(index, steps);
 }
-void F_AlarmGet(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    int index = ZQGetInt32(a, 0);
-    ZQSetResultReal(r, self != nullptr ? self->GetTimer(index) : -1);
+BUILTIN(F_AlarmGet) {
+    int index = ZQGetInt32(args, 0);
+    ZQSetResultReal(result, self != nullptr ? self->GetTimer(index) : -1);
 }
 
 // ---- variables by name
@@ -182,30 +182,30 @@ CInstance* InstanceById(int id) {
     return id < 0 ? nullptr : CInstance::Find(id);
 }
 
-void F_VariableGlobalExists(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_VariableGlobalExists) {
     RValue value = RValue_Undefined();
-    bool exists = GlobalRead(Name(a, 0), &value);
+    bool exists = GlobalRead(Name(args, 0), &value);
     FREE_RValue(&value);
-    SetBool(r, exists);
+    SetBool(result, exists);
 }
-void F_VariableGlobalGet(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    GlobalRead(Name(a, 0), &r);
+BUILTIN(F_VariableGlobalGet) {
+    GlobalRead(Name(args, 0), &result);
 }
-void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_VariableGlobalSet) {
     if (argc < 2) return;
-    const char* name = Name(a, 0);
+    const char* name = Name(args, 0);
     int id = Variable_BuiltIn_Find(name);
     if (id >= 0) {
         if (id >= g_nStartGlobalVariables)
-            Variable_SetValue_Direct(g_pGlobal, id, ARRAY_INDEX_NO_INDEX, &a[1]);
+            Variable_SetValue_Direct(g_pGlobal, id, ARRAY_INDEX_NO_INDEX, &args[1]);
         return;
     }
     int slot = Code_Variable_FindAlloc_Slot_From_Name(g_pGlobal, name);
-    if (slot >= 0) Variable_Global_SetVar(slot + kUserVariableBase, ARRAY_INDEX_NO_INDEX, &a[1]);
+    if (slot >= 0) Variable_Global_SetVar(slot + kUserVariableBase, ARRAY_INDEX_NO_INDEX, &args[1]);
 }
-void F_VariableInstanceExists(RValue& r, CInstance* self, CInstance* other, int, RValue* a) {
-    int target = ZQGetInt32(a, 0);
-    const char* name = Name(a, 1);
+BUILTIN(F_VariableInstanceExists) {
+    int target = ZQGetInt32(args, 0);
+    const char* name = Name(args, 1);
     bool exists = false;
     for (WithObjIterator it(target, self, other, false); *it != nullptr && !exists; it.Next()) {
         CInstance* instance = *it;
@@ -214,40 +214,40 @@ void F_VariableInstanceExists(RValue& r, CInstance* self, CInstance* other, int,
         exists = InstanceRead(instance, name, &value);
         FREE_RValue(&value);
     }
-    SetBool(r, exists);
+    SetBool(result, exists);
 }
-void F_VariableInstanceGet(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    CInstance* instance = InstanceById(ZQGetInt32(a, 0));
-    if (instance != nullptr) InstanceRead(instance, Name(a, 1), &r);
+BUILTIN(F_VariableInstanceGet) {
+    CInstance* instance = InstanceById(ZQGetInt32(args, 0));
+    if (instance != nullptr) InstanceRead(instance, Name(args, 1), &result);
 }
-void F_VariableInstanceSet(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_VariableInstanceSet) {
     if (argc < 3) return;
-    CInstance* instance = InstanceById(ZQGetInt32(a, 0));
+    CInstance* instance = InstanceById(ZQGetInt32(args, 0));
     if (instance == nullptr) return;
-    const char* name = Name(a, 1);
+    const char* name = Name(args, 1);
     int id = Variable_BuiltIn_Find(name);
     if (id < 0) {
         int slot = Code_Variable_FindAlloc_Slot_From_Name(instance, name);
         if (slot < 0) return;
         id = slot + kUserVariableBase;
     }
-    Variable_SetValue_Direct(instance, id, ARRAY_INDEX_NO_INDEX, &a[2]);
+    Variable_SetValue_Direct(instance, id, ARRAY_INDEX_NO_INDEX, &args[2]);
 }
 // The names of the instance's on-demand variables that hold a value, in the
 // variable map's slot order. Variables in the slot array (those compiled
 // scripts declare) are not listed.
-void F_VariableInstanceGetNames(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    CInstance* instance = InstanceById(ZQGetInt32(a, 0));
-    r.pRefArray = ARRAY_RefAlloc(&r);
-    r.flags = 0;
-    r.kind = r.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
-    if (r.pRefArray == nullptr || instance == nullptr || instance->m_pVarMap == nullptr) return;
+BUILTIN(F_VariableInstanceGetNames) {
+    CInstance* instance = InstanceById(ZQGetInt32(args, 0));
+    result.pRefArray = ARRAY_RefAlloc(&result);
+    result.flags = 0;
+    result.kind = result.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
+    if (result.pRefArray == nullptr || instance == nullptr || instance->m_pVarMap == nullptr) return;
     int32_t next = 0;
     instance->m_pVarMap->ForEach([&](int slot, RValue* value) {
         if (value == nullptr || IsUnset(*value)) return;
         RValue name;
         ZQSetString(&name, Code_Variable_Find_Name(nullptr, -1, slot + kUserVariableBase));
-        SET_RValue_Array(&r, &name, next++);
+        SET_RValue_Array(&result, &name, next++);
         FREE_RValue(&name);
     });
 }

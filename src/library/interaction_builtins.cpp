@@ -62,8 +62,6 @@ void Interaction_Reset() {
 
 namespace {
 
-using Args = RValue*;
-
 void Real(RValue& r, double v) {
     ZQSetResultReal(r, v);
 }
@@ -110,8 +108,8 @@ void ReplaceCaption(const char* text) {
     splash_opt_caption = copy;
 }
 
-void F_SplashSetCaption(RValue&, CInstance*, CInstance*, int, Args a) {
-    ReplaceCaption(Text(a, 0));
+BUILTIN(F_SplashSetCaption) {
+    ReplaceCaption(Text(args, 0));
 }
 #define ZQ_BOOL_SETTING(handler, setting)                                                                    \
     BUILTIN(handler) {                                                                                       \
@@ -129,15 +127,15 @@ ZQ_BOOL_SETTING(F_SplashSetStopMouse, splash_opt_stop_mouse)
 ZQ_BOOL_SETTING(F_DeviceMouseDbclickEnable, g_fDoubleClickAsMbRight)
 #undef ZQ_BOOL_SETTING
 
-void F_SplashSetSize(RValue&, CInstance*, CInstance*, int, Args a) {
-    splash_opt_width = ZQGetInt32(a, 0);
-    splash_opt_height = ZQGetInt32(a, 1);
+BUILTIN(F_SplashSetSize) {
+    splash_opt_width = ZQGetInt32(args, 0);
+    splash_opt_height = ZQGetInt32(args, 1);
 }
-void F_SplashSetColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    splash_opt_backcol = static_cast<uint32_t>(ZQGetInt32(a, 0));
+BUILTIN(F_SplashSetColor) {
+    splash_opt_backcol = static_cast<uint32_t>(ZQGetInt32(args, 0));
 }
-void F_SplashSetScale(RValue&, CInstance*, CInstance*, int, Args a) {
-    splash_opt_scale = ZQGetReal(a, 0);
+BUILTIN(F_SplashSetScale) {
+    splash_opt_scale = ZQGetReal(args, 0);
 }
 
 void ShowVideo(const char* name, bool loop) {
@@ -152,37 +150,37 @@ void ShowText(const char* name, int delay) {
     if (!Splash_Show_Text(name, delay)) Error_Show_Action("Text file not found.", false);
     IO_Clear();
 }
-void F_SplashShowVideo(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    ShowVideo(name, ZQGetBool(a, 1));
+BUILTIN(F_SplashShowVideo) {
+    const char* name = Text(args, 0);
+    ShowVideo(name, ZQGetBool(args, 1));
 }
-void F_SplashShowImage(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    ShowImage(name, ZQGetInt32(a, 1));
+BUILTIN(F_SplashShowImage) {
+    const char* name = Text(args, 0);
+    ShowImage(name, ZQGetInt32(args, 1));
 }
-void F_SplashShowText(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    ShowText(name, ZQGetInt32(a, 1));
+BUILTIN(F_SplashShowText) {
+    const char* name = Text(args, 0);
+    ShowText(name, ZQGetInt32(args, 1));
 }
 void SetFull(bool full) {
     splash_opt_fullscreen = full;
     splash_opt_inmain = !full;
 }
-void F_ShowImage(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    SetFull(ZQGetBool(a, 1));
-    ShowImage(name, ZQGetInt32(a, 2));
+BUILTIN(F_ShowImage) {
+    const char* name = Text(args, 0);
+    SetFull(ZQGetBool(args, 1));
+    ShowImage(name, ZQGetInt32(args, 2));
 }
-void F_ShowVideo(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    SetFull(ZQGetBool(a, 1));
-    ShowVideo(name, ZQGetBool(a, 2));
+BUILTIN(F_ShowVideo) {
+    const char* name = Text(args, 0);
+    SetFull(ZQGetBool(args, 1));
+    ShowVideo(name, ZQGetBool(args, 2));
 }
-void F_ShowText(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    SetFull(ZQGetBool(a, 1));
-    splash_opt_backcol = static_cast<uint32_t>(ZQGetInt32(a, 2));
-    ShowText(name, ZQGetInt32(a, 3));
+BUILTIN(F_ShowText) {
+    const char* name = Text(args, 0);
+    SetFull(ZQGetBool(args, 1));
+    splash_opt_backcol = static_cast<uint32_t>(ZQGetInt32(args, 2));
+    ShowText(name, ZQGetInt32(args, 3));
 }
 
 // ---- dialogs
@@ -192,73 +190,73 @@ void TagForDebugger(const char* tag) {
     if (g_isNimbar && !g_DebugBuild) Debug_AddTag(tag);
 }
 
-void F_ShowMessage(RValue&, CInstance*, CInstance*, int, Args a) {
-    const DialogText text(&a[0]);
+BUILTIN(F_ShowMessage) {
+    const DialogText text(&args[0]);
     TagForDebugger("Show modal dialog");
     ShowMessage(text.c_str());
     IO_Clear();
 }
-void F_ShowQuestion(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const DialogText text(&a[0]);
+BUILTIN(F_ShowQuestion) {
+    const DialogText text(&args[0]);
     TagForDebugger("Show modal dialog");
     const int yes = InputQuery_Question(Caption(), text.c_str());
-    Real(r, yes != 0 ? 1.0 : 0.0);
+    Real(result, yes != 0 ? 1.0 : 0.0);
     IO_Clear();
 }
-void F_ShowMessageAsync(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const DialogText text(&a[0]);
-    Real(r, InputQuery_ShowMessageASync(Caption(), text.c_str()));
+BUILTIN(F_ShowMessageAsync) {
+    const DialogText text(&args[0]);
+    Real(result, InputQuery_ShowMessageASync(Caption(), text.c_str()));
     IO_Clear();
 }
-void F_ShowQuestionAsync(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const DialogText text(&a[0]);
-    Real(r, InputQuery_QuestionAsync(Caption(), text.c_str()));
+BUILTIN(F_ShowQuestionAsync) {
+    const DialogText text(&args[0]);
+    Real(result, InputQuery_QuestionAsync(Caption(), text.c_str()));
     IO_Clear();
 }
-void F_GetString(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* prompt = Text(a, 0);
-    const DialogText def(&a[1]);
+BUILTIN(F_GetString) {
+    const char* prompt = Text(args, 0);
+    const DialogText def(&args[1]);
     char* entered = nullptr;
     InputQuery_Input(Caption(), prompt, def.c_str(), &entered);
-    ZQCreateString(&r, entered != nullptr ? entered : "");
+    ZQCreateString(&result, entered != nullptr ? entered : "");
     ZQ_Free(entered);
     IO_Clear();
 }
-void F_GetInteger(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* prompt = Text(a, 0);
-    const DialogText def(&a[1]);
+BUILTIN(F_GetInteger) {
+    const char* prompt = Text(args, 0);
+    const DialogText def(&args[1]);
     char* entered = nullptr;
     InputQuery_Input(Caption(), prompt, def.c_str(), &entered);
-    Real(r, entered != nullptr ? std::strtod(entered, nullptr) : 0.0);
+    Real(result, entered != nullptr ? std::strtod(entered, nullptr) : 0.0);
     ZQ_Free(entered);
     IO_Clear();
 }
-void F_GetStringAsync(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* prompt = Text(a, 0);
-    const DialogText def(&a[1]);
-    Real(r, InputQuery_InputAsync(Caption(), prompt, def.c_str()));
+BUILTIN(F_GetStringAsync) {
+    const char* prompt = Text(args, 0);
+    const DialogText def(&args[1]);
+    Real(result, InputQuery_InputAsync(Caption(), prompt, def.c_str()));
 }
-void F_GetLoginAsync(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* user = Text(a, 0);
-    Real(r, InputQuery_LoginASync(user, Text(a, 1)));
+BUILTIN(F_GetLoginAsync) {
+    const char* user = Text(args, 0);
+    Real(result, InputQuery_LoginASync(user, Text(args, 1)));
 }
-void F_ShowError(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* message = Text(a, 0);
-    Error_Show_Action(message, ZQGetBool(a, 1));
+BUILTIN(F_ShowError) {
+    const char* message = Text(args, 0);
+    Error_Show_Action(message, ZQGetBool(args, 1));
     TagForDebugger("Show error");
 }
-void F_ShowMessageExt(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* text = Text(a, 0);
-    const char* b1 = Text(a, 1);
-    const char* b2 = Text(a, 2);
-    Real(r, Message_ShowMessage(text, b1, b2, Text(a, 3)));
+BUILTIN(F_ShowMessageExt) {
+    const char* text = Text(args, 0);
+    const char* b1 = Text(args, 1);
+    const char* b2 = Text(args, 2);
+    Real(result, Message_ShowMessage(text, b1, b2, Text(args, 3)));
     IO_Clear();
 }
-void F_MessageBackground(RValue&, CInstance*, CInstance*, int, Args a) {
-    Message_SetBackground(ZQGetInt32(a, 0));
+BUILTIN(F_MessageBackground) {
+    Message_SetBackground(ZQGetInt32(args, 0));
 }
-void F_MessageButton(RValue&, CInstance*, CInstance*, int, Args a) {
-    Message_SetButtonSprite(ZQGetInt32(a, 0));
+BUILTIN(F_MessageButton) {
+    Message_SetButtonSprite(ZQGetInt32(args, 0));
 }
 
 // A chosen path may be written (save panel) or read (open panel) from then on.
@@ -269,35 +267,35 @@ void FileDialog(RValue& r, char* chosen, bool save) {
     ZQ_Free(chosen);
     IO_Clear();
 }
-void F_GetOpenFilename(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* filter = Text(a, 0);
-    FileDialog(r, ZQGetOpenFileName(filter, Text(a, 1), nullptr, nullptr), false);
+BUILTIN(F_GetOpenFilename) {
+    const char* filter = Text(args, 0);
+    FileDialog(result, ZQGetOpenFileName(filter, Text(args, 1), nullptr, nullptr), false);
 }
-void F_GetSaveFilename(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* filter = Text(a, 0);
-    FileDialog(r, ZQGetSaveFileName(filter, Text(a, 1), nullptr, nullptr), true);
+BUILTIN(F_GetSaveFilename) {
+    const char* filter = Text(args, 0);
+    FileDialog(result, ZQGetSaveFileName(filter, Text(args, 1), nullptr, nullptr), true);
 }
-void F_GetOpenFilenameExt(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* filter = Text(a, 0);
-    const char* name = Text(a, 1);
-    const char* folder = Text(a, 2);
-    FileDialog(r, ZQGetOpenFileName(filter, name, folder, Text(a, 3)), false);
+BUILTIN(F_GetOpenFilenameExt) {
+    const char* filter = Text(args, 0);
+    const char* name = Text(args, 1);
+    const char* folder = Text(args, 2);
+    FileDialog(result, ZQGetOpenFileName(filter, name, folder, Text(args, 3)), false);
 }
-void F_GetSaveFilenameExt(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* filter = Text(a, 0);
-    const char* name = Text(a, 1);
-    const char* folder = Text(a, 2);
-    FileDialog(r, ZQGetSaveFileName(filter, name, folder, Text(a, 3)), true);
+BUILTIN(F_GetSaveFilenameExt) {
+    const char* filter = Text(args, 0);
+    const char* name = Text(args, 1);
+    const char* folder = Text(args, 2);
+    FileDialog(result, ZQGetSaveFileName(filter, name, folder, Text(args, 3)), true);
 }
 
 // ---- not on this platform: a console line, and a fixed answer
 
 enum class Answer { Undefined, Zero, Empty };
 template <const char* kLine, Answer kAnswer, bool kClear>
-void NotSupported(RValue& r, CInstance*, CInstance*, int, Args) {
+BUILTIN(NotSupported) {
     dbg_csol->Output("%s", kLine);
-    if (kAnswer == Answer::Zero) Real(r, 0.0);
-    if (kAnswer == Answer::Empty) ZQCreateString(&r, "");
+    if (kAnswer == Answer::Zero) Real(result, 0.0);
+    if (kAnswer == Answer::Empty) ZQCreateString(&result, "");
     if (kClear) IO_Clear();
 }
 constexpr char kShowInfo[] = "show_info(str) not supported\n";
@@ -317,55 +315,55 @@ constexpr char kGetColor[] = "get_color(def) is not implemented\n";
 constexpr char kGetDirectory[] = "get_directory(dname) not implemented.\n";
 constexpr char kGetDirectoryAlt[] = "get_directory_alt(capt,root) not implemented.\n";
 
-void F_Nothing(RValue&, CInstance*, CInstance*, int, Args) {}
+BUILTIN(F_Nothing) {}
 
 // ---- highscores
 
-void F_HighscoreShow(RValue&, CInstance*, CInstance*, int, Args a) {
-    HighScore_Show(ZQGetInt32(a, 0));
+BUILTIN(F_HighscoreShow) {
+    HighScore_Show(ZQGetInt32(args, 0));
     IO_Clear();
 }
-void F_HighscoreShowExt(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int score = ZQGetInt32(a, 0);
-    HighScore_SetBackground(ZQGetInt32(a, 1));
-    HighScore_SetBorder(ZQGetBool(a, 2));
-    const int c1 = ZQGetInt32(a, 3);
-    const int c2 = ZQGetInt32(a, 4);
+BUILTIN(F_HighscoreShowExt) {
+    const int score = ZQGetInt32(args, 0);
+    HighScore_SetBackground(ZQGetInt32(args, 1));
+    HighScore_SetBorder(ZQGetBool(args, 2));
+    const int c1 = ZQGetInt32(args, 3);
+    const int c2 = ZQGetInt32(args, 4);
     HighScore_SetColors(0, c1, c2);
-    const char* font = Text(a, 5);
-    HighScore_SetFont(font, ZQGetInt32(a, 6));
+    const char* font = Text(args, 5);
+    HighScore_SetFont(font, ZQGetInt32(args, 6));
     HighScore_Show(score);
     IO_Clear();
 }
-void F_HighscoreSetBackground(RValue&, CInstance*, CInstance*, int, Args a) {
-    HighScore_SetBackground(ZQGetInt32(a, 0));
+BUILTIN(F_HighscoreSetBackground) {
+    HighScore_SetBackground(ZQGetInt32(args, 0));
 }
-void F_HighscoreSetBorder(RValue&, CInstance*, CInstance*, int, Args a) {
-    HighScore_SetBorder(ZQGetBool(a, 0));
+BUILTIN(F_HighscoreSetBorder) {
+    HighScore_SetBorder(ZQGetBool(args, 0));
 }
-void F_HighscoreSetColors(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int back = ZQGetInt32(a, 0);
-    const int c1 = ZQGetInt32(a, 1);
-    HighScore_SetColors(back, c1, ZQGetInt32(a, 2));
+BUILTIN(F_HighscoreSetColors) {
+    const int back = ZQGetInt32(args, 0);
+    const int c1 = ZQGetInt32(args, 1);
+    HighScore_SetColors(back, c1, ZQGetInt32(args, 2));
 }
-void F_HighscoreSetFont(RValue&, CInstance*, CInstance*, int, Args a) {
-    if ((a[0].kind & MASK_KIND_RVALUE) != VALUE_STRING) return;
-    const char* name = Text(a, 0);
-    HighScore_SetFont(name, ZQGetInt32(a, 1));
+BUILTIN(F_HighscoreSetFont) {
+    if ((args[0].kind & MASK_KIND_RVALUE) != VALUE_STRING) return;
+    const char* name = Text(args, 0);
+    HighScore_SetFont(name, ZQGetInt32(args, 1));
 }
-void F_HighscoreSetStrings(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* caption = Text(a, 0);
-    const char* nobody = Text(a, 1);
-    HighScore_SetStrings(caption, nobody, Text(a, 2));
+BUILTIN(F_HighscoreSetStrings) {
+    const char* caption = Text(args, 0);
+    const char* nobody = Text(args, 1);
+    HighScore_SetStrings(caption, nobody, Text(args, 2));
 }
-void F_HighscoreClear(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_HighscoreClear) {
     HighScore_Clear();
 }
-void F_HighscoreAdd(RValue&, CInstance*, CInstance*, int, Args a) {
-    const char* name = Text(a, 0);
-    HighScore_Add(name, ZQGetInt32(a, 1));
+BUILTIN(F_HighscoreAdd) {
+    const char* name = Text(args, 0);
+    HighScore_Add(name, ZQGetInt32(args, 1));
 }
-void F_HighscoreAddCurrent(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_HighscoreAddCurrent) {
     HighScore_Add("DEFAULT", Score);
     IO_Clear();
 }
@@ -374,20 +372,20 @@ void F_HighscoreAddCurrent(RValue&, CInstance*, CInstance*, int, Args) {
 bool EntryInRange(int n) {
     return n >= 1 && n <= 10;
 }
-void F_HighscoreValue(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const int n = ZQGetInt32(a, 0);
-    Real(r, EntryInRange(n) ? HighScore_Value(n) : 0.0);
+BUILTIN(F_HighscoreValue) {
+    const int n = ZQGetInt32(args, 0);
+    Real(result, EntryInRange(n) ? HighScore_Value(n) : 0.0);
 }
-void F_HighscoreName(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const int n = ZQGetInt32(a, 0);
+BUILTIN(F_HighscoreName) {
+    const int n = ZQGetInt32(args, 0);
     const char* name = EntryInRange(n) ? HighScore_Name(n) : nullptr;
-    ZQCreateString(&r, name != nullptr ? name : "");
+    ZQCreateString(&result, name != nullptr ? name : "");
 }
-void F_DrawHighscore(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int x1 = ZQGetInt32(a, 0);
-    const int y1 = ZQGetInt32(a, 1);
-    const int x2 = ZQGetInt32(a, 2);
-    const int y2 = ZQGetInt32(a, 3);
+BUILTIN(F_DrawHighscore) {
+    const int x1 = ZQGetInt32(args, 0);
+    const int y1 = ZQGetInt32(args, 1);
+    const int x2 = ZQGetInt32(args, 2);
+    const int y2 = ZQGetInt32(args, 3);
     const int step = (y2 - y1) / 10;
     int y = y1;
     for (int n = 1; n <= 10; ++n) {
@@ -413,33 +411,33 @@ int KeyRule(const uint8_t* flags, int key) {
     return key >= 2 && key < kIOKeyCount && flags[key] != 0 ? 1 : 0;
 }
 
-void F_KeyboardCheck(RValue& r, CInstance*, CInstance*, int, Args a) {
-    Real(r, KeyRule(_IO_KeyDown, ZQGetInt32(a, 0)));
+BUILTIN(F_KeyboardCheck) {
+    Real(result, KeyRule(_IO_KeyDown, ZQGetInt32(args, 0)));
 }
-void F_KeyboardCheckPressed(RValue& r, CInstance*, CInstance*, int, Args a) {
-    Real(r, KeyRule(_IO_KeyPressed, ZQGetInt32(a, 0)));
+BUILTIN(F_KeyboardCheckPressed) {
+    Real(result, KeyRule(_IO_KeyPressed, ZQGetInt32(args, 0)));
 }
-void F_KeyboardCheckReleased(RValue& r, CInstance*, CInstance*, int, Args a) {
-    Real(r, KeyRule(_IO_KeyReleased, ZQGetInt32(a, 0)));
+BUILTIN(F_KeyboardCheckReleased) {
+    Real(result, KeyRule(_IO_KeyReleased, ZQGetInt32(args, 0)));
 }
-void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, Args a) {
-    Interaction_FakeKeyDown(ZQGetInt32(a, 0));
+BUILTIN(F_KeyboardKeyPress) {
+    Interaction_FakeKeyDown(ZQGetInt32(args, 0));
 }
-void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, Args a) {
-    Interaction_FakeKeyUp(ZQGetInt32(a, 0));
+BUILTIN(F_KeyboardKeyRelease) {
+    Interaction_FakeKeyUp(ZQGetInt32(args, 0));
 }
-void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int key = ZQGetInt32(a, 0);
-    IO_Keymap_Set(key, ZQGetInt32(a, 1));
+BUILTIN(F_KeyboardSetMap) {
+    const int key = ZQGetInt32(args, 0);
+    IO_Keymap_Set(key, ZQGetInt32(args, 1));
 }
-void F_KeyboardGetMap(RValue& r, CInstance*, CInstance*, int, Args a) {
-    Real(r, IO_Keymap_Get(ZQGetInt32(a, 0)));
+BUILTIN(F_KeyboardGetMap) {
+    Real(result, IO_Keymap_Get(ZQGetInt32(args, 0)));
 }
-void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_KeyboardUnsetMap) {
     IO_Keymap_Clear();
 }
-void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int key = ZQGetInt32(a, 0);
+BUILTIN(F_KeyboardClear) {
+    const int key = ZQGetInt32(args, 0);
     ProcessMessages();
     IO_Key_Clear(key);
 }
@@ -455,23 +453,23 @@ int ButtonRule(bool (*flag)(int, int), int button, int device) {
     return button >= 1 && button <= kIOMouseButtons && flag(button, device) ? 1 : 0;
 }
 
-void F_MouseCheckButton(RValue& r, CInstance* self, CInstance* other, int, Args a) {
-    F_CheckMouseButton_Common(r, self, other, ZQGetInt32(a, 0), 0);
+BUILTIN(F_MouseCheckButton) {
+    F_CheckMouseButton_Common(result, self, other, ZQGetInt32(args, 0), 0);
 }
-void F_MouseCheckButtonPressed(RValue& r, CInstance* self, CInstance* other, int, Args a) {
-    F_CheckMouseButtonPressed_Common(r, self, other, ZQGetInt32(a, 0), 0);
+BUILTIN(F_MouseCheckButtonPressed) {
+    F_CheckMouseButtonPressed_Common(result, self, other, ZQGetInt32(args, 0), 0);
 }
-void F_MouseCheckButtonReleased(RValue& r, CInstance* self, CInstance* other, int, Args a) {
-    F_CheckMouseButtonReleased_Common(r, self, other, ZQGetInt32(a, 0), 0);
+BUILTIN(F_MouseCheckButtonReleased) {
+    F_CheckMouseButtonReleased_Common(result, self, other, ZQGetInt32(args, 0), 0);
 }
-void F_MouseWheelUp(RValue& r, CInstance*, CInstance*, int, Args) {
-    Real(r, IO_Wheel_Up(0) ? 1.0 : 0.0);
+BUILTIN(F_MouseWheelUp) {
+    Real(result, IO_Wheel_Up(0) ? 1.0 : 0.0);
 }
-void F_MouseWheelDown(RValue& r, CInstance*, CInstance*, int, Args) {
-    Real(r, IO_Wheel_Down(0) ? 1.0 : 0.0);
+BUILTIN(F_MouseWheelDown) {
+    Real(result, IO_Wheel_Down(0) ? 1.0 : 0.0);
 }
-void F_MouseClear(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int button = ZQGetInt32(a, 0);
+BUILTIN(F_MouseClear) {
+    const int button = ZQGetInt32(args, 0);
     ProcessMessages();
     if (button == -1) {
         for (int b = 1; b <= kIOMouseButtons; ++b) IO_Button_Clear(b, 0);
@@ -479,11 +477,11 @@ void F_MouseClear(RValue&, CInstance*, CInstance*, int, Args a) {
         IO_Button_Clear(button, 0);
     }
 }
-void F_IoClear(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_IoClear) {
     ProcessMessages();
     IO_Clear();
 }
-void F_IoHandle(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_IoHandle) {
     ProcessMessages();
 }
 

@@ -64,83 +64,83 @@ void PickExtreme(RValue& result, int argc, Get get) {
     RValue_MoveInto(&result, &copy);
 }
 
-void F_Abs(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::fabs(ZQGetReal(a, 0)));
+BUILTIN(F_Abs) {
+    SetReal(result, std::fabs(ZQGetReal(args, 0)));
 }
 // Rounds half to even. Within the 32-bit range the result is that integer;
 // beyond it the rounded real itself (a script rounding 3e9 gets 3e9).
-void F_Round(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double x = ZQGetReal(a, 0);
+BUILTIN(F_Round) {
+    double x = ZQGetReal(args, 0);
     double rounded = std::nearbyint(x);
     if (rounded >= -2147483648.0 && rounded <= 2147483647.0)
-        SetReal(r, RealRoundToInt32(x));
+        SetReal(result, RealRoundToInt32(x));
     else
-        SetReal(r, rounded);
+        SetReal(result, rounded);
 }
-void F_Floor(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::floor(ZQGetReal(a, 0)));
+BUILTIN(F_Floor) {
+    SetReal(result, std::floor(ZQGetReal(args, 0)));
 }
-void F_Ceil(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::ceil(ZQGetReal(a, 0)));
+BUILTIN(F_Ceil) {
+    SetReal(result, std::ceil(ZQGetReal(args, 0)));
 }
-void F_Sign(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQVTL_sign(ZQGetReal(a, 0)));
+BUILTIN(F_Sign) {
+    SetReal(result, ZQVTL_sign(ZQGetReal(args, 0)));
 }
-void F_Frac(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_Frac) {
     double whole;
-    SetReal(r, std::modf(ZQGetReal(a, 0), &whole));
+    SetReal(result, std::modf(ZQGetReal(args, 0), &whole));
 }
-void F_Sqrt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double x = ZQGetReal(a, 0);
+BUILTIN(F_Sqrt) {
+    double x = ZQGetReal(args, 0);
     if (x < 0.0 || std::isnan(x)) {
         Error_Show_Action("Cannot apply sqrt to negative number.", false);
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
-    SetReal(r, std::sqrt(x));
+    SetReal(result, std::sqrt(x));
 }
-void F_Sqr(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double x = ZQGetReal(a, 0);
-    SetReal(r, x * x);
+BUILTIN(F_Sqr) {
+    double x = ZQGetReal(args, 0);
+    SetReal(result, x * x);
 }
-void F_Exp(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::exp(ZQGetReal(a, 0)));
+BUILTIN(F_Exp) {
+    SetReal(result, std::exp(ZQGetReal(args, 0)));
 }
-void F_Ln(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::log(ZQGetReal(a, 0)));
+BUILTIN(F_Ln) {
+    SetReal(result, std::log(ZQGetReal(args, 0)));
 }
-void F_Log2(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::log(ZQGetReal(a, 0)) * kOneOverLn2);
+BUILTIN(F_Log2) {
+    SetReal(result, std::log(ZQGetReal(args, 0)) * kOneOverLn2);
 }
-void F_Log10(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, std::log10(ZQGetReal(a, 0)));
+BUILTIN(F_Log10) {
+    SetReal(result, std::log10(ZQGetReal(args, 0)));
 }
-void F_Power(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double x = ZQGetReal(a, 0);
-    SetReal(r, std::pow(x, ZQGetReal(a, 1)));
+BUILTIN(F_Power) {
+    double x = ZQGetReal(args, 0);
+    SetReal(result, std::pow(x, ZQGetReal(args, 1)));
 }
-void F_LogN(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double n = ZQGetReal(a, 0);
-    SetReal(r, std::log(ZQGetReal(a, 1)) / std::log(n));
+BUILTIN(F_LogN) {
+    double n = ZQGetReal(args, 0);
+    SetReal(result, std::log(ZQGetReal(args, 1)) / std::log(n));
 }
 
-void F_Sin(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::sin(ZQGetFloat(a, 0))));
+BUILTIN(F_Sin) {
+    SetReal(result, Snap(std::sin(ZQGetFloat(args, 0))));
 }
-void F_Cos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::cos(ZQGetFloat(a, 0))));
+BUILTIN(F_Cos) {
+    SetReal(result, Snap(std::cos(ZQGetFloat(args, 0))));
 }
-void F_Tan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::tan(ZQGetFloat(a, 0))));
+BUILTIN(F_Tan) {
+    SetReal(result, Snap(std::tan(ZQGetFloat(args, 0))));
 }
-void F_DSin(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::sin(ZQGetFloat(a, 0) * kDegToRadF)));
+BUILTIN(F_DSin) {
+    SetReal(result, Snap(std::sin(ZQGetFloat(args, 0) * kDegToRadF)));
 }
-void F_DCos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::cos(ZQGetFloat(a, 0) * kDegToRadF)));
+BUILTIN(F_DCos) {
+    SetReal(result, Snap(std::cos(ZQGetFloat(args, 0) * kDegToRadF)));
 }
-void F_DTan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::tan(ZQGetFloat(a, 0) * kDegToRadF)));
+BUILTIN(F_DTan) {
+    SetReal(result, Snap(std::tan(ZQGetFloat(args, 0) * kDegToRadF)));
 }
 
 // The arc functions' domain check: outside [-1, 1] or NaN reports and gives 0.
@@ -152,140 +152,144 @@ bool ArcArgument(const RValue* a, const char* message, float* x) {
     }
     return true;
 }
-void F_ArcSin(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_ArcSin) {
     float x;
-    SetReal(r, ArcArgument(a, "Error in function arcsin().", &x) ? Snap(std::asin(x)) : 0.0f);
+    SetReal(result, ArcArgument(args, "Error in function arcsin().", &x) ? Snap(std::asin(x)) : 0.0f);
 }
-void F_ArcCos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_ArcCos) {
     float x;
-    SetReal(r, ArcArgument(a, "Error in function arccos().", &x) ? Snap(std::acos(x)) : 0.0f);
+    SetReal(result, ArcArgument(args, "Error in function arccos().", &x) ? Snap(std::acos(x)) : 0.0f);
 }
-void F_DArcSin(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_DArcSin) {
     float x;
-    SetReal(r, ArcArgument(a, "Error in function arcsin().", &x) ? Snap(std::asin(x) * kRadToDegF) : 0.0f);
+    SetReal(result,
+            ArcArgument(args, "Error in function arcsin().", &x) ? Snap(std::asin(x) * kRadToDegF) : 0.0f);
 }
-void F_DArcCos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+BUILTIN(F_DArcCos) {
     float x;
-    SetReal(r, ArcArgument(a, "Error in function arccos().", &x) ? Snap(std::acos(x) * kRadToDegF) : 0.0f);
+    SetReal(result,
+            ArcArgument(args, "Error in function arccos().", &x) ? Snap(std::acos(x) * kRadToDegF) : 0.0f);
 }
-void F_ArcTan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::atan(ZQGetFloat(a, 0))));
+BUILTIN(F_ArcTan) {
+    SetReal(result, Snap(std::atan(ZQGetFloat(args, 0))));
 }
-void F_DArcTan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Snap(std::atan(ZQGetFloat(a, 0)) * kRadToDegF));
+BUILTIN(F_DArcTan) {
+    SetReal(result, Snap(std::atan(ZQGetFloat(args, 0)) * kRadToDegF));
 }
-void F_ArcTan2(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float y = ZQGetFloat(a, 0);
-    SetReal(r, Snap(std::atan2(y, ZQGetFloat(a, 1))));
+BUILTIN(F_ArcTan2) {
+    float y = ZQGetFloat(args, 0);
+    SetReal(result, Snap(std::atan2(y, ZQGetFloat(args, 1))));
 }
-void F_DArcTan2(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float y = ZQGetFloat(a, 0);
-    SetReal(r, Snap(std::atan2(y, ZQGetFloat(a, 1)) * kRadToDegF));
+BUILTIN(F_DArcTan2) {
+    float y = ZQGetFloat(args, 0);
+    SetReal(result, Snap(std::atan2(y, ZQGetFloat(args, 1)) * kRadToDegF));
 }
-void F_DegToRad(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQGetReal(a, 0) * kDegToRad);
+BUILTIN(F_DegToRad) {
+    SetReal(result, ZQGetReal(args, 0) * kDegToRad);
 }
-void F_RadToDeg(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQGetReal(a, 0) * kRadToDeg);
+BUILTIN(F_RadToDeg) {
+    SetReal(result, ZQGetReal(args, 0) * kRadToDeg);
 }
 
-void F_Min(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    PickExtreme<false>(r, argc, [a](int i) { return static_cast<const RValue*>(&a[i]); });
+BUILTIN(F_Min) {
+    PickExtreme<false>(result, argc, [args](int i) { return static_cast<const RValue*>(&args[i]); });
 }
-void F_Max(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    PickExtreme<true>(r, argc, [a](int i) { return static_cast<const RValue*>(&a[i]); });
+BUILTIN(F_Max) {
+    PickExtreme<true>(result, argc, [args](int i) { return static_cast<const RValue*>(&args[i]); });
 }
-void F_Min3(RValue& r, CInstance* self, CInstance* other, int argc, RValue* a) {
-    F_Min(r, self, other, argc, a);
+BUILTIN(F_Min3) {
+    F_Min(result, self, other, argc, args);
 }
-void F_Max3(RValue& r, CInstance* self, CInstance* other, int argc, RValue* a) {
-    F_Max(r, self, other, argc, a);
+BUILTIN(F_Max3) {
+    F_Max(result, self, other, argc, args);
 }
-void F_Mean(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_Mean) {
     if (argc <= 0) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
     double sum = 0.0;
-    for (int i = 0; i < argc; ++i) sum += ZQGetReal(a, i);
-    SetReal(r, sum / argc);
+    for (int i = 0; i < argc; ++i) sum += ZQGetReal(args, i);
+    SetReal(result, sum / argc);
 }
 // The upper middle of the sorted values. NaN sorts after every number so that
 // the ordering stays strict and weak (a comparison that called NaN equal to
 // everything would let the sort run out of bounds).
-void F_Median(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_Median) {
     if (argc <= 0) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
     std::vector<double> values(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) values[static_cast<size_t>(i)] = ZQGetReal(a, i);
+    for (int i = 0; i < argc; ++i) values[static_cast<size_t>(i)] = ZQGetReal(args, i);
     auto less = [](double x, double y) { return x < y || (!std::isnan(x) && std::isnan(y)); };
     auto middle = values.begin() + argc / 2;
     std::nth_element(values.begin(), middle, values.end(), less);
-    SetReal(r, *middle);
+    SetReal(result, *middle);
 }
-void F_Clamp(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double x = ZQGetReal(a, 0);
-    double low = ZQGetReal(a, 1);
-    double high = ZQGetReal(a, 2);
+BUILTIN(F_Clamp) {
+    double x = ZQGetReal(args, 0);
+    double low = ZQGetReal(args, 1);
+    double high = ZQGetReal(args, 2);
     double t = low > x ? low : x;
-    SetReal(r, !(t < high) ? high : t);
+    SetReal(result, !(t < high) ? high : t);
 }
-void F_Lerp(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double from = ZQGetReal(a, 0);
-    double to = ZQGetReal(a, 1);
-    SetReal(r, (to - from) * ZQGetReal(a, 2) + from);
+BUILTIN(F_Lerp) {
+    double from = ZQGetReal(args, 0);
+    double to = ZQGetReal(args, 1);
+    SetReal(result, (to - from) * ZQGetReal(args, 2) + from);
 }
-void F_MathGetEpsilon(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, g_VTLMathEpsilon);
+BUILTIN(F_MathGetEpsilon) {
+    SetReal(result, g_VTLMathEpsilon);
 }
 
-void F_PointDistance(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float dx = ZQGetFloat(a, 2) - ZQGetFloat(a, 0);
-    float dy = ZQGetFloat(a, 3) - ZQGetFloat(a, 1);
-    SetReal(r, std::sqrt(dx * dx + dy * dy));
+BUILTIN(F_PointDistance) {
+    float dx = ZQGetFloat(args, 2) - ZQGetFloat(args, 0);
+    float dy = ZQGetFloat(args, 3) - ZQGetFloat(args, 1);
+    SetReal(result, std::sqrt(dx * dx + dy * dy));
 }
-void F_PointDistance_3D(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float dx = ZQGetFloat(a, 3) - ZQGetFloat(a, 0);
-    float dy = ZQGetFloat(a, 4) - ZQGetFloat(a, 1);
-    float dz = ZQGetFloat(a, 5) - ZQGetFloat(a, 2);
-    SetReal(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+BUILTIN(F_PointDistance_3D) {
+    float dx = ZQGetFloat(args, 3) - ZQGetFloat(args, 0);
+    float dy = ZQGetFloat(args, 4) - ZQGetFloat(args, 1);
+    float dz = ZQGetFloat(args, 5) - ZQGetFloat(args, 2);
+    SetReal(result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
-void F_PointDirection(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Math_PointDirection(ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3)));
+BUILTIN(F_PointDirection) {
+    SetReal(result, Math_PointDirection(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                        ZQGetFloat(args, 3)));
 }
-void F_LengthDirX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Math_LengthDirX(ZQGetFloat(a, 0), ZQGetFloat(a, 1)));
+BUILTIN(F_LengthDirX) {
+    SetReal(result, Math_LengthDirX(ZQGetFloat(args, 0), ZQGetFloat(args, 1)));
 }
-void F_LengthDirY(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Math_LengthDirY(ZQGetFloat(a, 0), ZQGetFloat(a, 1)));
+BUILTIN(F_LengthDirY) {
+    SetReal(result, Math_LengthDirY(ZQGetFloat(args, 0), ZQGetFloat(args, 1)));
 }
 // ((a - b) mod 360 + 540) mod 360 - 180, the remainders taking the sign of
 // their dividends: a result in [-180, 180).
-void F_MathAngleDifference(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float from = ZQGetFloat(a, 0);
-    float to = ZQGetFloat(a, 1);
+BUILTIN(F_MathAngleDifference) {
+    float from = ZQGetFloat(args, 0);
+    float to = ZQGetFloat(args, 1);
     float d = std::fmod(std::fmod(from - to, 360.0f) + 540.0f, 360.0f) - 180.0f;
-    SetReal(r, d);
+    SetReal(result, d);
 }
-void F_DotProduct(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQGetReal(a, 0) * ZQGetReal(a, 2) + ZQGetReal(a, 1) * ZQGetReal(a, 3));
+BUILTIN(F_DotProduct) {
+    SetReal(result, ZQGetReal(args, 0) * ZQGetReal(args, 2) + ZQGetReal(args, 1) * ZQGetReal(args, 3));
 }
-void F_DotProduct_3D(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQGetReal(a, 0) * ZQGetReal(a, 3) + ZQGetReal(a, 1) * ZQGetReal(a, 4) +
-                   ZQGetReal(a, 2) * ZQGetReal(a, 5));
+BUILTIN(F_DotProduct_3D) {
+    SetReal(result, ZQGetReal(args, 0) * ZQGetReal(args, 3) + ZQGetReal(args, 1) * ZQGetReal(args, 4) +
+                        ZQGetReal(args, 2) * ZQGetReal(args, 5));
 }
-void F_DotProduct_Normalised(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float x1 = ZQGetFloat(a, 0), y1 = ZQGetFloat(a, 1), x2 = ZQGetFloat(a, 2), y2 = ZQGetFloat(a, 3);
+BUILTIN(F_DotProduct_Normalised) {
+    float x1 = ZQGetFloat(args, 0), y1 = ZQGetFloat(args, 1), x2 = ZQGetFloat(args, 2),
+          y2 = ZQGetFloat(args, 3);
     float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
-    SetReal(r, (x1 * x2 + y1 * y2) / lengths);
+    SetReal(result, (x1 * x2 + y1 * y2) / lengths);
 }
-void F_DotProduct_3D_Normalised(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    float x1 = ZQGetFloat(a, 0), y1 = ZQGetFloat(a, 1), z1 = ZQGetFloat(a, 2);
-    float x2 = ZQGetFloat(a, 3), y2 = ZQGetFloat(a, 4), z2 = ZQGetFloat(a, 5);
+BUILTIN(F_DotProduct_3D_Normalised) {
+    float x1 = ZQGetFloat(args, 0), y1 = ZQGetFloat(args, 1), z1 = ZQGetFloat(args, 2);
+    float x2 = ZQGetFloat(args, 3), y2 = ZQGetFloat(args, 4), z2 = ZQGetFloat(args, 5);
     float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
-    SetReal(r, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
+    SetReal(result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }
 
 const BuiltinRow kMath[] = {
@@ -345,7 +349,7 @@ const BuiltinRow kMath[] = {
 
 } // namespace
 
-void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_MathSetEpsilon) {
     double epsilon = ZQGetReal(args, 0);
     if (!(epsilon >= 0.0 && epsilon < 1.0)) return; // NaN fails both tests
     if (epsilon == 0.0) epsilon = 1e-11;

@@ -12,7 +12,7 @@ struct ZQRValue;
 // math_set_epsilon(e): the tolerance of comparisons of script numbers becomes
 // e when 0 <= e < 1 (0 is stored as 1e-11) and compiled code is told through
 // g_pSetLLVMVar (code 1); any other value changes nothing.
-void F_MathSetEpsilon(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_MathSetEpsilon);
 
 // The single-precision results scripts see.
 float Math_PointDirection(float x1, float y1, float x2, float y2);

@@ -32,103 +32,106 @@ CPath* PathArgument(RValue* a, int index) {
 
 // ---- grids
 
-void F_MpGridCreate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Motion_Grid_Create(ZQGetInt32(a, 0), ZQGetInt32(a, 1), ZQGetInt32(a, 2), ZQGetInt32(a, 3),
-                                  ZQGetInt32(a, 4), ZQGetInt32(a, 5)));
+BUILTIN(F_MpGridCreate) {
+    SetReal(result, Motion_Grid_Create(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2),
+                                       ZQGetInt32(args, 3), ZQGetInt32(args, 4), ZQGetInt32(args, 5)));
 }
-void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_Destroy(ZQGetInt32(a, 0));
+BUILTIN(F_MpGridDestroy) {
+    Motion_Grid_Destroy(ZQGetInt32(args, 0));
 }
-void F_MpGridClearAll(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_ClearAll(ZQGetInt32(a, 0));
+BUILTIN(F_MpGridClearAll) {
+    Motion_Grid_ClearAll(ZQGetInt32(args, 0));
 }
-void F_MpGridClearCell(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_ClearCell(ZQGetInt32(a, 0), ZQGetInt32(a, 1), ZQGetInt32(a, 2));
+BUILTIN(F_MpGridClearCell) {
+    Motion_Grid_ClearCell(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2));
 }
-void F_MpGridClearRectangle(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_ClearRectangle(ZQGetInt32(a, 0), ZQGetInt32(a, 1), ZQGetInt32(a, 2), ZQGetInt32(a, 3),
-                               ZQGetInt32(a, 4));
+BUILTIN(F_MpGridClearRectangle) {
+    Motion_Grid_ClearRectangle(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2),
+                               ZQGetInt32(args, 3), ZQGetInt32(args, 4));
 }
-void F_MpGridAddCell(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_AddCell(ZQGetInt32(a, 0), ZQGetInt32(a, 1), ZQGetInt32(a, 2));
+BUILTIN(F_MpGridAddCell) {
+    Motion_Grid_AddCell(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2));
 }
-void F_MpGridGetCell(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, Motion_Grid_GetCell(ZQGetInt32(a, 0), ZQGetInt32(a, 1), ZQGetInt32(a, 2)));
+BUILTIN(F_MpGridGetCell) {
+    SetReal(result, Motion_Grid_GetCell(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2)));
 }
-void F_MpGridAddRectangle(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_AddRectangle(ZQGetInt32(a, 0), ZQGetInt32(a, 1), ZQGetInt32(a, 2), ZQGetInt32(a, 3),
-                             ZQGetInt32(a, 4));
+BUILTIN(F_MpGridAddRectangle) {
+    Motion_Grid_AddRectangle(ZQGetInt32(args, 0), ZQGetInt32(args, 1), ZQGetInt32(args, 2),
+                             ZQGetInt32(args, 3), ZQGetInt32(args, 4));
 }
-void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int, RValue* a) {
-    const int grid = ZQGetInt32(a, 0);
-    const bool precise = ZQGetBool(a, 2);
-    for (WithObjIterator it(ZQGetInt32(a, 1), self, other, false); *it; it.Next()) {
+BUILTIN(F_MpGridAddInstances) {
+    const int grid = ZQGetInt32(args, 0);
+    const bool precise = ZQGetBool(args, 2);
+    for (WithObjIterator it(ZQGetInt32(args, 1), self, other, false); *it; it.Next()) {
         CInstance* inst = *it;
         if (!inst->i_marked && !inst->i_deactivated) Motion_Grid_AddInstance(grid, inst, precise);
     }
 }
-void F_MpGridPath(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    CPath* path = PathArgument(a, 1);
+BUILTIN(F_MpGridPath) {
+    CPath* path = PathArgument(args, 1);
     if (path == nullptr) return;
-    const bool ok = Motion_Grid_Path(ZQGetInt32(a, 0), path, ZQGetInt32(a, 2), ZQGetInt32(a, 3),
-                                     ZQGetInt32(a, 4), ZQGetInt32(a, 5), ZQGetBool(a, 6));
-    SetReal(r, ok ? 1.0 : 0.0);
+    const bool ok = Motion_Grid_Path(ZQGetInt32(args, 0), path, ZQGetInt32(args, 2), ZQGetInt32(args, 3),
+                                     ZQGetInt32(args, 4), ZQGetInt32(args, 5), ZQGetBool(args, 6));
+    SetReal(result, ok ? 1.0 : 0.0);
 }
-void F_MpGridDraw(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_Draw(ZQGetInt32(a, 0));
+BUILTIN(F_MpGridDraw) {
+    Motion_Grid_Draw(ZQGetInt32(args, 0));
 }
-void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Grid_to_dsGrid(ZQGetInt32(a, 0), ZQGetInt32(a, 1));
+BUILTIN(F_MpGridToDsGrid) {
+    Motion_Grid_to_dsGrid(ZQGetInt32(args, 0), ZQGetInt32(args, 1));
 }
 
 // ---- stepping. Without a calling instance there is nothing to move.
 
-void F_MpLinearStep(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+BUILTIN(F_MpLinearStep) {
     if (self == nullptr) return;
-    SetReal(r, Motion_Linear_Step(self, ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2), kTargetAll,
-                                  ZQGetBool(a, 3)));
+    SetReal(result, Motion_Linear_Step(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                       kTargetAll, ZQGetBool(args, 3)));
 }
-void F_MpLinearStepObject(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+BUILTIN(F_MpLinearStepObject) {
     if (self == nullptr) return;
-    SetReal(r, Motion_Linear_Step(self, ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2),
-                                  ZQGetInt32(a, 3), true));
+    SetReal(result, Motion_Linear_Step(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                       ZQGetInt32(args, 3), true));
 }
-void F_MpPotentialStep(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+BUILTIN(F_MpPotentialStep) {
     if (self == nullptr) return;
-    SetReal(r, Motion_Potential_Step(self, ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2), kTargetAll,
-                                     ZQGetBool(a, 3)));
+    SetReal(result, Motion_Potential_Step(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                          kTargetAll, ZQGetBool(args, 3)));
 }
-void F_MpPotentialStepObject(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+BUILTIN(F_MpPotentialStepObject) {
     if (self == nullptr) return;
-    SetReal(r, Motion_Potential_Step(self, ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2),
-                                     ZQGetInt32(a, 3), true));
+    SetReal(result, Motion_Potential_Step(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                          ZQGetInt32(args, 3), true));
 }
-void F_MpLinearPath(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    CPath* path = PathArgument(a, 0);
+BUILTIN(F_MpLinearPath) {
+    CPath* path = PathArgument(args, 0);
     if (path == nullptr || self == nullptr) return;
-    SetReal(r, Motion_Linear_Path(self, path, ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3),
-                                  kTargetAll, ZQGetBool(a, 4)));
+    SetReal(result, Motion_Linear_Path(self, path, ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                       ZQGetFloat(args, 3), kTargetAll, ZQGetBool(args, 4)));
 }
-void F_MpLinearPathObject(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    CPath* path = PathArgument(a, 0);
+BUILTIN(F_MpLinearPathObject) {
+    CPath* path = PathArgument(args, 0);
     if (path == nullptr || self == nullptr) return;
-    SetReal(r, Motion_Linear_Path(self, path, ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3),
-                                  ZQGetInt32(a, 4), true));
+    SetReal(result, Motion_Linear_Path(self, path, ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                                       ZQGetFloat(args, 3), ZQGetInt32(args, 4), true));
 }
-void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Motion_Potential_Settings(ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetBool(a, 3));
+BUILTIN(F_MpPotentialSettings) {
+    Motion_Potential_Settings(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
+                              ZQGetBool(args, 3));
 }
-void F_MpPotentialPath(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    CPath* path = PathArgument(a, 0);
+BUILTIN(F_MpPotentialPath) {
+    CPath* path = PathArgument(args, 0);
     if (path == nullptr || self == nullptr) return;
-    SetReal(r, Motion_Potential_Path(self, path, ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3),
-                                     ZQGetFloat(a, 4), kTargetAll, ZQGetBool(a, 5)));
+    SetReal(result,
+            Motion_Potential_Path(self, path, ZQGetFloat(args, 1), ZQGetFloat(args, 2), ZQGetFloat(args, 3),
+                                  ZQGetFloat(args, 4), kTargetAll, ZQGetBool(args, 5)));
 }
-void F_MpPotentialPathObject(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    CPath* path = PathArgument(a, 0);
+BUILTIN(F_MpPotentialPathObject) {
+    CPath* path = PathArgument(args, 0);
     if (path == nullptr || self == nullptr) return;
-    SetReal(r, Motion_Potential_Path(self, path, ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3),
-                                     ZQGetFloat(a, 4), ZQGetInt32(a, 5), true));
+    SetReal(result,
+            Motion_Potential_Path(self, path, ZQGetFloat(args, 1), ZQGetFloat(args, 2), ZQGetFloat(args, 3),
+                                  ZQGetFloat(args, 4), ZQGetInt32(args, 5), true));
 }
 
 const GameBuiltinRow kMotionPlanning[] = {

@@ -24,40 +24,40 @@ int ChooseIndex(int n) {
     return index > n - 1 ? n - 1 : index;
 }
 
-void F_Random(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQVTL_random(ZQGetReal(a, 0)));
+BUILTIN(F_Random) {
+    SetReal(result, ZQVTL_random(ZQGetReal(args, 0)));
 }
-void F_RandomRange(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    double low = ZQGetReal(a, 0);
-    SetReal(r, ZQVTL_random_range(low, ZQGetReal(a, 1)));
+BUILTIN(F_RandomRange) {
+    double low = ZQGetReal(args, 0);
+    SetReal(result, ZQVTL_random_range(low, ZQGetReal(args, 1)));
 }
-void F_IRandom(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, static_cast<double>(Random_IRandom(ZQGetInt64(a, 0))));
+BUILTIN(F_IRandom) {
+    SetReal(result, static_cast<double>(Random_IRandom(ZQGetInt64(args, 0))));
 }
-void F_IRandomRange(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int64_t low = ZQGetInt64(a, 0);
-    SetReal(r, static_cast<double>(Random_IRandomRange(low, ZQGetInt64(a, 1))));
+BUILTIN(F_IRandomRange) {
+    int64_t low = ZQGetInt64(args, 0);
+    SetReal(result, static_cast<double>(Random_IRandomRange(low, ZQGetInt64(args, 1))));
 }
-void F_RandomSetSeed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    InitRandom(ZQGetUint32(a, 0));
-    SetReal(r, 0.0);
+BUILTIN(F_RandomSetSeed) {
+    InitRandom(ZQGetUint32(args, 0));
+    SetReal(result, 0.0);
 }
-void F_RandomGetSeed(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, static_cast<double>(g_nRandSeed));
+BUILTIN(F_RandomGetSeed) {
+    SetReal(result, static_cast<double>(g_nRandSeed));
 }
-void F_Randomize(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, static_cast<double>(InitRandom(Random_ClockSeed())));
+BUILTIN(F_Randomize) {
+    SetReal(result, static_cast<double>(InitRandom(Random_ClockSeed())));
 }
-void F_RandomUseOldVersion(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    ChangeToOldPoly(ZQGetInt32(a, 0) > 0);
-    SetReal(r, 0.0);
+BUILTIN(F_RandomUseOldVersion) {
+    ChangeToOldPoly(ZQGetInt32(args, 0) > 0);
+    SetReal(result, 0.0);
 }
-void F_Choose(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+BUILTIN(F_Choose) {
     if (argc <= 0) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
-    COPY_RValue(&r, &a[ChooseIndex(argc)]);
+    COPY_RValue(&result, &args[ChooseIndex(argc)]);
 }
 
 const BuiltinRow kRandom[] = {

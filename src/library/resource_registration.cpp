@@ -36,8 +36,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // [SECTION] asset lookups
 
-using Args = RValue*;
-
 // The text of a name argument; a value that is no text names nothing.
 const char* NameArgument(const RValue* a) {
     const char* name = ZQGetString(a, 0);
@@ -46,8 +44,8 @@ const char* NameArgument(const RValue* a) {
 
 // Resources first, in the constant lookup's order, then the named constants;
 // the result stays -1 when nothing has the name.
-void F_ResourceGetIndex(RValue& r, CInstance*, CInstance*, int, Args a) {
-    Code_Constant_Find(NameArgument(a), &r);
+BUILTIN(F_ResourceGetIndex) {
+    Code_Constant_Find(NameArgument(args), &result);
 }
 
 // Kinds in their own order (objects first), each answering its asset code.
@@ -69,40 +67,40 @@ const AssetKind kAssetKinds[] = {
     {Script_Find, 6},     {Room_Find, 3},   {Shader_Find, 10},
 };
 
-void F_ResourceGetType(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const char* name = NameArgument(a);
+BUILTIN(F_ResourceGetType) {
+    const char* name = NameArgument(args);
     for (const AssetKind& kind : kAssetKinds) {
         if (kind.find(name) >= 0) {
-            ZQSetResultReal(r, kind.code);
+            ZQSetResultReal(result, kind.code);
             return;
         }
     }
-    ZQSetResultReal(r, -1);
+    ZQSetResultReal(result, -1);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] rows that do nothing
 
 // The cache-size settings and the texture-page query of older scripts.
-void F_SpriteSetCacheSize(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, 0);
+BUILTIN(F_SpriteSetCacheSize) {
+    ZQSetResultReal(result, 0);
 }
 
-void F_SpriteGetTPE(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, 0);
+BUILTIN(F_SpriteGetTPE) {
+    ZQSetResultReal(result, 0);
 }
 
 // Sprites and backgrounds made from other resources of the same kind.
-void F_Unsupported(RValue& r, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_Unsupported) {
     dbg_csol->Output("unsupported function");
-    ZQSetResultReal(r, -1);
+    ZQSetResultReal(result, -1);
 }
 
-void F_TimeLineMomentAdd(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_TimeLineMomentAdd) {
     dbg_csol->Output("timeline_moment_add :: deprecated function\n");
 }
 
-void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_ObjectEventAdd) {
     dbg_csol->Output("object_event_add :: deprecated function\n");
 }
 

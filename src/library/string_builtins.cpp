@@ -103,32 +103,32 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text;
 }
 
-void F_Real(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& arg = First(a, argc);
+BUILTIN(F_Real) {
+    const RValue& arg = First(args, argc);
     if (arg.Kind() == VALUE_REAL) {
-        SetReal(r, arg.val);
+        SetReal(result, arg.val);
         return;
     }
-    SetReal(r, REAL_RValue_Ex(&arg));
+    SetReal(result, REAL_RValue_Ex(&arg));
 }
-void F_Int64(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& arg = First(a, argc);
+BUILTIN(F_Int64) {
+    const RValue& arg = First(args, argc);
     int64_t v = INT64_RValue(&arg);
-    r.v64 = v;
-    r.flags = 0;
-    r.kind = VALUE_INT64;
+    result.v64 = v;
+    result.flags = 0;
+    result.kind = VALUE_INT64;
 }
-void F_Ptr(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& arg = First(a, argc);
+BUILTIN(F_Ptr) {
+    const RValue& arg = First(args, argc);
     intptr_t v = PTR_RValue(&arg);
-    r.ptr = reinterpret_cast<void*>(v);
-    r.flags = 0;
-    r.kind = VALUE_PTR;
+    result.ptr = reinterpret_cast<void*>(v);
+    result.flags = 0;
+    result.kind = VALUE_PTR;
 }
-void F_String(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& arg = First(a, argc);
+BUILTIN(F_String) {
+    const RValue& arg = First(args, argc);
     char* text = Value_ToText(&arg);
-    SetString(r, text != nullptr ? text : "");
+    SetString(result, text != nullptr ? text : "");
     ZQ_Free(text);
 }
 
@@ -136,15 +136,15 @@ void F_String(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 // fixed-point with width total + decimals and precision decimals; a negative
 // width left-justifies (as "%-7.2f" does), a negative precision counts as 0,
 // and the text is sized by a first formatting pass, so any width fits.
-void F_StringFormat(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& arg = First(a, argc);
+BUILTIN(F_StringFormat) {
+    const RValue& arg = First(args, argc);
     if (arg.kind == VALUE_STRING) {
-        COPY_RValue(&r, &arg);
+        COPY_RValue(&result, &arg);
         return;
     }
-    double value = ZQGetReal(a, 0);
-    int64_t total = ZQGetInt32(a, 1);
-    int64_t decimals = ZQGetInt32(a, 2);
+    double value = ZQGetReal(args, 0);
+    int64_t total = ZQGetInt32(args, 1);
+    int64_t decimals = ZQGetInt32(args, 2);
     // Bounds that keep the printf arguments in int range and the text in a
     // size a game can use; beyond them a script gets the widest text allowed.
     constexpr int64_t kMaxWidth = 1 << 20;
@@ -155,7 +155,7 @@ void F_StringFormat(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     if (decimals > 1000) decimals = 1000;
     int w = static_cast<int>(width);
     int p = static_cast<int>(decimals);
-    SetString(r, Format("%*.*f", w, p, value));
+    SetString(result, Format("%*.*f", w, p, value));
 }
 
 // One character: up to 0x7F one byte (so 0 is the empty string and a
@@ -163,8 +163,8 @@ void F_StringFormat(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 // encoding: two or three bytes, four from 0x10000 to 0x10FFFF (which the
 // string built-ins count as two characters). A larger code keeps its low 16
 // bits, so no code ever yields an overlong or over-range sequence.
-void F_Chr(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    int32_t code = ZQGetInt32(a, 0);
+BUILTIN(F_Chr) {
+    int32_t code = ZQGetInt32(args, 0);
     char bytes[5] = {};
     if (code <= 0x7F) {
         bytes[0] = static_cast<char>(code & 0x7F);
@@ -172,125 +172,125 @@ void F_Chr(RValue& r, CInstance*, CInstance*, int, RValue* a) {
         char* cursor = bytes;
         utf8_add_code(&cursor, static_cast<uint32_t>(code));
     }
-    SetString(r, bytes);
+    SetString(result, bytes);
 }
-void F_AnsiChar(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    char bytes[2] = {static_cast<char>(ZQGetInt32(a, 0) & 0xFF), 0};
-    SetString(r, bytes);
+BUILTIN(F_AnsiChar) {
+    char bytes[2] = {static_cast<char>(ZQGetInt32(args, 0) & 0xFF), 0};
+    SetString(result, bytes);
 }
-void F_Ord(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, ZQVTL_ord(ZQGetString(a, 0)));
+BUILTIN(F_Ord) {
+    SetReal(result, ZQVTL_ord(ZQGetString(args, 0)));
 }
-void F_StringLength(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, utf8_strlen(Text(a, 0)));
+BUILTIN(F_StringLength) {
+    SetReal(result, utf8_strlen(Text(args, 0)));
 }
-void F_StringByteLength(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    SetReal(r, static_cast<double>(std::strlen(Text(a, 0))));
+BUILTIN(F_StringByteLength) {
+    SetReal(result, static_cast<double>(std::strlen(Text(args, 0))));
 }
 
 // Position from 1 of the first occurrence; 0 when absent or either is empty.
-void F_StringPos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* needle = Text(a, 0);
-    const char* haystack = Text(a, 1);
+BUILTIN(F_StringPos) {
+    const char* needle = Text(args, 0);
+    const char* haystack = Text(args, 1);
     if (*needle == 0 || *haystack == 0) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
     const char* found = utf8_strstr(haystack, needle);
     if (found == nullptr) {
-        SetReal(r, 0.0);
+        SetReal(result, 0.0);
         return;
     }
     int position = 1;
     for (const char* p = haystack; p < found && *p != 0;) position += utf8_code_units(Next(p));
-    SetReal(r, position);
+    SetReal(result, position);
 }
 
 // Characters [index, index + count) copied byte for byte; the walk stops at
 // the end of the text or at a character whose code is 0.
-void F_StringCopy(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* text = Text(a, 0);
-    const Span span = PositionSpan(text, ZQGetInt32(a, 1), ZQGetInt32(a, 2));
+BUILTIN(F_StringCopy) {
+    const char* text = Text(args, 0);
+    const Span span = PositionSpan(text, ZQGetInt32(args, 1), ZQGetInt32(args, 2));
     const char* end = span.from;
     while (end < span.to) {
         const char* p = end;
         if (Next(p) == 0) break;
         end = p;
     }
-    SetString(r, std::string(span.from, static_cast<size_t>(end - span.from)));
+    SetString(result, std::string(span.from, static_cast<size_t>(end - span.from)));
 }
 
-void F_StringCharAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const Span span = PositionSpan(Text(a, 0), ZQGetInt32(a, 1), 1);
+BUILTIN(F_StringCharAt) {
+    const Span span = PositionSpan(Text(args, 0), ZQGetInt32(args, 1), 1);
     std::string out;
     AppendReencoded(out, span.from, span.to);
-    SetString(r, out);
+    SetString(result, out);
 }
 // The 16-bit code at index (index <= 1: the first): a character above
 // U+FFFF answers its high surrogate at its first position and its low
 // surrogate at its second.
-void F_StringOrdAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* text = Text(a, 0);
-    const int64_t index = ZQGetInt32(a, 1);
+BUILTIN(F_StringOrdAt) {
+    const char* text = Text(args, 0);
+    const int64_t index = ZQGetInt32(args, 1);
     int64_t position = 1;
     for (const char* p = text; *p != 0;) {
         const uint32_t code = Next(p);
         const int units = utf8_code_units(code);
         if (index < position + units) {
             if (units == 1) {
-                SetReal(r, code);
+                SetReal(result, code);
             } else {
-                SetReal(r, index <= position ? utf8_high_surrogate(code) : utf8_low_surrogate(code));
+                SetReal(result, index <= position ? utf8_high_surrogate(code) : utf8_low_surrogate(code));
             }
             return;
         }
         position += units;
     }
-    SetReal(r, -1.0);
+    SetReal(result, -1.0);
 }
-void F_StringByteAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* text = Text(a, 0);
-    SetReal(r, ZQVTL_StringByteAt(text, ZQGetInt32(a, 1)));
+BUILTIN(F_StringByteAt) {
+    const char* text = Text(args, 0);
+    SetReal(result, ZQVTL_StringByteAt(text, ZQGetInt32(args, 1)));
 }
-void F_StringSetByteAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    std::string text = Text(a, 0);
-    int32_t position = ZQGetInt32(a, 1);
-    int32_t byte = ZQGetInt32(a, 2);
+BUILTIN(F_StringSetByteAt) {
+    std::string text = Text(args, 0);
+    int32_t position = ZQGetInt32(args, 1);
+    int32_t byte = ZQGetInt32(args, 2);
     if (position < 1 || static_cast<size_t>(position) > text.size()) {
         Error_Show_Action("string_set_byte_at : index beyond end of string", false);
     } else {
         text[static_cast<size_t>(position) - 1] = static_cast<char>(byte & 0xFF);
     }
-    SetString(r, text.c_str()); // a zero byte cuts the string there
+    SetString(result, text.c_str()); // a zero byte cuts the string there
 }
 
-void F_StringDelete(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* text = Text(a, 0);
-    int32_t index = ZQGetInt32(a, 1);
-    int32_t count = ZQGetInt32(a, 2);
+BUILTIN(F_StringDelete) {
+    const char* text = Text(args, 0);
+    int32_t index = ZQGetInt32(args, 1);
+    int32_t count = ZQGetInt32(args, 2);
     const Span span = PositionSpan(text, index, count);
     const char* at = span.from;
     if (count <= 0 || index < 1 || *at == 0) {
-        SetString(r, text);
+        SetString(result, text);
         return;
     }
     const char* after = span.to;
     std::string out;
     AppendReencoded(out, text, at);
     AppendReencoded(out, after, after + std::strlen(after));
-    SetString(r, out);
+    SetString(result, out);
 }
 
-void F_StringInsert(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    std::string inserted = Text(a, 0);
-    const char* text = Text(a, 1);
-    int32_t index = ZQGetInt32(a, 2);
+BUILTIN(F_StringInsert) {
+    std::string inserted = Text(args, 0);
+    const char* text = Text(args, 1);
+    int32_t index = ZQGetInt32(args, 2);
     const char* at = PositionSpan(text, index, 0).from;
     std::string out;
     AppendReencoded(out, text, at);
     out += inserted;
     AppendReencoded(out, at, at + std::strlen(at));
-    SetString(r, out);
+    SetString(result, out);
 }
 
 // Case mapping in the user's environment locale, for this thread only (the
@@ -319,32 +319,32 @@ void ChangeCase(RValue& r, const char* text) {
     if (userLocale != static_cast<locale_t>(nullptr)) freelocale(userLocale);
     SetString(r, out);
 }
-void F_StringLower(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    ChangeCase<false>(r, Text(a, 0));
+BUILTIN(F_StringLower) {
+    ChangeCase<false>(result, Text(args, 0));
 }
-void F_StringUpper(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    ChangeCase<true>(r, Text(a, 0));
+BUILTIN(F_StringUpper) {
+    ChangeCase<true>(result, Text(args, 0));
 }
 
 // The result's size is checked before anything is allocated: a count whose
 // result would not fit a 32-bit string length reports and gives "".
-void F_StringRepeat(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const char* text = Text(a, 0);
-    int64_t count = ZQGetInt32(a, 1);
+BUILTIN(F_StringRepeat) {
+    const char* text = Text(args, 0);
+    int64_t count = ZQGetInt32(args, 1);
     size_t length = std::strlen(text);
     if (count <= 0 || length == 0) {
-        SetString(r, "");
+        SetString(result, "");
         return;
     }
     if (static_cast<uint64_t>(count) * length > 0x7FFFFFFEu) {
         Error_Show_Action("string_repeat : result too long", false);
-        SetString(r, "");
+        SetString(result, "");
         return;
     }
     std::string out;
     out.reserve(static_cast<size_t>(count) * length);
     for (int64_t i = 0; i < count; ++i) out.append(text, length);
-    SetString(r, out);
+    SetString(result, out);
 }
 
 template <class Keep>
@@ -362,14 +362,14 @@ bool IsLetter(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-void F_StringLetters(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Filter(r, Text(a, 0), IsLetter);
+BUILTIN(F_StringLetters) {
+    Filter(result, Text(args, 0), IsLetter);
 }
-void F_StringDigits(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Filter(r, Text(a, 0), IsDigit);
+BUILTIN(F_StringDigits) {
+    Filter(result, Text(args, 0), IsDigit);
 }
-void F_StringLettersDigits(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Filter(r, Text(a, 0), [](char c) { return IsLetter(c) || IsDigit(c); });
+BUILTIN(F_StringLettersDigits) {
+    Filter(result, Text(args, 0), [](char c) { return IsLetter(c) || IsDigit(c); });
 }
 
 // Replaces the first (or every non-overlapping) occurrence, left to right;
@@ -399,18 +399,18 @@ void Replace(RValue& r, RValue* a, bool all) {
     out += rest;
     SetString(r, out);
 }
-void F_StringReplace(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Replace(r, a, false);
+BUILTIN(F_StringReplace) {
+    Replace(result, args, false);
 }
-void F_StringReplaceAll(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Replace(r, a, true);
+BUILTIN(F_StringReplaceAll) {
+    Replace(result, args, true);
 }
 
 // Occurrences with overlaps: after a match the scan restarts one byte after
 // its start, so "aa" occurs twice in "aaa" and "" once per byte.
-void F_StringCount(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    std::string pattern = Text(a, 0);
-    const char* text = Text(a, 1);
+BUILTIN(F_StringCount) {
+    std::string pattern = Text(args, 0);
+    const char* text = Text(args, 1);
     int count = 0;
     for (const char* p = text; *p != 0;) {
         const char* match = utf8_strstr(p, pattern.c_str());
@@ -418,15 +418,15 @@ void F_StringCount(RValue& r, CInstance*, CInstance*, int, RValue* a) {
         ++count;
         p = match + 1;
     }
-    SetReal(r, count);
+    SetReal(result, count);
 }
 
 // "#" becomes carriage return and line feed unless a backslash stands right
 // before it; then the "#" is kept and so is the backslash. A value of any
 // other kind is first turned into its text, as drawing text does: undefined,
 // arrays and pointers have text forms and are never a type error here.
-void F_StringHashToNewline(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const RValue& arg = First(a, argc);
+BUILTIN(F_StringHashToNewline) {
+    const RValue& arg = First(args, argc);
     char* converted = nullptr;
     const char* text = nullptr;
     if (arg.Kind() == VALUE_STRING) {
@@ -455,7 +455,7 @@ void F_StringHashToNewline(RValue& r, CInstance*, CInstance*, int argc, RValue* 
         }
     }
     ZQ_Free(converted);
-    SetString(r, out);
+    SetString(result, out);
 }
 
 const BuiltinRow kStrings[] = {

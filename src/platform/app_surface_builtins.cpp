@@ -8,6 +8,6 @@
 
 // On when the argument is above 0.5; the result is left as the call gate
 // prepared it.
-void F_VTLApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_VTLApplicationSurfaceDrawEnable) {
     g_Application_Surface_Autodraw = ZQGetReal(args, 0) > 0.5;
 }

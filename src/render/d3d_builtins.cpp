@@ -51,96 +51,99 @@ void Truth(RValue& r, bool value) {
 // ---------------------------------------------------------------------------
 // [SECTION] mode and render settings
 
-void F_D3DStart(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, GR_3D_Set_Mode(true) ? 1 : 0);
+BUILTIN(F_D3DStart) {
+    ZQSetResultReal(result, GR_3D_Set_Mode(true) ? 1 : 0);
 }
 
-void F_D3DEnd(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, GR_3D_Set_Mode(false) ? 1 : 0);
+BUILTIN(F_D3DEnd) {
+    ZQSetResultReal(result, GR_3D_Set_Mode(false) ? 1 : 0);
 }
 
-void F_D3DSetPerspective(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_D3D_Set_Perspective(B(a, 0));
+BUILTIN(F_D3DSetPerspective) {
+    GR_D3D_Set_Perspective(B(args, 0));
 }
 
-void F_D3DSetHidden(RValue&, CInstance*, CInstance*, int, Args a) {
-    SetZBuffer(B(a, 0));
+BUILTIN(F_D3DSetHidden) {
+    SetZBuffer(B(args, 0));
 }
 
-void F_D3DSetDepth(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Set_Depth(F(a, 0));
+BUILTIN(F_D3DSetDepth) {
+    GR_3D_Set_Depth(F(args, 0));
 }
 
-void F_D3DSetShading(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_D3D_Set_Shading(B(a, 0));
+BUILTIN(F_D3DSetShading) {
+    GR_D3D_Set_Shading(B(args, 0));
 }
 
 // The legacy fog takes its colour as a real rounded to the nearest integer
 // (halves to even) and its distances as 16-bit integers: 40000 arrives as
 // -25536, as the older interface always passed them.
-void F_D3DSetFog(RValue&, CInstance*, CInstance*, int, Args a) {
-    const bool on = B(a, 0);
-    const auto colour = static_cast<uint32_t>(RealRoundToInt64(ZQGetReal(a, 1)));
-    const auto start = static_cast<int16_t>(static_cast<uint16_t>(I(a, 2)));
-    const auto end = static_cast<int16_t>(static_cast<uint16_t>(I(a, 3)));
+BUILTIN(F_D3DSetFog) {
+    const bool on = B(args, 0);
+    const auto colour = static_cast<uint32_t>(RealRoundToInt64(ZQGetReal(args, 1)));
+    const auto start = static_cast<int16_t>(static_cast<uint16_t>(I(args, 2)));
+    const auto end = static_cast<int16_t>(static_cast<uint16_t>(I(args, 3)));
     GR_D3D_Set_Fog(on, colour, start, end);
 }
 
-void F_D3DSetCulling(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_D3D_Set_Culling(B(a, 0));
+BUILTIN(F_D3DSetCulling) {
+    GR_D3D_Set_Culling(B(args, 0));
 }
 
-void F_D3DSetZWriteEnable(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_D3D_Set_Z_Write_Enable(B(a, 0));
+BUILTIN(F_D3DSetZWriteEnable) {
+    GR_D3D_Set_Z_Write_Enable(B(args, 0));
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] primitives and shapes
 
-void F_D3DPrimitiveBegin(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Primitive_Begin(I(a, 0), -1);
+BUILTIN(F_D3DPrimitiveBegin) {
+    GR_3D_Primitive_Begin(I(args, 0), -1);
 }
 
-void F_D3DPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t kind = I(a, 0);
-    GR_3D_Primitive_Begin(kind, T(a, 1));
+BUILTIN(F_D3DPrimitiveBeginTexture) {
+    const int32_t kind = I(args, 0);
+    GR_3D_Primitive_Begin(kind, T(args, 1));
 }
 
-void F_D3DPrimitiveEnd(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_D3DPrimitiveEnd) {
     GR_3D_Primitive_End();
 }
 
-void F_D3DVertex(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex(F(a, 0), F(a, 1), F(a, 2));
+BUILTIN(F_D3DVertex) {
+    GR_3D_Vertex(F(args, 0), F(args, 1), F(args, 2));
 }
 
-void F_D3DVertexColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_Color(F(a, 0), F(a, 1), F(a, 2), C(a, 3), F(a, 4));
+BUILTIN(F_D3DVertexColor) {
+    GR_3D_Vertex_Color(F(args, 0), F(args, 1), F(args, 2), C(args, 3), F(args, 4));
 }
 
-void F_D3DVertexTexture(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_Texture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+BUILTIN(F_D3DVertexTexture) {
+    GR_3D_Vertex_Texture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
 
-void F_D3DVertexTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_Texture_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+BUILTIN(F_D3DVertexTextureColor) {
+    GR_3D_Vertex_Texture_Color(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5),
+                               F(args, 6));
 }
 
-void F_D3DVertexNormal(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_N(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+BUILTIN(F_D3DVertexNormal) {
+    GR_3D_Vertex_N(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
 }
 
-void F_D3DVertexNormalColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_N_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+BUILTIN(F_D3DVertexNormalColor) {
+    GR_3D_Vertex_N_Color(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                         F(args, 7));
 }
 
-void F_D3DVertexNormalTexture(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_N_Texture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+BUILTIN(F_D3DVertexNormalTexture) {
+    GR_3D_Vertex_N_Texture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                           F(args, 7));
 }
 
-void F_D3DVertexNormalTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3D_Vertex_N_Texture_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                 C(a, 8), F(a, 9));
+BUILTIN(F_D3DVertexNormalTextureColor) {
+    GR_3D_Vertex_N_Texture_Color(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                 F(args, 6), F(args, 7), C(args, 8), F(args, 9));
 }
 
 // The corners and the texture with its repeats, as every shape takes them.
@@ -153,115 +156,115 @@ struct ShapeArgs {
           h(F(a, 7)), v(F(a, 8)) {}
 };
 
-void F_D3DDrawBlock(RValue&, CInstance*, CInstance*, int, Args a) {
-    const ShapeArgs s(a);
+BUILTIN(F_D3DDrawBlock) {
+    const ShapeArgs s(args);
     GR_3D_Draw_Block(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
 }
 
-void F_D3DDrawCylinder(RValue&, CInstance*, CInstance*, int, Args a) {
-    const ShapeArgs s(a);
-    const bool closed = B(a, 9);
-    GR_3D_Draw_Cylinder(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, I(a, 10));
+BUILTIN(F_D3DDrawCylinder) {
+    const ShapeArgs s(args);
+    const bool closed = B(args, 9);
+    GR_3D_Draw_Cylinder(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, I(args, 10));
 }
 
-void F_D3DDrawCone(RValue&, CInstance*, CInstance*, int, Args a) {
-    const ShapeArgs s(a);
-    const bool closed = B(a, 9);
-    GR_3D_Draw_Cone(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, I(a, 10));
+BUILTIN(F_D3DDrawCone) {
+    const ShapeArgs s(args);
+    const bool closed = B(args, 9);
+    GR_3D_Draw_Cone(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, I(args, 10));
 }
 
-void F_D3DDrawEllipsoid(RValue&, CInstance*, CInstance*, int, Args a) {
-    const ShapeArgs s(a);
-    GR_3D_Draw_Ellipsoid(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, I(a, 9));
+BUILTIN(F_D3DDrawEllipsoid) {
+    const ShapeArgs s(args);
+    GR_3D_Draw_Ellipsoid(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, I(args, 9));
 }
 
-void F_D3DDrawWall(RValue&, CInstance*, CInstance*, int, Args a) {
-    const ShapeArgs s(a);
+BUILTIN(F_D3DDrawWall) {
+    const ShapeArgs s(args);
     GR_3D_Draw_Wall(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
 }
 
-void F_D3DDrawFloor(RValue&, CInstance*, CInstance*, int, Args a) {
-    const ShapeArgs s(a);
+BUILTIN(F_D3DDrawFloor) {
+    const ShapeArgs s(args);
     GR_3D_Draw_Floor(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] projections and the world matrix
 
-void F_D3DSetProjection(RValue&, CInstance*, CInstance*, int, Args a) {
+BUILTIN(F_D3DSetProjection) {
     float v[9];
-    for (int i = 0; i < 9; ++i) v[i] = F(a, i);
+    for (int i = 0; i < 9; ++i) v[i] = F(args, i);
     GR_3D_Projection_LookAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
-void F_D3DSetProjectionExt(RValue&, CInstance*, CInstance*, int, Args a) {
+BUILTIN(F_D3DSetProjectionExt) {
     float v[13];
-    for (int i = 0; i < 13; ++i) v[i] = F(a, i);
+    for (int i = 0; i < 13; ++i) v[i] = F(args, i);
     GR_3D_Projection_LookAt_Ext(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
                                 v[12]);
 }
 
-void F_D3DSetProjectionOrtho(RValue&, CInstance*, CInstance*, int, Args a) {
+BUILTIN(F_D3DSetProjectionOrtho) {
     float v[5];
-    for (int i = 0; i < 5; ++i) v[i] = F(a, i);
+    for (int i = 0; i < 5; ++i) v[i] = F(args, i);
     GR_3D_Projection_Ortho(v[0], v[1], v[2], v[3], v[4]);
 }
 
-void F_D3DSetProjectionPerspective(RValue&, CInstance*, CInstance*, int, Args a) {
+BUILTIN(F_D3DSetProjectionPerspective) {
     float v[5];
-    for (int i = 0; i < 5; ++i) v[i] = F(a, i);
+    for (int i = 0; i < 5; ++i) v[i] = F(args, i);
     GR_3D_Projection_Perspective(v[0], v[1], v[2], v[3], v[4]);
 }
 
-void F_D3DTransformSetIdentity(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_D3DTransformSetIdentity) {
     GR_3D_Transform_Set_Identity();
 }
 
 // The forms of three floats and of one angle, and the axis forms.
 template <void (*Op)(float, float, float)>
-void Xyz(RValue&, CInstance*, CInstance*, int, Args a) {
-    const float x = F(a, 0), y = F(a, 1), z = F(a, 2);
+BUILTIN(Xyz) {
+    const float x = F(args, 0), y = F(args, 1), z = F(args, 2);
     Op(x, y, z);
 }
 template <void (*Op)(float)>
-void Angle(RValue&, CInstance*, CInstance*, int, Args a) {
-    Op(F(a, 0));
+BUILTIN(Angle) {
+    Op(F(args, 0));
 }
 template <void (*Op)(float, float, float, float)>
-void Axis(RValue&, CInstance*, CInstance*, int, Args a) {
-    const float x = F(a, 0), y = F(a, 1), z = F(a, 2), angle = F(a, 3);
+BUILTIN(Axis) {
+    const float x = F(args, 0), y = F(args, 1), z = F(args, 2), angle = F(args, 3);
     Op(x, y, z, angle);
 }
 
-void F_D3DTransformStackClear(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_D3DTransformStackClear) {
     GR_3D_Transform_Stack_Clear();
 }
 
 template <bool (*Op)()>
-void StackOp(RValue& r, CInstance*, CInstance*, int, Args) {
-    Truth(r, Op());
+BUILTIN(StackOp) {
+    Truth(result, Op());
 }
 
-void F_D3DTransformVertex(RValue& r, CInstance*, CInstance*, int, Args a) {
-    float x = F(a, 0), y = F(a, 1), z = F(a, 2);
+BUILTIN(F_D3DTransformVertex) {
+    float x = F(args, 0), y = F(args, 1), z = F(args, 2);
     GR_3D_TransformVertex(x, y, z);
     const double values[3] = {x, y, z};
-    GpuResult_Array(r, values, 3);
+    GpuResult_Array(result, values, 3);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] models
 
-void F_D3DModelCreate(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, GR_3DM_Create());
+BUILTIN(F_D3DModelCreate) {
+    ZQSetResultReal(result, GR_3DM_Create());
 }
 
-void F_D3DModelDestroy(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3DM_Destroy(I(a, 0));
+BUILTIN(F_D3DModelDestroy) {
+    GR_3DM_Destroy(I(args, 0));
 }
 
-void F_D3DModelClear(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3DM_Clear(I(a, 0));
+BUILTIN(F_D3DModelClear) {
+    GR_3DM_Clear(I(args, 0));
 }
 
 constexpr int kPathSize = 1024;
@@ -269,10 +272,10 @@ constexpr int kPathSize = 1024;
 // 1 when the model was read from the save area (first) or the bundle; 0 when
 // no such file exists, and also when the file is no model: the model is
 // then left as it was.
-void F_D3DModelLoad(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const char* name = ZQGetString(a, 1);
-    ZQSetResultReal(r, 0);
+BUILTIN(F_D3DModelLoad) {
+    const int32_t id = I(args, 0);
+    const char* name = ZQGetString(args, 1);
+    ZQSetResultReal(result, 0);
     if (name == nullptr) name = "";
     char path[kPathSize];
     bool found = false;
@@ -288,14 +291,14 @@ void F_D3DModelLoad(RValue& r, CInstance*, CInstance*, int, Args a) {
         dbg_csol->Output("d3d_model_load - %s is not a model\n", name);
         return;
     }
-    ZQSetResultReal(r, 1);
+    ZQSetResultReal(result, 1);
 }
 
 // Only inside the save area (or a whitelisted place), replacing the file
 // whole.
-void F_D3DModelSave(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const char* name = ZQGetString(a, 1);
+BUILTIN(F_D3DModelSave) {
+    const int32_t id = I(args, 0);
+    const char* name = ZQGetString(args, 1);
     if (name == nullptr) name = "";
     char path[kPathSize];
     if (!LoadSave::_GetSaveFileName(path, kPathSize, name)) {
@@ -306,30 +309,30 @@ void F_D3DModelSave(RValue&, CInstance*, CInstance*, int, Args a) {
     GR_3DM_SaveToFile(id, path);
 }
 
-void F_D3DModelLoadBuffer(RValue&, CInstance*, CInstance*, int, Args a) {
+BUILTIN(F_D3DModelLoadBuffer) {
     dbg_csol->Output("Calling d3d_model_load_buffer");
-    const int32_t id = I(a, 0);
-    GR_3DM_LoadFromBuffer(id, I(a, 1));
+    const int32_t id = I(args, 0);
+    GR_3DM_LoadFromBuffer(id, I(args, 1));
 }
 
-void F_D3DModelSaveBuffer(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    GR_3DM_SaveToBuffer(id, I(a, 1));
+BUILTIN(F_D3DModelSaveBuffer) {
+    const int32_t id = I(args, 0);
+    GR_3DM_SaveToBuffer(id, I(args, 1));
 }
 
-void F_D3DModelDraw(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3);
-    GR_3DM_Draw(id, x, y, z, T(a, 4));
+BUILTIN(F_D3DModelDraw) {
+    const int32_t id = I(args, 0);
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3);
+    GR_3DM_Draw(id, x, y, z, T(args, 4));
 }
 
-void F_D3DModelPrimitiveBegin(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    GR_3DM_Primitive_Begin(id, I(a, 1));
+BUILTIN(F_D3DModelPrimitiveBegin) {
+    const int32_t id = I(args, 0);
+    GR_3DM_Primitive_Begin(id, I(args, 1));
 }
 
-void F_D3DModelPrimitiveEnd(RValue&, CInstance*, CInstance*, int, Args a) {
-    GR_3DM_Primitive_End(I(a, 0));
+BUILTIN(F_D3DModelPrimitiveEnd) {
+    GR_3DM_Primitive_End(I(args, 0));
 }
 
 // Arguments 1 … n as floats, after the model id.
@@ -341,79 +344,79 @@ struct Floats {
     }
 };
 
-void F_D3DModelVertex(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<3> p(a, 1);
+BUILTIN(F_D3DModelVertex) {
+    const int32_t id = I(args, 0);
+    const Floats<3> p(args, 1);
     GR_3DM_Vertex(id, p.v[0], p.v[1], p.v[2]);
 }
 
-void F_D3DModelVertexColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<3> p(a, 1);
-    const int32_t colour = I(a, 4);
-    GR_3DM_Vertex_Color(id, p.v[0], p.v[1], p.v[2], colour, F(a, 5));
+BUILTIN(F_D3DModelVertexColor) {
+    const int32_t id = I(args, 0);
+    const Floats<3> p(args, 1);
+    const int32_t colour = I(args, 4);
+    GR_3DM_Vertex_Color(id, p.v[0], p.v[1], p.v[2], colour, F(args, 5));
 }
 
-void F_D3DModelVertexTexture(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<5> p(a, 1);
+BUILTIN(F_D3DModelVertexTexture) {
+    const int32_t id = I(args, 0);
+    const Floats<5> p(args, 1);
     GR_3DM_Vertex_Texture(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4]);
 }
 
-void F_D3DModelVertexTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<5> p(a, 1);
-    const int32_t colour = I(a, 6);
-    GR_3DM_Vertex_Texture_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], colour, F(a, 7));
+BUILTIN(F_D3DModelVertexTextureColor) {
+    const int32_t id = I(args, 0);
+    const Floats<5> p(args, 1);
+    const int32_t colour = I(args, 6);
+    GR_3DM_Vertex_Texture_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], colour, F(args, 7));
 }
 
-void F_D3DModelVertexNormal(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<6> p(a, 1);
+BUILTIN(F_D3DModelVertexNormal) {
+    const int32_t id = I(args, 0);
+    const Floats<6> p(args, 1);
     GR_3DM_Vertex_N(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5]);
 }
 
-void F_D3DModelVertexNormalColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<6> p(a, 1);
-    const int32_t colour = I(a, 7);
-    GR_3DM_Vertex_N_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], colour, F(a, 8));
+BUILTIN(F_D3DModelVertexNormalColor) {
+    const int32_t id = I(args, 0);
+    const Floats<6> p(args, 1);
+    const int32_t colour = I(args, 7);
+    GR_3DM_Vertex_N_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], colour, F(args, 8));
 }
 
-void F_D3DModelVertexNormalTexture(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<8> p(a, 1);
+BUILTIN(F_D3DModelVertexNormalTexture) {
+    const int32_t id = I(args, 0);
+    const Floats<8> p(args, 1);
     GR_3DM_Vertex_N_Texture(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7]);
 }
 
-void F_D3DModelVertexNormalTextureColor(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<8> p(a, 1);
-    const int32_t colour = I(a, 9);
+BUILTIN(F_D3DModelVertexNormalTextureColor) {
+    const int32_t id = I(args, 0);
+    const Floats<8> p(args, 1);
+    const int32_t colour = I(args, 9);
     GR_3DM_Vertex_N_Texture_Color(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], colour,
-                                  F(a, 10));
+                                  F(args, 10));
 }
 
 // The model shapes take no texture: it is given when the model is drawn.
 template <void (*Op)(int, float, float, float, float, float, float, float, float)>
-void ModelShape(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<8> p(a, 1);
+BUILTIN(ModelShape) {
+    const int32_t id = I(args, 0);
+    const Floats<8> p(args, 1);
     Op(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7]);
 }
 
 template <void (*Op)(int, float, float, float, float, float, float, float, float, bool, int)>
-void ModelRound(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<8> p(a, 1);
-    const bool closed = B(a, 9);
-    Op(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], closed, I(a, 10));
+BUILTIN(ModelRound) {
+    const int32_t id = I(args, 0);
+    const Floats<8> p(args, 1);
+    const bool closed = B(args, 9);
+    Op(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], closed, I(args, 10));
 }
 
-void F_D3DModelEllipsoid(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t id = I(a, 0);
-    const Floats<8> p(a, 1);
-    GR_3DM_Ellipsoid(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], I(a, 9));
+BUILTIN(F_D3DModelEllipsoid) {
+    const int32_t id = I(args, 0);
+    const Floats<8> p(args, 1);
+    GR_3DM_Ellipsoid(id, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4], p.v[5], p.v[6], p.v[7], I(args, 9));
 }
 
 // ---------------------------------------------------------------------------

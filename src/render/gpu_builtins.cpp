@@ -60,11 +60,11 @@ constexpr RenderSetter kRenderSetters[] = {
 };
 
 template <int N>
-void F_RenderSet(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_RenderSet) {
     const RenderSetter& s = kRenderSetters[N];
-    Real(r, -1);
+    Real(result, -1);
     if (argc != 1) return Error_Show_Action(s.wrongCount, false);
-    uint32_t value = s.asBool ? (ZQGetBool(a, 0) ? 1u : 0u) : static_cast<uint32_t>(ZQGetInt32(a, 0));
+    uint32_t value = s.asBool ? (ZQGetBool(args, 0) ? 1u : 0u) : static_cast<uint32_t>(ZQGetInt32(args, 0));
     g_States.SetRenderState(s.state, value);
 }
 
@@ -90,12 +90,12 @@ constexpr RenderGetter kRenderGetters[] = {
 };
 
 template <int N>
-void F_RenderGet(RValue& r, CInstance*, CInstance*, int argc, Args) {
+BUILTIN(F_RenderGet) {
     const RenderGetter& g = kRenderGetters[N];
-    Real(r, 0);
+    Real(result, 0);
     if (argc != 0) return Error_Show_Action(g.wrongCount, false);
     uint32_t value = g_States.GetRenderState(g.state);
-    Real(r, g.asSwitch ? (value != 0 ? 1 : 0) : value);
+    Real(result, g.asSwitch ? (value != 0 ? 1 : 0) : value);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,23 +175,23 @@ void SetSampler(const SamplerSetting& s, int stage, uint32_t value) {
 }
 
 template <int N>
-void F_SamplerSet(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_SamplerSet) {
     const SamplerSetting& s = kSamplers[N];
-    Real(r, -1);
+    Real(result, -1);
     if (argc != 1) return Error_Show_Action(s.setPlain, false);
     uint32_t value = 0;
-    if (!SamplerArgument(s, a, 0, &value)) return;
+    if (!SamplerArgument(s, args, 0, &value)) return;
     for (int stage = 0; stage < kStages; ++stage) SetSampler(s, stage, value);
 }
 
 template <int N>
-void F_SamplerSetExt(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_SamplerSetExt) {
     const SamplerSetting& s = kSamplers[N];
-    Real(r, -1);
+    Real(result, -1);
     if (argc != 2) return Error_Show_Action(s.setExt, false);
     uint32_t value = 0;
-    if (!SamplerArgument(s, a, 1, &value)) return; // the value is checked before the stage
-    const int32_t stage = ZQGetInt32(a, 0);
+    if (!SamplerArgument(s, args, 1, &value)) return; // the value is checked before the stage
+    const int32_t stage = ZQGetInt32(args, 0);
     if (static_cast<uint32_t>(stage) >= static_cast<uint32_t>(kStages)) return;
     SetSampler(s, stage, value);
 }
@@ -208,41 +208,41 @@ void SamplerResult(RValue& r, const SamplerSetting& s, int stage) {
 }
 
 template <int N>
-void F_SamplerGet(RValue& r, CInstance*, CInstance*, int argc, Args) {
+BUILTIN(F_SamplerGet) {
     const SamplerSetting& s = kSamplers[N];
-    Real(r, s.getInitial);
+    Real(result, s.getInitial);
     if (argc != 0) return Error_Show_Action(s.getPlain, false);
-    SamplerResult(r, s, 0);
+    SamplerResult(result, s, 0);
 }
 
 template <int N>
-void F_SamplerGetExt(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_SamplerGetExt) {
     const SamplerSetting& s = kSamplers[N];
-    Real(r, s.getInitial);
+    Real(result, s.getInitial);
     if (argc != 1) return Error_Show_Action(s.getExt, false);
-    const int32_t stage = ZQGetInt32(a, 0);
+    const int32_t stage = ZQGetInt32(args, 0);
     if (static_cast<uint32_t>(stage) >= static_cast<uint32_t>(kStages)) return;
-    SamplerResult(r, s, stage);
+    SamplerResult(result, s, stage);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] stack and flushes
 
-void F_GPUPushState(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_GPUPushState) {
     g_States.SaveStates();
 }
 
-void F_GPUPopState(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_GPUPopState) {
     g_States.RestoreStates();
 }
 
-void F_Tarvo_EnableAlphaBlend(RValue&, CInstance*, CInstance*, int, Args a) {
-    g_States.SetRenderState(eRS_BlendEnable, static_cast<uint32_t>(ZQGetInt32(a, 0)));
+BUILTIN(F_Tarvo_EnableAlphaBlend) {
+    g_States.SetRenderState(eRS_BlendEnable, static_cast<uint32_t>(ZQGetInt32(args, 0)));
 }
 
-void F_Tarvo_DrawFlush(RValue& r, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_Tarvo_DrawFlush) {
     Graphics::Flush();
-    Real(r, 0);
+    Real(result, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -75,9 +75,9 @@ void ArrayResult(RValue& r, std::initializer_list<double> values) {
 // [SECTION] fog
 
 // Disabling fog keeps the colour and range, so enabling it again restores them.
-void F_GPUSetFog(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    Real(r, -1);
-    const RValue* v = ValuesOrArray(argc, a, 4, false,
+BUILTIN(F_GPUSetFog) {
+    Real(result, -1);
+    const RValue* v = ValuesOrArray(argc, args, 4, false,
                                     "gpu_set_fog() - wrong number of parameters (parameters are (enable, "
                                     "color, start, end))",
                                     "gpu_set_fog() - invalid array (must be 4 values)");
@@ -93,9 +93,9 @@ void F_GPUSetFog(RValue& r, CInstance*, CInstance*, int argc, Args a) {
     Set(eRS_FogEnd, RenderStateBits(end));
 }
 
-void F_GPUGetFog(RValue& r, CInstance*, CInstance*, int, Args) {
-    ArrayResult(r, {State(eRS_FogEnable) != 0 ? 1.0 : 0.0, static_cast<double>(State(eRS_FogColour)),
-                    RenderStateFloat(State(eRS_FogStart)), RenderStateFloat(State(eRS_FogEnd))});
+BUILTIN(F_GPUGetFog) {
+    ArrayResult(result, {State(eRS_FogEnable) != 0 ? 1.0 : 0.0, static_cast<double>(State(eRS_FogColour)),
+                         RenderStateFloat(State(eRS_FogStart)), RenderStateFloat(State(eRS_FogEnd))});
 }
 
 // ---------------------------------------------------------------------------
@@ -112,12 +112,12 @@ void SetBlend(uint32_t src, uint32_t dest, uint32_t srcAlpha, uint32_t destAlpha
 }
 
 // Presets 1 add, 2 max, 3 subtract; any other mode is normal blending.
-void F_GPUSetBlendMode(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    Real(r, -1);
+BUILTIN(F_GPUSetBlendMode) {
+    Real(result, -1);
     if (argc != 1)
         return Error_Show_Action("gpu_set_blendmode() - should be passed a single parameter", false);
     uint32_t src = kSrcAlpha, dest = kInvSrcAlpha;
-    switch (ZQGetInt32(a, 0)) {
+    switch (ZQGetInt32(args, 0)) {
         case 3: src = kZero, dest = kInvSrcColour; break;
         case 2: dest = kInvSrcColour; break;
         case 1: dest = kOne; break;
@@ -128,22 +128,22 @@ void F_GPUSetBlendMode(RValue& r, CInstance*, CInstance*, int argc, Args a) {
 
 // The preset the current factors match, or -1; the colour and alpha factors
 // must agree, whatever the separate-alpha switch says.
-void F_GPUGetBlendMode(RValue& r, CInstance*, CInstance*, int argc, Args) {
-    Real(r, -1);
+BUILTIN(F_GPUGetBlendMode) {
+    Real(result, -1);
     if (argc != 0) return Error_Show_Action("gpu_get_blendmode() - shouldn't take any arguments", false);
     const uint32_t src = State(eRS_SrcBlend), dest = State(eRS_DestBlend);
     if (src != State(eRS_AlphaSrcBlend) || dest != State(eRS_AlphaDestBlend)) return;
-    if (src == kZero && dest == kInvSrcColour) return Real(r, 3);
+    if (src == kZero && dest == kInvSrcColour) return Real(result, 3);
     if (src != kSrcAlpha) return;
-    if (dest == kOne) return Real(r, 1);
-    if (dest == kInvSrcColour) return Real(r, 2);
-    if (dest == kInvSrcAlpha) return Real(r, 0);
+    if (dest == kOne) return Real(result, 1);
+    if (dest == kInvSrcColour) return Real(result, 2);
+    if (dest == kInvSrcAlpha) return Real(result, 0);
 }
 
-void F_GPUSetBlendModeExt(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    Real(r, -1);
+BUILTIN(F_GPUSetBlendModeExt) {
+    Real(result, -1);
     const RValue* v =
-        ValuesOrArray(argc, a, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
+        ValuesOrArray(argc, args, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
                       "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
     if (v == nullptr) return;
     const uint32_t src = static_cast<uint32_t>(ZQGetInt32(v, 0));
@@ -151,9 +151,9 @@ void F_GPUSetBlendModeExt(RValue& r, CInstance*, CInstance*, int argc, Args a) {
     SetBlend(src, dest, src, dest, 0);
 }
 
-void F_GPUSetBlendModeExtSepAlpha(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    Real(r, -1);
-    const RValue* v = ValuesOrArray(argc, a, 4, false,
+BUILTIN(F_GPUSetBlendModeExtSepAlpha) {
+    Real(result, -1);
+    const RValue* v = ValuesOrArray(argc, args, 4, false,
                                     "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                                     "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
     if (v == nullptr) return;
@@ -164,26 +164,27 @@ void F_GPUSetBlendModeExtSepAlpha(RValue& r, CInstance*, CInstance*, int argc, A
     SetBlend(src, dest, srcAlpha, destAlpha, 1);
 }
 
-void F_GPUGetBlendModeExt(RValue& r, CInstance*, CInstance*, int argc, Args) {
-    Real(r, -1);
+BUILTIN(F_GPUGetBlendModeExt) {
+    Real(result, -1);
     if (argc != 0) return Error_Show_Action("gpu_get_blendmode_ext() - shouldn't take any arguments", false);
-    ArrayResult(r, {static_cast<double>(State(eRS_SrcBlend)), static_cast<double>(State(eRS_DestBlend))});
+    ArrayResult(result,
+                {static_cast<double>(State(eRS_SrcBlend)), static_cast<double>(State(eRS_DestBlend))});
 }
 
-void F_GPUGetBlendModeExtSepAlpha(RValue& r, CInstance*, CInstance*, int argc, Args) {
-    Real(r, -1);
+BUILTIN(F_GPUGetBlendModeExtSepAlpha) {
+    Real(result, -1);
     if (argc != 0)
         return Error_Show_Action("gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments", false);
-    ArrayResult(r, {static_cast<double>(State(eRS_SrcBlend)), static_cast<double>(State(eRS_DestBlend)),
-                    static_cast<double>(State(eRS_AlphaSrcBlend)),
-                    static_cast<double>(State(eRS_AlphaDestBlend))});
+    ArrayResult(result, {static_cast<double>(State(eRS_SrcBlend)), static_cast<double>(State(eRS_DestBlend)),
+                         static_cast<double>(State(eRS_AlphaSrcBlend)),
+                         static_cast<double>(State(eRS_AlphaDestBlend))});
 }
 
 // Bit 0 red, 1 green, 2 blue, 3 alpha.
-void F_GPUSetColourWriteEnable(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    Real(r, -1);
+BUILTIN(F_GPUSetColourWriteEnable) {
+    Real(result, -1);
     const RValue* v =
-        ValuesOrArray(argc, a, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
+        ValuesOrArray(argc, args, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
                       "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
     if (v == nullptr) return;
     uint32_t mask = 0;
@@ -192,13 +193,13 @@ void F_GPUSetColourWriteEnable(RValue& r, CInstance*, CInstance*, int argc, Args
     Set(eRS_ColourWriteMask, mask);
 }
 
-void F_GPUGetColourWriteEnable(RValue& r, CInstance*, CInstance*, int argc, Args) {
-    Real(r, 0);
+BUILTIN(F_GPUGetColourWriteEnable) {
+    Real(result, 0);
     if (argc != 0)
         return Error_Show_Action("gpu_get_colorwriteenable_r() - shouldn't take any arguments", false);
     const uint32_t mask = State(eRS_ColourWriteMask);
-    ArrayResult(r, {static_cast<double>(mask & 1u), static_cast<double>((mask >> 1) & 1u),
-                    static_cast<double>((mask >> 2) & 1u), static_cast<double>((mask >> 3) & 1u)});
+    ArrayResult(result, {static_cast<double>(mask & 1u), static_cast<double>((mask >> 1) & 1u),
+                         static_cast<double>((mask >> 2) & 1u), static_cast<double>((mask >> 3) & 1u)});
 }
 
 // ---------------------------------------------------------------------------
@@ -249,8 +250,8 @@ uint32_t StateBits(const SavedState& s, const RValue* value) {
     return s.isFloat ? RenderStateBits(ZQGetFloat(value, 0)) : static_cast<uint32_t>(ZQGetInt32(value, 0));
 }
 
-void F_GPUGetState(RValue& r, CInstance*, CInstance*, int, Args) {
-    Real(r, -1);
+BUILTIN(F_GPUGetState) {
+    Real(result, -1);
     DS_AutoMutex lock;
     const int index = CreateDsMap(0);
     CDS_Map* map = GetDsMap(index);
@@ -263,7 +264,7 @@ void F_GPUGetState(RValue& r, CInstance*, CInstance*, int, Args) {
             map->Add(key, StateNumber(s, g_States.GetSamplerState(stage, s.id)), nullptr);
         }
     }
-    Real(r, index);
+    Real(result, index);
 }
 
 // Applies one map entry: a render key exactly, else a sampler prefix with the
@@ -284,12 +285,12 @@ void ApplyStateEntry(const char* key, const RValue* value) {
     }
 }
 
-void F_GPUSetState(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    Real(r, -1);
+BUILTIN(F_GPUSetState) {
+    Real(result, -1);
     if (argc != 1)
         return Error_Show_Action("gpu_set_state() - wrong number of arguments - should take ds_map", false);
     DS_AutoMutex lock;
-    const CDS_Map* map = GetDsMap(ZQGetInt32(a, 0));
+    const CDS_Map* map = GetDsMap(ZQGetInt32(args, 0));
     if (map == nullptr) return Error_Show_Action("gpu_set_state() - ds_map index is invalid", false);
     for (const DsMapEntry* e = map->First(); e != nullptr; e = e->next) {
         if ((e->key.kind & MASK_KIND_RVALUE) != VALUE_STRING || e->key.pRefString == nullptr) continue;
@@ -301,11 +302,11 @@ void F_GPUSetState(RValue& r, CInstance*, CInstance*, int argc, Args a) {
 // ---------------------------------------------------------------------------
 // [SECTION] texture flush and table
 
-void F_Tarvo_DrawTextureFlush(RValue& r, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_Tarvo_DrawTextureFlush) {
     Graphics::Flush();
     Graphics::TextureFlush(false);
     if (g_isNimbar && !g_DebugBuild) Debug_AddTag("Flushed all textures", 4);
-    Real(r, 0);
+    Real(result, 0);
 }
 
 const BuiltinRow kRows[] = {

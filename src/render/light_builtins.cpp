@@ -15,8 +15,6 @@
 
 namespace {
 
-using Args = RValue*;
-
 constexpr float kByteScale = 0.00392156886f; // 1 / 255 in single precision
 
 // False, after the report, for an index outside 0 to 7 (compared unsigned,
@@ -39,18 +37,18 @@ void Set4(float (&row)[4], float a, float b, float c, float d) {
     row[0] = a, row[1] = b, row[2] = c, row[3] = d;
 }
 
-void F_D3DLightSetAmbient(RValue&, CInstance*, CInstance*, int, Args a) {
-    g_AmbientColour = ZQGetInt32(a, 0);
+BUILTIN(F_D3DLightSetAmbient) {
+    g_AmbientColour = ZQGetInt32(args, 0);
     GR_3D_Set_Ambient(static_cast<uint32_t>(g_AmbientColour));
 }
 
 // A zero (or not finite) direction has no unit vector: the light is kept
 // with a zero direction, which lights nothing, rather than with
 // not-a-number components that would spread through every lit vertex.
-void F_D3DLightDefineDirection(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t index = ZQGetInt32(a, 0);
-    const float dx = ZQGetFloat(a, 1), dy = ZQGetFloat(a, 2), dz = ZQGetFloat(a, 3);
-    const int32_t colour = ZQGetInt32(a, 4);
+BUILTIN(F_D3DLightDefineDirection) {
+    const int32_t index = ZQGetInt32(args, 0);
+    const float dx = ZQGetFloat(args, 1), dy = ZQGetFloat(args, 2), dz = ZQGetFloat(args, 3);
+    const int32_t colour = ZQGetInt32(args, 4);
     if (!LightIndexOk(index)) return;
     const float lengthSquared = dx * dx + dy * dy + dz * dz;
     float nx = 0, ny = 0, nz = 0;
@@ -65,10 +63,11 @@ void F_D3DLightDefineDirection(RValue&, CInstance*, CInstance*, int, Args a) {
     GR_3D_Light_Define_Direction(index, nx, ny, nz, static_cast<uint32_t>(colour) | 0xFF000000u);
 }
 
-void F_D3DLightDefinePoint(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t index = ZQGetInt32(a, 0);
-    const float x = ZQGetFloat(a, 1), y = ZQGetFloat(a, 2), z = ZQGetFloat(a, 3), range = ZQGetFloat(a, 4);
-    const int32_t colour = ZQGetInt32(a, 5);
+BUILTIN(F_D3DLightDefinePoint) {
+    const int32_t index = ZQGetInt32(args, 0);
+    const float x = ZQGetFloat(args, 1), y = ZQGetFloat(args, 2), z = ZQGetFloat(args, 3),
+                range = ZQGetFloat(args, 4);
+    const int32_t colour = ZQGetInt32(args, 5);
     if (!LightIndexOk(index)) return;
     Set4(g_Light_Direction[index], 0, 0, 0, 0);
     SetColour(index, colour);
@@ -77,21 +76,21 @@ void F_D3DLightDefinePoint(RValue&, CInstance*, CInstance*, int, Args a) {
     GR_3D_Light_Define_Point(index, x, y, z, range, static_cast<uint32_t>(colour) | 0xFF000000u);
 }
 
-void F_D3DLightEnable(RValue&, CInstance*, CInstance*, int, Args a) {
-    const int32_t index = ZQGetInt32(a, 0);
-    const bool enable = ZQGetBool(a, 1);
+BUILTIN(F_D3DLightEnable) {
+    const int32_t index = ZQGetInt32(args, 0);
+    const bool enable = ZQGetBool(args, 1);
     if (!LightIndexOk(index)) return;
     g_Light_Enable[index] = enable ? 1.0f : 0.0f;
     GR_3D_Light_Enable(index, enable);
 }
 
-void F_D3DSetLighting(RValue&, CInstance*, CInstance*, int, Args a) {
-    g_LightingEnabled = ZQGetBool(a, 0);
+BUILTIN(F_D3DSetLighting) {
+    g_LightingEnabled = ZQGetBool(args, 0);
     GR_D3D_Set_Lighting(g_LightingEnabled);
 }
 
-void F_D3DLightGetAmbient(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, static_cast<uint32_t>(g_AmbientColour));
+BUILTIN(F_D3DLightGetAmbient) {
+    ZQSetResultReal(result, static_cast<uint32_t>(g_AmbientColour));
 }
 
 // A colour component back to its byte: every byte survives the division by
@@ -100,11 +99,11 @@ uint32_t ComponentByte(float c) {
     return static_cast<uint32_t>(RealToInt32(static_cast<double>(c * 255.0f))) & 0xFFu;
 }
 
-void F_D3DLightGet(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_D3DLightGet) {
     if (argc != 1)
         return Error_Show_Action("draw_light_get() - wrong number of arguments - should take light index",
                                  false);
-    const int32_t index = ZQGetInt32(a, 0);
+    const int32_t index = ZQGetInt32(args, 0);
     if (static_cast<uint32_t>(index) >= 8u)
         return Error_Show_Action("draw_light_get() - light index out of range", false);
     const float* place = g_Light_Type[index] == 0 ? g_Light_Direction[index] : g_Light_Point[index];
@@ -118,11 +117,11 @@ void F_D3DLightGet(RValue& r, CInstance*, CInstance*, int argc, Args a) {
                               place[2],
                               place[3],
                               static_cast<double>(colour)};
-    GpuResult_Array(r, values, 7);
+    GpuResult_Array(result, values, 7);
 }
 
-void F_D3DGetLighting(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, g_LightingEnabled ? 1 : 0);
+BUILTIN(F_D3DGetLighting) {
+    ZQSetResultReal(result, g_LightingEnabled ? 1 : 0);
 }
 
 // The registration rows name the legacy and the new handlers apart; both

@@ -40,8 +40,6 @@ void MatrixBuiltins_Reset() {
 
 namespace {
 
-using Args = RValue*;
-
 constexpr float kDegToRad = 0.0174532924f;
 
 // ---------------------------------------------------------------------------
@@ -77,34 +75,34 @@ bool MatrixKindOk(int32_t kind) {
     return false;
 }
 
-void F_D3DGetMatrix(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const int32_t kind = ZQGetInt32(a, 0);
+BUILTIN(F_D3DGetMatrix) {
+    const int32_t kind = ZQGetInt32(args, 0);
     if (!MatrixKindOk(kind)) return;
     zqMatrix m;
     Graphics::GetMatrix(kind, m.m);
-    MatrixResult(r, m);
+    MatrixResult(result, m);
 }
 
 // A second argument that is not a 16-entry array (or none) is refused.
-void F_D3DSetMatrix(RValue&, CInstance*, CInstance*, int argc, Args a) {
-    const int32_t kind = ZQGetInt32(a, 0);
+BUILTIN(F_D3DSetMatrix) {
+    const int32_t kind = ZQGetInt32(args, 0);
     if (!MatrixKindOk(kind)) return;
     zqMatrix m;
-    if (argc != 2 || !ReadMatrix(a[1], &m)) return Error_Show_Action("Illegal matrix", true);
+    if (argc != 2 || !ReadMatrix(args[1], &m)) return Error_Show_Action("Illegal matrix", true);
     if (kind == 2) g_transRoomExtentsDirty = true;
     Graphics::SetMatrix(kind, m.m);
 }
 
-void F_D3DBuildMatrixIdentity(RValue& r, CInstance*, CInstance*, int, Args) {
-    MatrixResult(r, zqMatrix::Identity());
+BUILTIN(F_D3DBuildMatrixIdentity) {
+    MatrixResult(result, zqMatrix::Identity());
 }
 
 // Rotations about x, y and z, then the scales on the columns: in the
 // row-vector convention the scaling applies after the rotation.
-void F_D3DBuildMatrix(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_D3DBuildMatrix) {
     if (argc != 9) return Error_Show_Action("Illegal argument count or type", true);
     float v[9];
-    for (int i = 0; i < 9; ++i) v[i] = ZQGetFloat(a, i);
+    for (int i = 0; i < 9; ++i) v[i] = ZQGetFloat(args, i);
     const float sx = std::sin(v[3] * kDegToRad), cx = std::cos(v[3] * kDegToRad);
     const float sy = std::sin(v[4] * kDegToRad), cy = std::cos(v[4] * kDegToRad);
     const float sz = std::sin(v[5] * kDegToRad), cz = std::cos(v[5] * kDegToRad);
@@ -112,22 +110,22 @@ void F_D3DBuildMatrix(RValue& r, CInstance*, CInstance*, int argc, Args a) {
     const zqMatrix m{{(cy * cz + sx * sy * sz) * xs, (sx * sy * cz - cy * sz) * ys, cx * sy * zs, 0.0f,
                       cx * sz * xs, cx * cz * ys, -sx * zs, 0.0f, (sx * cy * sz - sy * cz) * xs,
                       (sy * sz + sx * cy * cz) * ys, cx * cy * zs, 0.0f, v[0], v[1], v[2], 1.0f}};
-    MatrixResult(r, m);
+    MatrixResult(result, m);
 }
 
-void F_D3DBuildMatrixLookat(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const zqVector3 eye{ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2)};
-    const zqVector3 at{ZQGetFloat(a, 3), ZQGetFloat(a, 4), ZQGetFloat(a, 5)};
-    const zqVector3 up{ZQGetFloat(a, 6), ZQGetFloat(a, 7), ZQGetFloat(a, 8)};
+BUILTIN(F_D3DBuildMatrixLookat) {
+    const zqVector3 eye{ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2)};
+    const zqVector3 at{ZQGetFloat(args, 3), ZQGetFloat(args, 4), ZQGetFloat(args, 5)};
+    const zqVector3 up{ZQGetFloat(args, 6), ZQGetFloat(args, 7), ZQGetFloat(args, 8)};
     zqMatrix m;
     zqMatrix::LookAtLH(&m, &eye, &at, &up);
-    MatrixResult(r, m);
+    MatrixResult(result, m);
 }
 
-void F_D3DBuildMatrixProjOrtho(RValue& r, CInstance*, CInstance*, int, Args a) {
+BUILTIN(F_D3DBuildMatrixProjOrtho) {
     zqMatrix m;
-    zqMatrix::OrthoLH(&m, ZQGetFloat(a, 0), ZQGetFloat(a, 1), ZQGetFloat(a, 2), ZQGetFloat(a, 3));
-    MatrixResult(r, m);
+    zqMatrix::OrthoLH(&m, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2), ZQGetFloat(args, 3));
+    MatrixResult(result, m);
 }
 
 // Zero or not a number.
@@ -135,53 +133,55 @@ bool Degenerate(float v) {
     return !(v != 0.0f) || std::isnan(v);
 }
 
-void F_D3DBuildMatrixProjPersp(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const float w = ZQGetFloat(a, 0), h = ZQGetFloat(a, 1), zn = ZQGetFloat(a, 2), zf = ZQGetFloat(a, 3);
+BUILTIN(F_D3DBuildMatrixProjPersp) {
+    const float w = ZQGetFloat(args, 0), h = ZQGetFloat(args, 1), zn = ZQGetFloat(args, 2),
+                zf = ZQGetFloat(args, 3);
     if (Degenerate(w) || Degenerate(h))
         return Error_Show_Action("matrix_build_projection_perspective() - can't have width or height of zero",
                                  true);
     zqMatrix m;
     zqMatrix::PerspectiveLH(&m, w, h, zn, zf);
-    MatrixResult(r, m);
+    MatrixResult(result, m);
 }
 
-void F_D3DBuildMatrixProjPerspFov(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const float fov = ZQGetFloat(a, 0), aspect = ZQGetFloat(a, 1), zn = ZQGetFloat(a, 2),
-                zf = ZQGetFloat(a, 3);
+BUILTIN(F_D3DBuildMatrixProjPerspFov) {
+    const float fov = ZQGetFloat(args, 0), aspect = ZQGetFloat(args, 1), zn = ZQGetFloat(args, 2),
+                zf = ZQGetFloat(args, 3);
     if (Degenerate(fov) || Degenerate(aspect))
         return Error_Show_Action(
             "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
     zqMatrix m;
     zqMatrix::PerspectiveFovLH(&m, fov * kDegToRad, aspect, zn, zf);
-    MatrixResult(r, m);
+    MatrixResult(result, m);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] multiply and transform
 
-void F_D3DMatrixMultiply(RValue& r, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_D3DMatrixMultiply) {
     if (argc != 2) return ZQError("Illegal argument count expected 2 got %d", argc);
-    if (!IsArray(a[0], true) || !IsArray(a[1], true)) return ZQError("Illegal argument type expected array");
+    if (!IsArray(args[0], true) || !IsArray(args[1], true))
+        return ZQError("Illegal argument type expected array");
     zqMatrix ma, mb;
-    if (!ReadMatrix(a[0], &ma) || !ReadMatrix(a[1], &mb))
+    if (!ReadMatrix(args[0], &ma) || !ReadMatrix(args[1], &mb))
         return ZQError("Illegal matrix expected array with 16 elements");
     zqMatrix out;
     zqMatrix::Multiply(&out, &ma, &mb);
-    MatrixResult(r, out);
+    MatrixResult(result, out);
 }
 
 // Affine: the fourth column is ignored. A row shorter (or longer) than 16
 // entries is refused rather than read past.
-void F_D3DMatrixTransformVertex(RValue& r, CInstance*, CInstance*, int argc, Args a) {
-    if (argc < 1 || !IsArray(a[0], true)) return Error_Show_Action("Illegal argument type", true);
+BUILTIN(F_D3DMatrixTransformVertex) {
+    if (argc < 1 || !IsArray(args[0], true)) return Error_Show_Action("Illegal argument type", true);
     zqMatrix m;
-    if (!ReadMatrix(a[0], &m)) return Error_Show_Action("Illegal matrix", true);
-    const float x = ZQGetFloat(a, 1), y = ZQGetFloat(a, 2), z = ZQGetFloat(a, 3);
+    if (!ReadMatrix(args[0], &m)) return Error_Show_Action("Illegal matrix", true);
+    const float x = ZQGetFloat(args, 1), y = ZQGetFloat(args, 2), z = ZQGetFloat(args, 3);
     const float* e = m.m;
     const double out[3] = {(e[8] * z + e[12]) + (e[0] * x + e[4] * y),
                            (e[9] * z + e[13]) + (e[1] * x + e[5] * y),
                            (e[10] * z + e[14]) + (e[2] * x + e[6] * y)};
-    GpuResult_Array(r, out, 3);
+    GpuResult_Array(result, out, 3);
 }
 
 // ---------------------------------------------------------------------------
@@ -216,18 +216,19 @@ float Frustum_TestSphere(float x, float y, float z, float radius) {
     return 1.0f;
 }
 
-void F_D3DBuildFrustum(RValue& r, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_D3DBuildFrustum) {
     zqMatrix view, projection, combined;
     Graphics::GetMatrix(0, view.m);
     Graphics::GetMatrix(1, projection.m);
     zqMatrix::Multiply(&combined, &view, &projection);
     BuildFrustum(&combined);
-    ZQSetResultReal(r, 0);
+    ZQSetResultReal(result, 0);
 }
 
-void F_D3DFrustumTestSphere(RValue& r, CInstance*, CInstance*, int, Args a) {
-    const float x = ZQGetFloat(a, 0), y = ZQGetFloat(a, 1), z = ZQGetFloat(a, 2), radius = ZQGetFloat(a, 3);
-    ZQSetResultReal(r, Frustum_TestSphere(x, y, z, radius));
+BUILTIN(F_D3DFrustumTestSphere) {
+    const float x = ZQGetFloat(args, 0), y = ZQGetFloat(args, 1), z = ZQGetFloat(args, 2),
+                radius = ZQGetFloat(args, 3);
+    ZQSetResultReal(result, Frustum_TestSphere(x, y, z, radius));
 }
 
 // ---------------------------------------------------------------------------
@@ -235,7 +236,7 @@ void F_D3DFrustumTestSphere(RValue& r, CInstance*, CInstance*, int, Args a) {
 
 // Without an argument the top is duplicated; with one (or more: only the
 // first is read) the new top is that matrix times the previous top.
-void F_D3DMatrixStackPush(RValue&, CInstance*, CInstance*, int argc, Args a) {
+BUILTIN(F_D3DMatrixStackPush) {
     if (g_matstacktop >= kMatrixStackTop)
         return Error_Show_Action("matrix_stack_push() - stack is full", true);
     if (argc == 0) {
@@ -243,16 +244,17 @@ void F_D3DMatrixStackPush(RValue&, CInstance*, CInstance*, int argc, Args a) {
         ++g_matstacktop;
         return;
     }
-    if (!IsArray(a[0], false))
+    if (!IsArray(args[0], false))
         return Error_Show_Action("matrix_stack_push() - argument must be matrix", false);
     zqMatrix m;
-    if (!ReadMatrix(a[0], &m)) return Error_Show_Action("matrix_stack_multiply() - matrix not valid", true);
+    if (!ReadMatrix(args[0], &m))
+        return Error_Show_Action("matrix_stack_multiply() - matrix not valid", true);
     zqMatrix::Multiply(&g_matstack[g_matstacktop + 1], &m, &g_matstack[g_matstacktop]);
     ++g_matstacktop;
 }
 
 // Popping the base leaves it the identity.
-void F_D3DMatrixStackPop(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_D3DMatrixStackPop) {
     if (g_matstacktop > 0) {
         --g_matstacktop;
         return;
@@ -261,25 +263,25 @@ void F_D3DMatrixStackPop(RValue&, CInstance*, CInstance*, int, Args) {
     g_matstack[0] = zqMatrix::Identity();
 }
 
-void F_D3DMatrixStackSet(RValue&, CInstance*, CInstance*, int argc, Args a) {
-    if (argc != 1 || !IsArray(a[0], false))
+BUILTIN(F_D3DMatrixStackSet) {
+    if (argc != 1 || !IsArray(args[0], false))
         return Error_Show_Action("matrix_stack_set() - expects matrix", false);
     zqMatrix m;
-    if (!ReadMatrix(a[0], &m)) return Error_Show_Action("matrix_stack_set() - Illegal matrix", true);
+    if (!ReadMatrix(args[0], &m)) return Error_Show_Action("matrix_stack_set() - Illegal matrix", true);
     g_matstack[g_matstacktop] = m;
 }
 
-void F_D3DMatrixStackClear(RValue&, CInstance*, CInstance*, int, Args) {
+BUILTIN(F_D3DMatrixStackClear) {
     g_matstacktop = 0;
     g_matstack[0] = zqMatrix::Identity();
 }
 
-void F_D3DMatrixStackTop(RValue& r, CInstance*, CInstance*, int, Args) {
-    MatrixResult(r, g_matstack[g_matstacktop]);
+BUILTIN(F_D3DMatrixStackTop) {
+    MatrixResult(result, g_matstack[g_matstacktop]);
 }
 
-void F_D3DMatrixStackIsEmpty(RValue& r, CInstance*, CInstance*, int, Args) {
-    ZQSetResultReal(r, g_matstacktop == 0 ? 1 : 0);
+BUILTIN(F_D3DMatrixStackIsEmpty) {
+    ZQSetResultReal(result, g_matstacktop == 0 ? 1 : 0);
 }
 
 const BuiltinRow kMatrixHandlers[] = {

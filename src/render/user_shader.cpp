@@ -308,14 +308,14 @@ bool ShaderArg(RValue* args, int index, bool noneOk, Shader** out) {
     return false;
 }
 
-void F_ShaderSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderSet) {
     Shader* s = nullptr;
     if (!ShaderArg(args, 0, true, &s)) return;
     Shader_Set(s);
     if (g_ShaderDirty) FlushShader();
 }
 
-void F_ShaderReset(RValue&, CInstance*, CInstance*, int argc, RValue*) {
+BUILTIN(F_ShaderReset) {
     if (argc != 0) {
         Error_Show_Action("shader_set: Illegal argument count", false);
         return;
@@ -325,18 +325,18 @@ void F_ShaderReset(RValue&, CInstance*, CInstance*, int argc, RValue*) {
     if (g_ShaderDirty) FlushShader();
 }
 
-void F_ShaderCurrent(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_ShaderCurrent) {
     ZQSetResultReal(result, g_NextActiveUserShader != nullptr ? g_NextActiveUserShader->index : -1);
 }
 
-void F_ShaderGetUniform(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderGetUniform) {
     ZQSetResultReal(result, -1);
     Shader* s = nullptr;
     if (!ShaderArg(args, 0, false, &s)) return;
     ZQSetResultReal(result, Shader_Get_Uniform_Handle(s, ZQGetString(args, 1)));
 }
 
-void F_ShaderGetSamplerIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderGetSamplerIndex) {
     ZQSetResultReal(result, -1);
     Shader* s = nullptr;
     if (!ShaderArg(args, 0, false, &s)) return;
@@ -362,11 +362,11 @@ void SetUniformValues(int argc, RValue* args, bool integer) {
         Shader_Set_Uniform_F(ZQGetInt32(args, 0), count, v[0], v[1], v[2], v[3]);
 }
 
-void F_ShaderSetUniformI(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_ShaderSetUniformI) {
     SetUniformValues(argc, args, true);
 }
 
-void F_ShaderSetUniformF(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_ShaderSetUniformF) {
     SetUniformValues(argc, args, false);
 }
 
@@ -399,22 +399,22 @@ void SetUniformArray(RValue* args, Get get, Set set) {
     set(ZQGetInt32(args, 0), row->length, values.data());
 }
 
-void F_ShaderSetUniformIArray(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderSetUniformIArray) {
     SetUniformArray<int>(args, ZQGetInt32, Shader_Set_Uniform_IA);
 }
 
-void F_ShaderSetUniformFArray(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderSetUniformFArray) {
     SetUniformArray<float>(args, ZQGetFloat, Shader_Set_Uniform_FA);
 }
 
-void F_ShaderSetUniformMatrix(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderSetUniformMatrix) {
     ApplyPendingShader();
     float world[16];
     Graphics::GetMatrix(eMatrix_World, world);
     Shader_Set_Uniform_Matrix_N(ZQGetInt32(args, 0), 1, world);
 }
 
-void F_ShaderSetUniformMatrixArray(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderSetUniformMatrixArray) {
     const DynamicArrayOfRValue* row = ArrayRowArg(args[1]);
     if (row == nullptr) return;
     ApplyPendingShader();
@@ -428,14 +428,14 @@ void F_ShaderSetUniformMatrixArray(RValue&, CInstance*, CInstance*, int, RValue*
     Shader_Set_Uniform_Matrix_N(ZQGetInt32(args, 0), matrices, values.data());
 }
 
-void F_ShaderIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_ShaderIsCompiled) {
     ZQSetResultReal(result, 0);
     Shader* s = nullptr;
     if (!ShaderArg(args, 0, false, &s)) return;
     ZQSetResultReal(result, s->compiled ? 1 : 0);
 }
 
-void F_ShadersAreSupported(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_ShadersAreSupported) {
     ZQSetResultReal(result, Graphics::ShadersSupported() ? 1 : 0);
 }
 
@@ -447,19 +447,19 @@ Texture* TextureArg(RValue* args, int index) {
     return GR_Texture_Exists(id) ? GR_Texture_Get_Surface(id) : nullptr;
 }
 
-void F_TextureSetStage(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_TextureSetStage) {
     const int stage = ZQGetInt32(args, 0);
     if (stage < 0 || stage >= 8) return; // a stage the device does not have binds nothing
     Graphics::Flush();
     Graphics::SetTexture(stage, TextureArg(args, 1));
 }
 
-void F_TextureGetTexelWidth(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_TextureGetTexelWidth) {
     const Texture* t = TextureArg(args, 0);
     ZQSetResultReal(result, t != nullptr && t->width > 0 ? 1.0 / t->width : 1.0);
 }
 
-void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_TextureGetTexelHeight) {
     const Texture* t = TextureArg(args, 0);
     ZQSetResultReal(result, t != nullptr && t->height > 0 ? 1.0 / t->height : 1.0);
 }

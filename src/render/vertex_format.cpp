@@ -207,7 +207,7 @@ void AddFixed(const char* name, int type, int usage) {
     g_FormatBit <<= 1;
 }
 
-void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+BUILTIN(F_VertexFormatBegin) {
     ZQSetResultReal(result, -1);
     if (argc != 0) {
         Error_Show_Action("vertex_format_begin(): Illegal argument count", false);
@@ -222,26 +222,26 @@ void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int argc, RValu
     g_FormatBit = 1;
 }
 
-void F_VertexFormatAddPosition(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_VertexFormatAddPosition) {
     AddFixed("vertex_format_add_position", eVT_Float2, eVU_Position);
 }
-void F_VertexFormatAddPosition3D(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_VertexFormatAddPosition3D) {
     AddFixed("vertex_format_add_position_3d", eVT_Float3, eVU_Position);
 }
-void F_VertexFormatAddColour(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_VertexFormatAddColour) {
     AddFixed("vertex_format_add_colour", eVT_Colour, eVU_Colour);
 }
-void F_VertexFormatAddNormal(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_VertexFormatAddNormal) {
     AddFixed("vertex_format_add_normal", eVT_Float3, eVU_Normal);
 }
-void F_VertexFormatAddTextcoord(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_VertexFormatAddTextcoord) {
     AddFixed("vertex_format_add_textcoord", eVT_Float2, eVU_TexCoord);
 }
 
 // With no format being built, or after 32 elements, this reports the same
 // conditions as its siblings (under its own name) instead of writing through
 // a missing format.
-void F_VertexFormatAddCustom(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_VertexFormatAddCustom) {
     const int type = argc > 0 ? ZQGetInt32(args, 0) : 0;
     const int usage = argc > 1 ? ZQGetInt32(args, 1) : 0;
     if (type < 1 || type > 6) {
@@ -255,7 +255,7 @@ void F_VertexFormatAddCustom(RValue&, CInstance*, CInstance*, int argc, RValue* 
     AddFixed("vertex_format_add_custom", type, usage);
 }
 
-void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_VertexFormatEnd) {
     if (g_NewFormat == nullptr) {
         Error_Show_Action("vertex_format_end(): Can't end format, you haven't started one yet.", false);
         return;
@@ -268,7 +268,7 @@ void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int, RValue*) {
     ZQSetResultReal(result, f->id);
 }
 
-void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_VertexFormatDelete) {
     Graphics::Flush();
     if (argc < 1) return;
     DeleteVertexFormat(GetVertexFormat(ZQGetInt32(args, 0)));

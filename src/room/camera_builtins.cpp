@@ -45,7 +45,7 @@ CCamera* CameraArg(const char* name, RValue& result, int argc, RValue* args, int
 // ---------------------------------------------------------------------------
 // [SECTION] Cameras: create, destroy, apply, active and default
 
-void F_CameraCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+BUILTIN(F_CameraCreate) {
     ZQSetResultReal(result, -1.0);
     if (argc != 0) {
         ReportCount("camera_create", "doesn't take any arguments");
@@ -56,7 +56,7 @@ void F_CameraCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
 
 // x, y, width, height, then optionally angle, target, speed x, speed y,
 // border x, border y.
-void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraCreateView) {
     ZQSetResultReal(result, -1.0);
     if (argc < 4) {
         ReportCount("camera_create_view", "must have at least 4 arguments");
@@ -83,26 +83,26 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int argc, RValue
     ZQSetResultReal(result, camera->GetID());
 }
 
-void F_CameraDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraDestroy) {
     if (CCamera* camera = CameraArg("camera_destroy", result, argc, args, 1))
         g_CM.DestroyCamera(camera->GetID());
 }
 
-void F_CameraApply(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraApply) {
     if (CCamera* camera = CameraArg("camera_apply", result, argc, args, 1)) camera->ApplyMatrices();
 }
 
-void F_CameraGetActive(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_CameraGetActive) {
     const CCamera* active = g_CM.GetActiveCamera();
     ZQSetResultReal(result, active != nullptr ? active->GetID() : -1);
 }
 
-void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_CameraGetDefault) {
     ZQSetResultReal(result, g_CM.GetCamera(g_DefaultCameraID) != nullptr ? g_DefaultCameraID : -1);
 }
 
 // The count is not checked beyond what the call reads.
-void F_CameraSetDefault(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraSetDefault) {
     ZQSetResultReal(result, -1.0);
     if (argc < 1) {
         ReportCount("camera_set_default", "wrong number of arguments");
@@ -136,13 +136,13 @@ bool MatrixArg(const char* name, const RValue& arg, zqMatrix* out) {
     return true;
 }
 
-void F_CameraSetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraSetViewMat) {
     CCamera* camera = CameraArg("camera_set_view_mat", result, argc, args, 2);
     zqMatrix matrix;
     if (camera != nullptr && MatrixArg("camera_set_view_mat", args[1], &matrix)) camera->SetViewMat(matrix);
 }
 
-void F_CameraSetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraSetProjMat) {
     CCamera* camera = CameraArg("camera_set_proj_mat", result, argc, args, 2);
     zqMatrix matrix;
     if (camera != nullptr && MatrixArg("camera_set_proj_mat", args[1], &matrix)) camera->SetProjMat(matrix);
@@ -160,12 +160,12 @@ void MatrixResult(RValue& result, const zqMatrix& matrix) {
     }
 }
 
-void F_CameraGetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraGetViewMat) {
     if (const CCamera* camera = CameraArg("camera_get_view_mat", result, argc, args, 1))
         MatrixResult(result, camera->GetViewMat());
 }
 
-void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraGetProjMat) {
     if (const CCamera* camera = CameraArg("camera_get_proj_mat", result, argc, args, 1))
         MatrixResult(result, camera->GetProjMat());
 }
@@ -199,7 +199,7 @@ ZQ_CAMERA_SET_PAIR(F_CameraSetViewSize, "camera_set_view_size", SetViewWidth, Se
 ZQ_CAMERA_SET_PAIR(F_CameraSetViewSpeed, "camera_set_view_speed", SetViewSpeedX, SetViewSpeedY, false)
 ZQ_CAMERA_SET_PAIR(F_CameraSetViewBorder, "camera_set_view_border", SetViewBorderX, SetViewBorderY, false)
 
-void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_CameraSetViewAngle) {
     CCamera* camera = CameraArg("camera_set_view_angle", result, argc, args, 2);
     if (camera == nullptr) return;
     camera->SetViewAngle(ZQGetFloat(args, 1));

@@ -117,7 +117,7 @@ TEST_F(Registration, NoNameIsOfferedByTwoFamilies) {
     }
 }
 
-void FakeWindowHandle(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(FakeWindowHandle) {
     ZQSetResultReal(result, 7);
 }
 

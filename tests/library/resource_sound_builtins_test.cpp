@@ -256,7 +256,7 @@ TEST_F(ScriptBuiltins, ExecuteWithNoSomeAndTooManyArguments) {
 int g_objectCalls = 0;
 std::vector<std::string> g_objectSaw;
 
-void CalledObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(CalledObject) {
     ++g_objectCalls;
     g_objectSaw.clear();
     for (int i = 0; i < argc; ++i) g_objectSaw.push_back(Text(ZQRValue(args[i])));

@@ -17,7 +17,7 @@ SNameIdRecord g_noteRecord{"test_game_note", 0};
 SNameIdRecord* g_funcs[] = {&g_noteRecord, nullptr};
 SNameIdRecord* g_vars[] = {nullptr};
 
-void F_TestGameNote(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_TestGameNote) {
     ++g_notes;
     result = RValue_Real(g_notes);
 }

@@ -66,7 +66,7 @@ inline std::vector<uint8_t> ReadGameData() {
 // `randomize` rebound by FixRandomize: seeds the generator with this.
 inline uint32_t g_GameTestSeed = 1;
 inline bool g_GameTestSeedFixed = false;
-inline void F_GameTest_FixedRandomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
+inline BUILTIN(F_GameTest_FixedRandomize) {
     InitRandom(g_GameTestSeed);
     result = RValue_Real(0);
 }

@@ -54,7 +54,7 @@ constexpr Shot kShots[] = {
 };
 
 // `randomize` rebound to seed the generator with kSeed, in both runs.
-void FixedRandomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(FixedRandomize) {
     InitRandom(kSeed);
     result = RValue_Real(0);
 }

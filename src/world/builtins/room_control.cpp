@@ -96,55 +96,55 @@ void ZQVTL_game_restart() {
 
 namespace {
 
-void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_RoomGoto) {
     Command_GotoRoom(ZQGetInt32(args, 0));
 }
-void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_RoomGotoPrevious) {
     Command_PreviousRoom();
 }
-void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_RoomGotoNext) {
     Command_NextRoom();
 }
-void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_RoomRestart) {
     Command_CurrentRoom();
 }
 
 // Neighbours in the room order without any report; the order wraps round,
 // so the first room's previous and the last room's next are asked for here.
-void F_RoomPrevious(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_RoomPrevious) {
     const int room = ZQGetInt32(args, 0);
     ZQSetResultReal(result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
 }
-void F_RoomNext(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_RoomNext) {
     const int room = ZQGetInt32(args, 0);
     ZQSetResultReal(result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
 }
 
-void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_GameEnd) {
     Command_EndGame();
 }
-void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_GameRestart) {
     Command_RestartGame();
 }
-void F_GameLoad(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_GameLoad) {
     Command_LoadGame(ZQGetString(args, 0));
 }
-void F_GameSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_GameSave) {
     Command_SaveGame(ZQGetString(args, 0));
 }
-void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_GameSaveBuffer) {
     Command_SaveGame(ZQGetInt32(args, 0));
 }
-void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_GameLoadBuffer) {
     Command_LoadGame(ZQGetInt32(args, 0));
 }
 
-void F_TransitionStub(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_TransitionStub) {
     ZQSetResultReal(result, -1.0);
 }
 
 // A negative time sleeps not at all.
-void F_Sleep(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_Sleep) {
     const int64_t ms = ZQGetInt32(args, 0);
     if (ms > 0) Timing_Sleep(ms * 1000);
 }

@@ -363,68 +363,68 @@ void SetInstance(RValue& result, const CInstance* found) {
     ZQSetResultReal(result, found != nullptr ? found->i_id : kTargetNoone);
 }
 
-void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_CollisionPoint) {
     SetInstance(result, Command_CollisionPoint(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1),
                                                ZQGetInt32(args, 2), ZQGetBool(args, 3), ZQGetBool(args, 4)));
 }
 
-void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_CollisionRectangle) {
     SetInstance(result,
                 Command_CollisionRectangle(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1),
                                            ZQGetFloat(args, 2), ZQGetFloat(args, 3), ZQGetInt32(args, 4),
                                            ZQGetBool(args, 5), ZQGetBool(args, 6)));
 }
 
-void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_CollisionCircle) {
     const float x = ZQGetFloat(args, 0), y = ZQGetFloat(args, 1), r = ZQGetFloat(args, 2);
     SetInstance(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, ZQGetInt32(args, 3),
                                                  ZQGetBool(args, 4), ZQGetBool(args, 5)));
 }
 
-void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_CollisionEllipse) {
     SetInstance(result,
                 Command_CollisionEllipse(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
                                          ZQGetFloat(args, 3), ZQGetInt32(args, 4), ZQGetBool(args, 5),
                                          ZQGetBool(args, 6)));
 }
 
-void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_CollisionLine) {
     SetInstance(result, Command_CollisionLine(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1),
                                               ZQGetFloat(args, 2), ZQGetFloat(args, 3), ZQGetInt32(args, 4),
                                               ZQGetBool(args, 5), ZQGetBool(args, 6)));
 }
 
-void F_InstancePosition(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstancePosition) {
     SetInstance(result,
                 Command_InstancePosition(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetInt32(args, 2)));
 }
 
-void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstancePlace) {
     SetInstance(result,
                 Command_InstancePlace(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetInt32(args, 2)));
 }
 
-void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_PlaceFree) {
     ZQSetResultReal(result, Command_IsFree(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_PlaceEmpty) {
     ZQSetResultReal(result, Command_IsEmpty(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_PlaceMeeting) {
     const int target = ResolveSelfOther(ZQGetInt32(args, 2), self, other);
     const bool meeting =
         target != kTargetNoone && Command_IsMeeting(self, target, ZQGetFloat(args, 0), ZQGetFloat(args, 1));
     ZQSetResultReal(result, meeting ? 1.0 : 0.0);
 }
 
-void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_PositionEmpty) {
     ZQSetResultReal(result,
                     Command_ObjectAt(ZQGetFloat(args, 0), ZQGetFloat(args, 1), kTargetAll) ? 0.0 : 1.0);
 }
 
-void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_PositionMeeting) {
     const bool meeting =
         ZQVTL_position_meeting(self, other, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetInt32(args, 2));
     result.kind = VALUE_BOOL;

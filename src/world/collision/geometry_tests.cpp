@@ -76,35 +76,35 @@ struct Floats {
     }
 };
 
-void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_PointInRectangle) {
     const Floats<6> a(args);
     ZQSetResultReal(result, Point_In_Rectangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5]));
 }
 
-void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_PointInTriangle) {
     const Floats<8> a(args);
     ZQSetResultReal(
         result, Point_In_Triangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7]) ? 1 : 0);
 }
 
-void F_PointInCircle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_PointInCircle) {
     const Floats<5> a(args);
     ZQSetResultReal(result, Point_In_Circle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4]));
 }
 
-void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_RectangleInRectangle) {
     const Floats<8> a(args);
     ZQSetResultReal(result,
                     Rectangle_In_Rectangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7]));
 }
 
-void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_RectangleInTriangle) {
     const Floats<10> a(args);
     ZQSetResultReal(result, Rectangle_In_Triangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6],
                                                   a.v[7], a.v[8], a.v[9]));
 }
 
-void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_RectangleInCircle) {
     const Floats<7> a(args);
     ZQSetResultReal(result, Rectangle_In_Circle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6]));
 }

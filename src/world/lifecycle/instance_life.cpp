@@ -579,18 +579,18 @@ void SetCreated(RValue& result, CInstance* instance, double none) {
     ZQSetResultReal(result, instance != nullptr ? instance->i_id : none);
 }
 
-void F_InstanceCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceCreate) {
     SetCreated(result, Command_Create(ZQGetInt32(args, 2), ZQGetFloat(args, 0), ZQGetFloat(args, 1)), -1.0);
 }
 
-void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceCreateDepth) {
     SetCreated(result,
                Command_Create_Depth(ZQGetInt32(args, 3), ZQGetFloat(args, 0), ZQGetFloat(args, 1),
                                     ZQGetInt32(args, 2)),
                -1.0);
 }
 
-void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceCreateLayer) {
     const int object = ZQGetInt32(args, 3);
     const float x = ZQGetFloat(args, 0), y = ZQGetFloat(args, 1);
     CInstance* made = args[2].Kind() == VALUE_STRING
@@ -599,51 +599,51 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int, RValue* 
     SetCreated(result, made, kTargetNoone);
 }
 
-void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceCopy) {
     SetId(result, Command_InstanceCopy(self, ZQGetBool(args, 0)));
 }
 
-void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN(F_InstanceDestroy) {
     const int target = argc >= 1 ? ZQGetInt32(args, 0) : kTargetSelf;
     const bool run = argc >= 2 ? ZQGetBool(args, 1) : true;
     DoInstanceDestroy(self, other, target, run);
 }
 
-void F_InstanceChange(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceChange) {
     Command_Change(self, ZQGetInt32(args, 0), ZQGetBool(args, 1));
 }
 
-void F_PositionDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_PositionDestroy) {
     Command_DestroyAt(ZQGetFloat(args, 0), ZQGetFloat(args, 1));
 }
 
-void F_PositionChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_PositionChange) {
     Command_ChangeAt(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetInt32(args, 2), ZQGetBool(args, 3));
 }
 
-void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_InstanceFind) {
     CInstance* found = Command_InstanceFind(self, other, ZQGetInt32(args, 0), ZQGetInt32(args, 1));
     SetCreated(result, found, kTargetNoone);
 }
 
-void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_InstanceExists) {
     ZQSetResultReal(result, Command_InstanceExists(self, other, ZQGetInt32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_InstanceNumber) {
     ZQSetResultReal(result, ZQVTL_instance_number(self, other, ZQGetInt32(args, 0)));
 }
 
-void F_InstanceNearest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceNearest) {
     SetId(result, Command_InstanceNearest(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetInt32(args, 2)));
 }
 
-void F_InstanceFurthest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceFurthest) {
     SetId(result, Command_InstanceFurthest(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetInt32(args, 2)));
 }
 
 // Counts every entry of the active list, marked and deactivated ones too.
-void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceIdGet) {
     const int n = ZQGetInt32(args, 0);
     ZQSetResultReal(result, kTargetNoone);
     if (n < 0 || Run_Room == nullptr) return;
@@ -656,37 +656,37 @@ void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     }
 }
 
-void F_InstanceSprite(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceSprite) {
     Command_SetSprite(self, ZQGetInt32(args, 0));
 }
 
-void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceDeactivateAll) {
     Command_DeactivateAll(self, ZQGetBool(args, 0));
 }
 
-void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_InstanceDeactivateObject) {
     Command_DeactivateObject(self, other, ZQGetInt32(args, 0));
 }
 
-void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceDeactivateRegion) {
     Command_DeactivateRegion(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2),
                              ZQGetFloat(args, 3), ZQGetBool(args, 4), ZQGetBool(args, 5));
 }
 
-void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_InstanceActivateAll) {
     Command_ActivateAll();
 }
 
-void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_InstanceActivateObject) {
     Command_ActivateObject(self, other, ZQGetInt32(args, 0));
 }
 
-void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceActivateRegion) {
     Command_ActivateRegion(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2), ZQGetFloat(args, 3),
                            ZQGetBool(args, 4));
 }
 
-void F_InstanceDeactivateRegionSpecial(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_InstanceDeactivateRegionSpecial) {
     SetRegion(ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2), ZQGetFloat(args, 3),
               ZQGetBool(args, 4));
     const bool notme = ZQGetBool(args, 5);

@@ -313,24 +313,24 @@ void ZQVTL_motion_set(CInstance* instance, float direction, float speed) {
 
 namespace {
 
-void F_MoveRandom(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveRandom) {
     Command_MoveRandom(self, ZQGetInt32(args, 0), ZQGetInt32(args, 1));
 }
 
-void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_PlaceSnapped) {
     ZQSetResultReal(result, Command_PlaceSnapped(self, ZQGetReal(args, 0), ZQGetReal(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_MoveSnap(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveSnap) {
     Command_Snap(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1));
 }
 
-void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveTowardsPoint) {
     Command_MoveTowards(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), ZQGetFloat(args, 2));
 }
 
 // move_contact: contact when the place is free, else outside; solid test.
-void F_MoveContact(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveContact) {
     if (self == nullptr) return;
     const float direction = ZQGetFloat(args, 0);
     if (Command_IsFree(self, self->i_x, self->i_y))
@@ -340,47 +340,47 @@ void F_MoveContact(RValue&, CInstance* self, CInstance*, int, RValue* args) {
 }
 
 template <bool All>
-void F_MoveContactWith(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveContactWith) {
     Command_MoveContact(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), All);
 }
 
 template <bool All>
-void F_MoveOutsideWith(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveOutsideWith) {
     Command_MoveOutside(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1), All);
 }
 
 template <bool All>
-void F_MoveBounce(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveBounce) {
     Command_Bounce(self, ZQGetBool(args, 0), All);
 }
 
-void F_MoveWrap(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MoveWrap) {
     Command_MoveWrap(self, ZQGetBool(args, 0), ZQGetBool(args, 1), ZQGetFloat(args, 2));
 }
 
-void F_MotionSet(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MotionSet) {
     ZQVTL_motion_set(self, ZQGetFloat(args, 0), ZQGetFloat(args, 1));
 }
 
-void F_MotionAdd(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_MotionAdd) {
     if (self != nullptr) self->AddTo_Speed(ZQGetFloat(args, 0), ZQGetFloat(args, 1));
 }
 
-void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_DistanceToPoint) {
     ZQSetResultReal(result, Command_DistanceToPoint(self, ZQGetReal(args, 0), ZQGetReal(args, 1)));
 }
 
-void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN(F_DistanceToObject) {
     ZQSetResultReal(result, Command_DistanceToObject(self, other, ZQGetInt32(args, 0)));
 }
 
-void F_PathStart(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+BUILTIN(F_PathStart) {
     if (self == nullptr) return;
     self->Assign_Path(ZQGetInt32(args, 0), ZQGetFloat(args, 1), 1.0f, 0.0f, !ZQGetBool(args, 3),
                       ZQGetInt32(args, 2));
 }
 
-void F_PathEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {
+BUILTIN(F_PathEnd) {
     if (self != nullptr) self->Assign_Path(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 

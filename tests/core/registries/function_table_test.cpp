@@ -30,8 +30,8 @@ protected:
     }
 };
 
-void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_Other(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(F_Nothing) {}
+BUILTIN(F_Other) {}
 
 // What the probe built-in saw during its call.
 struct Seen {
@@ -44,7 +44,7 @@ struct Seen {
 } g_seen;
 
 // Declared with three arguments; records what it sees and returns argc.
-void F_Probe(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_Probe) {
     g_seen.argc = argc;
     g_seen.function = g_pFunction != nullptr ? g_pFunction->f_name : "";
     g_seen.resultKind = result.Kind();
@@ -58,21 +58,21 @@ void F_Probe(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 
 // Calls the probe through the gate with one argument, then checks the record.
 int g_probeIndex = -1;
-void F_Outer(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+BUILTIN(F_Outer) {
     ZQRValue inner;
     ZQRValue arg(1.0);
-    ZQRValue* args[] = {&arg};
-    ZQVTL_CallLegacyFunction(self, other, inner, 1, g_probeIndex, args);
+    ZQRValue* passed[] = {&arg};
+    ZQVTL_CallLegacyFunction(self, other, inner, 1, g_probeIndex, passed);
     result = RValue_Real(g_pFunction != nullptr && std::strcmp(g_pFunction->f_name, "outer") == 0 ? 1 : 0);
 }
 
 // Raises an argument error naming itself, then returns.
-void F_Fails(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_Fails) {
     ZQGetInt32(args, 0);
     result = RValue_Real(-1);
 }
 
-void F_Throws(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(F_Throws) {
     throw std::runtime_error("built-in failed");
 }
 

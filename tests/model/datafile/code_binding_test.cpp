@@ -31,7 +31,7 @@ uint32_t WordAt(const uint8_t* p) {
     return v;
 }
 
-void Builtin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(Builtin) {}
 
 class Binding : public ::testing::Test {
 protected:

@@ -96,7 +96,7 @@ size_t FirstRecord(const std::vector<uint8_t>& file, const char* tag) {
     return wad::WordAt(file, wad::ChunkPayload(file, tag) + 4);
 }
 
-void Builtin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(Builtin) {}
 
 class DamagedFile : public ::testing::Test {
 protected:

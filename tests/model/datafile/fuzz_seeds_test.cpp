@@ -56,7 +56,7 @@ void FuzzRecord(SLLVMVars* v) {
     v->ppFuncs = funcs;
     v->pCodeFunctions = code;
 }
-void FuzzFunction(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN(FuzzFunction) {}
 
 class FuzzSeeds : public ::testing::Test {
 protected:

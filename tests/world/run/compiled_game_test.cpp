@@ -133,7 +133,7 @@ bool SV_x(CInstance* self, int, RValue* in) {
     self->i_x = static_cast<float>(REAL_RValue(in));
     return true;
 }
-void F_test_double(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN(F_test_double) {
     result = RValue_Real(argc > 0 ? 2 * REAL_RValue(&args[0]) : 0);
 }
 
