@@ -105,8 +105,12 @@ function(zq_add_test_program module dir)
     # the real display, sound card and save area in reach.
     set_target_properties(test_${module} PROPERTIES
         CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ZQ_TEST_ENVIRONMENT}")
+    # The listing runs when ctest starts; a sanitized program on a loaded
+    # machine can take far longer than the default five seconds to list its
+    # tests, and a timed-out listing fails the whole run.
     gtest_discover_tests(test_${module}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 600
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Once more, every test in one process in a shuffled order, so that state
     # one test leaves behind shows in another. The seed is fixed and printed
