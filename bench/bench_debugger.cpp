@@ -14,7 +14,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "room/room.h"
-#include "vm/debug_state.h"
+#include "vm/debug/debug_state.h"
 #include "world/instances/instance.h"
 #include "world/lifecycle/instance_variables.h"
 #include "world/objects/object_type.h"

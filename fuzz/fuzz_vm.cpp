@@ -31,10 +31,10 @@
 #include "room/room.h"
 #include "vm/bytecode.h"
 #include "vm/exceptions.h"
-#include "vm/function_objects.h"
 #include "vm/interpreter.h"
 #include "vm/machine.h"
-#include "vm/runtime_hooks.h"
+#include "vm/objects/function_objects.h"
+#include "vm/objects/runtime_hooks.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 

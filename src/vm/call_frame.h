@@ -16,9 +16,9 @@
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
-#include "vm/function_objects.h"
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
+#include "vm/objects/function_objects.h"
 
 // The call-frame record. The empty record VM::Exec lays under its
 // arguments is all zero: no caller's frame base, no code.

@@ -30,10 +30,10 @@
 #include "vm/call_frame.h"
 #include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
-#include "vm/function_objects.h"
 #include "vm/handlers.h"
 #include "vm/interpreter.h"
 #include "vm/machine_stack.h"
+#include "vm/objects/function_objects.h"
 #include "world/instances/instance.h"
 
 VMExec* g_pCurrentExec = nullptr;

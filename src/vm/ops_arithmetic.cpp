@@ -19,10 +19,10 @@
 #include "core/base/real_to_int.h"
 #include "core/values/js_convert.h"
 #include "vm/bytecode.h"
-#include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
+#include "vm/objects/conversions.h"
 
 namespace {
 

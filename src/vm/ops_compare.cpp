@@ -15,12 +15,12 @@
 #include "core/values/zq_rvalue.h"
 #include "vm/bytecode.h"
 #include "vm/compare_kind.h"
-#include "vm/comparisons.h"
-#include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
-#include "vm/properties.h"
+#include "vm/objects/comparisons.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/properties.h"
 
 namespace {
 

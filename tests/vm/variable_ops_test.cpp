@@ -7,7 +7,7 @@
 #include "core/values/variable_names.h"
 #include "machine_fixture.h"
 #include "room/room.h"
-#include "vm/properties.h"
+#include "vm/objects/properties.h"
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 

@@ -33,7 +33,7 @@
 #include "render/texture.h"
 #include "render/texture_table.h"
 #include "vm/breakpoints.h"
-#include "vm/debug_state.h"
+#include "vm/debug/debug_state.h"
 #include "world/builtins/room_control.h"
 #include "world/instances/instance.h"
 #include "world/run/debug_info.h"

@@ -22,7 +22,7 @@
 #include "io/network/socket.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "vm/debug_state.h"
+#include "vm/debug/debug_state.h"
 #include "world/datafile/game_file.h"
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"

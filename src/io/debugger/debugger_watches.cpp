@@ -27,8 +27,8 @@
 #include "io/debugger.h"
 #include "io/debugger/debugger_expression.h"
 #include "vm/bytecode.h"
+#include "vm/debug/debug_state.h"
 #include "vm/debug_hooks.h"
-#include "vm/debug_state.h"
 #include "vm/machine.h"
 #include "world/instances/instance.h"
 
