@@ -16,6 +16,7 @@
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
+#include "core/values/script.h"
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
 #include "vm/objects/function_objects.h"
@@ -31,6 +32,21 @@ struct VMCallRecord {
     VMTryRecord* tryHead;    // the callee frame's innermost try
 };
 static_assert(sizeof(VMCallRecord) <= VM_CALL_FRAME_BYTES, "the record fits its place on the stack");
+
+// What a call-frame record keeps of its caller, for the debugger's call
+// stack: its code, position, self and other, arguments and locals.
+struct VMCallLevel {
+    const uint8_t* code;
+    int32_t pc;
+    ZQObjectBase* self;
+    ZQObjectBase* other;
+    ZQObjectBase* locals;
+    const RValue* args;
+    int32_t argc;
+};
+// Reads the call-frame record at `frame` of the frame's stack (calls.cpp);
+// false for a record without code (the frame's own outermost record).
+bool VM_ReadCallRecord(const VMExec* exec, const uint8_t* frame, VMCallLevel* out);
 
 inline bool VM_InStack(const VMExec* exec, const void* p) {
     auto* q = static_cast<const uint8_t*>(p);

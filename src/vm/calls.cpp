@@ -23,7 +23,6 @@
 #include "vm/bytecode.h"
 #include "vm/call_frame.h"
 #include "vm/calls.h"
-#include "vm/debug/debug_state.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"

@@ -16,7 +16,7 @@
 #include "core/values/variables.h"
 #include "vm/bytecode.h"
 #include "vm/calls.h"
-#include "vm/debug/debug_state.h"
+#include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"

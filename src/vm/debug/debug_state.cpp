@@ -20,6 +20,7 @@
 #include "render/render_settings.h"
 #include "render/render_state.h"
 #include "room/room.h"
+#include "vm/call_frame.h"
 #include "vm/debug/debug_state.h"
 #include "vm/debug_hooks.h"
 #include "vm/machine.h"
@@ -29,8 +30,6 @@
 #include "world/datafile/options.h"
 #include "world/instances/instance.h"
 #include "world/lifecycle/physics_variable_hooks.h"
-
-const std::vector<std::string>* g_pDebugPatchStrings = nullptr;
 
 void VMDbg_Bytes(IBuffer* b, const void* data, size_t n) {
     if (b == nullptr || n == 0) return;

@@ -34,25 +34,6 @@ void VMDbg_String(IBuffer* b, const char* text);
 int VMDbg_BeginCount(IBuffer* b);
 void VMDbg_EndCount(IBuffer* b, int at, uint32_t count);
 
-// What a call-frame record keeps of its caller, for the debugger's call
-// stack: its code, position, self and other, arguments and locals.
-struct VMCallLevel {
-    const uint8_t* code;
-    int32_t pc;
-    ZQObjectBase* self;
-    ZQObjectBase* other;
-    ZQObjectBase* locals;
-    const RValue* args;
-    int32_t argc;
-};
-// Reads the call-frame record at `frame` of the frame's stack (calls.cpp);
-// false for a record without code (the frame's own outermost record).
-bool VM_ReadCallRecord(const VMExec* exec, const uint8_t* frame, VMCallLevel* out);
-
-// The string table of the debugger's expression while it runs (null
-// otherwise): what its debug-string pushes name.
-extern const std::vector<std::string>* g_pDebugPatchStrings;
-
 namespace VM {
 
 // u32 the kind word, then the payload its kind has (see debug_state.cpp).
