@@ -1,7 +1,7 @@
 // The call-frame record a script called from bytecode lays below its
 // arguments, and the two halves of such a call: entering the callee and
 // restoring the caller. Both the call handlers (calls.cpp) and the release
-// loop's own call and return steps (machine.cpp) run them, so the two ways
+// loop's own call and return steps (fused_steps.h) run them, so the two ways
 // into a call can never lay out or read a record differently.
 //
 // The record keeps the caller's frame state whole, addresses into the stack
