@@ -6,7 +6,7 @@
 //
 // What must stay true: a step gives the answer the handlers of its run
 // give, value for value (tests/vm/fused_steps_test.cpp holds each to the
-// general path).
+// general path), and computes through the same operations (arithmetic.h).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
+#include "vm/arithmetic.h"
 #include "vm/bytecode.h"
 #include "vm/call_frame.h"
 #include "vm/machine.h"
@@ -106,6 +107,12 @@ inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
     return true;
 }
 
+// The addition or subtraction of an arithmetic step, as its entry's
+// VM_FUSED_SUB bit chooses.
+inline double FusedArith(const VMDecoded& d, double left, double right) {
+    return VMArith::AddOrSub((d.op & VM_FUSED_SUB) != 0, left, right);
+}
+
 // The fused steps, each for the entry `d` at `index`: each gives the entry
 // to go on with, or -1 when the values are not the reals the step expects
 // (the entry's own handler then runs). The steps use no stack, but one that
@@ -119,7 +126,7 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
     const RValue* a = RealSlot(view, d, 0);
     double right;
     if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
-    const double difference = a->val - right;
+    const double difference = VMArith::Sub(a->val, right);
     const int outcome =
         1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
     if (((d.op >> outcome) & 1) == 0) return index + 4;
@@ -137,7 +144,7 @@ VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t
     RValue* out = StoreSlot(view, d, 2);
     if (out == nullptr) return -1;
     const double left = a->val;
-    *out = RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right);
+    *out = RValue_Real(FusedArith(d, left, right));
     return index + 4;
 }
 
@@ -176,7 +183,7 @@ VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, 
     RValue* out = StoreSlot(view, d, 3);
     if (out == nullptr) return -1;
     const double left = a->val, right = element->val;
-    *out = RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right);
+    *out = RValue_Real(FusedArith(d, left, right));
     return index + 6;
 }
 
@@ -275,7 +282,7 @@ __attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& v
     double right;
     if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return nullptr;
     const double left = a->val;
-    VM_WriteValue(exec, sp - 16, RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right));
+    VM_WriteValue(exec, sp - 16, RValue_Real(FusedArith(d, left, right)));
     return sp - 16;
 }
 
@@ -286,7 +293,7 @@ __attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, con
     const double right = VM_ReadF64(sp), left = VM_ReadF64(sp + 16);
     VM_ConsumeValueCells(exec, sp);
     VM_ConsumeValueCells(exec, sp + 16);
-    VM_WriteValue(exec, sp + 16, RValue_Real((d.op & VM_FUSED_SUB) != 0 ? left - right : left + right));
+    VM_WriteValue(exec, sp + 16, RValue_Real(FusedArith(d, left, right)));
     return sp + 16;
 }
 
