@@ -1,6 +1,7 @@
 // The string handles: a 4-byte string item on the value stack holds an index
-// into this table, never a pointer, so bytes pushed as a number can at worst
-// name a missing or another live string (machine_stack.h).
+// into this table, never a cut pointer, and is believed only where its cell
+// is marked as a string (machine_stack.h). Index 0 is the missing string;
+// freed indices are reused.
 #include <vector>
 
 #include "core/values/ref_string.h"
