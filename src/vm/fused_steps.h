@@ -29,7 +29,10 @@
 #include "vm/machine_stack.h"
 #include "vm/objects/function_objects.h"
 
-namespace VMFusedSteps {
+// Of internal linkage, as when they lay beside the loop: the compiler then
+// inlines the call steps into it, which it declined for shared inline
+// functions (a tenth of a recursive script call's time).
+namespace {
 
 // What the fused steps read of the frame, read again after every handler
 // (a handler may change any of it): the slot arrays of the locals and of
@@ -527,4 +530,4 @@ inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& 
 
 #undef VM_FUSED_STEP
 
-} // namespace VMFusedSteps
+} // namespace

@@ -62,8 +62,11 @@ struct VMDecoded {
 static_assert(sizeof(VMDecoded) == 64, "a table entry is 64 bytes");
 
 // True when the code is converted and no instruction of it can reach the
-// locals of its call: its calls then make no locals object.
-bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
+// locals of its call: its calls then make no locals object. Inline: every
+// script call, fused or not, asks it.
+inline bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
+    return buffer != nullptr && buffer->m_pConvertedBuffer != nullptr && buffer->m_touchesNoLocals;
+}
 // The offset a run of `code` starts at once its buffer is pre-decoded (which
 // this does), or -1 when the code is malformed or its start names no
 // instruction.

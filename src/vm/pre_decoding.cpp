@@ -398,10 +398,6 @@ bool TouchesNoLocals(const VMDecoded* handlers, int32_t count, const uint8_t* co
 
 } // namespace
 
-bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
-    return buffer != nullptr && buffer->m_pConvertedBuffer != nullptr && buffer->m_touchesNoLocals;
-}
-
 int32_t VM_StartOffset(CCode* code) {
     VMBuffer* buffer = code != nullptr ? code->m_pVM : nullptr;
     if (buffer == nullptr || (buffer->m_pConvertedBuffer == nullptr && !buffer->convertBuffer())) return -1;

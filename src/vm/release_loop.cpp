@@ -9,8 +9,6 @@
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
 
-using namespace VMFusedSteps;
-
 namespace VM {
 
 void ExecRelease(VMExec* exec, RValue* result) {
