@@ -117,7 +117,8 @@ inline uint8_t* VM_RestoreCaller(VMExec* exec, const VMCallRecord& record) {
 // Gives the entered call the locals object its caller made (a function's,
 // linked to its scope): the call does not own it. While the collector runs,
 // local slot 0 holds the arguments object (or none).
-inline void VM_GiveLocals(VMExec* exec, ZQObjectBase* locals, ZQObjectBase* argumentsObject) {
+__attribute__((always_inline)) inline void VM_GiveLocals(VMExec* exec, ZQObjectBase* locals,
+                                                         ZQObjectBase* argumentsObject) {
     exec->pLocals = locals;
     exec->localsGiven = 1;
     exec->ownsLocals = false;

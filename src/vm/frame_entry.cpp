@@ -1,7 +1,8 @@
-// A frame's entry and end: VM::Exec and its kept-frame forms lay the
-// arguments and the empty record on a stack block and run the release (or,
-// with a debugger, the debug) loop; VM_EndExec releases what the frame left.
-// Also the machine error, the machine's reset and the core's hooks.
+// A frame's entry: VM::Exec and its kept-frame forms lay the arguments and
+// the empty record on a stack block and run the release (or, with a
+// debugger, the debug) loop, whose end (VM_EndExec, release_loop.cpp)
+// releases what the frame left. Also the machine error, the machine's reset
+// and the core's hooks.
 #include <cstdarg>
 #include <cstdio>
 
@@ -64,113 +65,6 @@ void VM_Error(VMExec* exec, const char* format, ...) {
 bool VM_BadValue(VMExec* exec, const char* what) {
     VM_Error(exec, "%s", what);
     return false;
-}
-
-// ---------------------------------------------------------------------------
-// A frame's end.
-
-namespace {
-
-// Releases the values and strings the machine wrote from `p` up to `to`
-// and nobody took.
-void ReleaseCells(VMExec* exec, uint8_t* p, const uint8_t* to) {
-    const uint8_t* end = exec->pStack + exec->stackSize;
-    for (; p < to; p += 4) {
-        uint8_t mark = VM_Mark(exec, p);
-        if (mark == MARK_VALUE && end - p >= 16) {
-            RValue v;
-            std::memcpy(&v, p, 16);
-            VM_Mark(exec, p) = MARK_NONE;
-            FREE_RValue(&v);
-            p += 12;
-        } else if (mark == MARK_STRING) {
-            VM_Mark(exec, p) = MARK_NONE;
-            VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
-        }
-    }
-}
-
-// Releases what the frame left on the stack from `sp` (at or below its
-// frame base) up to the end of the block. Above the frame base lie only what
-// Exec laid there: the empty record, whose cells never hold an item (nothing
-// is pushed above a frame base; the record's fields are written as bytes),
-// and the arguments, values item by item (a write through Argument keeps a
-// value there), then 16 bytes of nothing. So only the arguments' first
-// cells are looked at there; a walk of every cell was a good part of a
-// short call. Returns the end of the cells whose marks may still be set
-// (above it every mark is MARK_NONE now).
-const uint8_t* ReleaseStack(VMExec* exec, uint8_t* sp) {
-    uint8_t* end = exec->pStack + exec->stackSize;
-    uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
-    const bool laid = sp <= exec->pFrameBase && exec->pFrameBase >= exec->pStack && args <= end - 16 &&
-                      (end - 16 - args) % 16 == 0;
-    if (!laid) {
-        ReleaseCells(exec, sp, end);
-        return end;
-    }
-    ReleaseCells(exec, sp, exec->pFrameBase);
-    for (uint8_t* p = args; p < end - 16; p += 16) {
-        uint8_t& mark = VM_Mark(exec, p);
-        if (mark != MARK_VALUE) continue;
-        mark = MARK_NONE;
-        // Only kinds that hold a counted reference need the release.
-        RValue v;
-        VM_LoadValue(p, &v);
-        if (RValue_NeedsRelease(&v)) FREE_RValue(&v);
-    }
-    return exec->pFrameBase;
-}
-
-} // namespace
-
-uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc) {
-    if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
-        g_pExceptionSP > exec->pFrameBase || pc >= exec->codeSize)
-        return nullptr;
-    uint8_t* top = g_pExceptionSP - 16;
-    if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
-    RValue copy;
-    COPY_RValue(&copy, &g_exceptionVar);
-    VM_WriteValue(exec, top, copy);
-    g_fDoExceptionUnwind = false;
-    g_caughtExec = nullptr;
-    g_pExceptionSP = nullptr;
-    return top;
-}
-
-// Shared by the release and the debug loop: what ends every frame.
-void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
-    // A frame stopped inside script calls of its own leaves each of them.
-    while (VM_InScriptCall(exec)) {
-        if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
-        sp = PerformReturn(sp, exec);
-    }
-    VM_FreeTryRecords(exec);
-    exec->pc &= ~VM_PC_SWITCHED;
-    g_ArgumentCount = savedCount;
-    // Where what the frame left is released from.
-    uint8_t* left = sp;
-    if (result != nullptr && sp < exec->pFrameBase) {
-        // Field by field: the value was mostly written so just before, and
-        // one 16-byte load of it would wait for those stores to land.
-        RValue top;
-        VM_LoadValue(sp, &top);
-        if (VM_Mark(exec, sp) == MARK_VALUE) {
-            VM_Mark(exec, sp) = MARK_NONE;
-            FREE_RValue(result);
-            *result = top;
-            // A value the machine wrote has no other mark among its cells
-            // (and reading back the mark just cleared would stall).
-            left = sp + 16;
-        } else if (VM_PlainKind(top.kind)) {
-            FREE_RValue(result);
-            *result = top;
-        }
-    }
-    const uint8_t* dirty = ReleaseStack(exec, left);
-    VM_GiveBackStack(exec, sp, dirty);
-    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
-    exec->pLocals = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -303,7 +303,7 @@ __attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, con
 // The buffer of code a fused call enters, with its start and size, as the
 // call handler checks them (converting the code on its first call); null
 // for code the handler must refuse with its error.
-inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
+__attribute__((always_inline)) inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
     if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
     VMBuffer* buffer = callee->m_pVM;
     // The commonest, converted code run from its beginning, needs no check.
@@ -330,7 +330,8 @@ inline bool PlainCallFrame(const FusedView& view, const VMExec* exec, const uint
 // The view of a frame just switched into a call by a step: its arguments
 // and its locals are new, and self when `selfChanged`; the settings are as
 // they were.
-inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args, int argc, bool selfChanged) {
+__attribute__((always_inline)) inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args,
+                                                    int argc, bool selfChanged) {
     ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
     if (selfChanged) ViewObject(view, VM_FUSED_SELF, exec->pSelf);
     view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
@@ -374,7 +375,11 @@ struct FunctionEntry {
 };
 
 // False, with nothing made, when the call is not one the loop enters.
-inline bool PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, FunctionEntry* e) {
+// The call steps' helpers (this, EnterFunctionCall, EnterableCode,
+// ViewCall, VM_GiveLocals) are forced inline: left to itself the compiler
+// calls some of them out of line, each costing a tenth of a short call.
+__attribute__((always_inline)) inline bool
+PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, FunctionEntry* e) {
     if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
         function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return false;
@@ -404,8 +409,10 @@ inline bool PrepareFunctionCall(const RValue& function, const RValue& thisValue,
 
 // Enters the prepared call with its argc arguments at `args`; the caller
 // goes on at the entry `nextIndex` (after `call`) on the return.
-inline uint8_t* EnterFunctionCall(FusedView& view, VMExec* exec, const FunctionEntry& e, uint8_t* args,
-                                  int argc, const VMDecoded& call, int32_t nextIndex) {
+__attribute__((always_inline)) inline uint8_t* EnterFunctionCall(FusedView& view, VMExec* exec,
+                                                                 const FunctionEntry& e, uint8_t* args,
+                                                                 int argc, const VMDecoded& call,
+                                                                 int32_t nextIndex) {
     uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, e.callee,
                                   e.buffer, e.start, e.size, call.next, nextIndex);
     if (e.locals != nullptr) {

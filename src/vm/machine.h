@@ -2,10 +2,11 @@
 // handler table every instruction dispatches through, and the entry points
 // `VM::Exec` and `VM::ExecRelease`.
 //
-// By concern: the frame's entry and end, the machine error and reset
+// By concern: the frame's entry, the machine error and reset
 // (frame_entry.cpp); the stack blocks (stack_blocks.h, .cpp) and string
 // handles (string_handles.cpp); pre-decoding and fusion (pre_decoding.cpp);
-// the release loop (release_loop.cpp) and its fused steps (fused_steps.h).
+// the release loop and a frame's end (release_loop.cpp) and the loop's
+// fused steps (fused_steps.h).
 //
 // What must stay true: the value stack is one block per frame; items are
 // packed at 4-byte granularity and read and written with memcpy; every push

@@ -1,8 +1,9 @@
 // The value stack blocks of frames: taking one for a frame's start (a kept
 // block when there is one), laying the empty call-frame record, and giving a
 // block back at the frame's end. Inline: a short call's start and end are
-// mostly this work, done once per frame in the frame's entry and end
-// (frame_entry.cpp). The stack's own checks are in stack_blocks.cpp.
+// mostly this work, done once per frame in the frame's entry
+// (frame_entry.cpp) and end (release_loop.cpp). The stack's own checks are
+// in stack_blocks.cpp.
 #pragma once
 
 #include <cstdint>
