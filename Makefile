@@ -58,7 +58,7 @@ test: asan fuzz-build
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-# The collector's tests (tests/vm, among them its release thread's) in a
+# The collector's tests (tests/vm/objects, among them its release thread's) in a
 # ThreadSanitizer build of their own. Not part of `make test`: it builds the
 # whole runtime a third time.
 tsan-collector: deps build/tsan/build.ninja

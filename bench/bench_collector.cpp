@@ -25,7 +25,7 @@ extern "C" {
 #include "core/values/variables.h"
 #include "data/ds_list.h"
 #include "data/ds_tables.h"
-#include "vm/garbage_collector.h"
+#include "vm/objects/garbage_collector.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
-#include "vm/debug_state.h"
+#include "vm/debug/debug_state.h"
 #include "world/lifecycle/instance_variables.h"
 
 namespace {

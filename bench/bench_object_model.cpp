@@ -26,10 +26,10 @@
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/variable_names.h"
-#include "vm/comparisons.h"
-#include "vm/conversions.h"
-#include "vm/number_text.h"
-#include "vm/properties.h"
+#include "vm/objects/comparisons.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/number_text.h"
+#include "vm/objects/properties.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
-#include "vm/garbage_collector.h"
-#include "vm/standard_objects.h"
+#include "vm/objects/garbage_collector.h"
+#include "vm/objects/standard_objects.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

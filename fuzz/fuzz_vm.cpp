@@ -33,10 +33,10 @@
 #include "room/room.h"
 #include "vm/bytecode.h"
 #include "vm/exceptions.h"
-#include "vm/function_objects.h"
 #include "vm/interpreter.h"
 #include "vm/machine.h"
-#include "vm/runtime_hooks.h"
+#include "vm/objects/function_objects.h"
+#include "vm/objects/runtime_hooks.h"
 
 namespace {
 

@@ -17,13 +17,15 @@ while read -r line; do
 done < tools/layers.txt
 
 # The unit of a path below src/ ("world/step/event_passes.h" -> world/step,
-# "core/os/thread.h" -> core/os).
+# "core/os/thread.h" -> core/os, "vm/objects/properties.h" -> vm/objects,
+# "vm/machine.h" -> vm).
 unit_of() {
     local p=$1
     case $p in
         world/*/*) p=${p#world/}; echo "world/${p%%/*}" ;;
         model/*/*) p=${p#model/}; echo "model/${p%%/*}" ;;
         core/*/*) p=${p#core/}; echo "core/${p%%/*}" ;;
+        vm/*/*) p=${p#vm/}; echo "vm/${p%%/*}" ;;
         */*) echo "${p%%/*}" ;;
         *) echo "" ;;
     esac

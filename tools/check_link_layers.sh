@@ -36,7 +36,9 @@ table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 # One nm over every object ("object:address type name" lines, "object:
 # U name" for references); the unit of ".../src/world/step/step.cpp.o" is
-# world/step, of ".../src/core/values/rvalue.cpp.o" core/values.
+# world/step, of ".../src/core/values/rvalue.cpp.o" core/values, of
+# ".../src/vm/objects/properties.cpp.o" vm/objects and of
+# ".../src/vm/calls.cpp.o" vm.
 nm -A "$@" | awk '
     {
         object = $1
@@ -46,7 +48,7 @@ nm -A "$@" | awk '
         sub(/.*\/src\//, "", rel)
         n = split(rel, part, "/")
         if (n < 2) next # an object outside the layered folders
-        unit = ((part[1] == "world" || part[1] == "model" || part[1] == "core") && n > 2) ? part[1] "/" part[2] : part[1]
+        unit = ((part[1] == "world" || part[1] == "model" || part[1] == "core" || part[1] == "vm") && n > 2) ? part[1] "/" part[2] : part[1]
         if ($2 == "U") print "U\t" unit "\t" $3
         else if ($2 ~ /^[TDBRVWu]$/) print "D\t" unit "\t" $3
     }' > "$table"

@@ -45,7 +45,7 @@
 #include "sprites/effects.h"
 #include "sprites/particle_system.h"
 #include "sprites/text.h"
-#include "vm/garbage_collector.h"
+#include "vm/objects/garbage_collector.h"
 #include "world/input/input_state.h"
 
 namespace {

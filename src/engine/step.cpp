@@ -27,7 +27,7 @@
 #include "room/room.h"
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"
-#include "vm/garbage_collector.h"
+#include "vm/objects/garbage_collector.h"
 #include "world/collision/collision_pass.h"
 #include "world/input/input_state.h"
 #include "world/lifecycle/instance_variables.h"

@@ -15,7 +15,7 @@
 #include "core/base/console.h"
 #include "core/os/mutex.h"
 #include "platform/achievements.h"
-#include "vm/runtime_hooks.h"
+#include "vm/objects/runtime_hooks.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 VMDebugHooks g_VMDebugHooks;
 VMStepState g_VMStep;
+const std::vector<std::string>* g_pDebugPatchStrings = nullptr;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The call-frame record a script called from bytecode lays below its
 // arguments, and the two halves of such a call: entering the callee and
 // restoring the caller. Both the call handlers (calls.cpp) and the release
-// loop's own call and return steps (machine.cpp) run them, so the two ways
+// loop's own call and return steps (fused_steps.h) run them, so the two ways
 // into a call can never lay out or read a record differently.
 //
 // The record keeps the caller's frame state whole, addresses into the stack
@@ -16,9 +16,10 @@
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
-#include "vm/function_objects.h"
+#include "core/values/script.h"
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
+#include "vm/objects/function_objects.h"
 
 // The call-frame record. The empty record VM::Exec lays under its
 // arguments is all zero: no caller's frame base, no code.
@@ -31,6 +32,21 @@ struct VMCallRecord {
     VMTryRecord* tryHead;    // the callee frame's innermost try
 };
 static_assert(sizeof(VMCallRecord) <= VM_CALL_FRAME_BYTES, "the record fits its place on the stack");
+
+// What a call-frame record keeps of its caller, for the debugger's call
+// stack: its code, position, self and other, arguments and locals.
+struct VMCallLevel {
+    const uint8_t* code;
+    int32_t pc;
+    ZQObjectBase* self;
+    ZQObjectBase* other;
+    ZQObjectBase* locals;
+    const RValue* args;
+    int32_t argc;
+};
+// Reads the call-frame record at `frame` of the frame's stack (calls.cpp);
+// false for a record without code (the frame's own outermost record).
+bool VM_ReadCallRecord(const VMExec* exec, const uint8_t* frame, VMCallLevel* out);
 
 inline bool VM_InStack(const VMExec* exec, const void* p) {
     auto* q = static_cast<const uint8_t*>(p);
@@ -101,7 +117,8 @@ inline uint8_t* VM_RestoreCaller(VMExec* exec, const VMCallRecord& record) {
 // Gives the entered call the locals object its caller made (a function's,
 // linked to its scope): the call does not own it. While the collector runs,
 // local slot 0 holds the arguments object (or none).
-inline void VM_GiveLocals(VMExec* exec, ZQObjectBase* locals, ZQObjectBase* argumentsObject) {
+__attribute__((always_inline)) inline void VM_GiveLocals(VMExec* exec, ZQObjectBase* locals,
+                                                         ZQObjectBase* argumentsObject) {
     exec->pLocals = locals;
     exec->localsGiven = 1;
     exec->ownsLocals = false;

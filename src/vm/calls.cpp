@@ -23,13 +23,12 @@
 #include "vm/bytecode.h"
 #include "vm/call_frame.h"
 #include "vm/calls.h"
-#include "vm/conversions.h"
-#include "vm/debug_state.h"
 #include "vm/exceptions.h"
-#include "vm/function_objects.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
-#include "vm/properties.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/function_objects.h"
+#include "vm/objects/properties.h"
 
 namespace {
 

@@ -3,11 +3,14 @@
 // sees break words written after pre-decoding), its stopped loop, the
 // evaluation of a breakpoint's condition and the profiler's pause. Unset,
 // there is no debugger: no break is taken and nothing is evaluated.
-// The single-step state lives here, below both, so the link writes it and the
-// debug loop reads it without either reaching the other's globals.
+// The single-step state and the strings of the debugger's expression live
+// here, below both, so the link writes them and the machine reads them
+// without either reaching the other's globals.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class IBuffer;
 
@@ -41,6 +44,10 @@ struct VMStepState {
     bool stopNow = false;
 };
 extern VMStepState g_VMStep;
+
+// The string table of the debugger's expression while it runs (null
+// otherwise): what its debug-string pushes name.
+extern const std::vector<std::string>* g_pDebugPatchStrings;
 
 struct VMExec;
 // The running frame's position for the link's single step: its code text,

@@ -16,11 +16,11 @@
 #include "core/values/collector.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
-#include "vm/conversions.h"
-#include "vm/js_error.h"
 #include "vm/machine.h"
-#include "vm/runtime_hooks.h"
-#include "vm/standard_objects.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/js_error.h"
+#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/standard_objects.h"
 
 bool g_fDoExceptionUnwind = false;
 bool g_fThrownExceptionUnwinding = false;

@@ -2,6 +2,12 @@
 // handler table every instruction dispatches through, and the entry points
 // `VM::Exec` and `VM::ExecRelease`.
 //
+// By concern: the frame's entry, the machine error and reset
+// (frame_entry.cpp); the stack blocks (stack_blocks.h, .cpp) and string
+// handles (string_handles.cpp); pre-decoding and fusion (pre_decoding.cpp);
+// the release loop and a frame's end (release_loop.cpp) and the loop's
+// fused steps (fused_steps.h).
+//
 // What must stay true: the value stack is one block per frame; items are
 // packed at 4-byte granularity and read and written with memcpy; every push
 // and pop is checked against the block and the frame base, so hostile code
@@ -57,8 +63,11 @@ struct VMDecoded {
 static_assert(sizeof(VMDecoded) == 64, "a table entry is 64 bytes");
 
 // True when the code is converted and no instruction of it can reach the
-// locals of its call: its calls then make no locals object.
-bool VM_CodeTouchesNoLocals(const VMBuffer* buffer);
+// locals of its call: its calls then make no locals object. Inline: every
+// script call, fused or not, asks it.
+inline bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
+    return buffer != nullptr && buffer->m_pConvertedBuffer != nullptr && buffer->m_touchesNoLocals;
+}
 // The offset a run of `code` starts at once its buffer is pre-decoded (which
 // this does), or -1 when the code is malformed or its start names no
 // instruction.

@@ -31,6 +31,9 @@ uint32_t VMString_New(RefString* record);  // takes the record's reference; 0 fo
 RefString* VMString_Take(uint32_t handle); // the record and its reference; the handle is freed
 RefString* VMString_Peek(uint32_t handle); // the record, still held by the handle
 void VMString_Release(uint32_t handle);
+// Releases every string a handle still holds; only while no frame runs
+// (no stack can hold a handle then).
+void VM_ReleaseStrayStrings();
 
 // ---------------------------------------------------------------------------
 // Stack checks.

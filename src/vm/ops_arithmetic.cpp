@@ -18,11 +18,12 @@
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
 #include "core/values/js_convert.h"
+#include "vm/arithmetic.h"
 #include "vm/bytecode.h"
-#include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
+#include "vm/objects/conversions.h"
 
 namespace {
 
@@ -211,21 +212,6 @@ const char* OpName(Op op) {
     return "";
 }
 
-// Integer quotient and remainder that never trap: the most negative
-// dividend by -1 wraps.
-int64_t Quot64(int64_t a, int64_t b) {
-    return b == -1 ? static_cast<int64_t>(0 - U(a)) : a / b;
-}
-int64_t Rem64(int64_t a, int64_t b) {
-    return b == -1 ? 0 : a % b;
-}
-int32_t Quot32(int32_t a, int32_t b) {
-    return b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b;
-}
-int32_t Rem32(int32_t a, int32_t b) {
-    return b == -1 ? 0 : a % b;
-}
-
 // The numeric pairs' result type: double when a double is involved, int32
 // for two int32, else int64.
 uint32_t NumericType(const Scalar& a, const Scalar& b) {
@@ -246,14 +232,14 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
             if (numbers) {
                 r->type = NumericType(second, first);
                 const bool add = op == Op::Add;
-                if (r->type == eVMT_Double)
-                    r->d = add ? AsDouble(second) + AsDouble(first) : AsDouble(second) - AsDouble(first);
-                else if (r->type == eVMT_Int)
-                    r->l = static_cast<int32_t>(
-                        add ? static_cast<uint32_t>(second.l) + static_cast<uint32_t>(first.l)
-                            : static_cast<uint32_t>(second.l) - static_cast<uint32_t>(first.l));
-                else
-                    r->l = static_cast<int64_t>(add ? U(second.l) + U(first.l) : U(second.l) - U(first.l));
+                if (r->type == eVMT_Double) {
+                    r->d = VMArith::AddOrSub(!add, AsDouble(second), AsDouble(first));
+                } else if (r->type == eVMT_Int) {
+                    const int32_t a = static_cast<int32_t>(second.l), b = static_cast<int32_t>(first.l);
+                    r->l = add ? VMArith::Add(a, b) : VMArith::Sub(a, b);
+                } else {
+                    r->l = add ? VMArith::Add(second.l, first.l) : VMArith::Sub(second.l, first.l);
+                }
                 return true;
             }
             if (op == Op::Add && second.type == eVMT_String && first.type == eVMT_String) {
@@ -278,12 +264,11 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
             if (numbers) {
                 r->type = NumericType(second, first);
                 if (r->type == eVMT_Double)
-                    r->d = AsDouble(second) * AsDouble(first);
+                    r->d = VMArith::Mul(AsDouble(second), AsDouble(first));
                 else if (r->type == eVMT_Int)
-                    r->l = static_cast<int32_t>(static_cast<uint32_t>(second.l) *
-                                                static_cast<uint32_t>(first.l));
+                    r->l = VMArith::Mul(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
                 else
-                    r->l = static_cast<int64_t>(U(second.l) * U(first.l));
+                    r->l = VMArith::Mul(second.l, first.l);
                 return true;
             }
             if ((second.type == eVMT_Double || second.type == eVMT_Int) && first.type == eVMT_String) {
@@ -312,14 +297,14 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
             if (numbers) {
                 r->type = NumericType(second, first);
                 if (r->type == eVMT_Double) {
-                    r->d = AsDouble(second) / AsDouble(first);
+                    r->d = VMArith::Div(AsDouble(second), AsDouble(first));
                     return true;
                 }
                 if (first.l == 0) return Fail(exec, "DoDiv :: Divide by zero");
                 if (r->type == eVMT_Int)
-                    r->l = Quot32(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
+                    r->l = VMArith::Quot(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
                 else
-                    r->l = Quot64(second.l, first.l);
+                    r->l = VMArith::Quot(second.l, first.l);
                 return true;
             }
             return Refuse(exec, anyString, "DoDiv :: Execution Engine - Cannot operate on string type",
@@ -330,11 +315,11 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                 const int64_t a = AsInt64(second), b = AsInt64(first);
                 if (b == 0) return Fail(exec, "DoRem :: Divide by zero");
                 if (r->type == eVMT_Double)
-                    r->d = static_cast<double>(Quot64(a, b));
+                    r->d = static_cast<double>(VMArith::Quot(a, b));
                 else if (r->type == eVMT_Int)
-                    r->l = Quot32(static_cast<int32_t>(a), static_cast<int32_t>(b));
+                    r->l = VMArith::Quot(static_cast<int32_t>(a), static_cast<int32_t>(b));
                 else
-                    r->l = Quot64(a, b);
+                    r->l = VMArith::Quot(a, b);
                 return true;
             }
             return Refuse(exec, anyString, "DoRem :: Execution Engine - Cannot operate on string type",
@@ -345,14 +330,14 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                 if (r->type == eVMT_Double) {
                     const double b = AsDouble(first);
                     if (std::fabs(b) < 1e-10) return Fail(exec, "DoMod :: Divide by zero");
-                    r->d = std::fmod(AsDouble(second), b);
+                    r->d = VMArith::Mod(AsDouble(second), b);
                     return true;
                 }
                 if (first.l == 0) return Fail(exec, "DoMod :: Divide by zero");
                 if (r->type == eVMT_Int)
-                    r->l = Rem32(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
+                    r->l = VMArith::Rem(static_cast<int32_t>(second.l), static_cast<int32_t>(first.l));
                 else
-                    r->l = Rem64(second.l, first.l);
+                    r->l = VMArith::Rem(second.l, first.l);
                 return true;
             }
             return Refuse(exec, anyString, "DoMod :: Execution Engine - Cannot operate on string type",
@@ -364,7 +349,9 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                               (IsNumber(first.type) || first.type == eVMT_Bool);
             if (ints) {
                 const int64_t a = AsInt64(second), b = AsInt64(first);
-                const int64_t v = op == Op::And ? (a & b) : op == Op::Or ? (a | b) : (a ^ b);
+                const int64_t v = op == Op::And  ? VMArith::And(a, b)
+                                  : op == Op::Or ? VMArith::Or(a, b)
+                                                 : VMArith::Xor(a, b);
                 if (second.type == eVMT_Bool && first.type == eVMT_Bool) {
                     const bool x = second.l != 0, y = first.l != 0;
                     r->type = eVMT_Bool;
@@ -622,7 +609,7 @@ uint8_t* AddVariant1(VMExec* exec, uint32_t word, uint8_t* sp) {
             double a = 0, b = 0;
             if (ToNumber(pa, &a, "Could not convert left-hand-side of add operator to a number") &&
                 ToNumber(pb, &b, "Could not convert right-hand-side of add operator to a number")) {
-                result = RValue_Real(a + b);
+                result = RValue_Real(VMArith::Add(a, b));
                 ok = true;
             }
         }
@@ -679,7 +666,7 @@ VM_HANDLER(DoAdd) {
                                   {"could not find variable before '+'", "could not find variable after '+'",
                                    "Could not convert left-hand-side of add operator to a number # 2",
                                    "Could not convert right-hand-side of add operator to a number # 2"},
-                                  [](double a, double b) { return a + b; });
+                                  VMArith::Add);
     }
 }
 
@@ -690,7 +677,7 @@ VM_HANDLER(DoSub) {
                               {"could not find variable before '-'", "could not find variable after '-'",
                                "Could not convert left-hand-side of subtraction operator to a number",
                                "Could not convert right-hand-side of subtraction operator to a number"},
-                              [](double a, double b) { return a - b; });
+                              VMArith::Sub);
     return Binary(exec, word, sp, Op::Sub, kSubTexts);
 }
 
@@ -702,7 +689,7 @@ VM_HANDLER(DoMul) {
                                "could not find lhs variable on multiply",
                                "Could not convert left-hand-side of '*' operator to a number",
                                "Could not convert right-hand-side of '*' operator to a number"},
-                              [](double a, double b) { return a * b; });
+                              VMArith::Mul);
     return Binary(exec, word, sp, Op::Mul, kMulTexts);
 }
 
@@ -713,7 +700,7 @@ VM_HANDLER(DoDiv) {
                               {"could not find lhs variable on div", "could not find lhs variable on div",
                                "Could not convert left-hand-side of '*' operator to a number",
                                "Could not convert right-hand-side of '*' operator to a number"},
-                              [](double a, double b) { return a / b; });
+                              VMArith::Div);
     return Binary(exec, word, sp, Op::Div, kDivTexts);
 }
 
@@ -729,7 +716,7 @@ VM_HANDLER(DoMod) {
                               {"could not find lhs variable on mod", "could not find lhs variable on mod",
                                "Could not convert left-hand-side of '%' operator to a number",
                                "Could not convert right-hand-side of '%' operator to a number"},
-                              [](double a, double b) { return std::fmod(a, b); });
+                              VMArith::Mod);
     return Binary(exec, word, sp, Op::Mod, kModTexts);
 }
 
@@ -740,7 +727,8 @@ VM_HANDLER(DoAnd) {
                             {"could not find variable before '&'", "could not find variable after '&'",
                              "DoAdd - could not convert lhs expr to a number",
                              "DoAdd - could not convert rhs expr to a number"},
-                            false, false, [](int32_t a, int32_t b) { return static_cast<double>(a & b); });
+                            false, false,
+                            [](int32_t a, int32_t b) { return static_cast<double>(VMArith::And(a, b)); });
     return Binary(exec, word, sp, Op::And, kAndTexts);
 }
 
@@ -751,7 +739,8 @@ VM_HANDLER(DoOr) {
                             {"could not find variable before '|'", "could not find variable after '|'",
                              "DoOr - could not convert lhs expr to a number",
                              "DoOr - could not convert rhs expr to a number"},
-                            false, false, [](int32_t a, int32_t b) { return static_cast<double>(a | b); });
+                            false, false,
+                            [](int32_t a, int32_t b) { return static_cast<double>(VMArith::Or(a, b)); });
     return Binary(exec, word, sp, Op::Or, kOrTexts);
 }
 
@@ -762,7 +751,8 @@ VM_HANDLER(DoXor) {
                             {"could not find variable before '^'", "could not find variable after '^'",
                              "DoXor - could not convert lhs expr to a number",
                              "DoXor - could not convert rhs expr to a number"},
-                            false, false, [](int32_t a, int32_t b) { return static_cast<double>(a ^ b); });
+                            false, false,
+                            [](int32_t a, int32_t b) { return static_cast<double>(VMArith::Xor(a, b)); });
     return Binary(exec, word, sp, Op::Xor, kXorTexts);
 }
 
@@ -856,10 +846,8 @@ VM_HANDLER(DoNeg) {
         case eVMT_Double: VM_WriteF64(exec, sp, -VM_ReadF64(sp)); break;
         case eVMT_Float: VM_WriteF32(exec, sp, -VM_ReadF32(sp)); break;
         case eVMT_Int:
-        case eVMT_Bool:
-            VM_WriteI32(exec, sp, static_cast<int32_t>(0u - static_cast<uint32_t>(VM_ReadI32(sp))));
-            break;
-        case eVMT_Long: VM_WriteI64(exec, sp, static_cast<int64_t>(0 - U(VM_ReadI64(sp)))); break;
+        case eVMT_Bool: VM_WriteI32(exec, sp, VMArith::Neg(VM_ReadI32(sp))); break;
+        case eVMT_Long: VM_WriteI64(exec, sp, VMArith::Neg(VM_ReadI64(sp))); break;
         case eVMT_String:
             VM_Error(exec, "DoNeg :: Execution Engine - Cannot operate on string type");
             return nullptr;
@@ -869,8 +857,8 @@ VM_HANDLER(DoNeg) {
             switch (v.Kind()) {
                 case VALUE_REAL:
                 case VALUE_BOOL: v.val = -v.val; break;
-                case VALUE_INT32: v.v32 = static_cast<int32_t>(0u - static_cast<uint32_t>(v.v32)); break;
-                case VALUE_INT64: v.v64 = static_cast<int64_t>(0 - U(v.v64)); break;
+                case VALUE_INT32: v.v32 = VMArith::Neg(v.v32); break;
+                case VALUE_INT64: v.v64 = VMArith::Neg(v.v64); break;
                 case VALUE_STRING:
                     VM_Error(exec, "DoNeg :1: Execution Engine - Cannot operate on string type");
                     return nullptr;

@@ -13,14 +13,15 @@
 #include <cstring>
 
 #include "core/values/zq_rvalue.h"
+#include "vm/arithmetic.h"
 #include "vm/bytecode.h"
 #include "vm/compare_kind.h"
-#include "vm/comparisons.h"
-#include "vm/conversions.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
-#include "vm/properties.h"
+#include "vm/objects/comparisons.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/properties.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ bool TypedCompare(uint32_t kind, const Side& a, const Side& b) {
     auto numeric = [](uint32_t t) { return t == C_DOUBLE || t == C_INT || t == C_LONG; };
     if ((ta == C_DOUBLE && numeric(tb)) || (tb == C_DOUBLE && numeric(ta))) {
         auto value = [](const Side& s) { return s.type == C_DOUBLE ? s.d : static_cast<double>(s.l); };
-        return Kind(kind, value(a) - value(b), eps);
+        return Kind(kind, VMArith::Sub(value(a), value(b)), eps);
     }
     if ((ta == C_INT || ta == C_BOOL || ta == C_LONG) && (tb == C_INT || tb == C_BOOL || tb == C_LONG) &&
         !((ta == C_LONG && tb == C_BOOL) || (ta == C_BOOL && tb == C_LONG)))

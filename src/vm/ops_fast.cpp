@@ -13,6 +13,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
+#include "vm/arithmetic.h"
 #include "vm/bytecode.h"
 #include "vm/compare_kind.h"
 #include "vm/handlers.h"
@@ -190,7 +191,7 @@ VM_HANDLER(DoAddReal) {
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoAdd(word, sp, operand, exec);
     uint8_t* base = sp + bytes - 16;
-    VM_WriteValue(exec, base, RValue_Real(a + b));
+    VM_WriteValue(exec, base, RValue_Real(VMArith::Add(a, b)));
     return base;
 }
 
@@ -199,7 +200,7 @@ VM_HANDLER(DoSubReal) {
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSub(word, sp, operand, exec);
     uint8_t* base = sp + bytes - 16;
-    VM_WriteValue(exec, base, RValue_Real(a - b));
+    VM_WriteValue(exec, base, RValue_Real(VMArith::Sub(a, b)));
     return base;
 }
 
@@ -207,7 +208,7 @@ VM_HANDLER(DoSetReal) {
     double a, b;
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSet(word, sp, operand, exec);
-    const bool result = VM_TypedKind(VM_Variant(word), a - b, g_VTLMathEpsilon);
+    const bool result = VM_TypedKind(VM_Variant(word), VMArith::Sub(a, b), g_VTLMathEpsilon);
     uint8_t* base = sp + bytes - 4;
     VM_WriteI32(exec, base, result ? 1 : 0);
     return base;
@@ -229,7 +230,7 @@ VM_HANDLER(DoSetRealBranch) {
     double a, b;
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSet(word, sp, operand, exec);
-    const bool result = VM_TypedKind(VM_Variant(word), a - b, g_VTLMathEpsilon);
+    const bool result = VM_TypedKind(VM_Variant(word), VMArith::Sub(a, b), g_VTLMathEpsilon);
     const VMDecoded& branch = exec->pHandlers[exec->nextIndex];
     const bool jump = (VM_Opcode(branch.word) == eVM_BranchTrue) == result;
     exec->currentOffset = branch.offset;
@@ -270,14 +271,14 @@ VM_HANDLER(DoAddRealStore) {
     double a, b;
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoAdd(word, sp, operand, exec);
-    return StoreRealOrPush(exec, sp + bytes - 16, a + b);
+    return StoreRealOrPush(exec, sp + bytes - 16, VMArith::Add(a, b));
 }
 
 VM_HANDLER(DoSubRealStore) {
     double a, b;
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSub(word, sp, operand, exec);
-    return StoreRealOrPush(exec, sp + bytes - 16, a - b);
+    return StoreRealOrPush(exec, sp + bytes - 16, VMArith::Sub(a, b));
 }
 
 // Elements of an array in a user variable of the locals or of self, the

@@ -18,12 +18,12 @@
 #include "model/instances/instance.h"
 #include "vm/bytecode.h"
 #include "vm/calls.h"
-#include "vm/conversions.h"
-#include "vm/debug_state.h"
+#include "vm/debug_hooks.h"
 #include "vm/exceptions.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
-#include "vm/properties.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/properties.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "core/registries/function_table.h"
 #include "object_fixture.h"
-#include "vm/array_methods.h"
-#include "vm/array_object.h"
-#include "vm/conversions.h"
-#include "vm/standard_objects.h"
-#include "vm/string_object.h"
+#include "vm/objects/array_methods.h"
+#include "vm/objects/array_object.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/standard_objects.h"
+#include "vm/objects/string_object.h"
 
 class ArrayStringTest : public ObjectModelTest {
 protected:

@@ -12,8 +12,8 @@
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "vm/calls.h"
-#include "vm/function_objects.h"
-#include "vm/runtime_hooks.h"
+#include "vm/objects/function_objects.h"
+#include "vm/objects/runtime_hooks.h"
 
 namespace {
 

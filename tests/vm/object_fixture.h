@@ -21,8 +21,8 @@
 #include "core/values/variables.h"
 #include "test_values.h"
 #include "vm/exceptions.h"
-#include "vm/properties.h"
-#include "vm/standard_objects.h"
+#include "vm/objects/properties.h"
+#include "vm/objects/standard_objects.h"
 
 inline constexpr uint32_t kAll = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE;
 

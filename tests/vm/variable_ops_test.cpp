@@ -9,7 +9,7 @@
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
-#include "vm/properties.h"
+#include "vm/objects/properties.h"
 
 namespace {
 

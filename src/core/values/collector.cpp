@@ -1,6 +1,6 @@
 // The collector's shared part: generations and their roots, the write
 // barrier, the context stack, the mark bitmap and marking. See collector.h
-// for what must stay true; the collection itself is src/vm's.
+// for what must stay true; the collection itself is in src/vm/objects.
 #include "core/values/collector.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // write barrier that stores of object values pass, the context stack naming
 // the object receiving stores, and marking. The collection itself (the root
 // walk over rooms and data structures, the sweep and the release thread)
-// lives in src/vm, which may see the modules core may not.
+// lives in src/vm/objects, which may see the modules core may not.
 //
 // What must stay true: an object of generation g that an older object holds
 // is a root of generation g, and the holder a root of every generation

@@ -1,4 +1,4 @@
-// What the collector's shared part asks of the collection in src/vm: the
+// What the collector's shared part asks of the collection in src/vm/objects: the
 // thread that releases the variables of swept objects, and the reset of the
 // hand-over state. The vm fills these at start-up (VM_InstallCollectorHooks);
 // unset, there is no thread and swept objects are released on the main

@@ -34,7 +34,7 @@
 #include "render/texture.h"
 #include "render/texture_table.h"
 #include "vm/breakpoints.h"
-#include "vm/debug_state.h"
+#include "vm/debug/debug_state.h"
 #include "world/builtins/room_control.h"
 #include "world/run/debug_info.h"
 #include "world/run/frame_settings.h"

@@ -26,7 +26,7 @@
 #include "model/objects/timeline.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "vm/debug_state.h"
+#include "vm/debug/debug_state.h"
 #include "world/run/debug_info.h"
 
 namespace {

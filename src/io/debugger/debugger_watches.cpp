@@ -28,8 +28,8 @@
 #include "io/debugger/debugger_expression.h"
 #include "model/instances/instance.h"
 #include "vm/bytecode.h"
+#include "vm/debug/debug_state.h"
 #include "vm/debug_hooks.h"
-#include "vm/debug_state.h"
 #include "vm/machine.h"
 
 namespace {

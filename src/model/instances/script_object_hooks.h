@@ -1,4 +1,4 @@
-// What instances ask of the script object runtime (src/vm): when the data
+// What instances ask of the script object runtime (src/vm/objects): when the data
 // file asks for the runtime, every new instance carries an accessor property
 // for each built-in variable that belongs to instances rather than to the
 // engine object. The runtime fills this at start-up

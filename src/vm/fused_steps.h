@@ -1,0 +1,540 @@
+// The fused steps of the release loop (release_loop.cpp, which alone
+// includes this): each does a run of instructions that the pre-decoding
+// noted (VMFused, machine.h) in place, without the stack, when the values
+// are what it expects, and otherwise leaves the entry to its handler. Inline
+// (forced): each is one arm of the loop's threaded dispatch.
+//
+// What must stay true: a step gives the answer the handlers of its run
+// give, value for value (tests/vm/fused_steps_test.cpp holds each to the
+// general path), and computes through the same operations (arithmetic.h).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "core/base/profile.h"
+#include "core/base/real_to_int.h"
+#include "core/settings/run_settings.h"
+#include "core/values/code.h"
+#include "core/values/collector.h"
+#include "core/values/object_base.h"
+#include "core/values/script.h"
+#include "core/values/variables.h"
+#include "core/values/zq_rvalue.h"
+#include "vm/arithmetic.h"
+#include "vm/bytecode.h"
+#include "vm/call_frame.h"
+#include "vm/machine.h"
+#include "vm/machine_stack.h"
+#include "vm/objects/function_objects.h"
+
+// Of internal linkage, as when they lay beside the loop: the compiler then
+// inlines the call steps into it, which it declined for shared inline
+// functions (a tenth of a recursive script call's time).
+namespace {
+
+// What the fused steps read of the frame, read again after every handler
+// (a handler may change any of it): the slot arrays of the locals and of
+// self, the arguments and the globals (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS,
+// _GLOBAL), whether 32 bytes are free on the stack, and
+// the settings the single handlers consult.
+struct FusedView {
+    RValue* slots[4];
+    uint32_t count[4];
+    double epsilon;
+    const uint8_t* floor; // the run's pushes fit on the stack while the top is at or above it
+    bool ready;           // false: read again before the next step
+    bool budget;          // a branch budget is counted
+    bool collector;       // the collector runs: element stores into self's arrays go the general way
+    bool toleranceKnown;  // the tolerance is 0 or more (not NaN)
+    bool plainCalls;      // no budget, trace or profile asks calls for the handlers' bookkeeping
+};
+
+inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
+    const bool slots = object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0;
+    view->slots[n] = slots ? object->m_slots : nullptr;
+    view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
+}
+
+inline void ViewFrame(FusedView* view, const VMExec* exec) {
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    view->slots[VM_FUSED_ARGUMENTS] = Argument;
+    view->count[VM_FUSED_ARGUMENTS] =
+        Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
+    ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
+    view->floor = exec->pStack + 32;
+    view->epsilon = g_VTLMathEpsilon;
+    view->toleranceKnown = view->epsilon >= 0;
+    view->budget = g_VMBranchBudget >= 0;
+    view->collector = g_fJSGarbageCollection;
+    view->plainCalls = !view->budget && !g_fVMTrace && !g_bProfile;
+    view->ready = true;
+}
+
+inline int FusedObjectOf(const VMDecoded& d, int n) {
+    return d.objects[n];
+}
+
+// Slot n of a fused step, when its object's slot array reaches it.
+inline RValue* FusedSlot(const FusedView& view, const VMDecoded& d, int n) {
+    const int object = FusedObjectOf(d, n);
+    return d.slot[n] < view.count[object] ? view.slots[object] + d.slot[n] : nullptr;
+}
+
+inline const RValue* RealSlot(const FusedView& view, const VMDecoded& d, int n) {
+    const RValue* cell = FusedSlot(view, d, n);
+    return cell != nullptr && (cell->kind & MASK_KIND_RVALUE) == VALUE_REAL ? cell : nullptr;
+}
+
+// A slot a real (or a string) is stored into as the single stores do: it
+// holds nothing to release and no object. Such a store makes no reference
+// the collector must learn of, so self's slots take it while it runs too.
+inline RValue* StoreSlot(const FusedView& view, const VMDecoded& d, int n) {
+    RValue* cell = FusedSlot(view, d, n);
+    if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT)
+        return nullptr;
+    return cell;
+}
+
+// The second operand of a comparison or arithmetic step.
+inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
+    if ((d.op & VM_FUSED_SECOND_SLOT) == 0) {
+        *out = d.constant;
+        return true;
+    }
+    const RValue* b = RealSlot(view, d, 1);
+    if (b == nullptr) return false;
+    *out = b->val;
+    return true;
+}
+
+// The addition or subtraction of an arithmetic step, as its entry's
+// VM_FUSED_SUB bit chooses.
+inline double FusedArith(const VMDecoded& d, double left, double right) {
+    return VMArith::AddOrSub((d.op & VM_FUSED_SUB) != 0, left, right);
+}
+
+// The fused steps, each for the entry `d` at `index`: each gives the entry
+// to go on with, or -1 when the values are not the reals the step expects
+// (the entry's own handler then runs). The steps use no stack, but one that
+// would not fit on the stack is left to the handlers, which end it with
+// their error. A taken branch counts against the branch budget as in the
+// handlers; the one that exhausts it is left to them.
+#define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
+
+VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index,
+                                 const uint8_t* sp) {
+    const RValue* a = RealSlot(view, d, 0);
+    double right;
+    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
+    const double difference = VMArith::Sub(a->val, right);
+    const int outcome =
+        1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
+    if (((d.op >> outcome) & 1) == 0) return index + 4;
+    if (view.budget && g_VMBranchBudget-- == 0) {
+        g_VMBranchBudget = 0;
+        return -1;
+    }
+    return d.target;
+}
+
+VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
+    const RValue* a = RealSlot(view, d, 0);
+    double right;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return -1;
+    RValue* out = StoreSlot(view, d, 2);
+    if (out == nullptr) return -1;
+    const double left = a->val;
+    *out = RValue_Real(FusedArith(d, left, right));
+    return index + 4;
+}
+
+VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index,
+                                const uint8_t* sp) {
+    const RValue* a = RealSlot(view, d, 0);
+    const RValue* i = RealSlot(view, d, 1);
+    RValue* array = FusedSlot(view, d, 2);
+    if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
+        (view.collector &&
+         (FusedObjectOf(d, 2) == VM_FUSED_SELF ? exec->pSelf : exec->pLocals) == exec->pSelf))
+        return -1;
+    const int32_t at = RealToInt32(i->val);
+    if (at < 0) return -1;
+    // The store may grow the array: the frame stands at the store.
+    const VMDecoded& store = (&d)[3];
+    exec->currentOffset = store.offset;
+    exec->pc = store.next;
+    exec->nextIndex = index + 4;
+    RValue value = *a;
+    SET_RValue(array, &value, at);
+    view.ready = false;
+    return index + 4;
+}
+
+VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index,
+                                     const uint8_t* sp) {
+    const RValue* a = RealSlot(view, d, 0);
+    const RValue* i = RealSlot(view, d, 1);
+    const RValue* array = FusedSlot(view, d, 2);
+    if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
+        (array->kind & MASK_KIND_RVALUE) != VALUE_ARRAY)
+        return -1;
+    const RValue* element = ARRAY_RVAL_RValue(array, RealToInt32(i->val));
+    if (element == nullptr || (element->kind & MASK_KIND_RVALUE) != VALUE_REAL) return -1;
+    RValue* out = StoreSlot(view, d, 3);
+    if (out == nullptr) return -1;
+    const double left = a->val, right = element->val;
+    *out = RValue_Real(FusedArith(d, left, right));
+    return index + 6;
+}
+
+// The stack steps: each gives the new stack pointer, or null when the
+// items or the frame are not what the step expects (the entry's own
+// handler then runs, and reports what is wrong).
+
+inline uint32_t KindAt(const uint8_t* p) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    return kind & MASK_KIND_RVALUE;
+}
+
+// True when the 16 bytes at p, whose marks are at m, hold a value a call
+// may take: one the machine wrote, or plain bytes of a kind without
+// references.
+inline bool CallableValueAt(const uint8_t* m, const uint8_t* p) {
+    // The four marks as one word (the first in its low byte).
+    uint32_t marks;
+    std::memcpy(&marks, m, 4);
+    static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "the first mark is the low byte");
+    return marks == MARK_VALUE || (marks == 0 && VM_PlainKind(KindAt(p)));
+}
+
+// True when the n values on top (at sp) may be taken by a call.
+inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
+    const uint8_t* m = &VM_Mark(exec, sp);
+    if (n == 1) return CallableValueAt(m, sp);
+    for (int i = 0; i < n; ++i)
+        if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
+    return true;
+}
+
+// The variable of a single push or store in the object `kScope` names
+// (VM_FUSED_LOCALS, _SELF, _ARGUMENTS or _GLOBAL), read from the frame
+// itself: the view is not brought up to date for one slot (reading it again
+// after a handler costs more than the step saves when the object keeps its
+// variables by name and the step falls to the handler).
+template <int kScope>
+__attribute__((always_inline)) inline RValue* SingleSlot(const VMExec* exec, uint32_t slot) {
+    if constexpr (kScope == VM_FUSED_ARGUMENTS) {
+        return Argument != nullptr && static_cast<int64_t>(slot) < g_ArgumentCount ? &Argument[slot]
+                                                                                   : nullptr;
+    } else {
+        const ZQObjectBase* object = kScope == VM_FUSED_LOCALS ? exec->pLocals
+                                     : kScope == VM_FUSED_SELF ? exec->pSelf
+                                                               : g_pGlobal;
+        return object != nullptr && object->m_slots != nullptr &&
+                       slot < static_cast<uint32_t>(object->m_slotCount)
+                   ? &object->m_slots[slot]
+                   : nullptr;
+    }
+}
+
+// push.v s0 of a set variable. A value whose copy is its bits (a number,
+// or an object while the collector is off) is copied as such.
+template <int kScope>
+__attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const RValue* cell = SingleSlot<kScope>(exec, d.slot[0]);
+    if (cell == nullptr || sp - exec->pStack < 16) return nullptr;
+    const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+    if (kind == VALUE_UNSET) return nullptr;
+    RValue v;
+    if (VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection))
+        RValue_CopyBits(&v, cell);
+    else
+        COPY_RValue(&v, cell);
+    VM_WriteValue(exec, sp - 16, v);
+    return sp - 16;
+}
+
+// pop.v.v s0 of a value the machine wrote, without references or a string,
+// into a slot holding nothing to release: moved in as the single stores
+// move it (which leave an unset value to the general store for self).
+template <int kScope>
+__attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    RValue* cell = SingleSlot<kScope>(exec, d.slot[0]);
+    if (cell == nullptr || RValue_NeedsRelease(cell) || (cell->kind & MASK_KIND_RVALUE) == VALUE_OBJECT ||
+        VM_Depth(exec, sp) < 16)
+        return nullptr;
+    uint8_t& mark = VM_Mark(exec, sp);
+    const uint32_t kind = KindAt(sp);
+    if (mark != MARK_VALUE || (!VM_PlainKind(kind) && kind != VALUE_STRING) ||
+        (kind == VALUE_UNSET && kScope == VM_FUSED_SELF))
+        return nullptr;
+    VM_LoadValue(sp, cell);
+    mark = MARK_NONE;
+    return sp + 16;
+}
+
+// push.v s0; push.d k | push.v s1; add | sub with reals: the result pushed.
+__attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& view, VMExec* exec,
+                                                              const VMDecoded& d, uint8_t* sp) {
+    const RValue* a = RealSlot(view, d, 0);
+    double right;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return nullptr;
+    const double left = a->val;
+    VM_WriteValue(exec, sp - 16, RValue_Real(FusedArith(d, left, right)));
+    return sp - 16;
+}
+
+// add.v.v | sub.v.v of two real values.
+__attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, const VMDecoded& d,
+                                                               uint8_t* sp) {
+    if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return nullptr;
+    const double right = VM_ReadF64(sp), left = VM_ReadF64(sp + 16);
+    VM_ConsumeValueCells(exec, sp);
+    VM_ConsumeValueCells(exec, sp + 16);
+    VM_WriteValue(exec, sp + 16, RValue_Real(FusedArith(d, left, right)));
+    return sp + 16;
+}
+
+// The buffer of code a fused call enters, with its start and size, as the
+// call handler checks them (converting the code on its first call); null
+// for code the handler must refuse with its error.
+__attribute__((always_inline)) inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
+    if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
+    VMBuffer* buffer = callee->m_pVM;
+    // The commonest, converted code run from its beginning, needs no check.
+    if (buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0) {
+        *start = 0;
+        *size = buffer->m_convertedSize;
+        return buffer;
+    }
+    *start = VM_StartOffset(callee);
+    if (*start < 0) return nullptr;
+    *size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+    return buffer;
+}
+
+// True when the frame can take a call the loop enters itself: the items on
+// top lie on an 8-byte boundary with room below for the record and the
+// callee's first items, and no budget, trace or profile asks for the
+// handlers' bookkeeping.
+inline bool PlainCallFrame(const FusedView& view, const VMExec* exec, const uint8_t* sp) {
+    return view.plainCalls && (reinterpret_cast<uintptr_t>(sp) & 7) == 0 &&
+           sp - exec->pStack >= 1024 + VM_CALL_FRAME_BYTES + 16;
+}
+
+// The view of a frame just switched into a call by a step: its arguments
+// and its locals are new, and self when `selfChanged`; the settings are as
+// they were.
+__attribute__((always_inline)) inline void ViewCall(FusedView* view, const VMExec* exec, uint8_t* args,
+                                                    int argc, bool selfChanged) {
+    ViewObject(view, VM_FUSED_LOCALS, exec->pLocals);
+    if (selfChanged) ViewObject(view, VM_FUSED_SELF, exec->pSelf);
+    view->slots[VM_FUSED_ARGUMENTS] = reinterpret_cast<RValue*>(args);
+    view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
+}
+
+// call.i of a script whose code is converted, with its arguments on top as
+// values: the call is entered here as the call handler would enter it.
+// Anything else is the handler's. On success the frame is switched to the
+// callee (which runs with the caller's self and other).
+inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
+                                bool argumentWritten = false) {
+    const uint32_t index = d.slot[0];
+    const int argc = static_cast<int>(d.slot[1]);
+    if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
+        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16)
+        return nullptr;
+    const CScript* script = Script_Main_items[index];
+    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    int32_t start, size;
+    VMBuffer* buffer = EnterableCode(callee, &start, &size);
+    if (buffer == nullptr) return nullptr;
+    if (!argumentWritten && !CallableValues(exec, sp, argc)) return nullptr;
+    exec->currentOffset = d.offset;
+    uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
+                                  size, d.next, at + 1);
+    VM_MakeLocals(exec, callee, buffer);
+    ViewCall(&view, exec, sp, argc, false);
+    return frame;
+}
+
+// A call of a function value the loop enters itself: a script function
+// that is not bound, with a this object (or a bound self) and at least as
+// many arguments as it fills to, none of them needing an arguments object.
+struct FunctionEntry {
+    CCode* callee;
+    VMBuffer* buffer;
+    int32_t start, size, flags;
+    ZQObjectBase* self;
+    ZQObjectBase* locals; // made for the call, or null when its code needs none
+};
+
+// False, with nothing made, when the call is not one the loop enters.
+// The call steps' helpers (this, EnterFunctionCall, EnterableCode,
+// ViewCall, VM_GiveLocals) are forced inline: left to itself the compiler
+// calls some of them out of line, each costing a tenth of a short call.
+__attribute__((always_inline)) inline bool
+PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, FunctionEntry* e) {
+    if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
+        function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return false;
+    auto* target = static_cast<CScriptRef*>(function.pObj);
+    if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
+        target->m_fillLength < 0 || target->m_fillLength > argc)
+        return false;
+    if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
+        e->self = target->m_boundThis.pObj;
+    else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
+        e->self = thisValue.pObj;
+    else
+        return false;
+    e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+    e->buffer = EnterableCode(e->callee, &e->start, &e->size);
+    if (e->buffer == nullptr) return false;
+    e->flags = e->callee->m_argumentFlags;
+    if ((e->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return false;
+    e->locals = nullptr;
+    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(e->buffer)) {
+        e->locals = VM_NewScopedLocals(
+            e->callee, target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
+        if (e->locals == nullptr) return false;
+    }
+    return true;
+}
+
+// Enters the prepared call with its argc arguments at `args`; the caller
+// goes on at the entry `nextIndex` (after `call`) on the return.
+__attribute__((always_inline)) inline uint8_t* EnterFunctionCall(FusedView& view, VMExec* exec,
+                                                                 const FunctionEntry& e, uint8_t* args,
+                                                                 int argc, const VMDecoded& call,
+                                                                 int32_t nextIndex) {
+    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, e.callee,
+                                  e.buffer, e.start, e.size, call.next, nextIndex);
+    if (e.locals != nullptr) {
+        VM_GiveLocals(exec, e.locals, nullptr);
+        // The return frees the locals unless they outlive the call (or a
+        // function made in it captured them).
+        if ((e.flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
+            exec->ownsLocals = true;
+            exec->localsGiven = 0;
+        }
+    } else {
+        exec->pLocals = nullptr;
+        exec->localsGiven = 0;
+        exec->ownsLocals = false;
+    }
+    const bool selfChanged = e.self != exec->pSelf;
+    exec->pSelf = e.self;
+    ViewCall(&view, exec, args, argc, selfChanged);
+    return frame;
+}
+
+// call.v with the function and this on top, as values.
+inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+    const int argc = static_cast<int>(d.slot[1]);
+    if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
+        return nullptr;
+    if (!CallableValues(exec, sp, argc + 2)) return nullptr;
+    RValue function, thisValue;
+    VM_LoadValue(sp, &function);
+    VM_LoadValue(sp + 16, &thisValue);
+    FunctionEntry e;
+    if (!PrepareFunctionCall(function, thisValue, argc, &e)) return nullptr;
+    exec->currentOffset = d.offset;
+    exec->pc = d.next;
+    exec->nextIndex = at + 1;
+    // The function and this are taken: an object holds no count to give
+    // back, so only its mark goes (both passed CallableValues, so a mark
+    // is all a value of theirs bears).
+    VM_Mark(exec, sp) = MARK_NONE;
+    if (thisValue.Kind() == VALUE_OBJECT)
+        VM_Mark(exec, sp + 16) = MARK_NONE;
+    else
+        VM_ReleaseValue(exec, sp + 16);
+    return EnterFunctionCall(view, exec, e, sp + 32, argc, d, at + 1);
+}
+
+// push.v this; push.v function; call.v with the arguments on top: the
+// function and this are read where they are kept, never pushed.
+inline uint8_t* FusedCallPushed(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+    const VMDecoded& call = (&d)[2];
+    const int argc = static_cast<int>(call.slot[1]);
+    const RValue* thisValue = FusedSlot(view, d, 0);
+    const RValue* function = FusedSlot(view, d, 1);
+    if (thisValue == nullptr || function == nullptr || !PlainCallFrame(view, exec, sp) ||
+        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))
+        return nullptr;
+    FunctionEntry e;
+    if (!PrepareFunctionCall(*function, *thisValue, argc, &e)) return nullptr;
+    exec->currentOffset = call.offset;
+    exec->pc = call.next;
+    exec->nextIndex = at + 3;
+    return EnterFunctionCall(view, exec, e, sp, argc, call, at + 3);
+}
+
+// The return of a script call the loop's own steps make: the callee's
+// record (its try blocks closed, its caller's code converted) gives back the
+// caller, which finds `value` (16 bytes, a value the machine wrote when
+// `marked`) on top. Null when the record is not such a call's; nothing is
+// changed then.
+inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
+    // The frame's own record (no script call open) has no code.
+    const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
+    if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
+    --exec->callDepth;
+    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
+    // The view of self stands when the caller's self is the callee's (a
+    // script's call): the callee's steps kept it up to date.
+    const bool selfChanged = record.caller.pSelf != exec->pSelf;
+    uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
+    std::memcpy(slot, value, 16);
+    static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
+                                             {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE}};
+    std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
+    ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
+    if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
+    view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
+    view.count[VM_FUSED_ARGUMENTS] =
+        exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    return slot;
+}
+
+// ret.v of a call whose value is the only item left above its frame base,
+// with no try block open and no profile region to close: the caller is
+// restored here as the return handler would restore it.
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, bool valueWritten = false) {
+    if (sp + 16 != exec->pFrameBase || g_bProfile || (!valueWritten && !CallableValues(exec, sp, 1)))
+        return nullptr;
+    // The value's cells bear no mark but (perhaps) its first.
+    uint8_t value[16];
+    uint8_t& mark = VM_Mark(exec, sp);
+    const bool marked = mark == MARK_VALUE;
+    std::memcpy(value, sp, 16);
+    uint8_t* slot = ReturnFromCall(view, exec, value, marked);
+    // Its cell is the record's now (or still the value's).
+    if (slot != nullptr) mark = MARK_NONE;
+    return slot;
+}
+
+// push.v s0; ret.v of a call with nothing left above its frame base, the
+// variable a value whose copy is its bits: returned without the stack.
+inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+    const RValue* cell = FusedSlot(view, d, 0);
+    if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
+    const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+    if (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection)))
+        return nullptr;
+    // Taken before the return frees the callee's locals and arguments.
+    uint8_t value[16];
+    std::memcpy(value, cell, 16);
+    return ReturnFromCall(view, exec, value, true);
+}
+
+#undef VM_FUSED_STEP
+
+} // namespace

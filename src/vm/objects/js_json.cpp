@@ -1,0 +1,329 @@
+// JSON.stringify and JSON.parse.
+//
+// Both bridge to the data module. The general value encoder makes json-c
+// trees (handing script objects to EncodeObject here, through its hook) that
+// the one JSON writer prints; stringify writes the same text without the
+// tree, walking the script values itself and writing their scalars with that
+// writer's own pieces (a tree costs an allocation per value and its release
+// as much again, which made stringify three times slower than its peer):
+// the layout is the writer's, and a test holds the two paths to the same
+// text. Values that are not script objects or plain scalars (maps, lists,
+// runtime arrays, pointers, integers) still go through the encoder. Parse
+// reads with the one JSON reader and turns the tree into script values.
+// Texts therefore look the same as every other JSON the runtime writes
+// ("1.000000", "\/", "{ \"a\": 1.000000 }").
+//
+// An Array object is written as a JSON array of its elements, 0 to length
+// - 1, whatever their attributes (push and parse store elements that are not
+// enumerable), a hole as null, and its named properties left out: written
+// as an object, every parsed or pushed array would come back empty.
+//
+// What must stay true:
+// - Neither direction recurses without bound. The reader refuses nesting
+//   past its fixed depth (a SyntaxError here), so the tree walk of parse is
+//   bounded by it. Encoding keeps the objects it is inside: an object met
+//   again (one that holds itself, directly or through others) makes
+//   stringify throw TypeError, and nesting past JS_JSON_MAX_ENCODE_DEPTH
+//   RangeError, instead of recursing until the stack runs out.
+// - Every tree and the reader are released on every path.
+#include "vm/objects/js_json.h"
+
+#include <json-c/json_object.h>
+#include <json-c/json_object_iterator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/values/object_base.h"
+#include "core/values/ref_string.h"
+#include "data/ds_tables.h"
+#include "data/json_convert.h"
+#include "data/json_object_hooks.h"
+#include "data/json_reader.h"
+#include "data/json_writer.h"
+#include "vm/exceptions.h"
+#include "vm/objects/array_object.h"
+#include "vm/objects/builtin_values.h"
+#include "vm/objects/conversions.h"
+#include "vm/objects/properties.h"
+#include "vm/objects/property_iterator.h"
+#include "vm/objects/standard_objects.h"
+
+namespace {
+
+enum class EncodeFault { kNone, kCycle, kTooDeep };
+
+// The objects being encoded, outermost first, and the first fault met.
+// Encoding runs on the main thread only. Within JSON.stringify a fault stops
+// the whole encoding and is thrown; for the data module's own encoders
+// (json_encode of a map holding an object) it only cuts that object, as
+// they cut a structure met again, and the encoding goes on.
+std::vector<const ZQObjectBase*> s_encoding;
+EncodeFault s_fault = EncodeFault::kNone;
+bool s_stringifying = false;
+
+// True while members are still to be encoded: after a fault stringify stops.
+bool Going() {
+    return !s_stringifying || s_fault == EncodeFault::kNone;
+}
+
+// Opens the object; false when it must not be encoded here.
+bool Enter(const ZQObjectBase* object) {
+    if (!Going()) return false;
+    EncodeFault fault = EncodeFault::kNone;
+    if (s_encoding.size() >= JS_JSON_MAX_ENCODE_DEPTH) fault = EncodeFault::kTooDeep;
+    for (const ZQObjectBase* open : s_encoding)
+        if (open == object) fault = EncodeFault::kCycle;
+    if (fault != EncodeFault::kNone) {
+        if (s_stringifying) s_fault = fault;
+        return false;
+    }
+    s_encoding.push_back(object);
+    return true;
+}
+
+// An array node as a new Array object whose element store receives each
+// element with attributes 6.
+void ParseArray(json_object* node, RValue& out) {
+    FREE_RValue(&out);
+    const size_t count = json_object_array_length(node);
+    ZQObjectBase* array = JS_Array_New(static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX)));
+    if (array == nullptr) return;
+    JS_ResultObject(out, array);
+    ZQObjectBase* store = JS_Array_Store(array);
+    for (size_t i = 0; i < count && store != nullptr; ++i) {
+        RValue element = RValue_Undefined();
+        json_parse(json_object_array_get_idx(node, i), element);
+        SetArrayEntry(store, i, &element);
+        FREE_RValue(&element);
+    }
+}
+
+} // namespace
+
+json_object* EncodeObject(const RValue* objectValue) {
+    ZQObjectBase* object = objectValue->pObj;
+    // Accessor properties are not called: they have no JSON form.
+    if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR) return nullptr;
+    if (!Enter(object)) return nullptr;
+    if (JS_IsArrayObject(object)) {
+        json_object* elements = json_object_new_array();
+        ZQObjectBase* store = JS_Array_Store(object);
+        const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
+        for (uint32_t k = 0; k < length && Going(); ++k) {
+            const RValue* element = &store->m_slots[k];
+            json_object_array_add(elements, element->Kind() == VALUE_UNSET ? nullptr : EncodeValue(element));
+        }
+        s_encoding.pop_back();
+        return elements;
+    }
+    json_object* members = json_object_new_object();
+    ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only
+    RValue name = JS_UnsetValue();
+    RValue value = JS_UnsetValue();
+    while (Going() && names.Next(&name, &value)) {
+        const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
+        if (text == nullptr) continue;
+        // The iterator hands a plain copy of the own value; a name it lists
+        // without one is looked for up the prototype chain.
+        if (value.Kind() == VALUE_UNSET) JS_GetProperty(object, &value, text);
+        json_object_object_add(members, text, value.Kind() == VALUE_UNSET ? nullptr : EncodeValue(&value));
+        value = JS_UnsetValue();
+    }
+    FREE_RValue(&name);
+    s_encoding.pop_back();
+    return members;
+}
+
+namespace {
+
+void WriteValue(const RValue* v, std::string& out);
+
+// An Array object's elements as EncodeObject encodes them, written straight
+// to text.
+void WriteArray(ZQObjectBase* array, std::string& out) {
+    out.push_back('[');
+    ZQObjectBase* store = JS_Array_Store(array);
+    const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
+    for (uint32_t k = 0; k < length && s_fault == EncodeFault::kNone; ++k) {
+        out.append(k == 0 ? " " : ", ");
+        const RValue* element = &store->m_slots[k];
+        if (element->Kind() == VALUE_UNSET)
+            out.append("null");
+        else
+            WriteValue(element, out);
+    }
+    s_encoding.pop_back();
+    out.append(" ]");
+}
+
+// A script object as EncodeObject encodes it, written straight to text.
+void WriteObject(ZQObjectBase* object, std::string& out) {
+    if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) {
+        out.append("null");
+        return;
+    }
+    if (JS_IsArrayObject(object)) return WriteArray(object, out);
+    out.push_back('{');
+    bool first = true;
+    ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only
+    RValue name = JS_UnsetValue();
+    RValue value = JS_UnsetValue();
+    while (s_fault == EncodeFault::kNone && names.Next(&name, &value)) {
+        const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
+        if (text == nullptr) continue;
+        if (value.Kind() == VALUE_UNSET) JS_GetProperty(object, &value, text);
+        out.append(first ? " " : ", ");
+        first = false;
+        JsonText_AppendString(text, std::strlen(text), out);
+        out.append(": ");
+        if (value.Kind() == VALUE_UNSET)
+            out.append("null");
+        else
+            WriteValue(&value, out);
+        value = JS_UnsetValue();
+    }
+    FREE_RValue(&name);
+    s_encoding.pop_back();
+    out.append(" }");
+}
+
+void WriteValue(const RValue* v, std::string& out) {
+    if ((v->kind & ~MASK_KIND_RVALUE) == 0) {
+        switch (v->Kind()) {
+            case VALUE_REAL: JsonText_AppendDouble(v->val, out); return;
+            case VALUE_STRING: {
+                const char* text = v->pRefString != nullptr ? v->pRefString->Get() : nullptr;
+                if (text == nullptr) text = "";
+                JsonText_AppendString(text, std::strlen(text), out);
+                return;
+            }
+            case VALUE_BOOL: out.append(v->val != 0 && !std::isnan(v->val) ? "true" : "false"); return;
+            case VALUE_OBJECT: WriteObject(v->pObj, out); return;
+            case VALUE_ARRAY:
+            case VALUE_PTR:
+            case VALUE_INT32:
+            case VALUE_INT64: break;
+            default: out.append("null"); return;
+        }
+    }
+    // Maps, lists and the rest as the encoder makes them.
+    json_object* tree = EncodeValue(v);
+    JsonText_Append(tree, out);
+    json_object_put(tree);
+}
+
+} // namespace
+
+BUILTIN(JS_JSON_stringify) {
+    RValue undefined = RValue_Undefined();
+    s_encoding.clear();
+    s_fault = EncodeFault::kNone;
+    s_stringifying = true;
+    std::string text;
+    {
+        // Maps and lists the value reaches are read under their lock.
+        DS_AutoMutex lock;
+        WriteValue(argc >= 1 ? &args[0] : &undefined, text);
+    }
+    s_stringifying = false;
+    EncodeFault fault = s_fault;
+    s_encoding.clear();
+    s_fault = EncodeFault::kNone;
+    if (fault != EncodeFault::kNone) {
+        if (fault == EncodeFault::kCycle)
+            JSThrowTypeError("JSON.stringify - cyclic object value");
+        else
+            JSThrowRangeError("JSON.stringify - nesting too deep");
+        return;
+    }
+    FREE_RValue(&result);
+    ZQSetStringBytes(&result, text.data(), text.size());
+}
+
+void json_parse_to_object(json_object* node, RValue& out) {
+    ZQObjectBase* object = JS_NewPlainObject();
+    if (object == nullptr) return;
+    JS_ResultObject(out, object);
+    json_object_iterator it = json_object_iter_begin(node);
+    json_object_iterator end = json_object_iter_end(node);
+    for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
+        RValue value = RValue_Undefined();
+        json_parse(json_object_iter_peek_value(&it), value);
+        object->Add(json_object_iter_peek_name(&it), value,
+                    RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+        FREE_RValue(&value);
+    }
+}
+
+void json_parse(json_object* node, RValue& out) {
+    switch (node != nullptr ? json_object_get_type(node) : json_type_null) {
+        case json_type_boolean: JS_ResultReal(out, json_object_get_boolean(node) ? 1 : 0); return;
+        case json_type_double: JS_ResultReal(out, json_object_get_double(node)); return;
+        case json_type_int: JS_ResultReal(out, static_cast<double>(json_object_get_int64(node))); return;
+        case json_type_string:
+            FREE_RValue(&out);
+            ZQSetStringBytes(&out, json_object_get_string(node), json_object_get_string_len(node));
+            return;
+        case json_type_object: json_parse_to_object(node, out); return;
+        case json_type_array: ParseArray(node, out); return;
+        default: FREE_RValue(&out); return;
+    }
+}
+
+BUILTIN(JS_JSON_parse) {
+    RValue undefined = RValue_Undefined();
+    RValue text = JS_UnsetValue();
+    int status = F_JS_ToString(text, argc >= 1 ? args[0] : undefined);
+    if (status != JS_CONVERT_DONE || text.Kind() != VALUE_STRING) {
+        FREE_RValue(&text);
+        if (status != JS_CONVERT_EXCEPTION)
+            JSThrowTypeError("Could not convert JSON.parse argument to string before parsing");
+        return;
+    }
+    const char* bytes = text.pRefString != nullptr ? text.pRefString->Get() : nullptr;
+    if (bytes == nullptr) bytes = "";
+    const int64_t length = static_cast<int64_t>(std::strlen(bytes));
+    zqjson::json_tokener* reader = zqjson::json_tokener_new();
+    json_object* tree = zqjson::json_tokener_parse_ex(reader, bytes, length);
+    const int64_t offset = reader->char_offset;
+    const bool failed = reader->err != zqjson::json_tokener_success;
+    zqjson::json_tokener_free(reader);
+    FREE_RValue(&text);
+    if (offset < length) {
+        json_object_put(tree);
+        std::string message =
+            "JSON.parse - unexpected non-whitespace character at pos " + std::to_string(offset) + " of input";
+        JSThrowSyntaxError(message.c_str());
+        return;
+    }
+    if (failed) {
+        json_object_put(tree);
+        JSThrowSyntaxError("JSON.parse - error parsing input data");
+        return;
+    }
+    FREE_RValue(&result);
+    json_parse(tree, result);
+    json_object_put(tree);
+}
+
+namespace {
+
+const JS_MethodRow kJSONMethods[] = {
+    {"parse", JS_JSON_parse, 0, JS_ATTR_METHOD},
+    {"stringify", JS_JSON_stringify, 0, JS_ATTR_METHOD},
+};
+
+} // namespace
+
+std::span<const JS_MethodRow> JS_JSONMethods() {
+    return kJSONMethods;
+}
+
+void VM_InstallJsonHooks() {
+    g_jsonObjectHooks.encodeObject = EncodeObject;
+}

@@ -1,0 +1,97 @@
+// String objects of the script object runtime: the UTF-16 view of a UTF-8
+// text, String.prototype's methods, String called as a function,
+// String.fromCharCode and the index own-property operation.
+//
+// Script texts are zero-terminated UTF-8; script code counts positions,
+// lengths and character codes in UTF-16 units. Every reader here stops at
+// the text's zero, also inside a sequence it cuts short, so an ill-formed
+// text is never read past its end: a byte that cannot start a sequence (a
+// stray continuation byte, 0xF8 and up) and a lead byte whose sequence is
+// broken off by a byte that does not continue it each stand for the code
+// point of the byte's own value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/registries/function_table.h"
+#include "core/values/rvalue.h"
+
+class ZQObjectBase;
+
+// The UTF-16 units of one text, made for one call (or kept by the view cache).
+class C_UTF16String {
+public:
+    explicit C_UTF16String(const char* text);
+    virtual ~C_UTF16String();
+    C_UTF16String(const C_UTF16String&) = delete;
+    C_UTF16String& operator=(const C_UTF16String&) = delete;
+
+    // Writes units start to start + count - 1 (clamped to the view) into
+    // `out` (released first) as a new UTF-8 string, by the units-to-text rule.
+    void ToUTF8(RValue& out, int start, int count) const;
+
+    uint16_t* units = nullptr;
+    int32_t count = 0;
+};
+
+// Decodes one code point at `p` (which points inside a zero-terminated
+// text, not at its zero); returns the bytes it used (1 to 4).
+int UTF8_DecodeAt(const char* p, uint32_t* codePoint);
+// Appends the UTF-8 form of a code point (lone surrogates as three bytes).
+void UTF8_AppendCodePoint(std::string& text, uint32_t codePoint);
+// Appends units by the units-to-text rule: pairs join, a lone low
+// surrogate or a high surrogate at the end stands for itself, a high
+// surrogate followed by any other unit is dropped; a unit 0 ends the text
+// (the result is false then).
+bool UTF16_AppendUnits(std::string& text, const uint16_t* units, int32_t count);
+// The number of UTF-16 units of a text.
+int32_t UTF8_U16Length(const char* text);
+
+// The unit at a unit index of a string value's text; 0 when the index is
+// negative, at or past the end, or the value holds no text.
+unsigned short UTF8_get_U16_at_pos(RValue& text, int index);
+
+// String.prototype's methods and String's fromCharCode, in their table
+// order, are JS_StringPrototypeMethods() and JS_StringConstructorMethods();
+// F_JSStringCall and JS_String_GetOwnProperty are declared with the other
+// standard objects' natives (vm/objects/standard_objects.h).
+
+BUILTIN(JS_String_prototype_toString);
+BUILTIN(JS_String_prototype_charAt);
+BUILTIN(JS_String_prototype_charCodeAt);
+BUILTIN(JS_String_prototype_concat);
+BUILTIN(JS_String_prototype_indexOf);
+BUILTIN(JS_String_prototype_lastIndexOf);
+BUILTIN(JS_String_prototype_localeCompare);
+BUILTIN(JS_String_prototype_replace);
+BUILTIN(JS_String_prototype_slice);
+BUILTIN(JS_String_prototype_split);
+BUILTIN(JS_String_prototype_substring);
+BUILTIN(JS_String_prototype_toLowerCase);
+BUILTIN(JS_String_prototype_toUpperCase);
+BUILTIN(JS_String_prototype_trim);
+BUILTIN(JS_String_fromCharCode);
+
+// Releases the shared one-unit texts and the view cache (a fresh run's state).
+void JS_String_Reset();
+
+// ---- shared by the String methods (string_object.cpp, string_split.cpp)
+
+// A text the method works on, released with it.
+struct JS_MethodText {
+    RValue value;
+    JS_MethodText();
+    ~JS_MethodText();
+    JS_MethodText(const JS_MethodText&) = delete;
+    JS_MethodText& operator=(const JS_MethodText&) = delete;
+    const char* c_str() const;
+    size_t size() const;
+};
+// ToString(this): false when the method must return (TypeError "NoMessage"
+// thrown for a value without a primitive, or an exception pending).
+bool JS_StringThisText(CInstance* self, JS_MethodText* out);
+// ToString of argument i (undefined past argc); false as above.
+bool JS_StringArgumentText(int argc, RValue* args, int i, JS_MethodText* out);
+// Sets a built-in's result to a new string of the bytes.
+void JS_StringSetResult(RValue& result, const char* bytes, size_t length);

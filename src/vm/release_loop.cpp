@@ -1,0 +1,321 @@
+// The release loop: dispatch through the pre-decoded table, with the fused
+// steps (fused_steps.h) threaded in, until the code ends or the frame is
+// stopped; and what ends a frame's run, from this loop or the debug loop
+// (here, where the release loop's end inlines it).
+#include "core/base/profile.h"
+#include "core/settings/run_settings.h"
+#include "core/values/script.h"
+#include "vm/exceptions.h"
+#include "vm/fused_steps.h"
+#include "vm/machine.h"
+#include "vm/machine_stack.h"
+#include "vm/stack_blocks.h"
+
+// ---------------------------------------------------------------------------
+// A frame's end.
+
+namespace {
+
+// Releases the values and strings the machine wrote from `p` up to `to`
+// and nobody took.
+void ReleaseCells(VMExec* exec, uint8_t* p, const uint8_t* to) {
+    const uint8_t* end = exec->pStack + exec->stackSize;
+    for (; p < to; p += 4) {
+        uint8_t mark = VM_Mark(exec, p);
+        if (mark == MARK_VALUE && end - p >= 16) {
+            RValue v;
+            std::memcpy(&v, p, 16);
+            VM_Mark(exec, p) = MARK_NONE;
+            FREE_RValue(&v);
+            p += 12;
+        } else if (mark == MARK_STRING) {
+            VM_Mark(exec, p) = MARK_NONE;
+            VMString_Release(static_cast<uint32_t>(VM_ReadI32(p)));
+        }
+    }
+}
+
+// Releases what the frame left on the stack from `sp` (at or below its
+// frame base) up to the end of the block. Above the frame base lie only what
+// Exec laid there: the empty record, whose cells never hold an item (nothing
+// is pushed above a frame base; the record's fields are written as bytes),
+// and the arguments, values item by item (a write through Argument keeps a
+// value there), then 16 bytes of nothing. So only the arguments' first
+// cells are looked at there; a walk of every cell was a good part of a
+// short call. Returns the end of the cells whose marks may still be set
+// (above it every mark is MARK_NONE now).
+const uint8_t* ReleaseStack(VMExec* exec, uint8_t* sp) {
+    uint8_t* end = exec->pStack + exec->stackSize;
+    uint8_t* args = exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    const bool laid = sp <= exec->pFrameBase && exec->pFrameBase >= exec->pStack && args <= end - 16 &&
+                      (end - 16 - args) % 16 == 0;
+    if (!laid) {
+        ReleaseCells(exec, sp, end);
+        return end;
+    }
+    ReleaseCells(exec, sp, exec->pFrameBase);
+    for (uint8_t* p = args; p < end - 16; p += 16) {
+        uint8_t& mark = VM_Mark(exec, p);
+        if (mark != MARK_VALUE) continue;
+        mark = MARK_NONE;
+        // Only kinds that hold a counted reference need the release.
+        RValue v;
+        VM_LoadValue(p, &v);
+        if (RValue_NeedsRelease(&v)) FREE_RValue(&v);
+    }
+    return exec->pFrameBase;
+}
+
+} // namespace
+
+uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc) {
+    if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
+        g_pExceptionSP > exec->pFrameBase || pc >= exec->codeSize)
+        return nullptr;
+    uint8_t* top = g_pExceptionSP - 16;
+    if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
+    RValue copy;
+    COPY_RValue(&copy, &g_exceptionVar);
+    VM_WriteValue(exec, top, copy);
+    g_fDoExceptionUnwind = false;
+    g_caughtExec = nullptr;
+    g_pExceptionSP = nullptr;
+    return top;
+}
+
+// Shared by the release and the debug loop: what ends every frame.
+void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
+    // A frame stopped inside script calls of its own leaves each of them.
+    while (VM_InScriptCall(exec)) {
+        if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+        sp = PerformReturn(sp, exec);
+    }
+    VM_FreeTryRecords(exec);
+    exec->pc &= ~VM_PC_SWITCHED;
+    g_ArgumentCount = savedCount;
+    // Where what the frame left is released from.
+    uint8_t* left = sp;
+    if (result != nullptr && sp < exec->pFrameBase) {
+        // Field by field: the value was mostly written so just before, and
+        // one 16-byte load of it would wait for those stores to land.
+        RValue top;
+        VM_LoadValue(sp, &top);
+        if (VM_Mark(exec, sp) == MARK_VALUE) {
+            VM_Mark(exec, sp) = MARK_NONE;
+            FREE_RValue(result);
+            *result = top;
+            // A value the machine wrote has no other mark among its cells
+            // (and reading back the mark just cleared would stall).
+            left = sp + 16;
+        } else if (VM_PlainKind(top.kind)) {
+            FREE_RValue(result);
+            *result = top;
+        }
+    }
+    const uint8_t* dirty = ReleaseStack(exec, left);
+    VM_GiveBackStack(exec, sp, dirty);
+    if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
+    exec->pLocals = nullptr;
+}
+
+namespace VM {
+
+void ExecRelease(VMExec* exec, RValue* result) {
+    uint8_t* sp = exec->pFrameBase;
+    const int savedCount = g_ArgumentCount;
+    g_pCurrentExec = exec;
+    const VMDecoded* table = exec->pHandlers;
+    // The index is kept here and only read back from the frame when a
+    // handler moved the program counter (a branch, an error, a catch, a
+    // call or return, which also switch the code).
+    int32_t index = exec->pOffsetMap[exec->pc / 4];
+    // Threaded dispatch of the fused steps (by VMFused): each step ends with
+    // a dispatch of its own, so that the processor learns each step's
+    // successor apart. Entries without a step, and steps whose values do not
+    // fit, go to the general dispatch through the handler.
+    static void* const kSteps[] = {
+        &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
+        &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
+        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
+        &&callPushed};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_PUSHED + 1, "a label per step");
+    int32_t to;
+    // The program counter a handler leaves when it moved on in order.
+    int32_t inOrder;
+    FusedView view{};
+#define VM_NEXT_STEP()                                                                                       \
+    do {                                                                                                     \
+        index = to;                                                                                          \
+        goto* kSteps[table[index].fused];                                                                    \
+    } while (0)
+#define VM_VIEW()                                                                                            \
+    if (!view.ready) ViewFrame(&view, exec)
+// A step that either gives the entry to go on with or leaves the entry to
+// its handler.
+#define VM_STEP(step)                                                                                        \
+    VM_VIEW();                                                                                               \
+    to = step;                                                                                               \
+    if (to < 0) goto general;
+// A step on the stack that gives the new stack pointer, or null to leave
+// the entry to its handler; `count` instructions done.
+#define VM_STACK_STEP(step, count)                                                                           \
+    if (uint8_t* next = step) {                                                                              \
+        sp = next;                                                                                           \
+        to = index + (count);                                                                                \
+        VM_NEXT_STEP();                                                                                      \
+    }                                                                                                        \
+    goto general;
+// The same for a step that switched the frame to other code.
+#define VM_SWITCH_STEP(step)                                                                                 \
+    VM_VIEW();                                                                                               \
+    if (uint8_t* next = step) {                                                                              \
+        sp = next;                                                                                           \
+        table = exec->pHandlers;                                                                             \
+        to = exec->nextIndex;                                                                                \
+        VM_NEXT_STEP();                                                                                      \
+    }                                                                                                        \
+    goto general;
+    for (;;) {
+        goto* kSteps[table[index].fused];
+    branch:
+        VM_VIEW();
+        if (view.budget && g_VMBranchBudget-- == 0) {
+            g_VMBranchBudget = 0;
+            goto general;
+        }
+        to = table[index].target;
+        VM_NEXT_STEP();
+    compareBranch:
+        VM_STEP(FusedCompareBranch(view, table[index], index, sp));
+        VM_NEXT_STEP();
+    arithStore:
+        VM_STEP(FusedArithStore(view, table[index], index, sp));
+        VM_NEXT_STEP();
+    elementStore:
+        VM_STEP(FusedElementStore(view, exec, table[index], index, sp));
+        // The store released the element it replaced, which may have run
+        // script code (a destructor) that threw or stopped the frame: that
+        // is answered as after the store's own handler.
+        if (exec->pc != table[to - 1].next || g_fDoExceptionUnwind) {
+            index = to - 1;
+            inOrder = table[index].next;
+            goto afterHandler;
+        }
+        VM_NEXT_STEP();
+    elementArithStore:
+        VM_STEP(FusedElementArithStore(view, table[index], index, sp));
+        VM_NEXT_STEP();
+    arithPush:
+        VM_VIEW();
+        if (uint8_t* next = FusedArithPush(view, exec, table[index], sp)) {
+            sp = next;
+            // The call after it takes the value just written.
+            if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
+                index += 3;
+                goto callWrittenArgument;
+            }
+            // The return after it gives the value just written.
+            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+                index += 3;
+                goto returnWrittenValue;
+            }
+            to = index + 3;
+            VM_NEXT_STEP();
+        }
+        goto general;
+    push:
+        VM_STACK_STEP(FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
+    pushSelf:
+        VM_STACK_STEP(FusedPush<VM_FUSED_SELF>(exec, table[index], sp), 1);
+    pushArgument:
+        VM_STACK_STEP(FusedPush<VM_FUSED_ARGUMENTS>(exec, table[index], sp), 1);
+    pushGlobal:
+        VM_STACK_STEP(FusedPush<VM_FUSED_GLOBAL>(exec, table[index], sp), 1);
+    pop:
+        VM_STACK_STEP(FusedPop<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
+    popSelf:
+        VM_STACK_STEP(FusedPop<VM_FUSED_SELF>(exec, table[index], sp), 1);
+    stackArith:
+        if (uint8_t* next = FusedStackArith(exec, table[index], sp)) {
+            sp = next;
+            // The return after it takes the value just written.
+            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+                ++index;
+                goto returnWrittenValue;
+            }
+            to = index + 1;
+            VM_NEXT_STEP();
+        }
+        goto general;
+    // A call or return switches the code (the step brings the view up to
+    // date): the loop takes the new code.
+    callScript:
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp));
+    callWrittenArgument:
+        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp, true));
+    callValue:
+        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
+    callPushed:
+        VM_SWITCH_STEP(FusedCallPushed(view, exec, table[index], index, sp));
+    returnValue:
+        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
+    returnWrittenValue:
+        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp, true));
+    pushReturn:
+        VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
+    general:
+        view.ready = false;
+        if (table[index].handler == nullptr) {
+            // The end of a called script's code returns the real 0.
+            if (exec->callDepth <= 0) break;
+            sp = VM_LeaveCall(exec, sp);
+            exec->pc &= ~VM_PC_SWITCHED;
+            table = exec->pHandlers;
+            index = exec->nextIndex;
+            continue;
+        }
+        {
+            const VMDecoded& d = table[index];
+            exec->currentOffset = d.offset;
+            exec->pc = d.next;
+            exec->nextIndex = index + 1;
+            inOrder = d.next;
+            uint8_t* next = d.handler(d.word, sp, exec->pCode + d.offset + 4, exec);
+            if (next != nullptr) sp = next;
+        }
+    afterHandler:
+        view.ready = false;
+        if (exec->pc == inOrder) {
+            // The common case dispatches from here, apart from the loop's
+            // head, so that it is predicted by its own history.
+            ++index;
+            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].fused];
+        } else if (exec->pc < exec->codeSize) {
+            index = exec->nextIndex;
+        } else {
+            if ((exec->pc & VM_PC_SWITCHED) == 0) {
+                // A branch to the end of a called script returns from it.
+                if (exec->callDepth <= 0) break;
+                sp = VM_LeaveCall(exec, sp);
+            }
+            exec->pc &= ~VM_PC_SWITCHED;
+            table = exec->pHandlers;
+            index = exec->nextIndex;
+            if (exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
+        }
+        if (g_fDoExceptionUnwind) {
+            uint8_t* resumed = VM_ResumeAtHandler(exec, sp, exec->pc);
+            if (resumed == nullptr) break;
+            sp = resumed;
+            index = exec->nextIndex;
+        }
+    }
+#undef VM_NEXT_STEP
+#undef VM_VIEW
+#undef VM_STEP
+#undef VM_STACK_STEP
+#undef VM_SWITCH_STEP
+    VM_EndExec(exec, sp, result, savedCount);
+}
+
+} // namespace VM

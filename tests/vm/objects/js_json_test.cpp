@@ -1,0 +1,293 @@
+// JSON.stringify and JSON.parse: the texts exactly as the runtime's JSON
+// writer prints them, the reader's errors as SyntaxErrors, and objects that
+// hold themselves or nest without end ending in script errors, not crashes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "standard_object_fixture.h"
+#include <json-c/json_object.h>
+
+#include "data/json_convert.h"
+#include "data/json_writer.h"
+#include "vm/objects/array_object.h"
+#include "vm/objects/js_json.h"
+
+namespace {
+
+class JsonTest : public StandardObjectTest {
+protected:
+    void SetUp() override {
+        StandardObjectTest::SetUp();
+        VM_InstallJsonHooks();
+    }
+    std::string Stringify(RValue value) {
+        RValue& r = Run(JS_JSON_stringify, {value});
+        return Thrown().empty() ? Out(r) : Thrown();
+    }
+    RValue& Parse(const char* text) { return Run(JS_JSON_parse, {Str(text)}); }
+};
+
+TEST_F(JsonTest, StringifyWritesTheRuntimesJsonText) {
+    EXPECT_EQ(Stringify(Real(1)), "1.000000");
+    EXPECT_EQ(Stringify(Str("x/y")), "\"x\\/y\"");
+    EXPECT_EQ(Stringify(Bool(true)), "true");
+    EXPECT_EQ(Stringify(RValue_Undefined()), "null");
+    EXPECT_EQ(Stringify(OfKind(VALUE_NULL)), "null");
+    EXPECT_EQ(Out(Run(JS_JSON_stringify)), "null");
+
+    ZQObjectBase* object = NewObject();
+    Define(object, "a", Real(1));
+    EXPECT_EQ(Stringify(ObjectValue(object)), "{ \"a\": 1.000000 }");
+    // Not enumerable, internal or inherited: left out. A nested object is
+    // written in place; a string escaped; an accessor is not called and
+    // writes null. (Members come in the order of the object's own table, so
+    // each object here shows one.)
+    ZQObjectBase* prototype = NewObject();
+    Define(prototype, "inherited", Real(2));
+    ZQObjectBase* outer = NewObject(prototype);
+    Define(outer, "hidden", Real(3), RVALUE_FLAG_WRITABLE);
+    Define(outer, "[[internal]]", Real(4));
+    Define(outer, "inner", ObjectValue(object));
+    EXPECT_EQ(Stringify(ObjectValue(outer)), "{ \"inner\": { \"a\": 1.000000 } }");
+    ZQObjectBase* text = NewObject();
+    Define(text, "s", Str("q\"\n"));
+    EXPECT_EQ(Stringify(ObjectValue(text)), "{ \"s\": \"q\\\"\\n\" }");
+    ZQObjectBase* accessor = NewObject();
+    Define(accessor, "get", Accessor(NewFunction(nullptr), nullptr, kAll));
+    EXPECT_EQ(Stringify(ObjectValue(accessor)), "{ \"get\": null }");
+    EXPECT_EQ(Stringify(ObjectValue(NewObject())), "{ }");
+}
+
+TEST_F(JsonTest, StringifyRefusesObjectsThatHoldThemselvesOrNestTooDeep) {
+    ZQObjectBase* a = NewObject();
+    ZQObjectBase* b = NewObject();
+    Define(a, "b", ObjectValue(b));
+    Define(b, "a", ObjectValue(a));
+    EXPECT_EQ(Stringify(ObjectValue(a)), "TypeError: JSON.stringify - cyclic object value");
+    // The same object twice side by side is no cycle.
+    ZQObjectBase* twice = NewObject();
+    Define(twice, "x", ObjectValue(NewObject()));
+    Define(twice, "y", twice->FindValue("x") ? *twice->FindValue("x") : Real(0));
+    EXPECT_EQ(Stringify(ObjectValue(twice)), "{ \"x\": { }, \"y\": { } }");
+
+    // 10^5 nested objects: a script error, not a stack overflow.
+    ZQObjectBase* head = NewObject();
+    ZQObjectBase* tail = head;
+    for (int i = 0; i < 100000; ++i) {
+        ZQObjectBase* next = NewObject();
+        Define(tail, "n", ObjectValue(next));
+        tail = next;
+    }
+    EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
+    // The next call starts afresh.
+    EXPECT_EQ(Stringify(Real(2)), "2.000000");
+}
+
+TEST_F(JsonTest, StringifyWritesWhatTheEncoderAndWriterWrite) {
+    // Stringify writes without a tree; the encoder's tree printed by the
+    // writer must read the same for every kind it meets.
+    ZQObjectBase* inner = NewObject();
+    Define(inner, "x", Real(-0.0));
+    ZQObjectBase* object = NewObject();
+    const RValue members[] = {Real(1e300),
+                              Real(0.1),
+                              Real(std::nan("")),
+                              Real(-HUGE_VAL),
+                              Str("a\"\\/\x01\xC3\xA9"),
+                              Bool(true),
+                              Bool(false),
+                              RValue_Undefined(),
+                              OfKind(VALUE_NULL),
+                              Int32(-7),
+                              Int64(1LL << 40),
+                              ObjectValue(inner),
+                              Accessor(NewFunction(nullptr), nullptr, kAll)};
+    int index = 0;
+    for (const RValue& member : members) {
+        std::string name = "m" + std::to_string(index++);
+        Define(object, name.c_str(), member);
+    }
+    ZQObjectBase* literal = JS_Array_New(0);
+    RValue two = Real(2);
+    SetArrayEntryWithFlags(JS_Array_Store(literal), 0, &two, kAll);
+    Define(object, "array", ObjectValue(literal));
+    RValue value = ObjectValue(object);
+    json_object* tree = EncodeValue(&value);
+    const std::string written = JsonText_Write(tree);
+    json_object_put(tree);
+    EXPECT_EQ(Stringify(value), written);
+    EXPECT_NE(written.find("\"m4\": \"a\\\"\\\\\\/\\u0001\xC3\xA9\""), std::string::npos) << written;
+}
+
+TEST_F(JsonTest, TheDataEncoderCutsAnObjectMetAgainAndGoesOn) {
+    // Outside JSON.stringify (a map's json_encode reaching a script object)
+    // a cycle is cut where it closes, and the next encoding is unaffected.
+    ZQObjectBase* self = NewObject();
+    ZQObjectBase* holder = NewObject();
+    Define(holder, "self", ObjectValue(self));
+    Define(self, "me", ObjectValue(self));
+    Define(self, "after", Real(1));
+    RValue value = ObjectValue(holder);
+    json_object* tree = EncodeValue(&value);
+    const std::string text = JsonText_Write(tree);
+    EXPECT_TRUE(text == "{ \"self\": { \"me\": null, \"after\": 1.000000 } }" ||
+                text == "{ \"self\": { \"after\": 1.000000, \"me\": null } }")
+        << text;
+    json_object_put(tree);
+    ZQObjectBase* plain = NewObject();
+    Define(plain, "a", ObjectValue(NewObject()));
+    value = ObjectValue(plain);
+    tree = EncodeValue(&value);
+    EXPECT_EQ(JsonText_Write(tree), "{ \"a\": { } }");
+    json_object_put(tree);
+}
+
+TEST_F(JsonTest, ParseGivesScriptValues) {
+    RValue& yes = Parse("true");
+    EXPECT_EQ(Describe(yes), Describe(Real(1)));
+    EXPECT_EQ(Parse("null").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Parse("").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Parse("  ").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Parse("12").val, 12);
+    EXPECT_EQ(Out(Parse("\"a\\u00e9\"")), "a\xC3\xA9");
+
+    RValue& object = Parse("{\"a\": 1, \"b\": {\"c\": \"d\"}, \"e\": false}");
+    ASSERT_EQ(object.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(object.pObj->m_className, "Object");
+    EXPECT_EQ(Own(object.pObj, "a"), "number:1/7");
+    EXPECT_EQ(Own(object.pObj, "e"), "number:0/7");
+    RValue b;
+    JS_GetOwnProperty(object.pObj, &b, "b");
+    ASSERT_EQ(b.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Own(b.pObj, "c"), "string:d/7");
+
+    // A round trip gives the real back.
+    RValue& again = Parse(Stringify(ObjectValue(b.pObj)).c_str());
+    ASSERT_EQ(again.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Own(again.pObj, "c"), "string:d/7");
+    RValue& one = Parse(Stringify(Real(1)).c_str());
+    EXPECT_EQ(Describe(one), Describe(Real(1)));
+}
+
+// The elements of an Array object as "kind:text/flags", comma-separated.
+std::string Elements(ZQObjectBase* array) {
+    ZQObjectBase* store = JS_Array_Store(array);
+    if (store == nullptr) return "<no store>";
+    std::string text;
+    for (uint32_t i = 0; i < JS_Array_Length(store); ++i) {
+        const RValue* v = store->GetSlotValue(static_cast<int>(i));
+        text += (i > 0 ? "," : "") + Describe(*v) + "/" + std::to_string(v->flags);
+    }
+    return text;
+}
+
+TEST_F(JsonTest, ArraysAreReadAsArrayObjectsAndWrittenAsArrays) {
+    RValue& pair = Parse("[1, \"two\", [ ], null]");
+    ASSERT_EQ(pair.Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsArrayObject(pair.pObj));
+    EXPECT_EQ(Elements(pair.pObj), "number:1/6,string:two/6,object:/6,undefined:undefined/6");
+    // A nested array is an Array object of its own.
+    const RValue* inner = JS_Array_Store(pair.pObj)->GetSlotValue(2);
+    ASSERT_EQ(inner->Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsArrayObject(inner->pObj));
+    RValue& nested = Parse("{\"a\": {\"b\": [ ]}}");
+    RValue a;
+    JS_GetOwnProperty(nested.pObj, &a, "a");
+    RValue b;
+    JS_GetOwnProperty(a.pObj, &b, "b");
+    ASSERT_EQ(b.Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsArrayObject(b.pObj));
+    EXPECT_EQ(Elements(b.pObj), "");
+
+    // Every element is written, whatever its attributes: a literal's (7),
+    // one pushed later (6), a hole as null. Named properties of an array
+    // have no place in a JSON array.
+    ZQObjectBase* literal = JS_Array_New(0);
+    ZQObjectBase* store = JS_Array_Store(literal);
+    RValue one = Real(1);
+    RValue two = Real(2);
+    RValue three = Real(3);
+    SetArrayEntryWithFlags(store, 0, &one, kAll);
+    SetArrayEntryWithFlags(store, 1, &two, kAll);
+    EXPECT_EQ(Stringify(ObjectValue(literal)), "[ 1.000000, 2.000000 ]");
+    SetArrayEntry(store, 3, &three);
+    Define(literal, "name", Real(4));
+    EXPECT_EQ(Stringify(ObjectValue(literal)), "[ 1.000000, 2.000000, null, 3.000000 ]");
+    EXPECT_EQ(Stringify(ObjectValue(JS_Array_New(0))), "[ ]");
+    EXPECT_EQ(Stringify(pair), "[ 1.000000, \"two\", [ ], null ]");
+}
+
+TEST_F(JsonTest, NestedArraysAndObjectsSurviveRoundTrips) {
+    // parse, stringify: the text in the writer's layout; parsed and written
+    // again: the same text.
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"[1,2]", "[ 1.000000, 2.000000 ]"},
+        {"[]", "[ ]"},
+        {"[[1,[2,[]]],{\"a\":[{}]}]", "[ [ 1.000000, [ 2.000000, [ ] ] ], { \"a\": [ { } ] } ]"},
+        // (One member an object: members come in the order of its table.)
+        {"{\"k\":[true,null,\"s\",{\"o\":{\"p\":[[]]}}]}",
+         "{ \"k\": [ 1.000000, null, \"s\", { \"o\": { \"p\": [ [ ] ] } } ] }"},
+    };
+    for (const auto& c : cases) {
+        const std::string once = Stringify(Parse(c.text));
+        EXPECT_EQ(once, c.written) << c.text;
+        EXPECT_EQ(Stringify(Parse(once.c_str())), once) << c.text;
+    }
+    // The encoder's tree of a parsed array prints as stringify writes it.
+    RValue& parsed = Parse("{\"list\": [1, [2], {\"x\": []}, null]}");
+    json_object* tree = EncodeValue(&parsed);
+    const std::string written = JsonText_Write(tree);
+    json_object_put(tree);
+    EXPECT_EQ(written, Stringify(parsed));
+
+    // An array that holds itself is a cycle; arrays nested past the limit
+    // are too deep.
+    ZQObjectBase* loop = JS_Array_New(0);
+    RValue self = ObjectValue(loop);
+    SetArrayEntry(JS_Array_Store(loop), 0, &self);
+    EXPECT_EQ(Stringify(self), "TypeError: JSON.stringify - cyclic object value");
+    ZQObjectBase* head = JS_Array_New(0);
+    ZQObjectBase* tail = head;
+    for (int i = 0; i < 1000; ++i) {
+        ZQObjectBase* next = JS_Array_New(0);
+        RValue link = ObjectValue(next);
+        SetArrayEntry(JS_Array_Store(tail), 0, &link);
+        tail = next;
+    }
+    EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
+}
+
+TEST_F(JsonTest, AKeyWithAZeroByteIsRefusedNotCut) {
+    // Cut at the zero, "a\u0000b" and "a\u0000c" would merge into one "a".
+    for (const char* text : {"{\"a\\u0000b\": 1, \"a\\u0000c\": 2}", "[{\"\\u0000\": 1}]"}) {
+        Parse(text);
+        EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << text << " " << Thrown();
+    }
+    EXPECT_EQ(Own(Parse("{\"a\\u0001b\": 1}").pObj, "a\x01"
+                                                    "b"),
+              "number:1/7");
+}
+
+TEST_F(JsonTest, ParseErrorsAreSyntaxErrors) {
+    Parse("1 x");
+    EXPECT_EQ(Thrown(), "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 2 of input");
+    Parse("{\"a\" 1}");
+    EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << Thrown();
+    Parse("[1, 2");
+    EXPECT_EQ(Thrown(), "SyntaxError: JSON.parse - error parsing input data");
+    // 10^5 open brackets end at the reader's depth limit.
+    Parse(std::string(100000, '[').c_str());
+    EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << Thrown();
+    Parse((std::string(100000, '{') + "}").c_str());
+    EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << Thrown();
+
+    Run(JS_JSON_parse, {ObjectValue(NewObject())});
+    EXPECT_EQ(Thrown(), "TypeError: Could not convert JSON.parse argument to string before parsing");
+}
+
+} // namespace
