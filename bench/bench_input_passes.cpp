@@ -12,7 +12,7 @@
 #include "core/settings/run_globals.h"
 #include "core/values/code.h"
 #include "frame/frame.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/instances/instance.h"

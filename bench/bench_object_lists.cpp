@@ -13,7 +13,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "object_chunk.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
 #include "world/datafile/code_binding.h"

@@ -30,7 +30,7 @@
 #include "io/debugger.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/objects/event.h"

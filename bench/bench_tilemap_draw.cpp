@@ -21,7 +21,7 @@
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "headless_gl.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"

@@ -45,7 +45,7 @@
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "engine/startup.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "vm/bytecode.h"
 #include "vm/exceptions.h"
 #include "vm/function_objects.h"
@@ -60,7 +60,7 @@
 #include "vm/properties.h"
 #include "vm/property_iterator.h"
 #include "vm/standard_objects.h"
-#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/script_runtime_hooks.h"
 // Array and String objects' block
 #include "vm/array_object.h"
 #include "vm/calls.h"

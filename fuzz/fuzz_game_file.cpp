@@ -17,7 +17,7 @@
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "data_mutations.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"

@@ -20,7 +20,7 @@
 #include "core/base/memory_manager.h"
 #include "core/os/ini_file.h"
 #include "engine/game_prepare.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "world/datafile/game_file.h"
 
 // The hooks the runtime's lower layers call through, as the program installs

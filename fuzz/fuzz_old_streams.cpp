@@ -12,7 +12,7 @@
 #include "core/base/memory_manager.h"
 #include "core/values/script.h"
 #include "core/values/stream.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "world/instances/instance.h"
 #include "world/motion/path.h"

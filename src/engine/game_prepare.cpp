@@ -30,7 +30,7 @@
 #include "sprites/sprite_table.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/message_hooks.h"
 #include "world/datafile/options.h"
 #include "world/motion/path_resources.h"
 #include "world/objects/object_type.h"

@@ -20,6 +20,7 @@
 #include "core/base/console.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/random.h"
 #include "core/base/utilities.h"
 #include "core/os/load_save.h"
@@ -100,9 +101,9 @@
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_file.h"
 #include "world/datafile/game_header.h"
-#include "world/datafile/game_load_hooks.h"
 #include "world/datafile/language.h"
 #include "world/datafile/options.h"
+#include "world/datafile/startup_load_hooks.h"
 #include "world/input/device_hooks.h"
 #include "world/input/input_recording.h"
 #include "world/input/input_state.h"
@@ -120,8 +121,6 @@
 #include "world/step/gesture_hooks.h"
 #include "world/step/input_passes.h"
 #include "world/step/platform_event_hooks.h"
-
-PlatformHooks g_platformHooks;
 
 namespace {
 

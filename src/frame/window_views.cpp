@@ -16,7 +16,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/option_hooks.h"
 #include "world/input/input_state.h"
 #include "world/input/pointer_hooks.h"
 

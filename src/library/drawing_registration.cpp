@@ -11,8 +11,6 @@
 #include "library/drawing_builtins.h"
 #include "library/library_builtins.h"
 
-DisplayBuiltinHooks g_displayBuiltinHooks;
-
 namespace {
 
 // ---------------------------------------------------------------------------

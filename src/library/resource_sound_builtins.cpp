@@ -27,8 +27,6 @@
 #include "world/assets/sprite.h"
 #include "world/datafile/options.h"
 
-ScriptObjectHooks g_scriptObjectHooks;
-
 namespace {
 
 using namespace resource_args;

@@ -20,17 +20,18 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "data/ds_map.h"
 #include "io/debugger.h"
+#include "library/dialog_hooks.h"
 #include "library/interaction_builtins.h"
-#include "library/interaction_hooks.h"
 #include "platform/dialogs.h"
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "platform/message_window.h"
-#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/message_hooks.h"
 #include "world/step/async_events.h"
 
 DIALOG_REQ_CONTEXT* g_pFirstDialog = nullptr;

@@ -43,8 +43,6 @@
 // ---------------------------------------------------------------------------
 // [SECTION] state
 
-OverlayHooks g_overlayHooks;
-
 namespace {
 
 inline Texture*& g_pDebugFont = g_renderContext.debugFont;

@@ -18,8 +18,6 @@
 #include "world/instances/instance.h"
 #include "world/objects/object_type.h"
 
-CameraHooks g_cameraHooks;
-
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;

@@ -12,7 +12,7 @@
 #include "room/room.h"
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/game_header.h"
-#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/room_load_hooks.h"
 
 float g_DisplayScaleX = 1.0f, g_DisplayScaleY = 1.0f;
 int g_DisplayOffsetX = 0, g_DisplayOffsetY = 0;

@@ -15,11 +15,13 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/profile.h"
 #include "core/base/real_to_int.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_settings.h"
+#include "core/values/code_hooks.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"

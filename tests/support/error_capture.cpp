@@ -3,6 +3,7 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/settings/run_state.h"
 
 namespace {

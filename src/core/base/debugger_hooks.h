@@ -1,12 +1,16 @@
 // What any layer asks of the debugger link (src/io): a tag written into the
 // debugger's timeline, of a kind (1 messages and user events, 2 game flow,
-// 4 graphics). Filled by the link; unset, a tag goes nowhere.
+// 4 graphics), and the consoles' lines. Filled by the link; unset, a tag
+// and a line go nowhere.
 #pragma once
 
 #include <cstdint>
 
 struct DebuggerHooks {
     void (*addTag)(uint32_t kind, const char* text) = nullptr;
+    // Every line the consoles write, while the link wants them (console
+    // reset empties it; the link's installation fills it again).
+    void (*consoleLine)(const char* line) = nullptr;
 };
 extern DebuggerHooks g_debuggerHooks;
 

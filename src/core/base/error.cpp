@@ -27,6 +27,7 @@
 #include <new>
 #include <string>
 
+#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/os/mutex.h"
@@ -45,7 +46,6 @@ bool g_fNoErrorWindow = false;
 bool g_bLaunchedFromPlayer = false;
 
 ErrorForm g_ErrorForm = {nullptr, false};
-ErrorHooks g_ErrorHooks = {};
 
 namespace {
 

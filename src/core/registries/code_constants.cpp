@@ -13,6 +13,7 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/game_image.h"
 #include "core/base/hash_map.h"
 #include "core/base/memory_manager.h"
@@ -127,8 +128,6 @@ bool Code_Constant_Add(const char* name, const char* /*text*/) {
 
 // ---------------------------------------------------------------------------
 // Lookup.
-
-ResourceNameHooks g_resourceNameHooks;
 
 int Code_Constant_FindResource(const char* name) {
     const ResourceNameHooks& h = g_resourceNameHooks;

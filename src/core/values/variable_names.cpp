@@ -11,10 +11,12 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 

@@ -14,6 +14,7 @@
 #include "core/base/console.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
@@ -22,11 +23,13 @@
 #include "core/settings/run_globals.h"
 #include "core/settings/run_settings.h"
 #include "core/values/code.h"
+#include "core/values/code_hooks.h"
 #include "core/values/ref_string.h"
 #include "io/debugger.h"
 #include "io/debugger/debugger_expression.h"
 #include "io/network/network_pool.h"
 #include "io/network/server.h"
+#include "io/network/server_debug_hooks.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
 #include "room/room.h"
@@ -313,7 +316,7 @@ void Debugger_InstallHooks() {
     g_CodeHooks.tickDebugger = TickDebugger;
     g_ErrorHooks.debuggerConnected = DebuggerIsConnected;
     g_ErrorHooks.debuggerShowError = ShowErrorToDebugger;
-    g_pfnConsoleToDebugger = Debug_BufferOutput;
+    g_debuggerHooks.consoleLine = Debug_BufferOutput;
     g_serverDebugHooks.processDebugPacket = ProcessDebugPacket;
     g_serverDebugHooks.setConnected = DebuggerSetConnected;
     g_serverDebugHooks.clientGone = ClientGone;

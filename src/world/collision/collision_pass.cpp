@@ -15,8 +15,6 @@
 #include "world/objects/event.h"
 #include "world/objects/object_type.h"
 
-PathHooks g_pathHooks;
-
 namespace {
 
 // The gathered pairs; kept between passes and never shrunk, so a pass

@@ -22,9 +22,12 @@
 #include "world/datafile/chunk_loaders.h"
 #include "world/datafile/code_binding.h"
 #include "world/datafile/game_header.h"
-#include "world/datafile/game_load_hooks.h"
 #include "world/datafile/language.h"
+#include "world/datafile/message_hooks.h"
 #include "world/datafile/options.h"
+#include "world/datafile/room_load_hooks.h"
+#include "world/datafile/script_runtime_hooks.h"
+#include "world/datafile/startup_load_hooks.h"
 
 uint8_t* g_pGameFileBuffer = nullptr;
 int g_GameFileLength = 0;

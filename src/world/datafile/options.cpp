@@ -15,7 +15,7 @@
 #include "core/os/timing.h"
 #include "core/values/ref_string.h"
 #include "world/datafile/game_header.h"
-#include "world/datafile/game_load_hooks.h"
+#include "world/datafile/option_hooks.h"
 
 bool option_fullscreen = false;
 bool option_interpolate = false;

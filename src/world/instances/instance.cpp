@@ -9,16 +9,13 @@
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
+#include "world/instances/instance_object_hooks.h"
 #include "world/instances/instance_tree.h"
 #include "world/instances/physics_hooks.h"
-#include "world/instances/script_object_hooks.h"
 #include "world/instances/skeleton_instance_hooks.h"
 #include "world/objects/object_defaults.h"
 #include "world/objects/object_type.h"
 
-PhysicsHooks g_physicsHooks;
-InstanceObjectHooks g_instanceObjectHooks;
-InstanceSkeletonHooks g_instanceSkeletonHooks;
 CInstanceArray g_InstanceChangeArray;
 CInstanceArray g_InstanceActivateDeactive;
 CInstanceArray g_InstanceChangeDepth;

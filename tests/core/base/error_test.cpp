@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/base/console.h"
+#include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/base/text_util.h"
@@ -388,7 +390,7 @@ TEST(Consoles, LongLinesArePrintedWholeAndCutAt4095ForTheDebuggerAndTheFile) {
     name.push_back('\0');
     g_DebugConsoleOutputFileName = name.data();
     g_DebugConsoleOutput = true;
-    g_pfnConsoleToDebugger = ToDebugger;
+    g_debuggerHooks.consoleLine = ToDebugger;
     testing::internal::CaptureStdout();
     std::string longLine(5000, 'y');
     dbg_csol->Output("%s-%d", longLine.c_str(), 7);
@@ -396,7 +398,7 @@ TEST(Consoles, LongLinesArePrintedWholeAndCutAt4095ForTheDebuggerAndTheFile) {
     Console_CloseFiles();
     g_DebugConsoleOutput = false;
     g_DebugConsoleOutputFileName = nullptr;
-    g_pfnConsoleToDebugger = nullptr;
+    g_debuggerHooks.consoleLine = nullptr;
     EXPECT_EQ(g_toDebugger, std::string(4095, 'y'));
     std::ifstream in(path);
     std::stringstream text;

@@ -11,4 +11,4 @@ class CInstance;
 struct InstanceObjectHooks {
     void (*addBuiltinAccessors)(CInstance* instance) = nullptr;
 };
-extern InstanceObjectHooks g_instanceObjectHooks; // src/world/instances/instance.cpp
+extern InstanceObjectHooks g_instanceObjectHooks;
