@@ -307,10 +307,9 @@ void Engine_InstallGameFileHooks() {
 }
 
 // What the error path asks of the window, the input state and the main loop
-// (core/base/error.h); the event, object and timeline names come from the
-// events' own registrar, the rest from the debugger link, the interpreter and
-// the platform. The terminate hook stays empty: on this platform the main
-// loop ends an aborted game by itself.
+// (core/base/error_hooks.h), with the event, object and timeline names of the
+// events' own registrar. The terminate hook stays empty: on this platform the
+// main loop ends an aborted game by itself.
 void Engine_InstallErrorHooks() {
     Event_InstallErrorNames();
     g_ErrorHooks.exitFullScreen = Graphics::ExitFullScreen;

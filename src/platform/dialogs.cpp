@@ -20,7 +20,7 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "data/ds_map.h"
@@ -363,7 +363,7 @@ void Platform_InstallDialogHooks() {
     h.saveFileName = Platform_SaveFilePanel;
     h.fakeKeyDown = FakeKeyDown;
     h.fakeKeyUp = FakeKeyUp;
-    g_ErrorHooks.showMessage = Platform_ShowErrorWindow;
+    g_errorWindowHooks.show = Platform_ShowErrorWindow;
 }
 
 void Platform_InstallMessageHooks() {

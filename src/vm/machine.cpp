@@ -13,9 +13,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/profile.h"
 #include "core/base/real_to_int.h"
@@ -1814,8 +1814,8 @@ void VM_Init() {
 
 void VM_InstallInterpreterHooks() {
     g_CodeHooks.vmExec = ExecHook;
-    g_ErrorHooks.bytecodeLocation = LocationHook;
-    g_ErrorHooks.stopExecution = VM_StopFrame;
+    g_bytecodeErrorHooks.location = LocationHook;
+    g_bytecodeErrorHooks.stopExecution = VM_StopFrame;
 }
 
 void VM_Quit() {

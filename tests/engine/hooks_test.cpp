@@ -15,8 +15,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/profile_hooks.h"
 #include "core/os/http_hooks.h"
 #include "core/registries/display_hooks.h"
@@ -148,6 +150,8 @@ std::vector<HookTable> HookTables() {
         Walk("g_ErrorHooks", g_ErrorHooks,
              {ZQ_EMPTY_SLOT(ErrorHooks, terminate,
                             "this platform has no terminate step: the main loop ends an aborted game")}),
+        Walk("g_bytecodeErrorHooks", g_bytecodeErrorHooks),
+        Walk("g_errorWindowHooks", g_errorWindowHooks),
         Walk("g_ProfileHooks", g_ProfileHooks),
         Walk("g_httpHooks", g_httpHooks),
         Walk("g_displayHooks", g_displayHooks),

@@ -1,7 +1,7 @@
 // What any layer asks of the debugger link (src/io): a tag written into the
 // debugger's timeline, of a kind (1 messages and user events, 2 game flow,
-// 4 graphics), and the consoles' lines. Filled by the link; unset, a tag
-// and a line go nowhere.
+// 4 graphics), the consoles' lines and the error path's reports. Filled by
+// the link; unset, a tag and a line go nowhere and no debugger is connected.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,10 @@ struct DebuggerHooks {
     // Every line the consoles write, while the link wants them (console
     // reset empties it; the link's installation fills it again).
     void (*consoleLine)(const char* line) = nullptr;
+    // What the error path asks: whether a debugger is connected, and handing
+    // it the error text, serving it until it lets the game go on.
+    bool (*connected)() = nullptr;
+    void (*showError)(const char* text) = nullptr;
 };
 extern DebuggerHooks g_debuggerHooks;
 

@@ -31,7 +31,8 @@ struct ErrorForm {
 extern ErrorForm g_ErrorForm;
 
 // Puts the module's state back as the program started: no error recorded or
-// shown, the options at their defaults, no form, no hooks.
+// shown, the options at their defaults, no form, and the error, bytecode
+// and error-window hooks empty.
 void Error_Reset();
 
 // The fatal error call. With errors suppressed it only sets

@@ -1,4 +1,4 @@
-// The ProfileHooks table (core/base/profile_hooks.h), empty until its owners fill it.
+// The ProfileHooks table (core/base/profile_hooks.h), empty until its owner fills it.
 #include "core/base/profile_hooks.h"
 
 ProfileHooks g_ProfileHooks;

@@ -11,7 +11,7 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
-#include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
@@ -345,8 +345,8 @@ void FINALIZE_Code_Variable() {
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
     if (builtin_numb >= MAX_BUILTIN_VARIABLES) {
         const char* text = "INTERNAL ERROR: Adding too many variables";
-        if (g_ErrorHooks.showMessage != nullptr)
-            g_ErrorHooks.showMessage(text);
+        if (g_errorWindowHooks.show != nullptr)
+            g_errorWindowHooks.show(text);
         else
             rel_csol->Output("%s\n", text);
         return;

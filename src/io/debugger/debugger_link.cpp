@@ -14,7 +14,6 @@
 #include "core/base/console.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
-#include "core/base/error_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
@@ -23,7 +22,6 @@
 #include "core/settings/run_globals.h"
 #include "core/settings/run_settings.h"
 #include "core/values/code.h"
-#include "core/values/code_hooks.h"
 #include "core/values/ref_string.h"
 #include "io/debugger.h"
 #include "io/debugger/debugger_expression.h"
@@ -313,10 +311,9 @@ void DebuggerPingIP() {
 // Hooks and reset.
 
 void Debugger_InstallHooks() {
-    g_CodeHooks.tickDebugger = TickDebugger;
-    g_ErrorHooks.debuggerConnected = DebuggerIsConnected;
-    g_ErrorHooks.debuggerShowError = ShowErrorToDebugger;
     g_debuggerHooks.consoleLine = Debug_BufferOutput;
+    g_debuggerHooks.connected = DebuggerIsConnected;
+    g_debuggerHooks.showError = ShowErrorToDebugger;
     g_serverDebugHooks.processDebugPacket = ProcessDebugPacket;
     g_serverDebugHooks.setConnected = DebuggerSetConnected;
     g_serverDebugHooks.clientGone = ClientGone;

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/console.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
 #include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/base/text_util.h"
@@ -51,13 +53,18 @@ protected:
         g_debuggerConnected = false;
         g_gameEnds = 0;
         m_savedHooks = g_ErrorHooks;
+        m_savedBytecodeHooks = g_bytecodeErrorHooks;
+        m_savedWindowHooks = g_errorWindowHooks;
+        m_savedDebuggerConnected = g_debuggerHooks.connected;
+        m_savedDebuggerShowError = g_debuggerHooks.showError;
         g_ErrorHooks = {};
+        g_bytecodeErrorHooks = {};
         g_ErrorHooks.eventName = EventName;
         g_ErrorHooks.objectName = ObjectName;
         g_ErrorHooks.timelineName = TimelineName;
-        g_ErrorHooks.showMessage = [](const char* text) { g_shown.emplace_back(text); };
-        g_ErrorHooks.debuggerConnected = [] { return g_debuggerConnected; };
-        g_ErrorHooks.debuggerShowError = [](const char* text) { g_debugger.emplace_back(text); };
+        g_errorWindowHooks.show = [](const char* text) { g_shown.emplace_back(text); };
+        g_debuggerHooks.connected = [] { return g_debuggerConnected; };
+        g_debuggerHooks.showError = [](const char* text) { g_debugger.emplace_back(text); };
         g_ErrorHooks.gameEnd = [] { ++g_gameEnds; };
         g_bLaunchedFromPlayer = true;
         g_fHeadless = false;
@@ -81,6 +88,10 @@ protected:
         // Failure messages went to the captured output too.
         if (HasFailure()) std::fputs(m_printed.c_str(), stderr);
         g_ErrorHooks = m_savedHooks;
+        g_bytecodeErrorHooks = m_savedBytecodeHooks;
+        g_errorWindowHooks = m_savedWindowHooks;
+        g_debuggerHooks.connected = m_savedDebuggerConnected;
+        g_debuggerHooks.showError = m_savedDebuggerShowError;
         g_bLaunchedFromPlayer = false;
         aborterror = false;
         New_Room = ROOM_NONE;
@@ -101,6 +112,10 @@ protected:
 
 private:
     ErrorHooks m_savedHooks;
+    BytecodeErrorHooks m_savedBytecodeHooks;
+    ErrorWindowHooks m_savedWindowHooks;
+    bool (*m_savedDebuggerConnected)() = nullptr;
+    void (*m_savedDebuggerShowError)(const char* text) = nullptr;
     std::string m_printed;
 };
 
@@ -161,7 +176,7 @@ TEST_F(Errors, HeadlinesForTimelinesShadersAndUnknownNames) {
 
 TEST_F(Errors, BytecodeLocationLines) {
     static ErrorBytecodeLocation where;
-    g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* out) {
+    g_bytecodeErrorHooks.location = [](ErrorBytecodeLocation* out) {
         *out = where;
         return true;
     };
@@ -301,7 +316,7 @@ TEST_F(ErrorsDeathTest, FatalErrorsEndTheProcessSayingWhyOnStandardError) {
 
 TEST_F(Errors, VMErrorWhileSuppressedStopsTheExecution) {
     static int stopped = 0;
-    g_ErrorHooks.stopExecution = [](VMExec*) { ++stopped; };
+    g_bytecodeErrorHooks.stopExecution = [](VMExec*) { ++stopped; };
     g_fSuppressErrors = true;
     VMError(nullptr, "x");
     EXPECT_EQ(stopped, 1);
