@@ -24,7 +24,7 @@
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
 #include "object_chunk.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"

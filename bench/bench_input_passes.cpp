@@ -15,7 +15,7 @@
 #include "model/instances/instance.h"
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
 #include "world/step/input_passes.h"

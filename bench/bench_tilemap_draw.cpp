@@ -24,7 +24,7 @@
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
 #include "model/objects/object_type.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "render/bitmap32.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"

@@ -23,7 +23,7 @@
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
 #include "model/objects/timeline.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"

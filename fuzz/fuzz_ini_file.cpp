@@ -21,7 +21,7 @@
 #include "core/os/ini_file.h"
 #include "engine/game_prepare.h"
 #include "model/datafile/game_file.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

@@ -14,7 +14,7 @@
 #include "core/values/stream.h"
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"

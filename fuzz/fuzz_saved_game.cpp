@@ -23,10 +23,10 @@
 #include "io/saved_games.h"
 #include "model/datafile/game_file.h"
 #include "object_chunk.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "room/room.h"
 #include "room_chunk.h"
-#include "world/builtins/game_builtin_hooks.h"
+#include "world/builtins/saved_game_hooks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/startup.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 #include "platform/runner_app.h"
 #include "platform/sdl_audio_devices.h"
 #include "world/run/command_line.h"

@@ -32,8 +32,6 @@
 #include "data/json_reader.h"
 #include "data/json_writer.h"
 
-JsonObjectHooks g_jsonObjectHooks;
-
 namespace {
 
 constexpr int kMaxEncodeDepth = 256;

@@ -12,4 +12,4 @@ struct JsonObjectHooks {
     // A new JSON value for the object value, or null for none.
     json_object* (*encodeObject)(const RValue* objectValue) = nullptr;
 };
-extern JsonObjectHooks g_jsonObjectHooks; // data/json_convert.cpp
+extern JsonObjectHooks g_jsonObjectHooks;

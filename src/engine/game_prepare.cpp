@@ -25,7 +25,7 @@
 #include "io/extensions.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/message_hooks.h"
 #include "model/datafile/options.h"
 #include "model/objects/object_type.h"
 #include "model/objects/timeline.h"

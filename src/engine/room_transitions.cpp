@@ -28,7 +28,7 @@
 #include "io/debugger.h"
 #include "io/extensions.h"
 #include "io/profiler.h"
-#include "io/saved_game_hooks.h"
+#include "io/run_room_list_hooks.h"
 #include "io/saved_games.h"
 #include "model/datafile/game_header.h"
 #include "model/datafile/options.h"

@@ -18,7 +18,7 @@ void FINALIZE_Run_Global();
 // copy exists (a room that is not running and not persistent).
 int Run_Room_Count();
 CRoom* Run_Room_At(int index);
-// Fills io's run-room-list hooks (io/saved_game_hooks.h), through which a
+// Fills io's run-room-list hooks (io/run_room_list_hooks.h), through which a
 // saved game reads and replaces the list.
 void Engine_InstallRunRoomListHooks();
 

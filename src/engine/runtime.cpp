@@ -20,6 +20,7 @@
 #include "core/base/console.h"
 #include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/random.h"
 #include "core/base/utilities.h"
 #include "core/os/load_save.h"
@@ -64,9 +65,9 @@
 #include "model/datafile/code_binding.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
-#include "model/datafile/game_load_hooks.h"
 #include "model/datafile/language.h"
 #include "model/datafile/options.h"
+#include "model/datafile/startup_load_hooks.h"
 #include "model/instances/instance.h"
 #include "model/instances/instance_tree.h"
 #include "model/objects/event.h"
@@ -120,8 +121,6 @@
 #include "world/step/gesture_hooks.h"
 #include "world/step/input_passes.h"
 #include "world/step/platform_event_hooks.h"
-
-PlatformHooks g_platformHooks;
 
 namespace {
 
@@ -308,10 +307,9 @@ void Engine_InstallGameFileHooks() {
 }
 
 // What the error path asks of the window, the input state and the main loop
-// (core/base/error.h); the event, object and timeline names come from the
-// events' own registrar, the rest from the debugger link, the interpreter and
-// the platform. The terminate hook stays empty: on this platform the main
-// loop ends an aborted game by itself.
+// (core/base/error_hooks.h), with the event, object and timeline names of the
+// events' own registrar. The terminate hook stays empty: on this platform the
+// main loop ends an aborted game by itself.
 void Engine_InstallErrorHooks() {
     Event_InstallErrorNames();
     g_ErrorHooks.exitFullScreen = Graphics::ExitFullScreen;

@@ -25,7 +25,7 @@ void Runtime_ResetAll(RuntimeReset kind);
 // a module above it.
 void Runtime_InstallHooks();
 // The engine's own: what reading the data file asks of the start-up
-// (model/datafile/game_load_hooks.h).
+// (model/datafile/startup_load_hooks.h).
 void Engine_InstallGameFileHooks();
-// Fills the error path's hooks (core/base/error.h) that no module below fills.
+// Fills the error path's hooks (core/base/error_hooks.h).
 void Engine_InstallErrorHooks();

@@ -58,6 +58,6 @@ void Frame_InstallCameraHooks();
 void Frame_InstallViewHooks();
 // Fills world/input/pointer_hooks.h (window_views.cpp).
 void Frame_InstallPointerHooks();
-// Fills the options' hook (model/datafile/game_load_hooks.h): the window
+// Fills the options' hook (model/datafile/option_hooks.h): the window
 // colour the options set.
 void Frame_InstallOptionHooks();

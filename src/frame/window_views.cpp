@@ -10,7 +10,7 @@
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
 #include "frame/frame.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/option_hooks.h"
 #include "render/graphics_device.h"
 #include "render/window_hooks.h"
 #include "room/camera.h"

@@ -18,7 +18,7 @@
 #include "core/settings/header_globals.h"
 #include "core/values/buffer.h"
 #include "core/values/ref_string.h"
-#include "library/interaction_hooks.h"
+#include "library/high_score_hooks.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void PutInt32(std::vector<unsigned char>& out, int32_t n) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(u >> shift));
 }
 
-// ---- the hook table's entries (library/interaction_hooks.h)
+// ---- the hook table's entries (library/high_score_hooks.h)
 
 void Show(int) {}
 

@@ -1,7 +1,7 @@
 // The highscore table: ten places, best first, read from "hiscore.dat" in the
 // save area at start-up and written back at shut-down only when it changed.
 // Scripts reach it through the library's highscore hooks
-// (library/interaction_hooks.h), which Io_InstallHighScoreHooks fills.
+// (library/high_score_hooks.h), which Io_InstallHighScoreHooks fills.
 #pragma once
 
 // Every place "<nobody>" with score 0.

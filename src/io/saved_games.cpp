@@ -29,16 +29,14 @@
 #include "core/values/save_record.h"
 #include "core/values/variables.h"
 #include "frame/room_views.h"
-#include "io/saved_game_hooks.h"
+#include "io/run_room_list_hooks.h"
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "world/builtins/game_builtin_hooks.h"
+#include "world/builtins/saved_game_hooks.h"
 #include "world/input/device_hooks.h"
-
-RunRoomListHooks g_runRoomListHooks;
 
 namespace {
 

@@ -12,5 +12,5 @@ bool SaveGame_Load(const char* name);
 int Get_SaveGameVersion();
 // Nothing queued (a file load's buffer freed); the version forgotten.
 void SavedGames_Reset();
-// Fills the game built-ins' saved-game hooks (world/builtins/game_builtin_hooks.h).
+// Fills the game built-ins' saved-game hooks (world/builtins/saved_game_hooks.h).
 void Io_InstallSavedGameHooks();

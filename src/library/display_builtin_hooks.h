@@ -14,7 +14,7 @@
 struct DisplayBuiltinHooks {
     std::span<const BuiltinRow> (*handlers)() = nullptr;
 };
-extern DisplayBuiltinHooks g_displayBuiltinHooks; // library/drawing_registration.cpp
+extern DisplayBuiltinHooks g_displayBuiltinHooks;
 
 inline std::span<const BuiltinRow> DisplayBuiltins() {
     return g_displayBuiltinHooks.handlers ? g_displayBuiltinHooks.handlers() : std::span<const BuiltinRow>{};

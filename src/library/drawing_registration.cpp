@@ -9,8 +9,6 @@
 #include "library/drawing_builtins.h"
 #include "library/library_builtins.h"
 
-DisplayBuiltinHooks g_displayBuiltinHooks;
-
 std::span<const BuiltinRun> GraphicFunctions_Runs() {
     // The display and window rows come from the platform, whose state they
     // use; they are read when the registration runs, after it installed them.

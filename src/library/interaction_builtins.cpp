@@ -19,8 +19,9 @@
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
+#include "library/dialog_hooks.h"
 #include "library/gestures.h"
-#include "library/interaction_hooks.h"
+#include "library/high_score_hooks.h"
 #include "sprites/text.h"
 #include "world/input/input_state.h"
 #include "world/run/platform_specific.h"
@@ -40,9 +41,6 @@ bool splash_opt_modal = true;
 bool splash_opt_stop_key = true;
 bool splash_opt_stop_mouse = true;
 bool g_fDoubleClickAsMbRight = true;
-
-DialogHooks g_dialogHooks;
-HighScoreHooks g_highScoreHooks;
 
 void Interaction_Reset() {
     ZQ_Free(g_pWindowCaption);

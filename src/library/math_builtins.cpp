@@ -9,6 +9,7 @@
 #include "core/base/error.h"
 #include "core/base/real_to_int.h"
 #include "core/values/arguments.h"
+#include "core/values/compiled_code_hooks.h"
 #include "core/values/zq_rvalue.h"
 #include "library/library_builtins.h"
 
@@ -354,7 +355,7 @@ BUILTIN(F_MathSetEpsilon) {
     if (!(epsilon >= 0.0 && epsilon < 1.0)) return; // NaN fails both tests
     if (epsilon == 0.0) epsilon = 1e-11;
     g_VTLMathEpsilon = epsilon;
-    if (g_pSetLLVMVar != nullptr) g_pSetLLVMVar(1, &g_VTLMathEpsilon);
+    CompiledCode_SetVar(1, &g_VTLMathEpsilon);
 }
 
 // Screen y grows downwards: straight above is 90, below 270, and straight to

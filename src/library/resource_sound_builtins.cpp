@@ -27,8 +27,6 @@
 #include "sprites/font.h"
 #include "sprites/font_table.h"
 
-ScriptObjectHooks g_scriptObjectHooks;
-
 namespace {
 
 using namespace resource_args;

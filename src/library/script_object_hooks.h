@@ -11,7 +11,7 @@ struct RValue;
 struct ScriptObjectHooks {
     void (*callRValue)(CInstance* self, RValue& result, RValue& callable, int argc, RValue* args) = nullptr;
 };
-extern ScriptObjectHooks g_scriptObjectHooks; // library/resource_sound_builtins.cpp
+extern ScriptObjectHooks g_scriptObjectHooks;
 
 // Calls the callable object value `callable` with self, `argc` arguments
 // from `args`, writing its value into `result` (which holds nothing).

@@ -20,13 +20,14 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/values/ref_string.h"
 #include "data/ds_map.h"
 #include "io/debugger.h"
+#include "library/dialog_hooks.h"
 #include "library/interaction_builtins.h"
-#include "library/interaction_hooks.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/message_hooks.h"
 #include "platform/dialogs.h"
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
@@ -362,7 +363,7 @@ void Platform_InstallDialogHooks() {
     h.saveFileName = Platform_SaveFilePanel;
     h.fakeKeyDown = FakeKeyDown;
     h.fakeKeyUp = FakeKeyUp;
-    g_ErrorHooks.showMessage = Platform_ShowErrorWindow;
+    g_errorWindowHooks.show = Platform_ShowErrorWindow;
 }
 
 void Platform_InstallMessageHooks() {

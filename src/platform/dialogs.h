@@ -66,10 +66,10 @@ void Dialogs_SetDebuggerLink(const DialogDebuggerLink* link);
 void Platform_ShowErrorWindow(const char* text);
 void Dialogs_Reset();
 
-// Fills the library's dialog hooks (library/interaction_hooks.h): messages,
+// Fills the library's dialog hooks (library/dialog_hooks.h): messages,
 // questions, text input, the message window, the file panels and the
 // synthetic keys.
 void Platform_InstallDialogHooks();
-// Fills the data file's message hook (model/datafile/game_load_hooks.h) with
+// Fills the data file's message hook (model/datafile/message_hooks.h) with
 // the error window.
 void Platform_InstallMessageHooks();

@@ -38,6 +38,7 @@
 #include "platform/window.h"
 #include "render/graphics_device.h"
 #include "render/rom_disk.h"
+#include "render/shell_hooks.h"
 #include "world/run/command_line.h"
 
 bool g_OSPauseEventRaised = false;
@@ -534,7 +535,7 @@ int Platform_RunApplication(int argc, const char* const* argv) {
     VBlank_SetRefreshRate(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate
                                                                                          : 0);
 
-    g_pShellGraphicsReset = GraphicsResetM;
+    g_shellHooks.graphicsReset = GraphicsResetM;
     Mac_RunnerAppDelegate app;
     macRunnerDelegate = &app;
     app.propagateGameName(nullptr);
@@ -555,7 +556,7 @@ int Platform_RunApplication(int argc, const char* const* argv) {
         Mac_End();
     }
     macRunnerDelegate = nullptr;
-    g_pShellGraphicsReset = nullptr;
+    g_shellHooks.graphicsReset = nullptr;
     view.Destroy();
     SDL_Quit();
     CommandLine_Quit();

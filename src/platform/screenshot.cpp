@@ -6,7 +6,7 @@
 #include "platform/window.h"
 #include "render/image_decode.h"
 #include "render/read_back.h"
-#include "world/builtins/game_builtin_hooks.h"
+#include "world/builtins/screenshot_hooks.h"
 
 namespace {
 

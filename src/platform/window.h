@@ -126,7 +126,7 @@ void Window_Reset();
 
 // Fills core's display hooks (core/registries/display_hooks.h) with the window's size.
 void Platform_InstallDisplayHooks();
-// Fills the game built-ins' screenshot hook (world/builtins/game_builtin_hooks.h)
+// Fills the game built-ins' screenshot hook (world/builtins/screenshot_hooks.h)
 // with the drawing region's PNG writer (screenshot.cpp).
 void Platform_InstallScreenshotHooks();
 // The window's cursor as a room start sets it: 0 shown, -1 hidden.

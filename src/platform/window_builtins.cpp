@@ -8,7 +8,7 @@
 #include "core/values/rvalue.h"
 #include "library/builtin_family_hooks.h"
 #include "platform/gl_view.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 
 namespace {
 

@@ -43,8 +43,6 @@
 // ---------------------------------------------------------------------------
 // [SECTION] state
 
-OverlayHooks g_overlayHooks;
-
 Texture* g_pDebugFont = nullptr;
 
 namespace {

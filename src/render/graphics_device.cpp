@@ -26,6 +26,7 @@
 #include "render/render_state.h"
 #include "render/render_target.h"
 #include "render/shader.h"
+#include "render/shell_hooks.h"
 #include "render/surface.h"
 #include "render/texture.h"
 #include "render/texture_table.h"
@@ -41,9 +42,6 @@
 // The sizes, the frame brackets, the solid white texture and what the context
 // supports are render/graphics_device.h's globals; the renderer's context
 // reset puts them back (render/render_context.h).
-
-bool (*g_pCreateOpenGLContext)(void* view) = nullptr;
-void (*g_pShellGraphicsReset)() = nullptr;
 
 // ---------------------------------------------------------------------------
 // [SECTION] capability probe (the context's own answers are read in
@@ -85,7 +83,7 @@ bool Graphics::HasExtension(const char* extensions, const char* name) {
 // [SECTION] opening, frames, reset and shut-down
 
 bool Graphics::OpenWindow(void* view, int, int, int screenFlags) {
-    if (g_pCreateOpenGLContext != nullptr && !g_pCreateOpenGLContext(view)) return false;
+    if (g_shellHooks.createOpenGLContext != nullptr && !g_shellHooks.createOpenGLContext(view)) return false;
     // No context current: nothing can be drawn, so the window stays closed.
     if (!GLDevice_HasContext()) return false;
     g_GraphicsInitialised = true;
@@ -141,7 +139,7 @@ void Graphics::Flip() {
 }
 
 bool Graphics::GraphicsReset() {
-    if (g_pShellGraphicsReset != nullptr) g_pShellGraphicsReset();
+    if (g_shellHooks.graphicsReset != nullptr) g_shellHooks.graphicsReset();
     return true;
 }
 
@@ -353,7 +351,7 @@ int DisplayGetMouseY() {
 // headless: the device is not opened, and every device operation already
 // does nothing while it is closed.
 bool GR_D3D_Init() {
-    if (g_pCreateOpenGLContext == nullptr && !GLDevice_HasContext()) {
+    if (g_shellHooks.createOpenGLContext == nullptr && !GLDevice_HasContext()) {
         Support_DebugOutput("GR_D3D_Init: no OpenGL context, running without graphics\n");
         return true;
     }

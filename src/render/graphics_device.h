@@ -48,17 +48,11 @@ inline bool g_IsGLES = false;
 // The stage the batch binds its texture on.
 inline int32_t g_DefaultTextureStage = 0;
 
-// Makes the window's OpenGL context current; installed by the platform shell.
-// Without it the renderer uses whatever context is current (tests make theirs).
-extern bool (*g_pCreateOpenGLContext)(void* view);
 // Whether an OpenGL context is current, and the device's start on it: the
 // context's viewport into `viewPort` (x, y, w, h) and its fixed state set
 // (render/gl_device.cpp).
 bool GLDevice_HasContext();
 void GLDevice_Open(int32_t viewPort[4]);
-// The shell's part of a display reset (full-screen switch, vertical sync);
-// installed by the platform shell, null in runs without one.
-extern void (*g_pShellGraphicsReset)();
 
 bool GR_D3D_Init(void* view, int width, int height, int screenFlags);
 // The start-up's graphics start on the current context at the region's size;

@@ -8,7 +8,7 @@ struct OverlayHooks {
     void (*drawAudioDebug)() = nullptr;
     void (*drawSyncDebug)() = nullptr;
 };
-extern OverlayHooks g_overlayHooks; // render/debug_overlay.cpp
+extern OverlayHooks g_overlayHooks;
 
 inline void Overlay_DrawAudioDebug() {
     if (g_overlayHooks.drawAudioDebug) g_overlayHooks.drawAudioDebug();

@@ -10,7 +10,7 @@ struct SpriteCullHooks {
     bool (*getIgnoreCull)() = nullptr;
     void (*setIgnoreCull)(bool on) = nullptr;
 };
-extern SpriteCullHooks g_spriteCullHooks; // defined in render/surface.cpp
+extern SpriteCullHooks g_spriteCullHooks;
 
 inline bool Sprite_GetIgnoreCull() {
     return g_spriteCullHooks.getIgnoreCull ? g_spriteCullHooks.getIgnoreCull() : false;

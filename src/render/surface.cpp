@@ -27,7 +27,6 @@
 #include "room/room_table.h"
 
 Hash<RSurface> g_surfaces(128);
-SpriteCullHooks g_spriteCullHooks;
 
 namespace {
 

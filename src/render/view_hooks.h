@@ -9,7 +9,7 @@ struct ViewHooks {
     void (*updateDefaultCamera)(float x, float y, float w, float h, float angle) = nullptr;
     void (*setGuiView)() = nullptr;
 };
-extern ViewHooks g_viewHooks; // render/view.cpp
+extern ViewHooks g_viewHooks;
 
 // Points the default camera at the rectangle and makes it active.
 inline void UpdateDefaultCamera(float x, float y, float w, float h, float angle) {

@@ -42,7 +42,7 @@ struct WindowHooks {
     float (*dpiX)() = nullptr;
     float (*dpiY)() = nullptr;
 };
-extern WindowHooks g_windowHooks; // render/window_hooks.cpp
+extern WindowHooks g_windowHooks;
 
 // Moves the pointer to a window position (only while the window has focus).
 inline void GR_Window_Mouse_Set(int x, int y) {

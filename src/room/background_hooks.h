@@ -9,7 +9,7 @@ struct BackgroundHooks {
     bool (*size)(int index, int* width, int* height) = nullptr;
     bool (*tilesetAnimation)(int tileset, int* frames, double* frameTimeMicros) = nullptr;
 };
-extern BackgroundHooks g_backgroundHooks; // room/room.cpp
+extern BackgroundHooks g_backgroundHooks;
 
 // The size of background `index`; false when there is no such background.
 inline bool Room_BackgroundSize(int index, int* width, int* height) {

@@ -18,8 +18,6 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 
-CameraHooks g_cameraHooks;
-
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;

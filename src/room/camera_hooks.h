@@ -11,7 +11,7 @@ struct CameraHooks {
     void (*setMatrices)(const zqMatrix& view, const zqMatrix& projection) = nullptr;
     bool (*drawingToSurface)() = nullptr;
 };
-extern CameraHooks g_cameraHooks; // room/camera.cpp
+extern CameraHooks g_cameraHooks;
 
 // Stores the renderer's view area (room position, size, angle in degrees) and
 // the room extents that area covers.

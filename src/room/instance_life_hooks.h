@@ -10,7 +10,7 @@ struct InstanceLifeHooks {
     void (*destroy)(CInstance* instance, bool runDestroyEvent) = nullptr;
     void (*performEvent)(CInstance* self, CInstance* other, int type, int subtype) = nullptr;
 };
-extern InstanceLifeHooks g_instanceLifeHooks; // room/room.cpp
+extern InstanceLifeHooks g_instanceLifeHooks;
 
 // Destroys the instance (its Destroy event first when asked), marking it for
 // removal (DoDestroy).

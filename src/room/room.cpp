@@ -28,9 +28,6 @@
 #include "room/instance_life_hooks.h"
 #include "room/layer_manager.h"
 
-InstanceLifeHooks g_instanceLifeHooks;
-BackgroundHooks g_backgroundHooks;
-
 CRoom* Run_Room = nullptr;
 int32_t room_maxid = 100000;
 int32_t room_maxtileid = 10000000;

@@ -10,7 +10,7 @@
 #include "core/registries/resource_table.h"
 #include "model/datafile/chunk_loaders.h"
 #include "model/datafile/game_header.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/room_load_hooks.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 

@@ -17,7 +17,7 @@ void Room_Init();
 void Room_Load(ImageReader& chunk);
 // Registers "ROOM" and the table's reset with the data file's walk.
 void Room_RegisterChunkLoaders();
-// Fills the data file's room hooks (model/datafile/game_load_hooks.h): the
+// Fills the data file's room hooks (model/datafile/room_load_hooks.h): the
 // header's id counters and room order, the cameras' reset.
 void Room_InstallRoomLoadHooks();
 bool Room_Prepare();

@@ -32,7 +32,7 @@ struct SkeletonHooks {
     // Sets the instance drawn now; null once its drawing is over.
     void (*setDrawInstance)(CInstance* instance) = nullptr;
 };
-extern SkeletonHooks g_skeletonHooks; // defined in sprites/skeleton_hooks.cpp
+extern SkeletonHooks g_skeletonHooks;
 
 // Unset, no skeleton is ever made: the file is read as an image, as one
 // holding no skeleton would be.

@@ -18,7 +18,6 @@
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
 
-VMDebugHooks g_VMDebugHooks;
 VMStepState g_VMStep;
 const std::vector<std::string>* g_pDebugPatchStrings = nullptr;
 

@@ -14,6 +14,7 @@
 #include "core/base/profile.h"
 #include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/settings/run_settings.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"

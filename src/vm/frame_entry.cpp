@@ -6,10 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/run_settings.h"
+#include "core/values/code_hooks.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
@@ -317,8 +319,8 @@ void VM_Init() {
 
 void VM_InstallInterpreterHooks() {
     g_CodeHooks.vmExec = ExecHook;
-    g_ErrorHooks.bytecodeLocation = LocationHook;
-    g_ErrorHooks.stopExecution = VM_StopFrame;
+    g_bytecodeErrorHooks.location = LocationHook;
+    g_bytecodeErrorHooks.stopExecution = VM_StopFrame;
 }
 
 void VM_Quit() {

@@ -6,41 +6,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <type_traits>
 #include <vector>
 
-#include "core/base/console.h"
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/debugger_hooks.h"
-#include "core/base/error.h"
-#include "core/base/profile.h"
+#include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
+#include "core/base/profile_hooks.h"
 #include "core/os/http_hooks.h"
 #include "core/registries/display_hooks.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/registries/resource_name_hooks.h"
 #include "core/values/buffer_surface_hooks.h"
-#include "core/values/code.h"
+#include "core/values/code_hooks.h"
 #include "core/values/collector_hooks.h"
-#include "core/values/js_convert.h"
-#include "core/values/object_base.h"
-#include "core/values/value_text.h"
-#include "core/values/variables.h"
-#include "core/values/zq_rvalue.h"
+#include "core/values/compiled_code_hooks.h"
+#include "core/values/object_hooks.h"
+#include "core/values/variable_hooks.h"
 #include "data/json_object_hooks.h"
 #include "engine/platform_hooks.h"
-#include "io/network/server.h"
-#include "io/saved_game_hooks.h"
+#include "io/network/server_debug_hooks.h"
+#include "io/run_room_list_hooks.h"
 #include "library/builtin_family_hooks.h"
+#include "library/dialog_hooks.h"
 #include "library/display_builtin_hooks.h"
-#include "library/interaction_hooks.h"
+#include "library/high_score_hooks.h"
 #include "library/script_object_hooks.h"
 #include "model/assets/sprite_table_hooks.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/message_hooks.h"
+#include "model/datafile/option_hooks.h"
+#include "model/datafile/room_load_hooks.h"
+#include "model/datafile/script_runtime_hooks.h"
+#include "model/datafile/startup_load_hooks.h"
+#include "model/instances/instance_object_hooks.h"
 #include "model/instances/physics_hooks.h"
-#include "model/instances/script_object_hooks.h"
 #include "model/instances/skeleton_instance_hooks.h"
-#include "platform/platform_hooks.h"
-#include "render/graphics_device.h"
+#include "platform/hook_install.h"
 #include "render/overlay_hooks.h"
+#include "render/shell_hooks.h"
 #include "render/sprite_cull_hooks.h"
 #include "render/view_hooks.h"
 #include "render/window_hooks.h"
@@ -50,6 +61,8 @@
 #include "sprites/skeleton_hooks.h"
 #include "vm/debug_hooks.h"
 #include "world/builtins/game_builtin_hooks.h"
+#include "world/builtins/saved_game_hooks.h"
+#include "world/builtins/screenshot_hooks.h"
 #include "world/collision/path_hooks.h"
 #include "world/input/device_hooks.h"
 #include "world/input/pointer_hooks.h"
@@ -130,10 +143,6 @@ HookTable Walk(const char* name, const Table& table, std::vector<EmptySlot> mayS
     EmptySlot {                                                                                              \
         offsetof(Table, slot), #slot, why                                                                    \
     }
-#define ZQ_EMPTY_POINTER(why)                                                                                \
-    EmptySlot {                                                                                              \
-        0, "", why                                                                                           \
-    }
 
 std::vector<HookTable> HookTables() {
     return {
@@ -141,6 +150,8 @@ std::vector<HookTable> HookTables() {
         Walk("g_ErrorHooks", g_ErrorHooks,
              {ZQ_EMPTY_SLOT(ErrorHooks, terminate,
                             "this platform has no terminate step: the main loop ends an aborted game")}),
+        Walk("g_bytecodeErrorHooks", g_bytecodeErrorHooks),
+        Walk("g_errorWindowHooks", g_errorWindowHooks),
         Walk("g_ProfileHooks", g_ProfileHooks),
         Walk("g_httpHooks", g_httpHooks),
         Walk("g_displayHooks", g_displayHooks),
@@ -195,15 +206,14 @@ std::vector<HookTable> HookTables() {
         Walk("g_physicsVariableHooks", g_physicsVariableHooks),
         Walk("g_gestureHooks", g_gestureHooks),
         Walk("g_platformEventHooks", g_platformEventHooks),
-        Walk("g_pfnConsoleToDebugger", g_pfnConsoleToDebugger),
-        Walk("g_pfnObjectToPrimitive", g_pfnObjectToPrimitive),
-        Walk("g_pfnObjectToString", g_pfnObjectToString),
-        Walk("g_pSetLLVMVar", g_pSetLLVMVar,
-             {ZQ_EMPTY_POINTER("a compiled game's own; the runtime never sets it")}),
-        Walk("g_pCreateOpenGLContext", g_pCreateOpenGLContext,
-             {ZQ_EMPTY_POINTER("a shell's own context maker; without one the device makes its context")}),
-        Walk("g_pShellGraphicsReset", g_pShellGraphicsReset,
-             {ZQ_EMPTY_POINTER("set by the runner's application only while it runs a game")}),
+        Walk("g_compiledCodeHooks", g_compiledCodeHooks,
+             {ZQ_EMPTY_SLOT(CompiledCodeHooks, g_pSetLLVMVar,
+                            "a compiled game's own; the runtime never sets it")}),
+        Walk("g_shellHooks", g_shellHooks,
+             {ZQ_EMPTY_SLOT(ShellHooks, createOpenGLContext,
+                            "a shell's own context maker; without one the device makes its context"),
+              ZQ_EMPTY_SLOT(ShellHooks, graphicsReset,
+                            "set by the runner's application only while it runs a game")}),
     };
 }
 
@@ -225,6 +235,55 @@ TEST(Hooks, NoSlotIsLeftEmptyUnlessListed) {
                                  "with why it stays empty";
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The one form of a hook, read from the sources: each `<what>_hooks.h` of
+// src declares one table, `extern <What>Hooks g_<...>;`, which the
+// `<what>_hooks.cpp` beside it defines; no two hook headers share a name, so
+// that a hook is found with one search. Headers listed here keep another
+// form, each with why.
+
+const std::map<std::string, const char*> kOtherForms = {
+    {"library/builtin_family_hooks.h", "built-in families, to give way to the registration rows"},
+    {"vm/objects/runtime_hooks.h", "built-ins compiled code calls by reserved names, not a table"},
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Hooks, EveryHookHeaderHoldsOneTableDefinedBesideIt) {
+    const std::filesystem::path src = std::filesystem::path(ZQ_SOURCE_DIR) / "src";
+    const std::regex declared(R"(\nextern (\w+Hooks) (g_\w+);)");
+    std::map<std::string, std::string> byName;
+    int headers = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || !name.ends_with("_hooks.h")) continue;
+        ++headers;
+        const std::string relative = std::filesystem::relative(entry.path(), src).generic_string();
+        const auto [other, fresh] = byName.emplace(name, relative);
+        EXPECT_TRUE(fresh) << relative << " shares its name with " << other->second;
+        if (kOtherForms.contains(relative)) continue;
+        const std::string header = ReadAll(entry.path());
+        std::smatch table;
+        if (!std::regex_search(header, table, declared)) {
+            ADD_FAILURE() << relative << " declares no hook table";
+            continue;
+        }
+        EXPECT_FALSE(std::regex_search(table.suffix().first, header.cend(), declared))
+            << relative << " declares more than one table";
+        std::filesystem::path definition = entry.path();
+        definition.replace_extension(".cpp");
+        const std::string defined = table[1].str() + " " + table[2].str() + ";";
+        EXPECT_NE(ReadAll(definition).find("\n" + defined), std::string::npos)
+            << relative << ": " << defined << " belongs in " << definition.filename().string();
+    }
+    EXPECT_GT(headers, 0) << "no hook header under " << src;
 }
 
 } // namespace

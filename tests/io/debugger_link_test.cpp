@@ -197,8 +197,8 @@ TEST_F(DebuggerLinkTest, PingCarriesOutputTagsAndTheProfile) {
     const std::string warning = "Tag name array exceeds max length of 4096 per frame";
     const std::string text = console.Text();
     EXPECT_NE(text.find(warning), std::string::npos);
-    EXPECT_EQ(text.find(warning), text.rfind(warning)); // once
-    g_pfnConsoleToDebugger("hello from the game\n");    // what the console hands every line
+    EXPECT_EQ(text.find(warning), text.rfind(warning));   // once
+    g_debuggerHooks.consoleLine("hello from the game\n"); // what the console hands every line
 
     ASSERT_TRUE(Loopback_SendAll(fd, Request(1, Word(0x1234) + Word(0))));
     const std::string r = Reply(fd);

@@ -12,7 +12,7 @@
 #include "core/os/load_save.h"
 #include "core/settings/header_globals.h"
 #include "io/high_scores.h"
-#include "library/interaction_hooks.h"
+#include "library/high_score_hooks.h"
 #include "temp_save_area.h"
 
 namespace {

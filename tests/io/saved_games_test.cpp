@@ -34,7 +34,7 @@
 #include "room/room_table.h"
 #include "room_chunk.h"
 #include "temp_save_area.h"
-#include "world/builtins/game_builtin_hooks.h"
+#include "world/builtins/saved_game_hooks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/base/memory_manager.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
-#include "library/interaction_hooks.h"
+#include "library/dialog_hooks.h"
 #include "platform/dialogs.h"
 #include "world/step/async_events.h"
 

@@ -18,6 +18,7 @@
 #include "platform/runner_app.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
+#include "render/shell_hooks.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ protected:
         g_InitialScreenFlags = kScreenResizable | kScreenShowCursor;
         CreateDesktopWindow(320, 240);
         macRunnerDelegate = &app_;
-        g_pShellGraphicsReset = GraphicsResetM; // as the running shell installs it
+        g_shellHooks.graphicsReset = GraphicsResetM; // as the running shell installs it
         InitGraphicFunctions();
     }
     void TearDown() override {
         FINALIZE_Code_Function();
         macRunnerDelegate = nullptr;
-        g_pShellGraphicsReset = nullptr;
+        g_shellHooks.graphicsReset = nullptr;
         view_.Destroy();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_DoReset = 0;

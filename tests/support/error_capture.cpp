@@ -1,8 +1,12 @@
 // Catching script errors in tests.
 #include "error_capture.h"
 
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/console.h"
+#include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/settings/run_state.h"
 
 namespace {
@@ -14,6 +18,10 @@ std::vector<std::string> g_shown;
 // next such call or when the capture is read.
 bool g_pending = false;
 ErrorHooks g_savedHooks;
+BytecodeErrorHooks g_savedBytecodeHooks;
+ErrorWindowHooks g_savedWindowHooks;
+bool (*g_savedDebuggerConnected)() = nullptr;
+void (*g_savedDebuggerShowError)(const char* text) = nullptr;
 bool g_savedLaunched;
 bool g_savedHeadless;
 bool g_savedDisplay;
@@ -50,13 +58,20 @@ ErrorCapture::ErrorCapture() {
     g_shown.clear();
     g_pending = false;
     g_savedHooks = g_ErrorHooks;
+    g_savedBytecodeHooks = g_bytecodeErrorHooks;
+    g_savedWindowHooks = g_errorWindowHooks;
+    g_savedDebuggerConnected = g_debuggerHooks.connected;
+    g_savedDebuggerShowError = g_debuggerHooks.showError;
     g_savedLaunched = g_bLaunchedFromPlayer;
     g_savedHeadless = g_fHeadless;
     g_savedDisplay = option_displayerrors;
     g_ErrorHooks = {};
+    g_bytecodeErrorHooks = {};
+    g_debuggerHooks.connected = nullptr;
+    g_debuggerHooks.showError = nullptr;
     g_ErrorHooks.gameEnd = RecordAndContinue;
     g_ErrorHooks.clearInput = ErrorShowing;
-    g_ErrorHooks.showMessage = MessageShown;
+    g_errorWindowHooks.show = MessageShown;
     g_bLaunchedFromPlayer = true;
     g_fHeadless = true;
     option_displayerrors = false;
@@ -67,6 +82,10 @@ ErrorCapture::ErrorCapture() {
 
 ErrorCapture::~ErrorCapture() {
     g_ErrorHooks = g_savedHooks;
+    g_bytecodeErrorHooks = g_savedBytecodeHooks;
+    g_errorWindowHooks = g_savedWindowHooks;
+    g_debuggerHooks.connected = g_savedDebuggerConnected;
+    g_debuggerHooks.showError = g_savedDebuggerShowError;
     g_bLaunchedFromPlayer = g_savedLaunched;
     g_fHeadless = g_savedHeadless;
     option_displayerrors = g_savedDisplay;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime.h"
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 
 void ResetModuleState() {
     Runtime_ResetAll(RuntimeReset::Fresh);

@@ -9,6 +9,7 @@
 #include "calls_fixture.h"
 #include "core/base/profile.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "vm/calls.h"

@@ -17,6 +17,7 @@
 #include "platform/runner_app.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
+#include "render/shell_hooks.h"
 #include "render/surface.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
@@ -33,7 +34,7 @@ protected:
         g_InitialScreenFlags = kScreenResizable | kScreenShowCursor;
         CreateDesktopWindow(1280, 720);
         macRunnerDelegate = &m_app;
-        g_pShellGraphicsReset = GraphicsResetM;
+        g_shellHooks.graphicsReset = GraphicsResetM;
         m_window = true;
         GameRun::SetUp();
         if (HasFatalFailure()) return;
@@ -49,7 +50,7 @@ protected:
         GameRun::TearDown();
         if (!m_window) return;
         macRunnerDelegate = nullptr;
-        g_pShellGraphicsReset = nullptr;
+        g_shellHooks.graphicsReset = nullptr;
         m_view.Destroy();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_DoReset = 0;

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "core/base/debugger_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
 #include "core/settings/header_globals.h"
@@ -28,7 +29,6 @@ bool g_DebugConsoleOutput = false;
 char* g_DebugConsoleOutputFileName = nullptr;
 bool g_fHeadless = false;
 bool g_isNimbar = false;
-void (*g_pfnConsoleToDebugger)(const char* line) = nullptr;
 
 namespace {
 
@@ -94,7 +94,7 @@ void TConsole::Output(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     std::fflush(stdout);
-    if (auto sink = g_pfnConsoleToDebugger) sink(line);
+    if (auto sink = g_debuggerHooks.consoleLine) sink(line);
 
     bool toFile = m_debugConsole ? g_DebugConsoleOutput : g_ConsoleOutput;
     const char* path = m_debugConsole ? g_DebugConsoleOutputFileName : g_ConsoleOutputFileName;
@@ -123,7 +123,7 @@ void Console_Reset() {
     g_DebugConsoleOutputFileName = nullptr;
     g_fHeadless = false;
     g_isNimbar = false;
-    g_pfnConsoleToDebugger = nullptr;
+    g_debuggerHooks.consoleLine = nullptr;
 }
 
 TErrStreamConsole::TErrStreamConsole()

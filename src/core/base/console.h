@@ -81,9 +81,6 @@ extern bool g_DebugConsoleOutput;
 extern char* g_DebugConsoleOutputFileName;
 extern bool g_fHeadless;
 
-// Set by the debugger link while it wants console lines; null otherwise.
-extern void (*g_pfnConsoleToDebugger)(const char* line);
-
 // Formats into 1024 bytes and writes the text to the debug console.
 ZQ_PRINTF_LIKE(1, 2) void ZQprintf(const char* format, ...);
 

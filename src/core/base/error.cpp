@@ -27,6 +27,10 @@
 #include <new>
 #include <string>
 
+#include "core/base/bytecode_error_hooks.h"
+#include "core/base/debugger_hooks.h"
+#include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/os/mutex.h"
@@ -45,7 +49,6 @@ bool g_fNoErrorWindow = false;
 bool g_bLaunchedFromPlayer = false;
 
 ErrorForm g_ErrorForm = {nullptr, false};
-ErrorHooks g_ErrorHooks = {};
 
 namespace {
 
@@ -130,6 +133,8 @@ void Error_Reset() {
     ZQ_Free(g_ErrorForm.m_text);
     g_ErrorForm = {nullptr, false};
     g_ErrorHooks = {};
+    g_bytecodeErrorHooks = {};
+    g_errorWindowHooks = {};
 }
 
 void Error_Show_Action(const char* message, bool abort) {
@@ -139,7 +144,7 @@ void Error_Show_Action(const char* message, bool abort) {
 
     int actionNumber = Current_Action_Index + 1;
     ErrorBytecodeLocation where = {};
-    bool bytecode = g_ErrorHooks.bytecodeLocation != nullptr && g_ErrorHooks.bytecodeLocation(&where);
+    bool bytecode = g_bytecodeErrorHooks.location != nullptr && g_bytecodeErrorHooks.location(&where);
     if (bytecode && where.hasDebugLines && where.functionName != nullptr &&
         std::strncmp(where.functionName, "vtl_Object", 10) == 0)
         actionNumber = TrailingNumber(where.functionName);
@@ -243,15 +248,15 @@ bool ShowForm(const char* text, bool canContinue) {
     g_ErrorForm.m_text = ZQStrDup(form.c_str());
     g_ErrorForm.m_abort = !canContinue;
 
-    if (g_ErrorHooks.debuggerConnected != nullptr && g_ErrorHooks.debuggerConnected()) {
-        if (g_ErrorHooks.debuggerShowError != nullptr) g_ErrorHooks.debuggerShowError(form.c_str());
+    if (g_debuggerHooks.connected != nullptr && g_debuggerHooks.connected()) {
+        if (g_debuggerHooks.showError != nullptr) g_debuggerHooks.showError(form.c_str());
         return false;
     }
     return Code_Error::Show() == 1;
 }
 
 int Code_Error::Show() {
-    if (g_ErrorHooks.showMessage != nullptr) g_ErrorHooks.showMessage(OrEmpty(g_ErrorForm.m_text));
+    if (g_errorWindowHooks.show != nullptr) g_errorWindowHooks.show(OrEmpty(g_ErrorForm.m_text));
     return 1;
 }
 
@@ -272,7 +277,7 @@ void ZQError(const char* format, ...) {
 void VMError(VMExec* exec, const char* format, ...) {
     Code_Error_Occured = true;
     if (g_fSuppressErrors) {
-        if (g_ErrorHooks.stopExecution != nullptr) g_ErrorHooks.stopExecution(exec);
+        if (g_bytecodeErrorHooks.stopExecution != nullptr) g_bytecodeErrorHooks.stopExecution(exec);
         return;
     }
     char message[kMessageBytes];

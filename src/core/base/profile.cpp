@@ -3,7 +3,6 @@
 
 bool g_bProfile = false;
 int64_t g_ProfileCodeTime = 0;
-ProfileHooks g_ProfileHooks;
 
 void Profile_Reset() {
     g_bProfile = false;

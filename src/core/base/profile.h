@@ -3,6 +3,7 @@
 // the hooks make the brackets do nothing.
 #pragma once
 
+#include "core/base/profile_hooks.h"
 #include <cstdint>
 
 // Set by the profiler at each frame start while it profiles that frame.
@@ -41,12 +42,6 @@ enum eProfileRegion : int {
     eProfileRegion_EndFrame = 26,
     eProfileRegion_Count = 27,
 };
-
-struct ProfileHooks {
-    void (*push)(int kind, int id) = nullptr;
-    void (*pop)() = nullptr;
-};
-extern ProfileHooks g_ProfileHooks;
 
 // Opens a region for the lifetime of the object when profiling is on at its
 // start; it closes what it opened even if the switch flips meanwhile.

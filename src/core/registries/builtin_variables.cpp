@@ -37,7 +37,6 @@
 #include "core/values/variable_names.h"
 
 int32_t g_nStartGlobalVariables = 0;
-DisplayHooks g_displayHooks;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/game_image.h"
 #include "core/base/hash_map.h"
 #include "core/base/memory_manager.h"
@@ -77,8 +78,8 @@ void ShowInvalidName(const char* name) {
     char* text = static_cast<char*>(ZQ_Alloc(size));
     if (text == nullptr) return;
     std::snprintf(text, size, "Constant name %s  is not valid.", shown);
-    if (g_ErrorHooks.showMessage != nullptr)
-        g_ErrorHooks.showMessage(text);
+    if (g_errorWindowHooks.show != nullptr)
+        g_errorWindowHooks.show(text);
     else
         rel_csol->Output("%s\n", text);
     ZQ_Free(text);
@@ -127,8 +128,6 @@ bool Code_Constant_Add(const char* name, const char* /*text*/) {
 
 // ---------------------------------------------------------------------------
 // Lookup.
-
-ResourceNameHooks g_resourceNameHooks;
 
 int Code_Constant_FindResource(const char* name) {
     const ResourceNameHooks& h = g_resourceNameHooks;

@@ -8,7 +8,7 @@ struct DisplayHooks {
     int (*windowWidth)() = nullptr;
     int (*windowHeight)() = nullptr;
 };
-extern DisplayHooks g_displayHooks; // core/registries/builtin_variables.cpp
+extern DisplayHooks g_displayHooks;
 
 inline int Display_WindowWidth() {
     return g_displayHooks.windowWidth ? g_displayHooks.windowWidth() : 0;

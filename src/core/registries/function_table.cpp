@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/base/memory_manager.h"
+#include "core/registries/function_table_hooks.h"
 
 RFunction* the_functions = nullptr;
 int32_t the_numb = 0;
 int32_t g_CurrentMaxLength = 0;
 RFunction* g_pFunction = nullptr;
 bool g_fZQC = true;
-FunctionTableHooks g_FunctionTableHooks = {};
 
 bool Function_Add(const char* name, TRoutine routine, int argc, bool flag) {
     if (the_numb >= g_CurrentMaxLength) {

@@ -85,30 +85,6 @@ void FINALIZE_Code_Function();
 // running built-in, compiled code. The hooks stay: their owners install them.
 void Function_Reset();
 
-// Seams to the script table and the extension packages, which fill them when
-// they are built. Each may be null: no scripts, no extension functions.
-struct FunctionTableHooks {
-    // The index of the script called `name` (the last of equal names), or -1.
-    int (*scriptFind)(const char* name);
-    // The compiled function of script `index`, or null when the index names no
-    // script or the script has no compiled function.
-    TZQScript (*scriptFunction)(int index);
-    // The id n of the extension function called `name`, or -1.
-    int (*extensionFind)(const char* name);
-    // The argument count of extension function n, or -100.
-    int (*extensionArguments)(int n);
-    // How extension function n is called: 0 a native library function (its
-    // library index in *libraryIndex), 2 through the extension call; -1 when
-    // n names no extension function.
-    int (*extensionCallKind)(int n, int* libraryIndex);
-    // The native library call (result set to the real 0, then the call when
-    // the index is valid and argc matches its count).
-    void (*dllCall)(int libraryIndex, int argc, RValue* args, RValue* result);
-    // The extension call with the function id 500000 + n.
-    void (*extCall)(int id, int argc, RValue* args, RValue* result);
-};
-extern FunctionTableHooks g_FunctionTableHooks;
-
 // One built-in as a module registers it: the name scripts call it by, its
 // argument count (-1 any number), its routine and the registration flag. A
 // module keeps its rows beside their routines, in the order of their ids,

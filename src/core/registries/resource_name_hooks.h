@@ -22,4 +22,4 @@ struct ResourceNameHooks {
     int (*room)(const char* name) = nullptr;       // room
     int (*shader)(const char* name) = nullptr;     // render
 };
-extern ResourceNameHooks g_resourceNameHooks; // core/registries/code_constants.cpp
+extern ResourceNameHooks g_resourceNameHooks;

@@ -11,8 +11,6 @@
 #include "core/base/memory_manager.h"
 #include "core/values/buffer_surface_hooks.h"
 
-BufferSurfaceHooks g_bufferSurfaceHooks;
-
 void IBuffer::GetSurface(int surface, int /*mode*/, int offset, int gap) {
     if (offset < 0 || gap < 0 || !BufferSurface_Exists(surface)) return;
     int w = 0, h = 0;

@@ -18,7 +18,7 @@ struct BufferSurfaceHooks {
     // (0, 0); the bytes need no particular alignment.
     void (*writePixels)(int surface, const unsigned char* bytes, int width, int height) = nullptr;
 };
-extern BufferSurfaceHooks g_bufferSurfaceHooks; // core/values/buffer_surface.cpp
+extern BufferSurfaceHooks g_bufferSurfaceHooks;
 
 inline bool BufferSurface_Exists(int surface) {
     return g_bufferSurfaceHooks.exists != nullptr && g_bufferSurfaceHooks.exists(surface);

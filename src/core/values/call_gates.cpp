@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/values/arguments.h"
 
 namespace {

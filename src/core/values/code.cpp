@@ -12,6 +12,7 @@
 #include "core/base/memory_manager.h"
 #include "core/base/profile.h"
 #include "core/settings/header_globals.h"
+#include "core/values/code_hooks.h"
 #include "core/values/zq_rvalue.h"
 
 SLLVMVars g_LLVMVars = {};
@@ -20,7 +21,6 @@ int32_t g_TotalCodeBlocks = 0;
 CCode** g_ppCodeEntries = nullptr;
 int32_t g_nCodeEntries = 0;
 int32_t g_nCodeCurrEntry = 0;
-CodeHooks g_CodeHooks = {};
 
 namespace {
 

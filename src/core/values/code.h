@@ -183,11 +183,3 @@ bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue
 // The relative flag of the legacy action being run.
 bool Code_Main_GET_Argument_Relative();
 void Code_Main_SET_Argument_Relative(int value);
-
-// Services of the bytecode interpreter and debugger (null until they exist:
-// bytecode then does nothing and there is no debugger to wait for).
-struct CodeHooks {
-    void (*vmExec)(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg);
-    void (*tickDebugger)();
-};
-extern CodeHooks g_CodeHooks;

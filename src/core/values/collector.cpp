@@ -31,8 +31,6 @@ bool g_FirstTime = false;
 uint32_t* g_pGCMap = nullptr;
 int32_t g_GCMapSize = 0;
 
-CollectorHooks g_collectorHooks;
-
 namespace {
 
 // Grown by doubling from one entry; never shrunk.

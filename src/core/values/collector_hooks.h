@@ -10,7 +10,7 @@ struct CollectorHooks {
     void (*endThread)() = nullptr;
     void (*reset)() = nullptr;
 };
-extern CollectorHooks g_collectorHooks; // defined in core/values/collector.cpp
+extern CollectorHooks g_collectorHooks;
 
 // Starts the release thread once (the data file's header asked for the collector).
 inline void StartGCThread() {

@@ -20,8 +20,7 @@
 
 #include "core/base/error.h"
 #include "core/values/object_base.h"
-
-int (*g_pfnObjectToPrimitive)(ZQObjectBase* object, RValue& out, int hint) = nullptr;
+#include "core/values/object_hooks.h"
 
 namespace {
 
@@ -185,12 +184,12 @@ int F_JS_ToNumber(RValue& out, const RValue& in) {
             SetReal(out, JS_StringToNumber(in.pRefString != nullptr ? in.pRefString->Get() : nullptr));
             return JS_CONVERT_DONE;
         case VALUE_OBJECT: {
-            if (in.pObj == nullptr || g_pfnObjectToPrimitive == nullptr) return JS_CONVERT_FAILED;
+            if (in.pObj == nullptr || g_ObjectHooks.toPrimitive == nullptr) return JS_CONVERT_FAILED;
             RValue primitive;
             primitive.v64 = 0;
             primitive.flags = 0;
             primitive.kind = VALUE_UNSET;
-            int status = g_pfnObjectToPrimitive(in.pObj, primitive, 0);
+            int status = g_ObjectHooks.toPrimitive(in.pObj, primitive, 0);
             if (status == JS_CONVERT_DONE && primitive.Kind() == VALUE_OBJECT) status = JS_CONVERT_FAILED;
             if (status == JS_CONVERT_DONE) status = F_JS_ToNumber(out, primitive);
             FREE_RValue(&primitive);

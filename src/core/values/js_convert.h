@@ -38,11 +38,6 @@ double JS_StringToNumber(const char* text);
 // True when c (its low 16 bits) is white space of the number grammar.
 bool JS_IsNumberWhitespace(uint32_t c);
 
-// Set by the script object runtime: ToPrimitive of an object with a hint
-// (0 number, 1 string), calling valueOf and toString. Returns a conversion
-// status; while unset, objects cannot be converted (status 1).
-extern int (*g_pfnObjectToPrimitive)(ZQObjectBase* object, RValue& out, int hint);
-
 // True for an object value whose object is a callable reference; false for
 // real, string, undefined, int32, int64, accessor and bool; any other kind
 // raises "unhandled type for JS_IsCallable %d" and gives false.

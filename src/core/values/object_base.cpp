@@ -18,13 +18,13 @@
 #include "core/os/mutex.h"
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
+#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
 
 ZQObjectBase* ZQObjectBase::ms_pFreeList = nullptr;
 uint32_t ZQObjectBase::ms_currentCounter = 0;
 ZQSlot<ZQObjectBase> g_slotObjects;
 int32_t g_nInstanceVariables = 0;
-ObjectHooks g_ObjectHooks = {};
 
 namespace {
 

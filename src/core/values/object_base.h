@@ -255,18 +255,3 @@ extern ZQSlot<ZQObjectBase> g_slotObjects;
 // The number of instance-variable slots the game declares (set while the game
 // data loads); objects made for compiled code are sized by it.
 extern int32_t g_nInstanceVariables;
-
-// Seams to the variable-name registry and the script object runtime. Each may
-// be null: then no name has a slot and no object has a "dispose" member.
-struct ObjectHooks {
-    // Slot of a variable name for this object, or -1 when the name is unknown.
-    int (*findSlot)(ZQObjectBase* object, const char* name);
-    // The same, registering an unknown name.
-    int (*findAllocSlot)(ZQObjectBase* object, const char* name);
-    // Property lookup through the prototype chain; `out` stays unset when the
-    // object has no such property.
-    void (*getProperty)(ZQObjectBase* object, RValue* out, const char* name);
-    // Calls a callable value with the object as self and other.
-    void (*callValue)(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
-};
-extern ObjectHooks g_ObjectHooks;

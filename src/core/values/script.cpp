@@ -12,6 +12,7 @@
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/ref_string.h"

@@ -22,8 +22,7 @@
 #include <algorithm>
 
 #include "core/base/crc32.h"
-
-void (*g_pfnObjectToString)(ZQObjectBase* object, RValue* result) = nullptr;
+#include "core/values/object_hooks.h"
 
 namespace {
 
@@ -123,10 +122,10 @@ void AppendObject(char** cursor, char** buffer, int* capacity, const RValue* v) 
         Append(cursor, buffer, capacity, "null");
         return;
     }
-    if (g_pfnObjectToString == nullptr || !CanEnter(object)) return;
+    if (g_ObjectHooks.toString == nullptr || !CanEnter(object)) return;
     TextPathScope open(object);
     RValue result = RValue_Undefined();
-    g_pfnObjectToString(object, &result);
+    g_ObjectHooks.toString(object, &result);
     if (result.Kind() == VALUE_STRING && result.pRefString != nullptr && result.pRefString->Get() != nullptr)
         Append(cursor, buffer, capacity, result.pRefString->Get());
     FREE_RValue(&result);

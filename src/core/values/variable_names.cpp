@@ -11,10 +11,12 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 
@@ -343,8 +345,8 @@ void FINALIZE_Code_Variable() {
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
     if (builtin_numb >= MAX_BUILTIN_VARIABLES) {
         const char* text = "INTERNAL ERROR: Adding too many variables";
-        if (g_ErrorHooks.showMessage != nullptr)
-            g_ErrorHooks.showMessage(text);
+        if (g_errorWindowHooks.show != nullptr)
+            g_errorWindowHooks.show(text);
         else
             rel_csol->Output("%s\n", text);
         return;

@@ -20,13 +20,13 @@
 #include "core/values/compiled_support.h"
 #include "core/values/object_base.h"
 #include "core/values/rvalue.h"
+#include "core/values/variable_hooks.h"
 
 ZQObjectBase* g_pGlobal = nullptr;
 ZQObjectBase* g_pScopeHead = nullptr;
 int32_t g_nGlobalVariables = 0;
 int32_t g_nLocalVariables = 0;
 int g_fInstanceNotFound = 0;
-VariableHooks g_VariableHooks = {};
 
 namespace {
 

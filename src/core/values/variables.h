@@ -109,13 +109,5 @@ bool Variable_Scope_SetVar(int id, int arrayIndex, RValue* in);
 // say it cannot be deleted.
 bool Variable_Scope_DeleteVar(int id, int arrayIndex);
 
-// Property-descriptor access of the script object runtime (null until the
-// runtime installs its hooks: no descriptor is then read or written).
-struct VariableHooks {
-    void (*accessorGet)(ZQObjectBase* object, RValue* out, RValue* descriptor);
-    void (*accessorSet)(ZQObjectBase* object, RValue* in, RValue* descriptor);
-};
-extern VariableHooks g_VariableHooks;
-
 // Frees every built-in variable name, the table and the declared table.
 void FINALIZE_Variable_Main();

@@ -10,7 +10,6 @@
 #include "core/values/str_builder.h"
 
 double g_VTLMathEpsilon = 1e-10;
-void (*g_pSetLLVMVar)(int code, void* value) = nullptr;
 
 namespace {
 

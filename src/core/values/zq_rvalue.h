@@ -15,9 +15,6 @@
 
 // The tolerance of comparisons of script numbers (1e-10 at start).
 extern double g_VTLMathEpsilon;
-// The compiled code's variable-setting hook: code 0 passes the global object,
-// code 1 a new comparison tolerance (a double). Called only when set.
-extern void (*g_pSetLLVMVar)(int code, void* value);
 
 // The out-of-line paths of the operators. They take and return values as
 // plain 16-byte bits, never an address: a temporary whose address reached a

@@ -27,6 +27,7 @@
 #include "io/debugger/debugger_expression.h"
 #include "io/network/network_pool.h"
 #include "io/network/server.h"
+#include "io/network/server_debug_hooks.h"
 #include "io/network/socket.h"
 #include "io/profiler.h"
 #include "room/room.h"
@@ -310,10 +311,9 @@ void DebuggerPingIP() {
 // Hooks and reset.
 
 void Debugger_InstallHooks() {
-    g_CodeHooks.tickDebugger = TickDebugger;
-    g_ErrorHooks.debuggerConnected = DebuggerIsConnected;
-    g_ErrorHooks.debuggerShowError = ShowErrorToDebugger;
-    g_pfnConsoleToDebugger = Debug_BufferOutput;
+    g_debuggerHooks.consoleLine = Debug_BufferOutput;
+    g_debuggerHooks.connected = DebuggerIsConnected;
+    g_debuggerHooks.showError = ShowErrorToDebugger;
     g_serverDebugHooks.processDebugPacket = ProcessDebugPacket;
     g_serverDebugHooks.setConnected = DebuggerSetConnected;
     g_serverDebugHooks.clientGone = ClientGone;

@@ -15,6 +15,7 @@
 #include "core/base/game_image.h"
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "io/extensions.h"

@@ -22,8 +22,7 @@
 #include "core/os/timing.h"
 #include "core/values/buffer.h"
 #include "io/network/network_pool.h"
-
-ServerDebugHooks g_serverDebugHooks;
+#include "io/network/server_debug_hooks.h"
 
 namespace {
 

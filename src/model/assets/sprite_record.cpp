@@ -8,8 +8,6 @@
 #include "core/base/real_to_int.h"
 #include "model/assets/sprite.h"
 
-SpriteTableHooks g_spriteTableHooks;
-
 namespace {
 
 // The bytes of one mask of a w × h frame; 0 for a frame without pixels.

@@ -10,7 +10,7 @@ struct SpriteTableHooks {
     // The sprite record at `index`, or null when the index names none.
     CSprite* (*data)(int index) = nullptr;
 };
-extern SpriteTableHooks g_spriteTableHooks; // src/model/assets/sprite_record.cpp
+extern SpriteTableHooks g_spriteTableHooks;
 
 // The sprite record, or null.
 inline CSprite* Sprite_Data(int index) {

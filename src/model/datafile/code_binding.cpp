@@ -31,6 +31,7 @@
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/collector_hooks.h"
+#include "core/values/compiled_code_hooks.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
@@ -401,7 +402,7 @@ void Code_BindBeforeLoad() {
             CREATE_RVALUE_MUTEX();
             StartGCThread();
         }
-        if (g_pSetLLVMVar != nullptr) g_pSetLLVMVar(0, &g_pGlobal);
+        CompiledCode_SetVar(0, &g_pGlobal);
     }
 }
 

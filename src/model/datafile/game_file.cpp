@@ -22,9 +22,12 @@
 #include "model/datafile/chunk_loaders.h"
 #include "model/datafile/code_binding.h"
 #include "model/datafile/game_header.h"
-#include "model/datafile/game_load_hooks.h"
 #include "model/datafile/language.h"
+#include "model/datafile/message_hooks.h"
 #include "model/datafile/options.h"
+#include "model/datafile/room_load_hooks.h"
+#include "model/datafile/script_runtime_hooks.h"
+#include "model/datafile/startup_load_hooks.h"
 
 uint8_t* g_pGameFileBuffer = nullptr;
 int g_GameFileLength = 0;

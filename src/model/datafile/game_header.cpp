@@ -13,7 +13,9 @@
 #include "core/os/timing_source.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/room_load_hooks.h"
+#include "model/datafile/script_runtime_hooks.h"
+#include "model/datafile/startup_load_hooks.h"
 
 ImageReader g_ZQHeader;
 

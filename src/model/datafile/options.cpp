@@ -15,7 +15,7 @@
 #include "core/os/timing.h"
 #include "core/values/ref_string.h"
 #include "model/datafile/game_header.h"
-#include "model/datafile/game_load_hooks.h"
+#include "model/datafile/option_hooks.h"
 
 bool option_fullscreen = false;
 bool option_interpolate = false;

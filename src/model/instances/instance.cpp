@@ -9,16 +9,13 @@
 #include "core/base/real_to_int.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
+#include "model/instances/instance_object_hooks.h"
 #include "model/instances/instance_tree.h"
 #include "model/instances/physics_hooks.h"
-#include "model/instances/script_object_hooks.h"
 #include "model/instances/skeleton_instance_hooks.h"
 #include "model/objects/object_defaults.h"
 #include "model/objects/object_type.h"
 
-PhysicsHooks g_physicsHooks;
-InstanceObjectHooks g_instanceObjectHooks;
-InstanceSkeletonHooks g_instanceSkeletonHooks;
 CInstanceArray g_InstanceChangeArray;
 CInstanceArray g_InstanceActivateDeactive;
 CInstanceArray g_InstanceChangeDepth;

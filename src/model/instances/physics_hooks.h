@@ -16,7 +16,7 @@ struct PhysicsHooks {
     CPhysicsWorld* (*copyWorld)(CPhysicsWorld* other) = nullptr;
     void (*deleteWorld)(CPhysicsWorld* world) = nullptr;
 };
-extern PhysicsHooks g_physicsHooks; // model/instances/instance.cpp
+extern PhysicsHooks g_physicsHooks;
 
 // A world of the room's settings, or null without physics.
 inline CPhysicsWorld* Room_CreatePhysicsWorld(float scale, int updateSpeed, float gravityX, float gravityY) {

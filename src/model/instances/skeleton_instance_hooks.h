@@ -43,4 +43,4 @@ struct InstanceSkeletonHooks {
     bool (*skeleton)(CSkeletonInstance* skeleton, const SkeletonPose& pose, CSkeletonInstance* other,
                      const SkeletonPose& otherPose) = nullptr;
 };
-extern InstanceSkeletonHooks g_instanceSkeletonHooks; // model/instances/instance.cpp
+extern InstanceSkeletonHooks g_instanceSkeletonHooks;

@@ -19,6 +19,7 @@
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"

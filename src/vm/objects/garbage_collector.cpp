@@ -39,6 +39,7 @@
 #include "core/values/collector.h"
 #include "core/values/collector_hooks.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/variables.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"

@@ -3,7 +3,9 @@
 
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/value_text.h"
+#include "core/values/variable_hooks.h"
 #include "core/values/variables.h"
 #include "library/script_object_hooks.h"
 #include "model/instances/instance.h"
@@ -60,8 +62,8 @@ void CallForLibrary(CInstance* self, RValue& result, RValue& callable, int argc,
 } // namespace
 
 void VM_InstallObjectModelHooks() {
-    g_pfnObjectToPrimitive = F_JS_Object_DefaultValue;
-    g_pfnObjectToString = ObjectToString;
+    g_ObjectHooks.toPrimitive = F_JS_Object_DefaultValue;
+    g_ObjectHooks.toString = ObjectToString;
     g_ObjectHooks.getProperty = GetProperty;
     g_ObjectHooks.callValue = VM_CallValueHook;
     g_VariableHooks.accessorGet = AccessorGet;

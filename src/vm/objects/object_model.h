@@ -4,7 +4,7 @@
 // scopes.
 #pragma once
 
-// Fills g_pfnObjectToPrimitive, g_pfnObjectToString, g_ObjectHooks.getProperty
+// Fills g_ObjectHooks.toPrimitive, .toString, .getProperty and .callValue,
 // and g_VariableHooks.accessorGet/accessorSet.
 void VM_InstallObjectModelHooks();
 // Fills the library's call of callable objects (library/script_object_hooks.h)

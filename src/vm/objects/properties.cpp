@@ -22,6 +22,7 @@
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/variables.h"
 #include "vm/calls.h"

@@ -18,8 +18,6 @@
 #include "world/lifecycle/instance_life.h"
 #include "world/motion/movement_commands.h"
 
-MotionPlanningHooks g_motionPlanningHooks;
-
 namespace {
 
 // ---------------------------------------------------------------------------

@@ -13,10 +13,8 @@
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "room/room_table.h"
-#include "world/builtins/game_builtin_hooks.h"
-
-SavedGameHooks g_savedGameHooks;
-ScreenshotHooks g_screenshotHooks;
+#include "world/builtins/saved_game_hooks.h"
+#include "world/builtins/screenshot_hooks.h"
 
 namespace {
 

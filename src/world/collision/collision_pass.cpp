@@ -15,8 +15,6 @@
 #include "room/room.h"
 #include "world/collision/path_hooks.h"
 
-PathHooks g_pathHooks;
-
 namespace {
 
 // The gathered pairs; kept between passes and never shrunk, so a pass

@@ -9,7 +9,7 @@ class CInstance;
 struct PathHooks {
     bool (*adaptPath)(CInstance* instance) = nullptr;
 };
-extern PathHooks g_pathHooks; // world/collision/collision_pass.cpp
+extern PathHooks g_pathHooks;
 
 // One step of the instance along its path (CInstance::Adapt_Path); true when
 // the path ended in that step.

@@ -11,8 +11,6 @@
 #include "world/input/device_hooks.h"
 #include "world/input/input_recording.h"
 
-InputDeviceHooks g_inputDeviceHooks;
-
 uint8_t _IO_KeyDown[kIOKeyCount];
 uint8_t _IO_KeyPressed[kIOKeyCount];
 uint8_t _IO_KeyReleased[kIOKeyCount];

@@ -11,7 +11,7 @@ struct PointerHooks {
     // room runs, else in window pixels; 0, 0 for another device.
     void (*roomPosition)(int& x, int& y, int device) = nullptr;
 };
-extern PointerHooks g_pointerHooks; // world/input/pointer_hooks.cpp
+extern PointerHooks g_pointerHooks;
 
 inline void Pointer_RoomPosition(int& x, int& y, int device) {
     if (g_pointerHooks.roomPosition) {

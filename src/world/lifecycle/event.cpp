@@ -4,6 +4,7 @@
 #include "model/objects/event.h"
 
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/game_image.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"

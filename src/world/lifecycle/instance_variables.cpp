@@ -23,7 +23,6 @@
 #include "room/room.h"
 #include "world/lifecycle/physics_variable_hooks.h"
 
-PhysicsVariableHooks g_physicsVariableHooks;
 int32_t g_HTTP_AsyncLoad = -1;
 int32_t g_Generic_EventData = -1;
 int64_t g_VTL_DeltaTime = 0;

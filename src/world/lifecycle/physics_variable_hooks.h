@@ -44,4 +44,4 @@ struct PhysicsVariableHooks {
     bool (*get)(PhyVar which, CInstance* self, int index, RValue* out) = nullptr;
     bool (*set)(PhyVar which, CInstance* self, int index, RValue* in) = nullptr;
 };
-extern PhysicsVariableHooks g_physicsVariableHooks; // world/lifecycle/instance_variables.cpp
+extern PhysicsVariableHooks g_physicsVariableHooks;

@@ -14,8 +14,6 @@
 #include "world/step/event_passes.h"
 #include "world/step/platform_event_hooks.h"
 
-PlatformEventHooks g_platformEventHooks;
-
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 int32_t g_HTTP_ID = 0;
 

@@ -12,8 +12,6 @@
 #include "world/step/event_passes.h"
 #include "world/step/gesture_hooks.h"
 
-GestureHooks g_gestureHooks;
-
 int32_t mousex = 0;
 int32_t mousey = 0;
 bool g_Visible = true;

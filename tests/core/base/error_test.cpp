@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/bytecode_error_hooks.h"
 #include "core/base/console.h"
+#include "core/base/debugger_hooks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
+#include "core/base/error_window_hooks.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/base/text_util.h"
@@ -49,13 +53,18 @@ protected:
         g_debuggerConnected = false;
         g_gameEnds = 0;
         m_savedHooks = g_ErrorHooks;
+        m_savedBytecodeHooks = g_bytecodeErrorHooks;
+        m_savedWindowHooks = g_errorWindowHooks;
+        m_savedDebuggerConnected = g_debuggerHooks.connected;
+        m_savedDebuggerShowError = g_debuggerHooks.showError;
         g_ErrorHooks = {};
+        g_bytecodeErrorHooks = {};
         g_ErrorHooks.eventName = EventName;
         g_ErrorHooks.objectName = ObjectName;
         g_ErrorHooks.timelineName = TimelineName;
-        g_ErrorHooks.showMessage = [](const char* text) { g_shown.emplace_back(text); };
-        g_ErrorHooks.debuggerConnected = [] { return g_debuggerConnected; };
-        g_ErrorHooks.debuggerShowError = [](const char* text) { g_debugger.emplace_back(text); };
+        g_errorWindowHooks.show = [](const char* text) { g_shown.emplace_back(text); };
+        g_debuggerHooks.connected = [] { return g_debuggerConnected; };
+        g_debuggerHooks.showError = [](const char* text) { g_debugger.emplace_back(text); };
         g_ErrorHooks.gameEnd = [] { ++g_gameEnds; };
         g_bLaunchedFromPlayer = true;
         g_fHeadless = false;
@@ -79,6 +88,10 @@ protected:
         // Failure messages went to the captured output too.
         if (HasFailure()) std::fputs(m_printed.c_str(), stderr);
         g_ErrorHooks = m_savedHooks;
+        g_bytecodeErrorHooks = m_savedBytecodeHooks;
+        g_errorWindowHooks = m_savedWindowHooks;
+        g_debuggerHooks.connected = m_savedDebuggerConnected;
+        g_debuggerHooks.showError = m_savedDebuggerShowError;
         g_bLaunchedFromPlayer = false;
         aborterror = false;
         New_Room = ROOM_NONE;
@@ -99,6 +112,10 @@ protected:
 
 private:
     ErrorHooks m_savedHooks;
+    BytecodeErrorHooks m_savedBytecodeHooks;
+    ErrorWindowHooks m_savedWindowHooks;
+    bool (*m_savedDebuggerConnected)() = nullptr;
+    void (*m_savedDebuggerShowError)(const char* text) = nullptr;
     std::string m_printed;
 };
 
@@ -159,7 +176,7 @@ TEST_F(Errors, HeadlinesForTimelinesShadersAndUnknownNames) {
 
 TEST_F(Errors, BytecodeLocationLines) {
     static ErrorBytecodeLocation where;
-    g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* out) {
+    g_bytecodeErrorHooks.location = [](ErrorBytecodeLocation* out) {
         *out = where;
         return true;
     };
@@ -299,7 +316,7 @@ TEST_F(ErrorsDeathTest, FatalErrorsEndTheProcessSayingWhyOnStandardError) {
 
 TEST_F(Errors, VMErrorWhileSuppressedStopsTheExecution) {
     static int stopped = 0;
-    g_ErrorHooks.stopExecution = [](VMExec*) { ++stopped; };
+    g_bytecodeErrorHooks.stopExecution = [](VMExec*) { ++stopped; };
     g_fSuppressErrors = true;
     VMError(nullptr, "x");
     EXPECT_EQ(stopped, 1);
@@ -388,7 +405,7 @@ TEST(Consoles, LongLinesArePrintedWholeAndCutAt4095ForTheDebuggerAndTheFile) {
     name.push_back('\0');
     g_DebugConsoleOutputFileName = name.data();
     g_DebugConsoleOutput = true;
-    g_pfnConsoleToDebugger = ToDebugger;
+    g_debuggerHooks.consoleLine = ToDebugger;
     testing::internal::CaptureStdout();
     std::string longLine(5000, 'y');
     dbg_csol->Output("%s-%d", longLine.c_str(), 7);
@@ -396,7 +413,7 @@ TEST(Consoles, LongLinesArePrintedWholeAndCutAt4095ForTheDebuggerAndTheFile) {
     Console_CloseFiles();
     g_DebugConsoleOutput = false;
     g_DebugConsoleOutputFileName = nullptr;
-    g_pfnConsoleToDebugger = nullptr;
+    g_debuggerHooks.consoleLine = nullptr;
     EXPECT_EQ(g_toDebugger, std::string(4095, 'y'));
     std::ifstream in(path);
     std::stringstream text;

@@ -11,6 +11,7 @@
 
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/values/arguments.h"
 #include "core/values/call_gates.h"
 #include "error_capture.h"

@@ -16,6 +16,7 @@
 #include "core/values/arguments.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "error_capture.h"
 #include "test_values.h"
 
@@ -166,7 +167,7 @@ TEST(Arguments, GetterByKindTable) {
 }
 
 TEST(Arguments, ObjectsConvertThroughTheirPrimitiveValue) {
-    g_pfnObjectToPrimitive = [](ZQObjectBase*, RValue& out, int hint) {
+    g_ObjectHooks.toPrimitive = [](ZQObjectBase*, RValue& out, int hint) {
         EXPECT_EQ(hint, 0);
         out = RValue_Real(7.75);
         return 0;
@@ -176,7 +177,7 @@ TEST(Arguments, ObjectsConvertThroughTheirPrimitiveValue) {
     EXPECT_EQ(ZQGetReal(&object, 0), 7.75);
     EXPECT_EQ(ZQGetInt32(&object, 0), 7);
     EXPECT_EQ(ZQGetInt64(&object, 0), 7);
-    g_pfnObjectToPrimitive = nullptr;
+    g_ObjectHooks.toPrimitive = nullptr;
 }
 
 TEST(Arguments, ShortCallsReadUndefinedNotPastTheVector) {

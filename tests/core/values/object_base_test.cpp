@@ -12,6 +12,7 @@
 #include "core/values/collector.h"
 #include "core/values/compiled_support.h"
 #include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/value_text.h"
 #include "test_values.h"
 

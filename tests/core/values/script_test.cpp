@@ -13,6 +13,7 @@
 #include "core/base/game_image.h"
 #include "core/registries/function_table.h"
 #include "core/values/code.h"
+#include "core/values/code_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "core/values/zq_rvalue.h"

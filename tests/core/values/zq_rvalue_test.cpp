@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/memory_manager.h"
+#include "core/values/compiled_code_hooks.h"
 #include "core/values/str_builder.h"
 #include "core/values/value_text.h"
 #include "core/values/zq_rvalue.h"
@@ -247,7 +248,7 @@ TEST(ZQRValue, EqualityWithNumbersUsesTheTolerance) {
 
     // math_set_epsilon accepts [0, 1) and tells compiled code.
     static double told = 0;
-    g_pSetLLVMVar = [](int code, void* value) {
+    g_compiledCodeHooks.g_pSetLLVMVar = [](int code, void* value) {
         if (code == 1) told = *static_cast<double*>(value);
     };
     RValue result = RValue_Undefined();
@@ -263,7 +264,7 @@ TEST(ZQRValue, EqualityWithNumbersUsesTheTolerance) {
     arg = RValue_Real(0.0);
     F_MathSetEpsilon(result, nullptr, nullptr, 1, &arg);
     EXPECT_EQ(g_VTLMathEpsilon, 1e-11);
-    g_pSetLLVMVar = nullptr;
+    g_compiledCodeHooks.g_pSetLLVMVar = nullptr;
 }
 
 TEST(ZQRValue, OrderingComparisons) {

@@ -9,6 +9,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/js_convert.h"
 #include "core/values/value_text.h"
+#include "core/values/variable_hooks.h"
 #include "core/values/variables.h"
 #include "object_fixture.h"
 

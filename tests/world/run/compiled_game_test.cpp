@@ -14,6 +14,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/call_gates.h"
 #include "core/values/code.h"
+#include "core/values/compiled_code_hooks.h"
 #include "core/values/script.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
@@ -197,7 +198,7 @@ protected:
         Header_Reset();
         game::ResetIds();
         game::globals = nullptr;
-        g_pSetLLVMVar = game::SetVar;
+        g_compiledCodeHooks.g_pSetLLVMVar = game::SetVar;
         Variable_BuiltIn_Add("x", GV_x, SV_x);
         Function_Add("test_double", F_test_double, 1, false);
         Code_LoadCompiledRecord(game::InitLLVM);
@@ -210,7 +211,7 @@ protected:
         FINALIZE_Variable_Main();
         FINALIZE_Code_Function();
         Code_LoadCompiledRecord(nullptr);
-        g_pSetLLVMVar = nullptr;
+        g_compiledCodeHooks.g_pSetLLVMVar = nullptr;
     }
 
     bool Load(const wad::GameDataWriter& w) {

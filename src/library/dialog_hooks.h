@@ -1,13 +1,7 @@
-// What the interaction built-ins ask of modules above the library, as hook
-// tables each filled by its owner at start-up; an unset hook answers as a game
-// with no such module.
-//
-//  - DialogHooks: the platform's dialogs, in-game message window, file panels
-//    and synthetic keys (Platform_InstallDialogHooks). Unset, every dialog
-//    answers as a cancelled one and keys are not synthesised.
-//  - HighScoreHooks: the highscore table, ten entries numbered 1 to 10
-//    (io's, Io_InstallHighScoreHooks). Unset, every entry is empty and
-//    changes are dropped.
+// What the interaction built-ins ask of the platform above the library: its
+// dialogs, in-game message window, file panels and synthetic keys. Filled by
+// the platform (Platform_InstallDialogHooks); unset, every dialog answers as
+// a cancelled one and keys are not synthesised.
 #pragma once
 
 #include "core/values/ref_string.h" // ZQStrDup
@@ -31,21 +25,7 @@ struct DialogHooks {
     void (*fakeKeyDown)(int key) = nullptr;
     void (*fakeKeyUp)(int key) = nullptr;
 };
-extern DialogHooks g_dialogHooks; // library/interaction_builtins.cpp
-
-struct HighScoreHooks {
-    void (*show)(int score) = nullptr;
-    void (*clear)() = nullptr;
-    void (*add)(const char* name, int score) = nullptr;
-    int (*value)(int n) = nullptr;
-    const char* (*name)(int n) = nullptr;
-    void (*setBackground)(int background) = nullptr;
-    void (*setBorder)(bool border) = nullptr;
-    void (*setColors)(int back, int colour1, int colour2) = nullptr;
-    void (*setFont)(const char* name, int size) = nullptr;
-    void (*setStrings)(const char* caption, const char* nobody, const char* escape) = nullptr;
-};
-extern HighScoreHooks g_highScoreHooks; // library/interaction_builtins.cpp
+extern DialogHooks g_dialogHooks;
 
 // ---- the platform's dialogs. Modal ones block until closed.
 
@@ -103,39 +83,4 @@ inline void Interaction_FakeKeyDown(int key) {
 }
 inline void Interaction_FakeKeyUp(int key) {
     if (g_dialogHooks.fakeKeyUp) g_dialogHooks.fakeKeyUp(key);
-}
-
-// ---- the highscore table; callers pass only 1 to 10 as entries.
-
-inline void HighScore_Show(int score) {
-    if (g_highScoreHooks.show) g_highScoreHooks.show(score);
-}
-inline void HighScore_Clear() {
-    if (g_highScoreHooks.clear) g_highScoreHooks.clear();
-}
-inline void HighScore_Add(const char* name, int score) {
-    if (g_highScoreHooks.add) g_highScoreHooks.add(name, score);
-}
-inline int HighScore_Value(int n) {
-    return g_highScoreHooks.value ? g_highScoreHooks.value(n) : 0;
-}
-inline const char* HighScore_Name(int n) {
-    return g_highScoreHooks.name ? g_highScoreHooks.name(n) : "";
-}
-// The display settings (nothing on this platform draws them). Texts are
-// copied.
-inline void HighScore_SetBackground(int background) {
-    if (g_highScoreHooks.setBackground) g_highScoreHooks.setBackground(background);
-}
-inline void HighScore_SetBorder(bool border) {
-    if (g_highScoreHooks.setBorder) g_highScoreHooks.setBorder(border);
-}
-inline void HighScore_SetColors(int back, int colour1, int colour2) {
-    if (g_highScoreHooks.setColors) g_highScoreHooks.setColors(back, colour1, colour2);
-}
-inline void HighScore_SetFont(const char* name, int size) {
-    if (g_highScoreHooks.setFont) g_highScoreHooks.setFont(name, size);
-}
-inline void HighScore_SetStrings(const char* caption, const char* nobody, const char* escape) {
-    if (g_highScoreHooks.setStrings) g_highScoreHooks.setStrings(caption, nobody, escape);
 }

@@ -1,6 +1,6 @@
 // The platform's hooks: each table is filled whole, so a slot a test faked
 // is unset again when the next test installs them.
-#include "platform/platform_hooks.h"
+#include "platform/hook_install.h"
 
 #include "engine/platform_hooks.h"
 #include "engine/runtime.h"

@@ -14,7 +14,7 @@ struct RunRoomListHooks {
     // as the new list; `rooms` is left empty.
     void (*replace)(std::vector<CRoom*>& rooms) = nullptr;
 };
-extern RunRoomListHooks g_runRoomListHooks; // io/saved_games.cpp
+extern RunRoomListHooks g_runRoomListHooks;
 
 inline int SavedGame_RoomCount() {
     return g_runRoomListHooks.count ? g_runRoomListHooks.count() : 0;

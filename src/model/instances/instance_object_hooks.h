@@ -11,4 +11,9 @@ class CInstance;
 struct InstanceObjectHooks {
     void (*addBuiltinAccessors)(CInstance* instance) = nullptr;
 };
-extern InstanceObjectHooks g_instanceObjectHooks; // src/model/instances/instance.cpp
+< < < < < < < <
+    HEAD : src / model / instances /
+           instance_object_hooks
+               .h extern InstanceObjectHooks g_instanceObjectHooks; // src/model/instances/instance.cpp
+== == == == extern InstanceObjectHooks g_instanceObjectHooks;
+>>>>>>>> hooks : src / model / instances / instance_object_hooks.h

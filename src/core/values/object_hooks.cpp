@@ -1,0 +1,4 @@
+// The ObjectHooks table (core/values/object_hooks.h), empty until its owners fill it.
+#include "core/values/object_hooks.h"
+
+ObjectHooks g_ObjectHooks;

@@ -1,0 +1,31 @@
+// What script objects (core/values/object_base.h) ask of the variable-name
+// registry and the script object runtime.
+#pragma once
+
+class ZQObjectBase;
+struct RValue;
+
+// Seams to the variable-name registry and the script object runtime. Each may
+// be null: then no name has a slot and no object has a "dispose" member.
+struct ObjectHooks {
+    // Slot of a variable name for this object, or -1 when the name is unknown.
+    int (*findSlot)(ZQObjectBase* object, const char* name);
+    // The same, registering an unknown name.
+    int (*findAllocSlot)(ZQObjectBase* object, const char* name);
+    // Property lookup through the prototype chain; `out` stays unset when the
+    // object has no such property.
+    void (*getProperty)(ZQObjectBase* object, RValue* out, const char* name);
+    // Calls a callable value with the object as self and other.
+    void (*callValue)(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
+    // ToPrimitive of an object with a hint (0 number, 1 string), calling
+    // valueOf and toString. Returns a conversion status; while unset,
+    // objects cannot be converted (status 1).
+    int (*toPrimitive)(ZQObjectBase* object, RValue& out, int hint);
+    // Fetches the object's "toString" member (walking the prototype chain)
+    // and, when it is callable, calls it with the object as self and no
+    // arguments, leaving the call's result in *result (which starts
+    // undefined; the printer appends a string result and releases it).
+    // While unset, objects other than null print nothing.
+    void (*toString)(ZQObjectBase* object, RValue* result);
+};
+extern ObjectHooks g_ObjectHooks;

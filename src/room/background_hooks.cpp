@@ -1,0 +1,4 @@
+// The background hooks (room/background_hooks.h), empty until their owner fills them.
+#include "room/background_hooks.h"
+
+BackgroundHooks g_backgroundHooks;
