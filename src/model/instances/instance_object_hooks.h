@@ -11,9 +11,4 @@ class CInstance;
 struct InstanceObjectHooks {
     void (*addBuiltinAccessors)(CInstance* instance) = nullptr;
 };
-< < < < < < < <
-    HEAD : src / model / instances /
-           instance_object_hooks
-               .h extern InstanceObjectHooks g_instanceObjectHooks; // src/model/instances/instance.cpp
-== == == == extern InstanceObjectHooks g_instanceObjectHooks;
->>>>>>>> hooks : src / model / instances / instance_object_hooks.h
+extern InstanceObjectHooks g_instanceObjectHooks;
