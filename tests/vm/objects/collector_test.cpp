@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../world/step_fixture.h"
 #include "console_capture.h"
 #include "core/values/collector.h"
 #include "core/values/collector_hooks.h"
@@ -21,6 +20,7 @@
 #include "data/ds_tables.h"
 #include "model/instances/instance.h"
 #include "room/room.h"
+#include "step_fixture.h"
 #include "test_values.h"
 #include "vm/objects/garbage_collector.h"
 
