@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/base/console.h"
@@ -208,6 +209,21 @@ void ZQGLView::bindFrameTarget() {
         m_primaryRenderTarget->bindRenderTarget();
     else
         bindFBO(0, -1, -1);
+}
+
+ZQGLView::FillRect ZQGLView::getTrackingFillRect() const {
+    int w = 0, h = 0;
+    ContentSize(&w, &h);
+    const float bw = static_cast<float>(w), bh = static_cast<float>(h);
+    const float aspect = m_primaryRenderTarget != nullptr ? m_primaryRenderTarget->aspectWbyH() : 0.0f;
+    if (m_trackWindowSize || w <= 0 || h <= 0 || !(aspect > 0.0f) || std::isinf(aspect))
+        return {0, 0, bw, bh};
+    if (aspect < bw / bh) {
+        const float width = bh * aspect;
+        return {(bw - width) * 0.5f, 0, width, bh};
+    }
+    const float height = bw / aspect;
+    return {0, (bh - height) * 0.5f, bw, height};
 }
 
 bool ZQGLView::readLastFrame(uint32_t* out, int* width, int* height) const {

@@ -62,6 +62,16 @@ public:
     // The target of the render size times the backing scale; null before a
     // render size was set with a context. It may be there and not ok.
     GLRenderTarget* primaryRenderTarget() const { return m_primaryRenderTarget.get(); }
+    // The rectangle of the view's bounds (points, origin top left) that the
+    // game's picture fills: the whole bounds when tracking the window's size,
+    // else the largest rectangle of the primary target's aspect centred in
+    // them (the whole bounds while the target has no size).
+    struct FillRect {
+        float x, y, width, height;
+    };
+    FillRect getTrackingFillRect() const;
+    bool bTrackWindowSize() const { return m_trackWindowSize; }
+    void setBTrackWindowSize(bool track) { m_trackWindowSize = track; }
     // The frame buffer the open frame draws into, bound at the current level
     // of the render-buffer stack: the primary target when the frame draws
     // through it, else the window's. For a frame of the shell's own that
@@ -110,6 +120,7 @@ private:
     void* m_context = nullptr;
     bool m_contextCreated = false;
     bool m_requiresClear = true;
+    bool m_trackWindowSize = false;
     int m_renderWidth = 0;
     int m_renderHeight = 0;
     // A render size of at least a pixel each way has been taken.

@@ -176,6 +176,28 @@ TEST_F(PrimaryRenderTarget, IsMadeAgainAtEachRenderSizeChangeAndNotAtTheSameSize
     view_.endRender(true);
 }
 
+// The picture's rectangle in the 64 x 48 view follows the target's aspect,
+// unless the view tracks the window's size.
+TEST_F(PrimaryRenderTarget, TheFillRectangleKeepsTheTargetsAspect) {
+    struct Case {
+        int renderWidth, renderHeight;
+        bool track;
+        ZQGLView::FillRect want;
+    };
+    for (const Case c : {Case{64, 48, false, {0, 0, 64, 48}}, Case{32, 48, false, {16, 0, 32, 48}},
+                         Case{128, 48, false, {0, 12, 64, 24}}, Case{128, 48, true, {0, 0, 64, 48}},
+                         Case{0, 0, false, {0, 0, 64, 48}}}) {
+        SCOPED_TRACE(testing::Message() << c.renderWidth << " x " << c.renderHeight << " " << c.track);
+        view_.setRenderSize(c.renderWidth, c.renderHeight);
+        view_.setBTrackWindowSize(c.track);
+        const ZQGLView::FillRect r = view_.getTrackingFillRect();
+        EXPECT_FLOAT_EQ(r.x, c.want.x);
+        EXPECT_FLOAT_EQ(r.y, c.want.y);
+        EXPECT_FLOAT_EQ(r.width, c.want.width);
+        EXPECT_FLOAT_EQ(r.height, c.want.height);
+    }
+}
+
 TEST_F(PrimaryRenderTarget, AFrameIsDrawnIntoTheTargetAndReadBackFromIt) {
     GLRenderTarget* target = view_.primaryRenderTarget();
     ASSERT_TRUE(target != nullptr && target->isOk());
