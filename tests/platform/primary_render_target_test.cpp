@@ -249,6 +249,23 @@ TEST_F(PrimaryRenderTarget, AFrameIsDrawnIntoTheTargetAndReadBackFromIt) {
     EXPECT_EQ(pixels[static_cast<size_t>(kHeight - 1) * kWidth], kBlue);
 }
 
+// The frame-buffer stack started afresh while a frame draws into the target
+// still sends the window's drawing to the window's back buffer.
+TEST_F(PrimaryRenderTarget, TheStackStartedMidFrameKeepsTheWindowsDrawBuffer) {
+    view_.beginRender(false);
+    ASSERT_NE(g_CurrentFrameBuffer, 0);
+    initRenderBufferStack();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    bindFBO(0, -1, -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint drawBuffer = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    EXPECT_EQ(drawBuffer, GL_BACK);
+    pushRenderBufferStack(); // the frame's level, which endRender pops
+    view_.endRender(true);
+}
+
 TEST_F(PrimaryRenderTarget, OneThatCannotBeMadeIsNotOkAndNeverBinds) {
     struct Case {
         float width, height;
