@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/base/console.h"
@@ -16,6 +17,7 @@
 #include "platform/resources.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
+#include "render/gl_render_target.h"
 #include "render/graphics_device.h"
 #include "render/render_target.h"
 #include "render/splash.h"
@@ -56,6 +58,8 @@ ZQGLView* ZQGLView::Main() {
 void ZQGLView::SetPresentObserver(PresentObserver observer) {
     g_presentObserver = observer;
 }
+
+ZQGLView::ZQGLView() = default;
 
 ZQGLView::~ZQGLView() {
     Destroy();
@@ -109,6 +113,9 @@ bool ZQGLView::Create(int width, int height, const char* title, const char** err
 void ZQGLView::Destroy() {
     if (m_context != nullptr) {
         SDL_GL_MakeCurrent(m_window, m_context);
+        m_primaryRenderTarget.reset();
+        m_frameTargetLevels.clear();
+        m_targetHoldsFrame = false;
         Splash_Free();
         m_renderSized = false;
         SDL_GL_DeleteContext(m_context);
@@ -163,6 +170,10 @@ void ZQGLView::setRenderSize(int width, int height) {
     if (m_renderSized && width == m_renderWidth && height == m_renderHeight) return;
     m_requiresClear = true;
     SDL_GL_MakeCurrent(m_window, m_context);
+    // Released before the new one is made, so the two never hold memory
+    // together; a frame that drew into it goes on into the window.
+    m_primaryRenderTarget.reset();
+    m_targetHoldsFrame = false;
     m_renderSized = false;
     m_renderWidth = width;
     m_renderHeight = height;
@@ -180,6 +191,49 @@ void ZQGLView::setRenderSize(int width, int height) {
     init_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledW, scaledH,
                       g_DeviceWidth, g_DeviceHeight);
     m_renderSized = scaledW >= 1.0f && scaledH >= 1.0f;
+    m_primaryRenderTarget = std::make_unique<GLRenderTarget>(scaledW, scaledH);
+}
+
+bool ZQGLView::FrameDrawsIntoTarget() const {
+    const int level = m_frameTargetLevels.empty() ? 0 : m_frameTargetLevels.back();
+    if (level <= 0 || m_primaryRenderTarget == nullptr || !m_primaryRenderTarget->isOk()) return false;
+    // A frame whose level went (a renderer started afresh) or was pointed
+    // elsewhere (a frame nested in it ended by binding the window) did not
+    // finish in the target.
+    return level <= countRenderBufferStack() &&
+           renderBufferStack[level].frameBuffer == static_cast<int>(m_primaryRenderTarget->renderBuffer());
+}
+
+void ZQGLView::bindFrameTarget() {
+    if (FrameDrawsIntoTarget())
+        m_primaryRenderTarget->bindRenderTarget();
+    else
+        bindFBO(0, -1, -1);
+}
+
+ZQGLView::FillRect ZQGLView::getTrackingFillRect() const {
+    int w = 0, h = 0;
+    ContentSize(&w, &h);
+    const float bw = static_cast<float>(w), bh = static_cast<float>(h);
+    const float aspect = m_primaryRenderTarget != nullptr ? m_primaryRenderTarget->aspectWbyH() : 0.0f;
+    if (m_trackWindowSize || w <= 0 || h <= 0 || !(aspect > 0.0f) || std::isinf(aspect))
+        return {0, 0, bw, bh};
+    if (aspect < bw / bh) {
+        const float width = bh * aspect;
+        return {(bw - width) * 0.5f, 0, width, bh};
+    }
+    const float height = bw / aspect;
+    return {0, (bh - height) * 0.5f, bw, height};
+}
+
+bool ZQGLView::readLastFrame(uint32_t* out, int* width, int* height) const {
+    *width = *height = 0;
+    if (!m_targetHoldsFrame || m_primaryRenderTarget == nullptr || !m_primaryRenderTarget->isOk())
+        return false;
+    *width = m_primaryRenderTarget->pixelWidth();
+    *height = m_primaryRenderTarget->pixelHeight();
+    if (out == nullptr) return true;
+    return m_primaryRenderTarget->readPixels(out);
 }
 
 void ZQGLView::beginRender(bool drawSplash) {
@@ -187,6 +241,18 @@ void ZQGLView::beginRender(bool drawSplash) {
     SDL_GL_MakeCurrent(m_window, m_context);
     TakeDeviceSize();
     pushRenderBufferStack();
+    int level = 0;
+    GLRenderTarget* target = m_primaryRenderTarget.get();
+    if (target != nullptr && target->isOk() && target->pixelWidth() == g_DeviceWidth &&
+        target->pixelHeight() == g_DeviceHeight) {
+        target->bindRenderTarget();
+        level = countRenderBufferStack();
+    }
+    // Frames nest no deeper than the render-buffer stack; a frame never
+    // closed (a context lost mid-frame) must not grow this without end.
+    if (m_frameTargetLevels.size() >= static_cast<size_t>(kRenderBufferStackSize))
+        m_frameTargetLevels.clear();
+    m_frameTargetLevels.push_back(level);
     ResetViewState(g_DeviceWidth, g_DeviceHeight);
     glDepthMask(GL_TRUE);
     GLboolean mask[4];
@@ -208,9 +274,12 @@ void ZQGLView::beginRender(bool drawSplash) {
 
 void ZQGLView::endRender(bool flip) {
     if (m_context == nullptr) return;
+    const bool throughTarget = FrameDrawsIntoTarget();
+    if (!m_frameTargetLevels.empty()) m_frameTargetLevels.pop_back();
     popRenderBufferStack();
     bindFBO(0, -1, -1);
     glDrawBuffer(GL_BACK);
+    if (throughTarget) PresentTarget();
     if (flip) {
         // Only the state is reset for the next frame; nothing is cleared.
         GLboolean mask[4];
@@ -231,6 +300,26 @@ void ZQGLView::endRender(bool flip) {
     }
     if (!g_ForceSleepTiming) WaitForVBlank(g_SyncInterval);
     SDL_GL_SwapWindow(m_window);
+}
+
+// The frame drawn into the primary target becomes the window's back buffer,
+// pixel for pixel (the two have one size): only the scissor box and the
+// colour mask could hold the copy back, so both are opened for it.
+void ZQGLView::PresentTarget() {
+    const GLRenderTarget& target = *m_primaryRenderTarget;
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.renderBuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, target.pixelWidth(), target.pixelHeight(), 0, 0, target.pixelWidth(),
+                      target.pixelHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    m_targetHoldsFrame = true;
 }
 
 bool ZQGLView::setWaitForVBlank(bool wait) {

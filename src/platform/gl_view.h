@@ -1,18 +1,35 @@
 // The OpenGL view: the SDL window and its OpenGL compatibility context (2.1
 // or later, any renderer: llvmpipe is fine), the render and device sizes the
-// renderer reads, the frame brackets with the vertical-blank wait and the
-// buffer swap, the swap interval and the splash (the renderer keeps its
-// texture and draws it: render/splash.h).
+// renderer reads, the primary render target, the frame brackets with the
+// vertical-blank wait and the buffer swap, the swap interval and the splash
+// (the renderer keeps its texture and draws it: render/splash.h).
+//
+// The primary render target (render/gl_render_target.h) has the render size
+// times the backing scale and is made again at every change of the render
+// size, never at a same-size one. A frame whose device size is the target's
+// draws into it: it is the frame level's frame buffer of the renderer's
+// render-buffer stack, so surfaces return to it and read-backs and
+// screenshots of "the window" read it; the frame's end copies it to the
+// window's back buffer before the swap. A frame of another device size (full
+// screen, a window the user resized) or with no usable target draws straight
+// into the window, as a view without a target would.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class GLRenderTarget;
 struct SDL_Window;
+
+// Device pixels per point of the main window (its drawable's width over its
+// content's), taken when the window is made.
+extern float g_backingScaleFactor;
 
 class ZQGLView {
 public:
-    ZQGLView() = default;
+    ZQGLView();
     ~ZQGLView();
     ZQGLView(const ZQGLView&) = delete;
     ZQGLView& operator=(const ZQGLView&) = delete;
@@ -42,13 +59,35 @@ public:
     void setRenderSize(int width, int height);
     int renderWidth() const { return m_renderWidth; }
     int renderHeight() const { return m_renderHeight; }
+    // The target of the render size times the backing scale; null before a
+    // render size was set with a context. It may be there and not ok.
+    GLRenderTarget* primaryRenderTarget() const { return m_primaryRenderTarget.get(); }
+    // The rectangle of the view's bounds (points, origin top left) that the
+    // game's picture fills: the whole bounds when tracking the window's size,
+    // else the largest rectangle of the primary target's aspect centred in
+    // them (the whole bounds while the target has no size).
+    struct FillRect {
+        float x, y, width, height;
+    };
+    FillRect getTrackingFillRect() const;
+    bool bTrackWindowSize() const { return m_trackWindowSize; }
+    void setBTrackWindowSize(bool track) { m_trackWindowSize = track; }
+    // The frame buffer the open frame draws into, bound at the current level
+    // of the render-buffer stack: the primary target when the frame draws
+    // through it, else the window's. For a frame of the shell's own that
+    // must not land on a game's surface.
+    void bindFrameTarget();
+    // The last frame's pixels as the target holds them (GL's rows, bottom row
+    // first, bytes red, green, blue, alpha), width × height of them; empty
+    // when no frame has been drawn through the target since it was made.
+    bool readLastFrame(uint32_t* out, int* width, int* height) const;
 
     // Opens a frame: context current, device size taken, full-view viewport,
     // a pending clear done, and the splash drawn letter-boxed when asked.
     void beginRender(bool drawSplash);
-    // Closes the frame: window framebuffer bound, the view state reset when
-    // `flip`, the present observer (after glFinish) when one is set, the
-    // vertical-blank wait (unless timing by sleeping) and the buffer swap,
+    // Closes the frame: window framebuffer bound, the frame copied from the
+    // primary target when it drew there, the view state reset when `flip`, the present observer (after
+    // glFinish) when one is set, the vertical-blank wait (unless timing by sleeping) and the buffer swap,
     // which happens with flip false too.
     void endRender(bool flip);
     // Asks for the buffer swap to wait for a vertical blank (swap interval 1)
@@ -74,13 +113,23 @@ public:
 
 private:
     void TakeDeviceSize();
+    bool FrameDrawsIntoTarget() const;
+    void PresentTarget();
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     bool m_contextCreated = false;
     bool m_requiresClear = true;
+    bool m_trackWindowSize = false;
     int m_renderWidth = 0;
     int m_renderHeight = 0;
     // A render size of at least a pixel each way has been taken.
     bool m_renderSized = false;
+    std::unique_ptr<GLRenderTarget> m_primaryRenderTarget;
+    // For each open frame, outermost first: the level of the render-buffer
+    // stack at which it draws into the primary target (0: into the window).
+    // Frames nest (a splash or message frame inside a step's).
+    std::vector<int> m_frameTargetLevels;
+    // The target holds a whole frame drawn since it was made.
+    bool m_targetHoldsFrame = false;
 };

@@ -301,12 +301,13 @@ bool CanShow() {
 
 } // namespace
 
-// A frame of the window's own, into the window whatever the game's target.
+// A frame of the message window's own, into the view's frame (its primary
+// target, else the window) whatever surface the game was drawing into.
 void beginFrameHighScore() {
     ZQGLView* view = ZQGLView::Main();
     if (view == nullptr) return;
     view->beginRender(false);
-    bindFBO(0, -1, -1);
+    view->bindFrameTarget();
     g_RenderTargetActive = 1;
     Input_UpdateEvents();
     GR_D3D_Start_Frame();

@@ -221,7 +221,14 @@ public:
     int StartFrameBuffers() override {
         GLint attachments = 1;
         glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+        // The draw buffer belongs to each frame buffer: the window's is read
+        // from the window's own, whatever a frame (the view's primary render
+        // target, a surface) has bound when the stack starts afresh.
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        if (bound != 0) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glGetIntegerv(GL_DRAW_BUFFER, &m_windowDrawBuffer);
+        if (bound != 0) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
         return attachments;
     }
     FrameBufferNames CreateFrameBuffer(int32_t texture, int width, int height, int depthStencil,
