@@ -32,6 +32,7 @@
 #include "core/settings/graphics_perf.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
+#include "core/values/arguments.h"
 #include "core/values/buffer_table.h"
 #include "core/values/collector.h"
 #include "core/values/collector_hooks.h"
@@ -246,6 +247,9 @@ void FreshStart() {
     DrawingState_Reset();
     MainLoop_Reset();
     RunGlobals_Reset();
+    // Texts made for built-in arguments outside any call wait for the
+    // step's release; a test that ends between steps leaves them here.
+    ZQArgumentScratch_Release();
     VM_Reset();
     VM_DebugReset();
     JS_ResetRuntime();

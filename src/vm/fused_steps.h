@@ -140,10 +140,32 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
     return d.target;
 }
 
+// "s = s + t" of two strings, where s's record is held by s alone: the
+// text grows in place (RefString::AppendInPlace) and s keeps its record,
+// where the handlers would copy the whole text into a new one each time (a
+// string built by appends would take time in the square of its length).
+// The result is the handlers' text: both read each text to its first zero.
+// Anything else, a shared record among it, is left to the handlers.
+__attribute__((noinline)) int32_t FusedAppendStore(const FusedView& view, const VMDecoded& d, int32_t index,
+                                                   const uint8_t* sp) {
+    if ((d.op & (VM_FUSED_SUB | VM_FUSED_SECOND_SLOT)) != VM_FUSED_SECOND_SLOT || d.slot[0] != d.slot[2] ||
+        FusedObjectOf(d, 0) != FusedObjectOf(d, 2) || sp < view.floor)
+        return -1;
+    RValue* s = FusedSlot(view, d, 0);
+    const RValue* t = FusedSlot(view, d, 1);
+    if (s == nullptr || t == nullptr || (s->kind & MASK_KIND_RVALUE) != VALUE_STRING ||
+        (t->kind & MASK_KIND_RVALUE) != VALUE_STRING || s->pRefString == nullptr ||
+        t->pRefString == nullptr || t->pRefString->m_thing == nullptr)
+        return -1;
+    const RefString* right = t->pRefString;
+    return s->pRefString->AppendInPlace(right->m_thing, static_cast<size_t>(right->m_size)) ? index + 4 : -1;
+}
+
 VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr) return FusedAppendStore(view, d, index, sp);
+    if (sp < view.floor || !SecondReal(view, d, &right)) return -1;
     RValue* out = StoreSlot(view, d, 2);
     if (out == nullptr) return -1;
     const double left = a->val;

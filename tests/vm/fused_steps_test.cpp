@@ -256,6 +256,69 @@ TEST_F(FusedStepsTest, ArithmeticStoresAsTheHandlers) {
               "Push :: Execution Error - Variable Get -7.<unknown variable>(100009, -2147483648)");
 }
 
+// "s = s + t" of strings: the step appends to a record s alone holds and
+// s keeps that record; its text is the handlers' concatenation (the same
+// operands stored into another variable, which the step leaves to them),
+// case by case. A record held elsewhere too is copied, the other holder's
+// text unchanged.
+TEST_F(FusedStepsTest, StringAppendsGrowAnUnsharedRecordInPlace) {
+    const std::string appendTo0 = "push.v self.100000\npush.v self.100001\nadd.v.v\npop.v.v self.100000\n";
+    const std::string storeIn2 = "push.v self.100000\npush.v self.100001\nadd.v.v\npop.v.v self.100002\n";
+    const std::string selfTwice = "push.v self.100000\npush.v self.100000\nadd.v.v\npop.v.v self.100000\n";
+    const std::string selfTwiceIn2 = "push.v self.100000\npush.v self.100000\nadd.v.v\npop.v.v self.100002\n";
+    const struct {
+        std::string left, right;
+        bool twice; // s = s + s
+    } cases[] = {
+        {"", "abc", false},
+        {"abc", "", false},
+        {"a", "b", false},
+        {std::string(255, 'l'), "r", false},
+        {std::string(300, 'l'), std::string(40, 'r'), false},
+        {"ab", "", true},
+        {std::string(200, 'q'), "", true},
+    };
+    auto set = [&](int slot, const std::string& text) {
+        RValue* cell = m_self->GetSlotValue(slot);
+        FREE_RValue(cell);
+        ZQSetStringBytes(cell, text.data(), text.size());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left + " + " + c.right);
+        set(0, c.left);
+        set(1, c.twice ? c.left : c.right);
+        uint32_t fused = 0;
+        const std::string general =
+            RunFused((c.twice ? selfTwiceIn2 : storeIn2) + "push.v self.100002\n", &fused);
+        EXPECT_EQ(general, "string:" + c.left + (c.twice ? c.left : c.right));
+        RefString* const record = m_self->GetSlotValue(0)->pRefString;
+        EXPECT_EQ(RunFused((c.twice ? selfTwice : appendTo0) + "push.v self.100000\n", &fused), general);
+        EXPECT_NE(fused & Bit(VM_FUSED_ARITH_STORE), 0u);
+        EXPECT_EQ(m_self->GetSlotValue(0)->pRefString, record);
+        EXPECT_EQ(record->m_refCount, 1);
+
+        // Held by a second value: copied, the holder's text as it was.
+        set(0, c.left);
+        RValue holder = RValue_Undefined();
+        COPY_RValue(&holder, m_self->GetSlotValue(0));
+        EXPECT_EQ(RunFused((c.twice ? selfTwice : appendTo0) + "push.v self.100000\n", &fused), general);
+        EXPECT_NE(m_self->GetSlotValue(0)->pRefString, holder.pRefString);
+        EXPECT_EQ(Describe(holder), "string:" + c.left);
+        FREE_RValue(&holder);
+    }
+    // A loop of appends builds what the handlers build.
+    set(0, "");
+    set(1, "7");
+    uint32_t fused = 0;
+    EXPECT_EQ(RunFused("push.d 0\nconv.d.v\npop.v.v local.100001\n"
+                       "top: push.v local.100001\npush.d 1000\nset.d.v:lt\nbf done\n" +
+                           appendTo0 +
+                           "push.v local.100001\npush.d 1\nadd.d.v\npop.v.v local.100001\nb top\n"
+                           "done: push.v self.100000\n",
+                       &fused),
+              "string:" + std::string(1000, '7'));
+}
+
 // With the collector on, reals stored into self's slots by the steps are
 // what the general store leaves.
 TEST_F(FusedStepsTest, CollectorStoresIntoSelf) {

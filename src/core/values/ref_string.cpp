@@ -36,6 +36,10 @@ RefString* RefString::Adopt(char* block, size_t length) {
     auto* record = new RefString;
     record->m_thing = block;
     record->m_refCount = 1;
+    if (block != nullptr) {
+        const void* zero = std::memchr(block, '\0', length);
+        if (zero != nullptr) length = static_cast<size_t>(static_cast<const char*>(zero) - block);
+    }
     record->m_size = block != nullptr ? ClampLength(length) : 0;
     return record;
 }
@@ -44,6 +48,33 @@ void RefString::Dec() {
     if (--m_refCount > 0) return;
     ZQ_Free(const_cast<char*>(m_thing));
     delete this;
+}
+
+bool RefString::AppendInPlace(const char* bytes, size_t length) {
+    if (m_refCount != 1 || m_thing == nullptr || m_size < 0 || m_size >= INT32_MAX) return false;
+    const size_t have = static_cast<size_t>(m_size);
+    if (length >= static_cast<size_t>(INT32_MAX) - have) return false;
+    const size_t needed = have + length + 1;
+    char* text = const_cast<char*>(m_thing);
+    const size_t capacity = MemoryManager::GetSize(text);
+    if (capacity == 0) return false; // not the manager's block: its room is unknown
+    if (needed > capacity) {
+        size_t grown = capacity * 2;
+        if (grown < needed) grown = needed;
+        if (grown > static_cast<size_t>(INT32_MAX)) grown = needed;
+        // Self-append: the source moves with the block.
+        const bool own = bytes >= text && bytes <= text + have;
+        const size_t from = own ? static_cast<size_t>(bytes - text) : 0;
+        auto* block = static_cast<char*>(ZQ_ReAlloc(text, grown));
+        if (block == nullptr) return false;
+        if (own) bytes = block + from;
+        text = block;
+        m_thing = text;
+    }
+    if (length != 0) std::memmove(text + have, bytes, length);
+    text[have + length] = '\0';
+    m_size = static_cast<int32_t>(have + length);
+    return true;
 }
 
 RValue* ZQCreateString(RValue* v, const char* text) {

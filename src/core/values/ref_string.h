@@ -13,9 +13,15 @@ template <typename T>
 struct _RefThing;
 
 // A string record: the text (a memory-manager block, or null), how many values
-// hold the record, and the text's length when the record was made. Records
-// live on the ordinary heap; the last release frees the text and the record.
-// Reference counts are plain integers: values belong to the main thread.
+// hold the record, and the text's length up to its first zero (what strlen
+// gives and every string operation reads, so a maker handed a length with a
+// zero inside it stops the length there). Records live on the ordinary heap;
+// the last release frees the text and the record. Reference counts are plain
+// integers: values belong to the main thread.
+//
+// The text of a record that one value alone holds may grow in place
+// (AppendInPlace): its block then has room past the zero, and the record is
+// the same one afterwards. A record held by two values is never changed.
 template <>
 struct _RefThing<const char*> {
     const char* m_thing;
@@ -37,6 +43,14 @@ struct _RefThing<const char*> {
     void Inc() { ++m_refCount; }
     // Drops one reference; the last one frees the text and the record.
     void Dec();
+    // Appends `length` bytes that hold no zero to the text of a record that
+    // one value alone holds, in place: a block without room grows to twice
+    // its size (at least to what is needed), so a run of appends copies each
+    // byte a bounded number of times instead of once an append. `bytes` may
+    // lie in this record's own text. False, with nothing changed, for a
+    // shared record, one without text or with a text of 2 GB, or when the
+    // block cannot grow: the caller then makes a new record as before.
+    bool AppendInPlace(const char* bytes, size_t length);
 };
 using RefString = _RefThing<const char*>;
 

@@ -91,23 +91,12 @@ void Concatenate(RValue* self, const RValue& r) {
     RefString* record = self->pRefString;
     const char* a = StringText(*self);
     const char* b = StringText(r);
-    size_t la = a != nullptr ? std::strlen(a) : 0;
     size_t lb = b != nullptr ? std::strlen(b) : 0;
+    if (record != nullptr && record->AppendInPlace(b, lb)) return;
+    size_t la = a != nullptr ? std::strlen(a) : 0;
     if (la + lb + 1 > INT32_MAX) {
         ZQError("string too long to concatenate");
         return;
-    }
-    bool sameRecord = r.pRefString == record;
-    if (record != nullptr && record->m_refCount == 1) {
-        auto* grown = static_cast<char*>(ZQ_ReAlloc(const_cast<char*>(a), la + lb + 1));
-        if (grown != nullptr) {
-            if (sameRecord) b = grown; // self += self: the source moved with the block
-            if (lb != 0) std::memcpy(grown + la, b, lb);
-            grown[la + lb] = '\0';
-            record->m_thing = grown;
-            record->m_size = static_cast<int32_t>(la + lb);
-            return;
-        }
     }
     auto* block = static_cast<char*>(ZQ_AllocNoClear(la + lb + 1));
     if (block == nullptr) return;

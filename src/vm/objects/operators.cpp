@@ -67,8 +67,12 @@ void SetConstructorHolder(ZQObjectBase* holder) {
 }
 
 size_t Utf16Units(const char* text) {
+    // A byte below 0x80 is one character of one unit: the ASCII run that
+    // starts most texts (often all of them) is counted without decoding.
     size_t units = 0;
-    for (CCodepointIterator_UTF8 reader(text); !reader.AtEnd();) units += reader.GetNext() > 0xFFFF ? 2 : 1;
+    while (text[units] != '\0' && static_cast<unsigned char>(text[units]) < 0x80) ++units;
+    for (CCodepointIterator_UTF8 reader(text + units); !reader.AtEnd();)
+        units += reader.GetNext() > 0xFFFF ? 2 : 1;
     return units;
 }
 

@@ -230,6 +230,47 @@ TEST(ZQRValue, StringsShareAndConcatenate) {
     EXPECT_EQ(Describe(outer), "string:kept");
 }
 
+// A record one value holds grows in place and stays the same record, its
+// text and length what a fresh copy would hold, through pool cells, headed
+// blocks and self-appends; a shared record or one without text is refused
+// untouched. A length handed in with a zero inside stops at the zero, the
+// length every string operation reads.
+TEST(RefString, AppendInPlaceGrowsOnlyAnUnsharedRecord) {
+    RefString* record = RefString::Create("a");
+    std::string expected = "a";
+    for (int i = 0; i < 600; ++i) {
+        const std::string piece = i % 50 == 7 ? std::string(300, 'x') : std::to_string(i);
+        ASSERT_TRUE(record->AppendInPlace(piece.data(), piece.size()));
+        expected += piece;
+        if (i % 100 == 3) {
+            // s + s: the source is the text itself, which may move.
+            ASSERT_TRUE(record->AppendInPlace(record->Get(), static_cast<size_t>(record->Size())));
+            expected += expected;
+        }
+        ASSERT_EQ(record->Get(), expected);
+        ASSERT_EQ(record->Size(), static_cast<int32_t>(expected.size()));
+    }
+    EXPECT_TRUE(record->AppendInPlace(nullptr, 0));
+    EXPECT_EQ(record->Get(), expected);
+
+    record->Inc();
+    EXPECT_FALSE(record->AppendInPlace("z", 1));
+    EXPECT_EQ(record->Get(), expected);
+    record->Dec();
+    record->Dec();
+
+    RefString* empty = RefString::Create(nullptr);
+    EXPECT_FALSE(empty->AppendInPlace("z", 1));
+    EXPECT_EQ(empty->Get(), nullptr);
+    empty->Dec();
+
+    RefString* zero = RefString::Create("ab\0cd", 5);
+    EXPECT_EQ(zero->Size(), 2);
+    ASSERT_TRUE(zero->AppendInPlace("e", 1));
+    EXPECT_STREQ(zero->Get(), "abe");
+    zero->Dec();
+}
+
 TEST(ZQRValue, EqualityWithNumbersUsesTheTolerance) {
     EpsilonGuard guard;
     EXPECT_TRUE(ZQRValue(0.1 + 0.2) == 0.3);

@@ -13,6 +13,7 @@
 #include "core/values/collector.h"
 #include "core/values/variables.h"
 #include "object_fixture.h"
+#include "vm/objects/comparisons.h"
 #include "vm/objects/conversions.h"
 #include "vm/objects/operators.h"
 #include "vm/objects/runtime_hooks.h"
@@ -220,6 +221,23 @@ TEST_F(Operators, ALongStringWrapperMakesNoPropertyPerUnit) {
     EXPECT_EQ(Own(text.pObj, "length"), "number:100000/0");
     EXPECT_EQ(Own(text.pObj, "99999"), "string:q/1"); // served by the String objects' own-property operation
     EXPECT_LT(g_VarNamesInstance.m_count - namesBefore, 10);
+}
+
+// A String's length counts its leading ASCII run without decoding: the
+// count is the decoder's over the whole text, case by case (ASCII only,
+// after a run, cut and stray sequences).
+TEST_F(Operators, StringLengthsAreTheDecodersCount) {
+    for (const char* t : {"", "abc", "\xC3\xA9x", "a\xF0\x9F\x98\x80",
+                          "ab\xC3\xA9"
+                          "cd\xF0\x9F\x98\x80"
+                          "e",
+                          "abc\xF0\x9F", "x\x80yz", "\xE2\x82\xAC\xE2\x82"}) {
+        SCOPED_TRACE(t);
+        size_t units = 0;
+        for (CCodepointIterator_UTF8 reader(t); !reader.AtEnd();) units += reader.GetNext() > 0xFFFF ? 2 : 1;
+        RValue& text = Call(JS_String, {Str(t)});
+        EXPECT_EQ(Own(text.pObj, "length"), "number:" + std::to_string(units) + "/0");
+    }
 }
 
 TEST_F(Operators, ArrayConstructorLengthsElementsAndRefusals) {
