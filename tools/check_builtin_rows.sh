@@ -2,11 +2,12 @@
 # Fails on a built-in registered other than by its own row. A built-in is
 # registered from one row, {script name, argument count, routine, flag}
 # (BuiltinRow, core/registries/function_table.h), kept beside its routine, so
-# that one search for the script name finds the routine. Two older forms are
+# that one search for the script name finds the routine. Older forms are
 # refused: a routine named by a string and looked up at start-up (a literal
 # "F_..." that is no script name in tests/engine/function_table.txt, or a
-# macro that turns a routine's name into a string), and a separate order
-# table of names matched against the families' tables (its row types below).
+# macro that turns a routine's name into a string), a separate order table of
+# names matched against the families' tables, and a module's own row type
+# (the retired row types below).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -40,9 +41,9 @@ if [[ -n "$stringized" ]]; then
     echo "$stringized"
     status=1
 fi
-old_rows=$(hits -w 'LibraryOrderRow|DrawingOrderRow|DrawingHandlerRow|GpuRow|GpuHandlerRow|ResourceOrderRow|GameBuiltinEntry|GameBuiltinRow|CollisionBuiltinRow|LibraryBuiltinRow')
+old_rows=$(hits -w 'LibraryOrderRow|DrawingOrderRow|DrawingHandlerRow|GpuRow|GpuHandlerRow|ResourceOrderRow|GameBuiltinEntry|GameBuiltinRow|CollisionBuiltinRow|LibraryBuiltinRow|ActionRow|ParticleBuiltinRow|BufferBuiltinRow|DsBuiltinRow|AudioBuiltinRow|SPhysicsBuiltin|FileBuiltinRow|NetworkBuiltin|VertexRow|CameraBuiltinRow|PlatformBuiltinRow|SteamBuiltinRow|HookRow')
 if [[ -n "$old_rows" ]]; then
-    echo "order tables matched by name (register rows of BuiltinRow):"
+    echo "retired row types (register rows of BuiltinRow):"
     echo "$old_rows"
     status=1
 fi
