@@ -6,8 +6,9 @@
 # refused: a routine named by a string and looked up at start-up (a literal
 # "F_..." that is no script name in tests/engine/function_table.txt, or a
 # macro that turns a routine's name into a string), a separate order table of
-# names matched against the families' tables, and a module's own row type
-# (the retired row types below).
+# names matched against the families' tables, a module's own row type (the
+# retired row types below), and a built-in added by a direct call to
+# Function_Add in place of a row (the function table's own file aside).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -45,6 +46,12 @@ old_rows=$(hits -w 'LibraryOrderRow|DrawingOrderRow|DrawingHandlerRow|GpuRow|Gpu
 if [[ -n "$old_rows" ]]; then
     echo "retired row types (register rows of BuiltinRow):"
     echo "$old_rows"
+    status=1
+fi
+direct=$(hits 'Function_Add\(' | grep -v '^src/core/registries/function_table\.\(cpp\|h\):' | grep '^src/' || true)
+if [[ -n "$direct" ]]; then
+    echo "built-ins added by a direct call (register rows with Function_AddRows):"
+    echo "$direct"
     status=1
 fi
 exit $status
