@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/base/memory_manager.h"
@@ -38,7 +39,6 @@ const Setup& Prepared() {
         Setup s;
         MemoryManager::Init();
         Extension_InstallFunctionTableHooks();
-        Extension_InstallBuiltinFamilyHooks();
         Extension_RegisterChunkLoaders();
         wad::ExtensionFunctionFields f;
         f.name = "bench_add4";
@@ -57,7 +57,8 @@ const Setup& Prepared() {
         if (!LoadGameData(image.data(), image.size()) || !Extension_Prepare()) return s;
         s.index = DLL_Define(kLibrary, "ext_add4", 0, 4, std::vector<int>(4, 0).data(), false);
         s.address = DLL_Address(s.index);
-        s.externalCall = LibraryBuiltin_Find("external_call");
+        for (const BuiltinRow& row : External_Builtins())
+            if (std::strcmp(row.name, "external_call") == 0) s.externalCall = row.routine;
         s.ok = s.index >= 0 && s.address != nullptr && s.externalCall != nullptr &&
                Extension_Function_GetKind(0) == 0;
         if (!s.ok) std::fprintf(stderr, "bench_extensions: the test library %s did not load\n", kLibrary);

@@ -2,32 +2,16 @@
 # Fails on a built-in registered other than by its own row. A built-in is
 # registered from one row, {script name, argument count, routine, flag}
 # (BuiltinRow, core/registries/function_table.h), kept beside its routine, so
-# that one search for the script name finds the routine. Two older forms are
+# that one search for the script name finds the routine. Older forms are
 # refused: a routine named by a string and looked up at start-up (a literal
 # "F_..." that is no script name in tests/engine/function_table.txt, or a
-# macro that turns a routine's name into a string), and a separate order
-# table of names matched against the families' tables (its row types below).
-# The allowance lists the files still written the old way; it only shrinks.
+# macro that turns a routine's name into a string), a separate order table of
+# names matched against the families' tables, a module's own row type (the
+# retired row types below), and a built-in added by a direct call to
+# Function_Add in place of a row (the function table's own file aside).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-
-allowed=(
-    src/core/registries/function_table.h
-    src/library/motion_builtins.cpp
-    src/library/motion_grid.h
-    src/world/builtins/game_builtin_hooks.h
-    src/world/builtins/game_builtins.cpp
-    src/world/builtins/game_builtins.h
-    src/world/builtins/room_control.cpp
-    src/world/builtins/room_control.h
-    src/world/collision/geometry_tests.cpp
-    src/world/collision/geometry_tests.h
-    src/world/lifecycle/instance_life.cpp
-    src/world/lifecycle/instance_life.h
-    src/world/motion/movement_commands.cpp
-    src/world/motion/movement_commands.h
-)
 
 if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
     files=$(git ls-files -- src games | grep -E '\.(cpp|h)$')
@@ -35,11 +19,10 @@ else
     files=$(find src games -type f \( -name '*.cpp' -o -name '*.h' \))
 fi
 
-# The hits of the files not allowed, "file:line:text".
-allowed_pattern=$(printf '%s:\n' "${allowed[@]}" zzz_no_file)
+# The hits, "file:line:text".
 hits() {
     # shellcheck disable=SC2086
-    grep -nE "$@" $files | grep -vF "$allowed_pattern" || true
+    grep -nE "$@" $files || true
 }
 
 status=0
@@ -59,13 +42,16 @@ if [[ -n "$stringized" ]]; then
     echo "$stringized"
     status=1
 fi
-old_rows=$(hits -w 'LibraryOrderRow|DrawingOrderRow|DrawingHandlerRow|GpuRow|GpuHandlerRow|ResourceOrderRow|GameBuiltinEntry|GameBuiltinRow|LibraryBuiltinRow')
+old_rows=$(hits -w 'LibraryOrderRow|DrawingOrderRow|DrawingHandlerRow|GpuRow|GpuHandlerRow|ResourceOrderRow|GameBuiltinEntry|GameBuiltinRow|CollisionBuiltinRow|LibraryBuiltinRow|ActionRow|ParticleBuiltinRow|BufferBuiltinRow|DsBuiltinRow|AudioBuiltinRow|SPhysicsBuiltin|FileBuiltinRow|NetworkBuiltin|VertexRow|CameraBuiltinRow|PlatformBuiltinRow|SteamBuiltinRow|HookRow')
 if [[ -n "$old_rows" ]]; then
-    echo "order tables matched by name (register rows of BuiltinRow):"
+    echo "retired row types (register rows of BuiltinRow):"
     echo "$old_rows"
     status=1
 fi
-for a in "${allowed[@]}"; do
-    [[ -e "$a" ]] || { echo "allowance names $a, which does not exist: take it out"; status=1; }
-done
+direct=$(hits 'Function_Add\(' | grep -v '^src/core/registries/function_table\.\(cpp\|h\):' | grep '^src/' || true)
+if [[ -n "$direct" ]]; then
+    echo "built-ins added by a direct call (register rows with Function_AddRows):"
+    echo "$direct"
+    status=1
+fi
 exit $status

@@ -140,4 +140,4 @@ BUILTIN(F_DsGridGet_debug);
 BUILTIN(F_DsGridSet_release);
 BUILTIN(F_DsGridGet_release);
 
-std::span<const DsBuiltinRow> DsGrid_Builtins();
+std::span<const BuiltinRow> DsGrid_Builtins();

@@ -446,32 +446,32 @@ BUILTIN(F_DsListSetPre) {
     DS_ResultCopy(result, args[2]);
 }
 
-const DsBuiltinRow kListBuiltins[] = {
-    {"ds_list_create", F_DsListCreate, 0},
-    {"ds_list_destroy", F_DsListDestroy, 1},
-    {"ds_list_clear", F_DsListClear, 1},
-    {"ds_list_copy", F_DsListCopy, 2},
-    {"ds_list_size", F_DsListSize, 1},
-    {"ds_list_empty", F_DsListEmpty, 1},
-    {"ds_list_add", F_DsListAdd, -1},
-    {"ds_list_insert", F_DsListInsert, 3},
-    {"ds_list_replace", F_DsListReplace, 3},
-    {"ds_list_delete", F_DsListDelete, 2},
-    {"ds_list_find_index", F_DsListFindIndex, 2},
-    {"ds_list_find_value", F_DsListFindValue, 2},
-    {"ds_list_mark_as_list", F_DsListMarkAsList, 2},
-    {"ds_list_mark_as_map", F_DsListMarkAsMap, 2},
-    {"ds_list_sort", F_DsListSort, 2},
-    {"ds_list_shuffle", F_DsListShuffle, 1},
-    {"ds_list_write", F_DsListWrite, 1},
-    {"ds_list_read", F_DsListRead, 2},
-    {"ds_list_set", F_DsListSet, 3},
-    {"ds_list_set_post", F_DsListSetPost, 3},
-    {"ds_list_set_pre", F_DsListSetPre, 3},
+const BuiltinRow kListBuiltins[] = {
+    {"ds_list_create", 0, F_DsListCreate, true},
+    {"ds_list_destroy", 1, F_DsListDestroy, true},
+    {"ds_list_clear", 1, F_DsListClear, true},
+    {"ds_list_copy", 2, F_DsListCopy, true},
+    {"ds_list_size", 1, F_DsListSize, true},
+    {"ds_list_empty", 1, F_DsListEmpty, true},
+    {"ds_list_add", -1, F_DsListAdd, true},
+    {"ds_list_insert", 3, F_DsListInsert, true},
+    {"ds_list_replace", 3, F_DsListReplace, true},
+    {"ds_list_delete", 2, F_DsListDelete, true},
+    {"ds_list_find_index", 2, F_DsListFindIndex, true},
+    {"ds_list_find_value", 2, F_DsListFindValue, true},
+    {"ds_list_mark_as_list", 2, F_DsListMarkAsList, true},
+    {"ds_list_mark_as_map", 2, F_DsListMarkAsMap, true},
+    {"ds_list_sort", 2, F_DsListSort, true},
+    {"ds_list_shuffle", 1, F_DsListShuffle, true},
+    {"ds_list_write", 1, F_DsListWrite, true},
+    {"ds_list_read", 2, F_DsListRead, true},
+    {"ds_list_set", 3, F_DsListSet, true},
+    {"ds_list_set_post", 3, F_DsListSetPost, true},
+    {"ds_list_set_pre", 3, F_DsListSetPre, true},
 };
 
 } // namespace
 
-std::span<const DsBuiltinRow> DsList_Builtins() {
+std::span<const BuiltinRow> DsList_Builtins() {
     return kListBuiltins;
 }

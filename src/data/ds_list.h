@@ -107,4 +107,4 @@ void dsListAddString(int list, const char* s);
 // Appends the map's index and marks it as a nested map.
 void dsListAddMap(int list, int map);
 
-std::span<const DsBuiltinRow> DsList_Builtins();
+std::span<const BuiltinRow> DsList_Builtins();

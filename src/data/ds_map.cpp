@@ -919,39 +919,39 @@ BUILTIN(F_DsMapRead) {
     map->ReadFromString(ZQGetString(args, 1), false);
 }
 
-const DsBuiltinRow kMapBuiltins[] = {
-    {"ds_map_create", F_DsMapCreate, 0},
-    {"ds_map_destroy", F_DsMapDestroy, 1},
-    {"ds_map_clear", F_DsMapClear, 1},
-    {"ds_map_copy", F_DsMapCopy, 2},
-    {"ds_map_size", F_DsMapSize, 1},
-    {"ds_map_empty", F_DsMapEmpty, 1},
-    {"ds_map_add", F_DsMapAdd, 3},
-    {"ds_map_set", F_DsMapSet, 3},
-    {"ds_map_set_pre", F_DsMapSetPre, 3},
-    {"ds_map_set_post", F_DsMapSetPost, 3},
-    {"ds_map_add_list", F_DsMapAddList, 3},
-    {"ds_map_add_map", F_DsMapAddMap, 3},
-    {"ds_map_replace", F_DsMapReplace, 3},
-    {"ds_map_replace_list", F_DsMapReplaceList, 3},
-    {"ds_map_replace_map", F_DsMapReplaceMap, 3},
-    {"ds_map_delete", F_DsMapDelete, 2},
-    {"ds_map_exists", F_DsMapExists, 2},
-    {"ds_map_find_value", F_DsMapFindValue, 2},
-    {"ds_map_find_previous", F_DsMapFindPrevious, 2},
-    {"ds_map_find_next", F_DsMapFindNext, 2},
-    {"ds_map_find_first", F_DsMapFindFirst, 1},
-    {"ds_map_find_last", F_DsMapFindLast, 1},
-    {"ds_map_write", F_DsMapWrite, 1},
-    {"ds_map_read", F_DsMapRead, 2},
-    {"ds_map_secure_save", F_DsMapSecureSave, 2},
-    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
-    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
-    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
+const BuiltinRow kMapBuiltins[] = {
+    {"ds_map_create", 0, F_DsMapCreate, true},
+    {"ds_map_destroy", 1, F_DsMapDestroy, true},
+    {"ds_map_clear", 1, F_DsMapClear, true},
+    {"ds_map_copy", 2, F_DsMapCopy, true},
+    {"ds_map_size", 1, F_DsMapSize, true},
+    {"ds_map_empty", 1, F_DsMapEmpty, true},
+    {"ds_map_add", 3, F_DsMapAdd, true},
+    {"ds_map_set", 3, F_DsMapSet, true},
+    {"ds_map_set_pre", 3, F_DsMapSetPre, true},
+    {"ds_map_set_post", 3, F_DsMapSetPost, true},
+    {"ds_map_add_list", 3, F_DsMapAddList, true},
+    {"ds_map_add_map", 3, F_DsMapAddMap, true},
+    {"ds_map_replace", 3, F_DsMapReplace, true},
+    {"ds_map_replace_list", 3, F_DsMapReplaceList, true},
+    {"ds_map_replace_map", 3, F_DsMapReplaceMap, true},
+    {"ds_map_delete", 2, F_DsMapDelete, true},
+    {"ds_map_exists", 2, F_DsMapExists, true},
+    {"ds_map_find_value", 2, F_DsMapFindValue, true},
+    {"ds_map_find_previous", 2, F_DsMapFindPrevious, true},
+    {"ds_map_find_next", 2, F_DsMapFindNext, true},
+    {"ds_map_find_first", 1, F_DsMapFindFirst, true},
+    {"ds_map_find_last", 1, F_DsMapFindLast, true},
+    {"ds_map_write", 1, F_DsMapWrite, true},
+    {"ds_map_read", 2, F_DsMapRead, true},
+    {"ds_map_secure_save", 2, F_DsMapSecureSave, true},
+    {"ds_map_secure_load", 1, F_DsMapSecureLoad, true},
+    {"ds_map_secure_load_buffer", 1, F_DsMapSecureLoadBuffer, true},
+    {"ds_map_secure_save_buffer", 2, F_DsMapSecureSaveBuffer, true},
 };
 
 } // namespace
 
-std::span<const DsBuiltinRow> DsMap_Builtins() {
+std::span<const BuiltinRow> DsMap_Builtins() {
     return kMapBuiltins;
 }

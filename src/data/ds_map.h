@@ -221,7 +221,7 @@ bool F_DsMapAdd_Internal(int map, double key, const char* value);
 struct ZQRValue;
 bool ZQVTL_ds_map_add(int map, const ZQRValue& key, const ZQRValue& value);
 
-std::span<const DsBuiltinRow> DsMap_Builtins();
+std::span<const BuiltinRow> DsMap_Builtins();
 
 // The secure map file built-ins (ds_map_secure_save, ds_map_secure_load,
 // ds_map_secure_load_buffer, ds_map_secure_save_buffer), registered with the

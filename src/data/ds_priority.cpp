@@ -264,27 +264,27 @@ BUILTIN(F_DsPriorityRead) {
     queue->ReadFromString(text, argc > 2 && ZQGetBool(args, 2));
 }
 
-const DsBuiltinRow kPriorityBuiltins[] = {
-    {"ds_priority_create", F_DsPriorityCreate, 0},
-    {"ds_priority_destroy", F_DsPriorityDestroy, 1},
-    {"ds_priority_clear", F_DsPriorityClear, 1},
-    {"ds_priority_copy", F_DsPriorityCopy, 2},
-    {"ds_priority_size", F_DsPrioritySize, 1},
-    {"ds_priority_empty", F_DsPriorityEmpty, 1},
-    {"ds_priority_add", F_DsPriorityAdd, 3},
-    {"ds_priority_change_priority", F_DsPriorityChangePriority, 3},
-    {"ds_priority_find_priority", F_DsPriorityFindPriority, 2},
-    {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2},
-    {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1},
-    {"ds_priority_find_min", F_DsPriorityFindMin, 1},
-    {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
-    {"ds_priority_find_max", F_DsPriorityFindMax, 1},
-    {"ds_priority_write", F_DsPriorityWrite, 1},
-    {"ds_priority_read", F_DsPriorityRead, 2},
+const BuiltinRow kPriorityBuiltins[] = {
+    {"ds_priority_create", 0, F_DsPriorityCreate, true},
+    {"ds_priority_destroy", 1, F_DsPriorityDestroy, true},
+    {"ds_priority_clear", 1, F_DsPriorityClear, true},
+    {"ds_priority_copy", 2, F_DsPriorityCopy, true},
+    {"ds_priority_size", 1, F_DsPrioritySize, true},
+    {"ds_priority_empty", 1, F_DsPriorityEmpty, true},
+    {"ds_priority_add", 3, F_DsPriorityAdd, true},
+    {"ds_priority_change_priority", 3, F_DsPriorityChangePriority, true},
+    {"ds_priority_find_priority", 2, F_DsPriorityFindPriority, true},
+    {"ds_priority_delete_value", 2, F_DsPriorityDeleteValue, true},
+    {"ds_priority_delete_min", 1, F_DsPriorityDeleteMin, true},
+    {"ds_priority_find_min", 1, F_DsPriorityFindMin, true},
+    {"ds_priority_delete_max", 1, F_DsPriorityDeleteMax, true},
+    {"ds_priority_find_max", 1, F_DsPriorityFindMax, true},
+    {"ds_priority_write", 1, F_DsPriorityWrite, true},
+    {"ds_priority_read", 2, F_DsPriorityRead, true},
 };
 
 } // namespace
 
-std::span<const DsBuiltinRow> DsPriority_Builtins() {
+std::span<const BuiltinRow> DsPriority_Builtins() {
     return kPriorityBuiltins;
 }

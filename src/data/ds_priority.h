@@ -63,4 +63,4 @@ private:
     DsStorage m_priorities;
 };
 
-std::span<const DsBuiltinRow> DsPriority_Builtins();
+std::span<const BuiltinRow> DsPriority_Builtins();

@@ -190,13 +190,13 @@ BUILTIN(F_DsQueueRead) {
     queue->ReadFromString(text, argc > 2 && ZQGetInt32(args, 2) > 0);
 }
 
-const DsBuiltinRow kQueueBuiltins[] = {
-    {"ds_queue_create", F_DsQueueCreate, 0},    {"ds_queue_destroy", F_DsQueueDestroy, 1},
-    {"ds_queue_clear", F_DsQueueClear, 1},      {"ds_queue_copy", F_DsQueueCopy, 2},
-    {"ds_queue_size", F_DsQueueSize, 1},        {"ds_queue_empty", F_DsQueueEmpty, 1},
-    {"ds_queue_enqueue", F_DsQueueEnqueue, -1}, {"ds_queue_dequeue", F_DsQueueDequeue, 1},
-    {"ds_queue_head", F_DsQueueHead, 1},        {"ds_queue_tail", F_DsQueueTail, 1},
-    {"ds_queue_write", F_DsQueueWrite, 1},      {"ds_queue_read", F_DsQueueRead, 2},
+const BuiltinRow kQueueBuiltins[] = {
+    {"ds_queue_create", 0, F_DsQueueCreate, true},    {"ds_queue_destroy", 1, F_DsQueueDestroy, true},
+    {"ds_queue_clear", 1, F_DsQueueClear, true},      {"ds_queue_copy", 2, F_DsQueueCopy, true},
+    {"ds_queue_size", 1, F_DsQueueSize, true},        {"ds_queue_empty", 1, F_DsQueueEmpty, true},
+    {"ds_queue_enqueue", -1, F_DsQueueEnqueue, true}, {"ds_queue_dequeue", 1, F_DsQueueDequeue, true},
+    {"ds_queue_head", 1, F_DsQueueHead, true},        {"ds_queue_tail", 1, F_DsQueueTail, true},
+    {"ds_queue_write", 1, F_DsQueueWrite, true},      {"ds_queue_read", 2, F_DsQueueRead, true},
 };
 
 // Calls a queue built-in as scripts do, for the helpers below.
@@ -206,7 +206,7 @@ void CallQueueBuiltin(TRoutine routine, RValue& result, RValue* args, int argc) 
 
 } // namespace
 
-std::span<const DsBuiltinRow> DsQueue_Builtins() {
+std::span<const BuiltinRow> DsQueue_Builtins() {
     return kQueueBuiltins;
 }
 

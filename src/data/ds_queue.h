@@ -67,4 +67,4 @@ void DsQueueDequeue(int queue, RValue& out);
 int DsQueueSize(int queue);
 void DsQueueClear(int queue);
 
-std::span<const DsBuiltinRow> DsQueue_Builtins();
+std::span<const BuiltinRow> DsQueue_Builtins();

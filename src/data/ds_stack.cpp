@@ -190,17 +190,17 @@ BUILTIN(F_DsStackRead) {
     stack->ReadFromString(text, argc > 2 && ZQGetInt32(args, 2) > 0);
 }
 
-const DsBuiltinRow kStackBuiltins[] = {
-    {"ds_stack_create", F_DsStackCreate, 0}, {"ds_stack_destroy", F_DsStackDestroy, 1},
-    {"ds_stack_clear", F_DsStackClear, 1},   {"ds_stack_copy", F_DsStackCopy, 2},
-    {"ds_stack_size", F_DsStackSize, 1},     {"ds_stack_empty", F_DsStackEmpty, 1},
-    {"ds_stack_push", F_DsStackPush, -1},    {"ds_stack_pop", F_DsStackPop, 1},
-    {"ds_stack_top", F_DsStackTop, 1},       {"ds_stack_write", F_DsStackWrite, 1},
-    {"ds_stack_read", F_DsStackRead, 2},
+const BuiltinRow kStackBuiltins[] = {
+    {"ds_stack_create", 0, F_DsStackCreate, true}, {"ds_stack_destroy", 1, F_DsStackDestroy, true},
+    {"ds_stack_clear", 1, F_DsStackClear, true},   {"ds_stack_copy", 2, F_DsStackCopy, true},
+    {"ds_stack_size", 1, F_DsStackSize, true},     {"ds_stack_empty", 1, F_DsStackEmpty, true},
+    {"ds_stack_push", -1, F_DsStackPush, true},    {"ds_stack_pop", 1, F_DsStackPop, true},
+    {"ds_stack_top", 1, F_DsStackTop, true},       {"ds_stack_write", 1, F_DsStackWrite, true},
+    {"ds_stack_read", 2, F_DsStackRead, true},
 };
 
 } // namespace
 
-std::span<const DsBuiltinRow> DsStack_Builtins() {
+std::span<const BuiltinRow> DsStack_Builtins() {
     return kStackBuiltins;
 }

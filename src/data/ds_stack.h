@@ -52,4 +52,4 @@ void ZQVTL_ds_stack_push(int argc, ZQRValue** args);
 // null for an empty or missing stack.
 RValue* ZQVTL_ds_stack_pop(int stack);
 
-std::span<const DsBuiltinRow> DsStack_Builtins();
+std::span<const BuiltinRow> DsStack_Builtins();

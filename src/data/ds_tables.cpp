@@ -368,25 +368,21 @@ BUILTIN(F_DsExists) {
     DS_ResultReal(result, exists ? 1.0 : 0.0);
 }
 
-const DsBuiltinRow kSharedBuiltins[] = {
-    {"ds_set_precision", F_DsSetPrecision, 1},
-    {"ds_exists", F_DsExists, 2},
+const BuiltinRow kSharedBuiltins[] = {
+    {"ds_set_precision", 1, F_DsSetPrecision, true},
+    {"ds_exists", 2, F_DsExists, true},
 };
-
-void Register(std::span<const DsBuiltinRow> rows) {
-    for (const DsBuiltinRow& row : rows) Function_Add(row.name, row.routine, row.argc, true);
-}
 
 } // namespace
 
 void InitDataStructuresFunctions() {
-    Register(kSharedBuiltins);
-    Register(DsStack_Builtins());
-    Register(DsQueue_Builtins());
-    Register(DsList_Builtins());
-    Register(DsMap_Builtins());
-    Register(DsPriority_Builtins());
-    Register(DsGrid_Builtins());
+    Function_AddRows(kSharedBuiltins);
+    Function_AddRows(DsStack_Builtins());
+    Function_AddRows(DsQueue_Builtins());
+    Function_AddRows(DsList_Builtins());
+    Function_AddRows(DsMap_Builtins());
+    Function_AddRows(DsPriority_Builtins());
+    Function_AddRows(DsGrid_Builtins());
 }
 
 void Setup_SetupDataStructureFunctions(bool debug) {

@@ -302,13 +302,6 @@ void DoOperation(int op, RValue* target, const RValue* operand);
 // ---------------------------------------------------------------------------
 // Registration.
 
-// One row of a registration table: the built-in as scripts name it.
-struct DsBuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
 // Registers the 130 data-structure built-ins in their fixed order.
 void InitDataStructuresFunctions();
 // Chooses the debug (checked, reporting) or release (checked, silent)

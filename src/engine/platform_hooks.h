@@ -1,10 +1,15 @@
 // What the engine asks of the platform shell above it: the registrars of the
-// platform's built-ins, its settings from "options.ini", the window's cursor,
+// platform's built-ins and the rows of those among the library's
+// (engine/misc_builtins.cpp), its settings from "options.ini", the window's cursor,
 // the virtual keys and gamepads, the vertical blank, and the per-step and
 // end-of-game services. The platform fills these before the game starts
 // (Platform_InstallEngineHooks); unset, each answers as a platform without
 // that service: nothing registered, nothing done, no vertical blank.
 #pragma once
+
+#include <span>
+
+#include "core/registries/function_table.h"
 
 class IniFile;
 
@@ -16,6 +21,9 @@ struct PlatformHooks {
     void (*initPushFunctions)() = nullptr;
     void (*initTarvoFunctions)() = nullptr;
     void (*initMetroFunctions)() = nullptr;
+    // The window, priority, title and clipboard built-ins, in the order of
+    // their ids; unset, none.
+    std::span<const BuiltinRow> (*windowBuiltins)() = nullptr;
     // Hands "options.ini" to the platform's input settings.
     void (*setup)(IniFile* ini) = nullptr;
     // The application's display name, copyright and allowed orientations.
@@ -64,6 +72,9 @@ inline void InitTarvoFunctions() {
 }
 inline void InitMetroFunctions() {
     if (g_platformHooks.initMetroFunctions) g_platformHooks.initMetroFunctions();
+}
+inline std::span<const BuiltinRow> Platform_WindowBuiltins() {
+    return g_platformHooks.windowBuiltins ? g_platformHooks.windowBuiltins() : std::span<const BuiltinRow>{};
 }
 inline void IO_Setup(IniFile* ini) {
     if (g_platformHooks.setup) g_platformHooks.setup(ini);

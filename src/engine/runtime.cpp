@@ -370,10 +370,8 @@ void Runtime_InstallHooks() {
     Library_InstallMotionPlanningHooks();
     Library_InstallGestureHooks();
     // The built-ins the library registers for io and the interpreter.
-    Extension_InstallBuiltinFamilyHooks();
     Extension_InstallFunctionTableHooks();
     Extension_RegisterChunkLoaders();
-    VM_InstallBuiltinFamilyHooks();
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();

@@ -30,6 +30,7 @@
 #include "data/ds_tables.h"
 #include "engine/game_prepare.h"
 #include "engine/main_loop.h"
+#include "engine/misc_builtins.h"
 #include "engine/platform_hooks.h"
 #include "engine/room_transitions.h"
 #include "engine/runtime.h"

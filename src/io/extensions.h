@@ -7,6 +7,10 @@
 // through the function id 500000 + n (core/registries/function_table.h).
 #pragma once
 
+#include <span>
+
+#include "core/registries/function_table.h"
+
 struct RValue;
 class CExtensionPackage;
 
@@ -42,8 +46,7 @@ CExtensionPackage* Extension_Package(int index);
 void Extension_RegisterChunkLoaders();
 // The function table's seams to the extensions (g_FunctionTableHooks).
 void Extension_InstallFunctionTableHooks();
-// Gives the library's registration the handlers of the external_* built-ins
-// (library/builtin_family_hooks.h).
-void Extension_InstallBuiltinFamilyHooks();
+// The 21 external_* built-ins in the order of their ids.
+std::span<const BuiltinRow> External_Builtins();
 // A fresh start: no packages, no tables, every native library closed.
 void Extension_Reset();

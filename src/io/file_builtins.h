@@ -19,16 +19,8 @@ void FINALIZE_Function_File();
 // Every table back to empty without writing anything (tests, a fresh start).
 void FileBuiltins_Reset();
 
-// One row of the registration table: the name scripts call, the routine,
-// the argument count and the registration flag.
-struct FileBuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    bool flag;
-};
 // The 73 rows, in registration order.
-std::span<const FileBuiltinRow> File_Builtins();
+std::span<const BuiltinRow> File_Builtins();
 
 // A number in a text of 1 to 63 bytes, with "," read as the decimal point;
 // 0 for a missing, empty or longer text.

@@ -401,7 +401,7 @@ BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer) {
 // ---------------------------------------------------------------------------
 // [SECTION] registration order
 
-const BufferBuiltinRow kBufferOrder[] = {
+const BuiltinRow kBufferOrder[] = {
     {"buffer_create", 3, F_BUFFER_Create},
     {"buffer_delete", 1, F_BUFFER_Delete},
     {"buffer_write", 3, F_BUFFER_Write},
@@ -444,12 +444,12 @@ static_assert(std::size(kBufferOrder) == 37, "InitBufferFunctions registers 37 b
 
 } // namespace
 
-std::span<const BufferBuiltinRow> BufferFunctions_Order() {
+std::span<const BuiltinRow> BufferFunctions_Order() {
     return kBufferOrder;
 }
 
 void InitBufferFunctions() {
-    for (const BufferBuiltinRow& row : kBufferOrder) Function_Add(row.name, row.routine, row.argc, false);
+    Function_AddRows(kBufferOrder);
 }
 
 int ZQVTL_BUFFER_Write(int buffer, int type, const ZQRValue& value) {

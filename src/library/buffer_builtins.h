@@ -8,13 +8,7 @@
 
 #include "core/registries/function_table.h"
 
-struct BufferBuiltinRow {
-    const char* name;
-    int argc;
-    TRoutine routine;
-};
-
-std::span<const BufferBuiltinRow> BufferFunctions_Order();
+std::span<const BuiltinRow> BufferFunctions_Order();
 
 // What buffer_write does, for compiled code: the buffer's Write result, or -1
 // (reported as "Illegal Buffer Index") when the index names no buffer.

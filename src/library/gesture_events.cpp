@@ -9,6 +9,7 @@
 // still pending. Events and their maps live until the start of the next
 // gesture pass, so scripts reading event_data see the map for the whole
 // dispatch.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -119,7 +120,7 @@ struct Threshold {
     bool* flag;
 };
 
-const Threshold kThresholds[] = {
+constexpr Threshold kThresholds[] = {
     {"gesture_drag_time", "gesture_get_drag_time", &g_GestureDragTriggerTime, nullptr, nullptr},
     {"gesture_drag_distance", "gesture_get_drag_distance", nullptr, &g_GestureDragTriggerDistance, nullptr},
     {"gesture_flick_speed", "gesture_get_flick_speed", nullptr, &g_GestureFlickTriggerSpeed, nullptr},
@@ -174,17 +175,19 @@ BUILTIN(F_GestureGet) {
         ZQSetResultReal(result, *t.flag ? 1 : 0);
 }
 
-// Every setter in the table's order, then every getter.
+// The rows of the thresholds' built-ins, named by kThresholds: every setter
+// in the table's order, then every getter.
 template <size_t... N>
-void AddAll(std::index_sequence<N...>) {
-    (Function_Add(kThresholds[N].set, F_GestureSet<N>, 1, false), ...);
-    (Function_Add(kThresholds[N].get, F_GestureGet<N>, 0, false), ...);
+constexpr std::array<BuiltinRow, 2 * sizeof...(N)> ThresholdRows(std::index_sequence<N...>) {
+    return {{BuiltinRow{kThresholds[N].set, 1, F_GestureSet<N>}...,
+             BuiltinRow{kThresholds[N].get, 0, F_GestureGet<N>}...}};
 }
+constexpr auto kGestureBuiltins = ThresholdRows(std::make_index_sequence<kThresholdCount>());
 
 } // namespace
 
 void AddGestureFunctions() {
-    AddAll(std::make_index_sequence<kThresholdCount>());
+    Function_AddRows(kGestureBuiltins);
 }
 
 // ---------------------------------------------------------------------------

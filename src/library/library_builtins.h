@@ -18,15 +18,11 @@ std::span<const BuiltinRow> ArrayBuiltins(); // type tests and arrays
 std::span<const BuiltinRow> RandomBuiltins();
 std::span<const BuiltinRow> EventBuiltins(); // events, debug, alarms, variables
 std::span<const BuiltinRow> DateBuiltins();  // dates and game speed
-// Built-ins of modules above the library that it registers for (native
-// extensions, the platform window, clipboard and priority, the interpreter's
-// call stack) come through library/builtin_family_hooks.h.
+// The events and dates families interleave with the built-ins of modules
+// above the library; their order is stated in engine/misc_builtins.cpp.
 
-// How the families interleave: the registration orders, every row included
-// (the external-call rows too, which InitMiscFunctions passes over when
-// g_SteamWorkshop is set).
+// How the maths families interleave: the registration order.
 std::vector<BuiltinRun> MathFunctions_Runs();
-std::vector<BuiltinRun> MiscFunctions_Runs(bool withExternal);
 
 // The routine of a script name (first family that has it), or null: how
 // tests and benchmarks call a built-in without registering.
@@ -34,7 +30,6 @@ TRoutine LibraryBuiltin_Find(const char* name);
 
 // Registrars the start sequence calls right after the header.
 void InitMathFunctions();
-void InitMiscFunctions();
 void InitGraphicFunctions();
 // The 37 buffer built-ins (library/buffer_builtins.h).
 void InitBufferFunctions();

@@ -134,33 +134,33 @@ BUILTIN(F_MpPotentialPathObject) {
                                   ZQGetFloat(args, 4), ZQGetInt32(args, 5), true));
 }
 
-const GameBuiltinRow kMotionPlanning[] = {
-    {"mp_linear_step", F_MpLinearStep},
-    {"mp_linear_path", F_MpLinearPath},
-    {"mp_linear_step_object", F_MpLinearStepObject},
-    {"mp_linear_path_object", F_MpLinearPathObject},
-    {"mp_potential_settings", F_MpPotentialSettings},
-    {"mp_potential_step", F_MpPotentialStep},
-    {"mp_potential_path", F_MpPotentialPath},
-    {"mp_potential_step_object", F_MpPotentialStepObject},
-    {"mp_potential_path_object", F_MpPotentialPathObject},
-    {"mp_grid_create", F_MpGridCreate},
-    {"mp_grid_destroy", F_MpGridDestroy},
-    {"mp_grid_clear_all", F_MpGridClearAll},
-    {"mp_grid_clear_cell", F_MpGridClearCell},
-    {"mp_grid_clear_rectangle", F_MpGridClearRectangle},
-    {"mp_grid_add_cell", F_MpGridAddCell},
-    {"mp_grid_get_cell", F_MpGridGetCell},
-    {"mp_grid_add_rectangle", F_MpGridAddRectangle},
-    {"mp_grid_add_instances", F_MpGridAddInstances},
-    {"mp_grid_path", F_MpGridPath},
-    {"mp_grid_draw", F_MpGridDraw},
-    {"mp_grid_to_ds_grid", F_MpGridToDsGrid},
+const BuiltinRow kMotionPlanning[] = {
+    {"mp_linear_step", 4, F_MpLinearStep},
+    {"mp_linear_path", 5, F_MpLinearPath, true},
+    {"mp_linear_step_object", 4, F_MpLinearStepObject},
+    {"mp_linear_path_object", 5, F_MpLinearPathObject, true},
+    {"mp_potential_settings", 4, F_MpPotentialSettings},
+    {"mp_potential_step", 4, F_MpPotentialStep},
+    {"mp_potential_path", 6, F_MpPotentialPath, true},
+    {"mp_potential_step_object", 4, F_MpPotentialStepObject},
+    {"mp_potential_path_object", 6, F_MpPotentialPathObject, true},
+    {"mp_grid_create", 6, F_MpGridCreate, true},
+    {"mp_grid_destroy", 1, F_MpGridDestroy, true},
+    {"mp_grid_clear_all", 1, F_MpGridClearAll, true},
+    {"mp_grid_clear_cell", 3, F_MpGridClearCell, true},
+    {"mp_grid_clear_rectangle", 5, F_MpGridClearRectangle, true},
+    {"mp_grid_add_cell", 3, F_MpGridAddCell, true},
+    {"mp_grid_get_cell", 3, F_MpGridGetCell, true},
+    {"mp_grid_add_rectangle", 5, F_MpGridAddRectangle, true},
+    {"mp_grid_add_instances", 3, F_MpGridAddInstances, true},
+    {"mp_grid_path", 7, F_MpGridPath, true},
+    {"mp_grid_draw", 1, F_MpGridDraw, true},
+    {"mp_grid_to_ds_grid", 2, F_MpGridToDsGrid, true},
 };
 
 } // namespace
 
-std::span<const GameBuiltinRow> MotionPlanning_Rows() {
+std::span<const BuiltinRow> MotionPlanning_Rows() {
     return kMotionPlanning;
 }
 

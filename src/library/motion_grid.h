@@ -8,7 +8,7 @@
 
 class CInstance;
 class CPath;
-struct GameBuiltinRow;
+struct BuiltinRow;
 
 // ---- grids (motion_grid.cpp). Handles index the grid table; a bad handle
 // makes each do nothing and answer its failure value.
@@ -41,5 +41,5 @@ float DiffDir(float a, float b);
 // Back to the settings a run starts with.
 void Motion_Potential_Reset();
 
-// The 21 mp_* built-ins in their registration order (motion_builtins.cpp).
-std::span<const GameBuiltinRow> MotionPlanning_Rows();
+// The 21 mp_* built-ins in the order of their ids (motion_builtins.cpp).
+std::span<const BuiltinRow> MotionPlanning_Rows();

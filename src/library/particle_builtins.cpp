@@ -223,7 +223,7 @@ BUILTIN(F_EffectClear) {
 // ---------------------------------------------------------------------------
 // [SECTION] registration order
 
-const ParticleBuiltinRow kParticleOrder[] = {
+const BuiltinRow kParticleOrder[] = {
     {"part_type_create", 0, F_PartTypeCreate},
     {"part_type_destroy", 1, F_PartTypeDestroy},
     {"part_type_exists", 1, F_PartTypeExists},
@@ -293,10 +293,10 @@ static_assert(std::size(kParticleOrder) == 64, "InitParticlesFunctions registers
 
 } // namespace
 
-std::span<const ParticleBuiltinRow> ParticleFunctions_Order() {
+std::span<const BuiltinRow> ParticleFunctions_Order() {
     return kParticleOrder;
 }
 
 void InitParticlesFunctions() {
-    for (const ParticleBuiltinRow& row : kParticleOrder) Function_Add(row.name, row.routine, row.argc, false);
+    Function_AddRows(kParticleOrder);
 }

@@ -6,12 +6,6 @@
 
 #include "core/registries/function_table.h"
 
-struct ParticleBuiltinRow {
-    const char* name;
-    int argc;
-    TRoutine routine;
-};
-
-std::span<const ParticleBuiltinRow> ParticleFunctions_Order();
+std::span<const BuiltinRow> ParticleFunctions_Order();
 // Registers the 64 rows.
 void InitParticlesFunctions();

@@ -509,39 +509,38 @@ BUILTIN(F_GamepadSetColour) {
 
 namespace {
 
-constexpr PlatformBuiltinRow kGamepadRows[] = {
-    {"gamepad_is_supported", F_GamepadIsSupported, 0, true},
-    {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0, true},
-    {"gamepad_is_connected", F_GamepadIsConnected, 1, true},
-    {"gamepad_get_description", F_GamepadGetDescription, 1, true},
-    {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1, true},
-    {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2, true},
-    {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1, true},
-    {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2, true},
-    {"gamepad_button_count", F_GamepadButtonCount, 1, true},
-    {"gamepad_button_check", F_GamepadButtonCheck, 2, true},
-    {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2, true},
-    {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2, true},
-    {"gamepad_button_value", F_GamepadButtonValue, 2, true},
-    {"gamepad_axis_count", F_GamepadAxisCount, 1, true},
-    {"gamepad_axis_value", F_GamepadAxisValue, 2, true},
-    {"gamepad_set_vibration", F_GamepadSetVibration, 3, true},
-    {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1, true},
-    {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1, true},
-    {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0, true},
-    {"gamepad_set_color", F_GamepadSetColour, 2, true},
-    {"gamepad_set_colour", F_GamepadSetColour, 2, true},
+const BuiltinRow kGamepadRows[] = {
+    {"gamepad_is_supported", 0, F_GamepadIsSupported, true},
+    {"gamepad_get_device_count", 0, F_GamepadGetDeviceCount, true},
+    {"gamepad_is_connected", 1, F_GamepadIsConnected, true},
+    {"gamepad_get_description", 1, F_GamepadGetDescription, true},
+    {"gamepad_get_button_threshold", 1, F_GamepadGetButtonThreshold, true},
+    {"gamepad_set_button_threshold", 2, F_GamepadSetButtonThreshold, true},
+    {"gamepad_get_axis_deadzone", 1, F_GamepadGetAxisDeadzone, true},
+    {"gamepad_set_axis_deadzone", 2, F_GamepadSetAxisDeadzone, true},
+    {"gamepad_button_count", 1, F_GamepadButtonCount, true},
+    {"gamepad_button_check", 2, F_GamepadButtonCheck, true},
+    {"gamepad_button_check_pressed", 2, F_GamepadButtonCheckPressed, true},
+    {"gamepad_button_check_released", 2, F_GamepadButtonCheckReleased, true},
+    {"gamepad_button_value", 2, F_GamepadButtonValue, true},
+    {"gamepad_axis_count", 1, F_GamepadAxisCount, true},
+    {"gamepad_axis_value", 2, F_GamepadAxisValue, true},
+    {"gamepad_set_vibration", 3, F_GamepadSetVibration, true},
+    {"gamepad_add_hardware_mapping_from_string", 1, F_GamepadAddHardwareMappingFromString, true},
+    {"gamepad_add_hardware_mapping_from_file", 1, F_GamepadAddHardwareMappingFromFile, true},
+    {"gamepad_get_hardware_mappings", 0, F_GamepadGetHardwareMappings, true},
+    {"gamepad_set_color", 2, F_GamepadSetColour, true},
+    {"gamepad_set_colour", 2, F_GamepadSetColour, true},
 };
 
 } // namespace
 
-std::span<const PlatformBuiltinRow> GamepadBuiltinRows() {
+std::span<const BuiltinRow> GamepadBuiltinRows() {
     return kGamepadRows;
 }
 
 void Platform_InitGamepadFunctions() {
-    for (const PlatformBuiltinRow& row : kGamepadRows)
-        Function_Add(row.name, row.routine, row.argc, row.flag);
+    Function_AddRows(kGamepadRows);
     // SDL's database is read once its controller subsystem is open.
     if (!s_sdlOpened) {
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)

@@ -93,7 +93,7 @@ bool Gamepad_HandleEvent(const SDL_Event& e);
 // Registers the 21 built-ins, loads the mapping database and opens the
 // devices (the engine's start-up hook).
 void Platform_InitGamepadFunctions();
-std::span<const PlatformBuiltinRow> GamepadBuiltinRows();
+std::span<const BuiltinRow> GamepadBuiltinRows();
 // Pads and mappings gone, SDL's controller subsystem shut (tests).
 void Gamepads_Reset();
 

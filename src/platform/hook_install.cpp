@@ -51,6 +51,7 @@ void Platform_InstallEngineHooks() {
     hooks.initPushFunctions = Platform_InitPushFunctions;
     hooks.initTarvoFunctions = Platform_InitTarvoFunctions;
     hooks.initMetroFunctions = Platform_InitMetroFunctions;
+    hooks.windowBuiltins = Window_Builtins;
     hooks.propagateGameName = Platform_PropagateGameName;
     hooks.propagateCopyright = Platform_PropagateCopyright;
     hooks.setup = VirtualKeys_Setup;
@@ -89,7 +90,6 @@ void Platform_InstallHooks() {
     Platform_InstallEngineHooks();
     Platform_InstallInputHooks();
     Platform_InstallEventHooks();
-    Platform_InstallBuiltinFamilyHooks();
     Platform_InstallWindowHooks();
     Platform_InstallDisplayHooks();
     Platform_InstallDialogHooks();

@@ -22,15 +22,6 @@ class Mutex;
 // made by Platform_InitTarvoFunctions.
 extern Mutex* g_pVTPCallbackMutex;
 
-// One registration: the name scripts call, the routine, the argument count
-// (-1 any number) and the registration flag.
-struct PlatformBuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    bool flag;
-};
-
 // The rows of each registrar, in registration order.
 // The registrars (the engine calls them through its platform hooks), the
 // per-step servicing and the end of the game's services.
@@ -40,9 +31,9 @@ void Platform_InitMetroFunctions();
 void Platform_UpdateTarvoFunctions();
 void Platform_QuitTarvoFunctions();
 
-std::span<const PlatformBuiltinRow> TarvoBuiltinRows();
-std::span<const PlatformBuiltinRow> PushBuiltinRows();
-std::span<const PlatformBuiltinRow> MetroBuiltinRows();
+std::span<const BuiltinRow> TarvoBuiltinRows();
+std::span<const BuiltinRow> PushBuiltinRows();
+std::span<const BuiltinRow> MetroBuiltinRows();
 
 // Routines built with their services (os_info.cpp, gui_builtins.cpp,
 // virtual_key_builtins.cpp, callbacks.cpp, urls.cpp, hash_builtins.cpp).

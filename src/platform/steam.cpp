@@ -172,124 +172,103 @@ BUILTIN(F_Steam_OffText) {
 }
 BUILTIN(F_Steam_OffUnchanged) {}
 
-constexpr SteamOffValue kMinusOne = SteamOffValue::MinusOne;
-constexpr SteamOffValue kZero = SteamOffValue::Zero;
-constexpr SteamOffValue kHandle = SteamOffValue::MinusOneHandle;
-constexpr SteamOffValue kText = SteamOffValue::EmptyText;
-constexpr SteamOffValue kUnchanged = SteamOffValue::Unchanged;
-
-constexpr TRoutine OffRoutine(SteamOffValue off) {
-    switch (off) {
-        case SteamOffValue::MinusOne: return F_Steam_OffMinusOne;
-        case SteamOffValue::Zero: return F_Steam_OffZero;
-        case SteamOffValue::MinusOneHandle: return F_Steam_OffHandle;
-        case SteamOffValue::EmptyText: return F_Steam_OffText;
-        case SteamOffValue::Unchanged: return F_Steam_OffUnchanged;
-    }
-    return F_Steam_OffUnchanged;
-}
-
-#define ZQ_STEAM_ROW(name, argc, off)                                                                        \
-    { name, OffRoutine(off), argc, off }
-
 // In registration order: overlay, user and apps; statistics, achievements
 // and leaderboards; cloud files and screenshots; workshop items.
-const SteamBuiltinRow kSteamRows[] = {
-    {"steam_initialised", F_Steam_Initialised, 0, kZero},
-    ZQ_STEAM_ROW("steam_activate_overlay", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_is_overlay_enabled", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_is_overlay_activated", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_persona_name", 0, kText),
-    ZQ_STEAM_ROW("steam_get_user_persona_name", 1, kZero),
-    ZQ_STEAM_ROW("steam_activate_overlay_browser", 1, kZero),
-    ZQ_STEAM_ROW("steam_activate_overlay_user", 2, kZero),
-    ZQ_STEAM_ROW("steam_activate_overlay_store", 1, kZero),
-    ZQ_STEAM_ROW("steam_is_user_logged_on", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_user_steam_id", 0, kHandle),
-    ZQ_STEAM_ROW("steam_get_user_account_id", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_app_id", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_current_game_language", 1, kText),
-    ZQ_STEAM_ROW("steam_available_languages", 1, kText),
+const BuiltinRow kSteamRows[] = {
+    {"steam_initialised", 0, F_Steam_Initialised},
+    {"steam_activate_overlay", 1, F_Steam_OffMinusOne},
+    {"steam_is_overlay_enabled", 0, F_Steam_OffMinusOne},
+    {"steam_is_overlay_activated", 0, F_Steam_OffMinusOne},
+    {"steam_get_persona_name", 0, F_Steam_OffText},
+    {"steam_get_user_persona_name", 1, F_Steam_OffZero},
+    {"steam_activate_overlay_browser", 1, F_Steam_OffZero},
+    {"steam_activate_overlay_user", 2, F_Steam_OffZero},
+    {"steam_activate_overlay_store", 1, F_Steam_OffZero},
+    {"steam_is_user_logged_on", 0, F_Steam_OffMinusOne},
+    {"steam_get_user_steam_id", 0, F_Steam_OffHandle},
+    {"steam_get_user_account_id", 0, F_Steam_OffMinusOne},
+    {"steam_get_app_id", 0, F_Steam_OffMinusOne},
+    {"steam_current_game_language", 1, F_Steam_OffText},
+    {"steam_available_languages", 1, F_Steam_OffText},
 
-    ZQ_STEAM_ROW("steam_set_achievement", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_achievement", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_clear_achievement", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_set_stat_int", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_set_stat_float", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_set_stat_avg_rate", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_stat_int", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_stat_float", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_stat_avg_rate", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_reset_all_stats", 0, kUnchanged),
-    ZQ_STEAM_ROW("steam_reset_all_stats_achievements", 0, kUnchanged),
-    ZQ_STEAM_ROW("steam_stats_ready", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_create_leaderboard", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_upload_score", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_upload_score_ext", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_upload_score_buffer", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_upload_score_buffer_ext", 4, kMinusOne),
-    ZQ_STEAM_ROW("steam_download_scores", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_download_scores_around_user", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_download_friends_scores", 1, kMinusOne),
+    {"steam_set_achievement", 1, F_Steam_OffMinusOne},
+    {"steam_get_achievement", 1, F_Steam_OffMinusOne},
+    {"steam_clear_achievement", 1, F_Steam_OffMinusOne},
+    {"steam_set_stat_int", 2, F_Steam_OffMinusOne},
+    {"steam_set_stat_float", 2, F_Steam_OffMinusOne},
+    {"steam_set_stat_avg_rate", 3, F_Steam_OffMinusOne},
+    {"steam_get_stat_int", 1, F_Steam_OffMinusOne},
+    {"steam_get_stat_float", 1, F_Steam_OffMinusOne},
+    {"steam_get_stat_avg_rate", 1, F_Steam_OffMinusOne},
+    {"steam_reset_all_stats", 0, F_Steam_OffUnchanged},
+    {"steam_reset_all_stats_achievements", 0, F_Steam_OffUnchanged},
+    {"steam_stats_ready", 0, F_Steam_OffMinusOne},
+    {"steam_create_leaderboard", 3, F_Steam_OffMinusOne},
+    {"steam_upload_score", 2, F_Steam_OffMinusOne},
+    {"steam_upload_score_ext", 3, F_Steam_OffMinusOne},
+    {"steam_upload_score_buffer", 3, F_Steam_OffMinusOne},
+    {"steam_upload_score_buffer_ext", 4, F_Steam_OffMinusOne},
+    {"steam_download_scores", 3, F_Steam_OffMinusOne},
+    {"steam_download_scores_around_user", 3, F_Steam_OffMinusOne},
+    {"steam_download_friends_scores", 1, F_Steam_OffMinusOne},
 
-    ZQ_STEAM_ROW("steam_is_cloud_enabled_for_app", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_is_cloud_enabled_for_account", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_persisted", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_quota_total", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_get_quota_free", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_write", 3, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_write_file", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_read", 1, kText),
-    ZQ_STEAM_ROW("steam_file_delete", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_exists", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_size", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_file_share", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_publish_workshop_file", 4, kMinusOne),
-    ZQ_STEAM_ROW("steam_is_screenshot_requested", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_send_screenshot", 3, kMinusOne),
+    {"steam_is_cloud_enabled_for_app", 0, F_Steam_OffMinusOne},
+    {"steam_is_cloud_enabled_for_account", 0, F_Steam_OffMinusOne},
+    {"steam_file_persisted", 1, F_Steam_OffMinusOne},
+    {"steam_get_quota_total", 0, F_Steam_OffMinusOne},
+    {"steam_get_quota_free", 0, F_Steam_OffMinusOne},
+    {"steam_file_write", 3, F_Steam_OffMinusOne},
+    {"steam_file_write_file", 2, F_Steam_OffMinusOne},
+    {"steam_file_read", 1, F_Steam_OffText},
+    {"steam_file_delete", 1, F_Steam_OffMinusOne},
+    {"steam_file_exists", 1, F_Steam_OffMinusOne},
+    {"steam_file_size", 1, F_Steam_OffMinusOne},
+    {"steam_file_share", 1, F_Steam_OffMinusOne},
+    {"steam_publish_workshop_file", 4, F_Steam_OffMinusOne},
+    {"steam_is_screenshot_requested", 0, F_Steam_OffMinusOne},
+    {"steam_send_screenshot", 3, F_Steam_OffMinusOne},
 
-    ZQ_STEAM_ROW("steam_ugc_download", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_create_item", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_start_item_update", 2, kHandle),
-    ZQ_STEAM_ROW("steam_ugc_set_item_title", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_set_item_description", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_set_item_visibility", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_set_item_tags", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_set_item_content", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_set_item_preview", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_submit_item_update", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_get_item_update_progress", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_subscribe_item", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_unsubscribe_item", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_num_subscribed_items", 0, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_get_subscribed_items", 1, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_get_item_install_info", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_get_item_update_info", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_request_item_details", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_create_query_user", 4, kHandle),
-    ZQ_STEAM_ROW("steam_ugc_create_query_user_ex", 7, kHandle),
-    ZQ_STEAM_ROW("steam_ugc_create_query_all", 3, kHandle),
-    ZQ_STEAM_ROW("steam_ugc_create_query_all_ex", 5, kHandle),
-    ZQ_STEAM_ROW("steam_ugc_query_set_cloud_filename_filter", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_set_match_any_tag", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_set_search_text", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_set_ranked_by_trend_days", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_add_required_tag", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_add_excluded_tag", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_set_return_long_description", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_set_return_total_only", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_query_set_allow_cached_response", 2, kMinusOne),
-    ZQ_STEAM_ROW("steam_ugc_send_query", 1, kMinusOne),
+    {"steam_ugc_download", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_create_item", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_start_item_update", 2, F_Steam_OffHandle},
+    {"steam_ugc_set_item_title", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_set_item_description", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_set_item_visibility", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_set_item_tags", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_set_item_content", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_set_item_preview", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_submit_item_update", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_get_item_update_progress", 1, F_Steam_OffMinusOne},
+    {"steam_ugc_subscribe_item", 1, F_Steam_OffMinusOne},
+    {"steam_ugc_unsubscribe_item", 1, F_Steam_OffMinusOne},
+    {"steam_ugc_num_subscribed_items", 0, F_Steam_OffMinusOne},
+    {"steam_ugc_get_subscribed_items", 1, F_Steam_OffMinusOne},
+    {"steam_ugc_get_item_install_info", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_get_item_update_info", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_request_item_details", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_create_query_user", 4, F_Steam_OffHandle},
+    {"steam_ugc_create_query_user_ex", 7, F_Steam_OffHandle},
+    {"steam_ugc_create_query_all", 3, F_Steam_OffHandle},
+    {"steam_ugc_create_query_all_ex", 5, F_Steam_OffHandle},
+    {"steam_ugc_query_set_cloud_filename_filter", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_set_match_any_tag", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_set_search_text", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_set_ranked_by_trend_days", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_add_required_tag", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_add_excluded_tag", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_set_return_long_description", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_set_return_total_only", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_query_set_allow_cached_response", 2, F_Steam_OffMinusOne},
+    {"steam_ugc_send_query", 1, F_Steam_OffMinusOne},
 };
-#undef ZQ_STEAM_ROW
 
 } // namespace
 
-std::span<const SteamBuiltinRow> SteamBuiltinRows() {
+std::span<const BuiltinRow> SteamBuiltinRows() {
     return kSteamRows;
 }
 
 void Platform_InitSteamFunctions() {
     Steam_Init();
-    for (const SteamBuiltinRow& row : kSteamRows) Function_Add(row.name, row.routine, row.argc, false);
+    Function_AddRows(kSteamRows);
 }

@@ -9,22 +9,6 @@
 
 #include "platform/platform_builtins.h"
 
-// What a steam_* built-in answers while Steam is not up.
-enum class SteamOffValue {
-    MinusOne,       // the real -1
-    Zero,           // the real 0
-    MinusOneHandle, // the int64 -1
-    EmptyText,      // ""
-    Unchanged,      // the result as the call gate prepared it
-};
-
-struct SteamBuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    SteamOffValue off;
-};
-
 void Steam_Init();
 bool Steam_IsInitialised();
 // Loads the Steamworks library; false with g_pSteamErrorMsg set when it
@@ -36,7 +20,7 @@ void UnloadSteamLib();
 void Platform_InitSteamFunctions();
 void Platform_SteamProcess();
 void Platform_SteamShutdown();
-std::span<const SteamBuiltinRow> SteamBuiltinRows();
+std::span<const BuiltinRow> SteamBuiltinRows();
 
 // The modules' start and end, run by a Steam that came up (never here).
 void Steam_UserStats_Init();

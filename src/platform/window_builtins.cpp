@@ -1,12 +1,11 @@
-// The window built-ins the library registers among its own (library/
-// builtin_family_hooks.h): the window and its OpenGL context handed to
+// The window built-ins registered among the library's (engine/
+// misc_builtins.cpp, through engine/platform_hooks.h): the window and its OpenGL context handed to
 // scripts as pointer values, and the program priority, application title and
 // clipboard built-ins, which this platform leaves alone.
 //
 // A handle is a value of pointer kind, never a number: scripts can pass it
 // on to native code but cannot make one up from arithmetic.
 #include "core/values/rvalue.h"
-#include "library/builtin_family_hooks.h"
 #include "platform/gl_view.h"
 #include "platform/hook_install.h"
 
@@ -48,6 +47,6 @@ const BuiltinRow kPlatform[] = {
 
 } // namespace
 
-void Platform_InstallBuiltinFamilyHooks() {
-    g_builtinFamilyHooks.platform = [] { return std::span<const BuiltinRow>(kPlatform); };
+std::span<const BuiltinRow> Window_Builtins() {
+    return kPlatform;
 }

@@ -316,46 +316,58 @@ constexpr TRoutine F_Vertex_Float4_release = F_Vertex_Write_release<kF4>;
 constexpr TRoutine F_Vertex_ubyte4_debug = F_Vertex_Write_debug<kUByte4>;
 constexpr TRoutine F_Vertex_ubyte4_release = F_Vertex_Write_release<kUByte4>;
 
-// A registration: the release handler is null for names with one handler.
-struct VertexRow {
-    const char* name;
-    int argc;
-    TRoutine debug;
-    TRoutine release;
+// Registered in this order with the checking handlers (a debug run keeps them).
+const BuiltinRow kVertexBuiltins[] = {
+    {"vertex_create_buffer", 0, F_Vertex_Create_Buffer_debug},
+    {"vertex_create_buffer_ext", 1, F_Vertex_Create_Buffer_Ext_debug},
+    {"vertex_delete_buffer", 1, F_Vertex_Delete_Buffer_debug},
+    {"vertex_begin", 2, F_Vertex_Begin_debug},
+    {"vertex_end", 1, F_Vertex_End_debug},
+    {"vertex_position", 3, F_Vertex_Position_debug},
+    {"vertex_position_3d", 4, F_Vertex_Position_3d_debug},
+    {"vertex_colour", 3, F_Vertex_Colour_debug},
+    {"vertex_color", 3, F_Vertex_Colour_debug},
+    {"vertex_argb", 2, F_Vertex_ARGB_debug},
+    {"vertex_texcoord", 3, F_Vertex_TexCoord_debug},
+    {"vertex_normal", 4, F_Vertex_Normal_debug},
+    {"vertex_float1", 2, F_Vertex_Float1_debug},
+    {"vertex_float2", 3, F_Vertex_Float2_debug},
+    {"vertex_float3", 4, F_Vertex_Float3_debug},
+    {"vertex_float4", 5, F_Vertex_Float4_debug},
+    {"vertex_ubyte4", 5, F_Vertex_ubyte4_debug},
+    {"vertex_submit", 3, F_Vertex_Submit_debug},
+    {"vertex_freeze", 1, F_Vertex_Freeze_debug},
+    {"vertex_get_number", 1, F_Vertex_Get_Number_debug},
+    {"vertex_get_buffer_size", 1, F_Vertex_Get_Buffer_Size},
+    {"vertex_create_buffer_from_buffer", 2, F_Vertex_Create_Buffer_From_Buffer},
+    {"vertex_create_buffer_from_buffer_ext", 4, F_Vertex_Create_Buffer_From_Buffer_Ext},
 };
-const VertexRow kVertexOrder[] = {
-    {"vertex_create_buffer", 0, F_Vertex_Create_Buffer_debug, nullptr},
-    {"vertex_create_buffer_ext", 1, F_Vertex_Create_Buffer_Ext_debug, nullptr},
-    {"vertex_delete_buffer", 1, F_Vertex_Delete_Buffer_debug, nullptr},
-    {"vertex_begin", 2, F_Vertex_Begin_debug, nullptr},
-    {"vertex_end", 1, F_Vertex_End_debug, nullptr},
-    {"vertex_position", 3, F_Vertex_Position_debug, F_Vertex_Position_release},
-    {"vertex_position_3d", 4, F_Vertex_Position_3d_debug, F_Vertex_Position_3d_release},
-    {"vertex_colour", 3, F_Vertex_Colour_debug, F_Vertex_Colour_release},
-    {"vertex_color", 3, F_Vertex_Colour_debug, F_Vertex_Colour_release},
-    {"vertex_argb", 2, F_Vertex_ARGB_debug, F_Vertex_ARGB_release},
-    {"vertex_texcoord", 3, F_Vertex_TexCoord_debug, F_Vertex_TexCoord_release},
-    {"vertex_normal", 4, F_Vertex_Normal_debug, F_Vertex_Normal_release},
-    {"vertex_float1", 2, F_Vertex_Float1_debug, F_Vertex_Float1_release},
-    {"vertex_float2", 3, F_Vertex_Float2_debug, F_Vertex_Float2_release},
-    {"vertex_float3", 4, F_Vertex_Float3_debug, F_Vertex_Float3_release},
-    {"vertex_float4", 5, F_Vertex_Float4_debug, F_Vertex_Float4_release},
-    {"vertex_ubyte4", 5, F_Vertex_ubyte4_debug, F_Vertex_ubyte4_release},
-    {"vertex_submit", 3, F_Vertex_Submit_debug, F_Vertex_Submit_release},
-    {"vertex_freeze", 1, F_Vertex_Freeze_debug, F_Vertex_Freeze_release},
-    {"vertex_get_number", 1, F_Vertex_Get_Number_debug, nullptr},
-    {"vertex_get_buffer_size", 1, F_Vertex_Get_Buffer_Size, nullptr},
-    {"vertex_create_buffer_from_buffer", 2, F_Vertex_Create_Buffer_From_Buffer, nullptr},
-    {"vertex_create_buffer_from_buffer_ext", 4, F_Vertex_Create_Buffer_From_Buffer_Ext, nullptr},
+// The faster handlers a release run puts in place of some of those, by name.
+const BuiltinRow kVertexReleaseRoutines[] = {
+    {"vertex_position", 3, F_Vertex_Position_release},
+    {"vertex_position_3d", 4, F_Vertex_Position_3d_release},
+    {"vertex_colour", 3, F_Vertex_Colour_release},
+    {"vertex_color", 3, F_Vertex_Colour_release},
+    {"vertex_argb", 2, F_Vertex_ARGB_release},
+    {"vertex_texcoord", 3, F_Vertex_TexCoord_release},
+    {"vertex_normal", 4, F_Vertex_Normal_release},
+    {"vertex_float1", 2, F_Vertex_Float1_release},
+    {"vertex_float2", 3, F_Vertex_Float2_release},
+    {"vertex_float3", 4, F_Vertex_Float3_release},
+    {"vertex_float4", 5, F_Vertex_Float4_release},
+    {"vertex_ubyte4", 5, F_Vertex_ubyte4_release},
+    {"vertex_submit", 3, F_Vertex_Submit_release},
+    {"vertex_freeze", 1, F_Vertex_Freeze_release},
 };
 
 } // namespace
 
 void InitBufferVertexFunctions() {
-    for (const VertexRow& row : kVertexOrder) Function_Add(row.name, row.debug, row.argc, false);
+    Function_AddRows(kVertexBuiltins);
 }
 
 void Setup_VertexBufferFunctions(bool debug) {
-    for (const VertexRow& row : kVertexOrder)
-        if (row.release != nullptr) Function_Replace(row.name, debug ? row.debug : row.release);
+    const std::span<const BuiltinRow> rows = debug ? std::span<const BuiltinRow>(kVertexBuiltins)
+                                                   : std::span<const BuiltinRow>(kVertexReleaseRoutines);
+    for (const BuiltinRow& row : rows) Function_Replace(row.name, row.routine);
 }

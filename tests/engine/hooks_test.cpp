@@ -35,7 +35,6 @@
 #include "engine/platform_hooks.h"
 #include "io/network/server_debug_hooks.h"
 #include "io/run_room_list_hooks.h"
-#include "library/builtin_family_hooks.h"
 #include "library/dialog_hooks.h"
 #include "library/display_builtin_hooks.h"
 #include "library/high_score_hooks.h"
@@ -174,7 +173,6 @@ std::vector<HookTable> HookTables() {
         Walk("g_platformHooks", g_platformHooks),
         Walk("g_serverDebugHooks", g_serverDebugHooks),
         Walk("g_runRoomListHooks", g_runRoomListHooks),
-        Walk("g_builtinFamilyHooks", g_builtinFamilyHooks),
         Walk("g_displayBuiltinHooks", g_displayBuiltinHooks),
         Walk("g_dialogHooks", g_dialogHooks),
         Walk("g_highScoreHooks", g_highScoreHooks),
@@ -245,7 +243,6 @@ TEST(Hooks, NoSlotIsLeftEmptyUnlessListed) {
 // form, each with why.
 
 const std::map<std::string, const char*> kOtherForms = {
-    {"library/builtin_family_hooks.h", "built-in families, to give way to the registration rows"},
     {"vm/objects/runtime_hooks.h", "built-ins compiled code calls by reserved names, not a table"},
 };
 

@@ -25,6 +25,7 @@
 #include "core/values/variables.h"
 #include "data/ds_tables.h"
 #include "engine/game_prepare.h"
+#include "engine/misc_builtins.h"
 #include "engine/platform_hooks.h"
 #include "engine/room_transitions.h"
 #include "engine/startup.h"

@@ -28,7 +28,6 @@
 #include "io/debugger.h"
 #include "io/debugger/debugger_expression.h"
 #include "io/network/socket.h"
-#include "library/builtin_family_hooks.h"
 #include "lined_code.h"
 #include "model/instances/instance.h"
 #include "network_loopback.h"
@@ -630,8 +629,7 @@ TEST(DebuggerExpression, PatchesKeepTopBitsAndRefusePlacesOutsideTheCode) {
 
 // debug_get_callstack lists the nodes beyond the innermost, then the real 0.
 TEST(DebugGetCallstack, ListsTheCallersWithLinesAndEndsWithZero) {
-    VM_InstallBuiltinFamilyHooks();
-    const auto rows = g_builtinFamilyHooks.vm();
+    const auto rows = VM_CallStackBuiltins();
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_STREQ(rows[0].name, "debug_get_callstack");
     auto call = [&] {

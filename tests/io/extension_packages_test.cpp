@@ -19,6 +19,7 @@
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "engine/game_prepare.h"
+#include "engine/misc_builtins.h"
 #include "engine/room_transitions.h"
 #include "engine/startup.h"
 #include "error_capture.h"

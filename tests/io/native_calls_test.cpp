@@ -14,6 +14,7 @@
 #include "core/settings/run_settings.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
+#include "engine/misc_builtins.h"
 #include "error_capture.h"
 #include "function_call.h"
 #include "http_delivery.h"

@@ -26,7 +26,7 @@ namespace {
 
 ZQRValue CallMp(const char* name, std::vector<ZQRValue> args, CInstance* self = nullptr) {
     ZQRValue result;
-    for (const GameBuiltinRow& row : MotionPlanning_Rows()) {
+    for (const BuiltinRow& row : MotionPlanning_Rows()) {
         if (std::strcmp(row.name, name) != 0) continue;
         RFunction entry{};
         std::strncpy(entry.f_name, name, sizeof entry.f_name - 1);

@@ -1,6 +1,7 @@
-// Registration of the maths and miscellaneous built-ins: the fixed order of
-// their ids, their argument counts, shared handlers and the external-call
-// rows that a Steam workshop run leaves out.
+// Registration of the maths built-ins: the fixed order of their ids, their
+// argument counts and shared handlers, and the library's families as tests
+// find them (the miscellaneous built-ins' order is the engine's:
+// tests/engine/misc_builtins_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include "core/values/call_gates.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
-#include "library/builtin_family_hooks.h"
 #include "library/library_builtins.h"
 #include "library/resource_builtins.h"
 #include "model/datafile/game_header.h"
@@ -65,49 +65,21 @@ TEST_F(Registration, MathRowsInOrderWithCounts) {
     EXPECT_NE(routine("min"), routine("max"));
 }
 
-TEST_F(Registration, MiscRowsWithAndWithoutExternalCalls) {
-    int first = the_numb;
-    InitMiscFunctions();
-    ASSERT_EQ(the_numb - first, 96);
-    std::vector<std::string> names = NamesFrom(first);
-    for (int i = first; i < the_numb; ++i)
-        EXPECT_NE(the_functions[i].f_routine, nullptr) << the_functions[i].f_name;
-    EXPECT_EQ(names[3], "event_perform_object");
-    EXPECT_EQ(names[24], "external_call8");
-    EXPECT_EQ(names[25], "window_handle");
-    EXPECT_EQ(names[95], "game_get_speed");
-    FINALIZE_Code_Function();
-
-    g_SteamWorkshop = true;
-    first = the_numb;
-    InitMiscFunctions();
-    ASSERT_EQ(the_numb - first, 75);
-    names = NamesFrom(first);
-    EXPECT_EQ(names[3], "event_perform_object");
-    EXPECT_EQ(names[4], "window_handle");
-    EXPECT_EQ(Function_Find("external_call"), -1);
-    EXPECT_EQ(names[74], "game_get_speed");
-}
-
-// Every row a family offers is registered once, by one of the two orders.
-TEST_F(Registration, EveryFamilyRowIsInAnOrder) {
-    std::vector<BuiltinRun> runs = MathFunctions_Runs();
-    for (const BuiltinRun& run : MiscFunctions_Runs(true)) runs.push_back(run);
-    EXPECT_TRUE(Function_RunsCoverTables(runs));
+// Every row of the maths families is registered once.
+TEST_F(Registration, EveryMathsFamilyRowIsInTheOrder) {
+    EXPECT_TRUE(Function_RunsCoverTables(MathFunctions_Runs()));
     EXPECT_EQ(LibraryBuiltin_Find("no_such_builtin"), nullptr);
 }
 
 // LibraryBuiltin_Find walks the families in a fixed order. No name is offered
-// by two of them, so that no family, the hooked ones above the library
-// included, hides another's handler.
+// by two of them, so that no family hides another's handler.
 TEST_F(Registration, NoNameIsOfferedByTwoFamilies) {
     std::map<std::string, int> family;
     int index = 0;
-    for (auto rows :
-         {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins, DateBuiltins,
-          ExternalBuiltins, PlatformBuiltins, VMBuiltins, SpriteResourceBuiltins, SoundResourceBuiltins,
-          PathResourceBuiltins, ObjectResourceBuiltins, AssetResourceBuiltins}) {
-        ASSERT_FALSE(rows().empty()) << "family " << index << " is installed";
+    for (auto rows : {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins,
+                      DateBuiltins, SpriteResourceBuiltins, SoundResourceBuiltins, PathResourceBuiltins,
+                      ObjectResourceBuiltins, AssetResourceBuiltins}) {
+        ASSERT_FALSE(rows().empty()) << "family " << index;
         for (const BuiltinRow& row : rows()) {
             auto [at, added] = family.emplace(row.name, index);
             EXPECT_TRUE(added || at->second == index)
@@ -117,27 +89,6 @@ TEST_F(Registration, NoNameIsOfferedByTwoFamilies) {
     }
 }
 
-BUILTIN(FakeWindowHandle) {
-    ZQSetResultReal(result, 7);
-}
-
-// The families of io, the platform and the vm come through their hooks: a
-// faked family answers for its names. Unset, its rows are missing, and the
-// registration stops there rather than give every later built-in another id.
-TEST_F(Registration, FamiliesAboveTheLibraryComeThroughTheirHooks) {
-    static const BuiltinRow kFake[] = {{"window_handle", 0, FakeWindowHandle}};
-    g_builtinFamilyHooks.platform = [] { return std::span<const BuiltinRow>(kFake); };
-    EXPECT_EQ(LibraryBuiltin_Find("window_handle"), &FakeWindowHandle);
-    EXPECT_EQ(LibraryBuiltin_Find("clipboard_get_text"), nullptr);
-    EXPECT_NE(LibraryBuiltin_Find("external_call"), nullptr);
-
-    g_builtinFamilyHooks = {};
-    const int first = the_numb;
-    InitMiscFunctions();
-    EXPECT_EQ(NamesFrom(first), (std::vector<std::string>{"event_inherited", "event_perform", "event_user",
-                                                          "event_perform_object"}));
-}
-
 // A call with fewer arguments than a built-in declares (compiled code is
 // trusted, but nothing checks the count at run time) reads nothing past the
 // vector: missing arguments read as undefined and the getters report them.
@@ -145,9 +96,7 @@ TEST_F(Registration, EveryBuiltinSurvivesACallWithoutArguments) {
     ErrorCapture errors;
     const double savedEpsilon = g_VTLMathEpsilon;
     const double savedRate = g_GameTimer.GetFrameRate();
-    std::vector<BuiltinRun> runs = MathFunctions_Runs();
-    for (const BuiltinRun& run : MiscFunctions_Runs(true)) runs.push_back(run);
-    for (const BuiltinRun& run : runs)
+    for (const BuiltinRun& run : MathFunctions_Runs())
         for (const BuiltinRow& row : run.rows) {
             SCOPED_TRACE(row.name);
             RFunction entry{};

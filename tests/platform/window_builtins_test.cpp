@@ -12,6 +12,7 @@
 #include "core/values/arguments.h"
 #include "core/values/zq_rvalue.h"
 #include "engine/main_loop.h"
+#include "engine/misc_builtins.h"
 #include "function_call.h"
 #include "library/library_builtins.h"
 #include "platform/gl_view.h"

@@ -116,18 +116,3 @@ struct BuiltinRun {
 bool Function_AddRuns(std::span<const BuiltinRun> runs);
 // Whether the runs take every row of each table they name exactly once, in order.
 bool Function_RunsCoverTables(std::span<const BuiltinRun> runs);
-
-// One built-in of a module's table (modules of every layer contribute tables): the name scripts call it by
-// and its routine.
-struct GameBuiltinRow {
-    const char* name;
-    TRoutine routine;
-};
-
-// One entry of the registration order: name, argument count (-1 any number)
-// and registration flag.
-struct GameBuiltinEntry {
-    const char* name;
-    int argc;
-    bool flag;
-};

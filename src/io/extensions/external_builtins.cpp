@@ -2,16 +2,15 @@
 // themselves (external_define, the fixed-arity external_define0..8), call
 // them by the id a definition returned (external_call, external_call0..8)
 // and close a library (external_free). Ids are indices of the one native
-// function table, shared with the extension packages. The library registers
-// the names (InitMiscFunctions, left out with g_SteamWorkshop); the handlers
-// come from here.
+// function table, shared with the extension packages. Their rows are
+// registered among the library's (engine/misc_builtins.cpp, left out with
+// g_SteamWorkshop).
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "io/extensions.h"
 #include "io/extensions/native_calls.h"
-#include "library/builtin_family_hooks.h"
 
 namespace {
 
@@ -114,6 +113,6 @@ const BuiltinRow kExternal[] = {
 
 } // namespace
 
-void Extension_InstallBuiltinFamilyHooks() {
-    g_builtinFamilyHooks.external = [] { return std::span<const BuiltinRow>(kExternal); };
+std::span<const BuiltinRow> External_Builtins() {
+    return kExternal;
 }

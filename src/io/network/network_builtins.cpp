@@ -554,28 +554,22 @@ BUILTIN(F_NETWORK_Set_Config) {
     }
 }
 
-struct NetworkBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
-const NetworkBuiltin kNetworkBuiltins[] = {
-    {"network_create_socket", F_NETWORK_Create_Socket, 1},
-    {"network_create_socket_ext", F_NETWORK_Create_Socket_Ext, 2},
-    {"network_create_server", F_NETWORK_Create_Server, 3},
-    {"network_create_server_raw", F_NETWORK_Create_Server_Raw, 3},
-    {"network_connect", F_NETWORK_Connect, 3},
-    {"network_connect_raw", F_NETWORK_Connect_Raw, 3},
-    {"network_send_packet", F_NETWORK_Send_Packet, 3},
-    {"network_send_raw", F_NETWORK_Send_Raw, 3},
-    {"network_send_broadcast", F_NETWORK_Send_Broadcast, 4},
-    {"network_send_udp", F_NETWORK_Send_UDP, 5},
-    {"network_send_udp_raw", F_NETWORK_Send_UDP_Raw, 5},
-    {"network_resolve", F_NETWORK_Resolve, 1},
-    {"network_destroy", F_NETWORK_Destroy, 1},
-    {"network_set_timeout", F_NETWORK_Set_Timeout, 3},
-    {"network_set_config", F_NETWORK_Set_Config, 2},
+const BuiltinRow kNetworkBuiltins[] = {
+    {"network_create_socket", 1, F_NETWORK_Create_Socket},
+    {"network_create_socket_ext", 2, F_NETWORK_Create_Socket_Ext},
+    {"network_create_server", 3, F_NETWORK_Create_Server},
+    {"network_create_server_raw", 3, F_NETWORK_Create_Server_Raw},
+    {"network_connect", 3, F_NETWORK_Connect},
+    {"network_connect_raw", 3, F_NETWORK_Connect_Raw},
+    {"network_send_packet", 3, F_NETWORK_Send_Packet},
+    {"network_send_raw", 3, F_NETWORK_Send_Raw},
+    {"network_send_broadcast", 4, F_NETWORK_Send_Broadcast},
+    {"network_send_udp", 5, F_NETWORK_Send_UDP},
+    {"network_send_udp_raw", 5, F_NETWORK_Send_UDP_Raw},
+    {"network_resolve", 1, F_NETWORK_Resolve},
+    {"network_destroy", 1, F_NETWORK_Destroy},
+    {"network_set_timeout", 3, F_NETWORK_Set_Timeout},
+    {"network_set_config", 2, F_NETWORK_Set_Config},
 };
 
 } // namespace
@@ -586,5 +580,5 @@ void InitNetworkingFunctions() {
         for (int i = 0; i < kSocketPoolSize; ++i) FreeSocket(i);
     }
     for (SocketPoolSlot& slot : g_SocketPool) ClearSlot(slot);
-    for (const NetworkBuiltin& b : kNetworkBuiltins) Function_Add(b.name, b.routine, b.argc, false);
+    Function_AddRows(kNetworkBuiltins);
 }

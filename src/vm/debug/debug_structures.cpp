@@ -21,7 +21,6 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 #include "data/ds_tables.h"
-#include "library/builtin_family_hooks.h"
 #include "library/drawing_helpers.h"
 #include "vm/debug/debug_state.h"
 #include "vm/interpreter.h"
@@ -227,6 +226,6 @@ const BuiltinRow kVM[] = {
 
 } // namespace
 
-void VM_InstallBuiltinFamilyHooks() {
-    g_builtinFamilyHooks.vm = [] { return std::span<const BuiltinRow>(kVM); };
+std::span<const BuiltinRow> VM_CallStackBuiltins() {
+    return kVM;
 }

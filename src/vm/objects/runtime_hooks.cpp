@@ -9,41 +9,35 @@
 
 namespace {
 
-struct HookRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
-const HookRow kHooks[] = {
-    {"$ERROR", F_JSError, 1},
-    {"ERROR", F_JSError, 1},
-    {"testFailed", F_JSError, 1},
-    {"@@typeof@@", F_JSTypeof, 1},
-    {"@@new@@", F_JSNew, 1},
-    {"@@delete@@", F_JSDelete, 1},
-    {"@@try_hook@@", F_JSTryHook, 2},
-    {"@@try_unhook@@", F_JSTryUnHook, 0},
-    {"@@throw@@", F_JSThrow, 1},
-    {"@@finish_catch@@", F_JSFinishCatch, 0},
-    {"@@finish_finally@@", F_JSFinishFinally, 0},
-    {"@@script_ref@@", F_JSScriptRef, 0},
-    {"@@instanceof@@", F_JSInstanceOf, 2},
-    {"@@This@@", F_JSThis, 0},
-    {"@@Null@@", F_JSNull, 0},
-    {"@@Other@@", F_JSOther, 0},
-    {"@@GlobalScope@@", F_JSGlobalScope, 0},
-    {"@@NewVTLArray@@", F_NewVTLArray, 0},
-    {"@@NewArray@@", F_JSNewArray, 0},
-    {"@@NewObject@@", F_JSNewObject, 0},
-    {"@@NewProperty@@", F_JSNewProperty, 0},
-    {"@@ForInIterator@@", F_JSForInIterator, 0},
-    {"@@ForInIteratorGetNext@@", F_JSForInIteratorGetNext, 0},
-    {"@@ForInIteratorDelete@@", F_JSForInIteratorDelete, 0},
+const BuiltinRow kHooks[] = {
+    {"$ERROR", 1, F_JSError, true},
+    {"ERROR", 1, F_JSError, true},
+    {"testFailed", 1, F_JSError, true},
+    {"@@typeof@@", 1, F_JSTypeof, true},
+    {"@@new@@", 1, F_JSNew, true},
+    {"@@delete@@", 1, F_JSDelete, true},
+    {"@@try_hook@@", 2, F_JSTryHook, true},
+    {"@@try_unhook@@", 0, F_JSTryUnHook, true},
+    {"@@throw@@", 1, F_JSThrow, true},
+    {"@@finish_catch@@", 0, F_JSFinishCatch, true},
+    {"@@finish_finally@@", 0, F_JSFinishFinally, true},
+    {"@@script_ref@@", 0, F_JSScriptRef, true},
+    {"@@instanceof@@", 2, F_JSInstanceOf, true},
+    {"@@This@@", 0, F_JSThis, true},
+    {"@@Null@@", 0, F_JSNull, true},
+    {"@@Other@@", 0, F_JSOther, true},
+    {"@@GlobalScope@@", 0, F_JSGlobalScope, true},
+    {"@@NewVTLArray@@", 0, F_NewVTLArray, true},
+    {"@@NewArray@@", 0, F_JSNewArray, true},
+    {"@@NewObject@@", 0, F_JSNewObject, true},
+    {"@@NewProperty@@", 0, F_JSNewProperty, true},
+    {"@@ForInIterator@@", 0, F_JSForInIterator, true},
+    {"@@ForInIteratorGetNext@@", 0, F_JSForInIteratorGetNext, true},
+    {"@@ForInIteratorDelete@@", 0, F_JSForInIteratorDelete, true},
 };
 
 } // namespace
 
 void InitJavaScriptFunctions() {
-    for (const HookRow& row : kHooks) Function_Add(row.name, row.routine, row.argc, true);
+    Function_AddRows(kHooks);
 }

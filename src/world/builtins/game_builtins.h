@@ -2,15 +2,13 @@
 // room and game control, saved games and the geometry tests.
 #pragma once
 
-#include <span>
+#include <vector>
 
 #include "core/registries/function_table.h"
 
-// GameBuiltinRow and GameBuiltinEntry, the rows of the tables, are in
-// core/registries/function_table.h, beside the table they fill.
-
-// Registers the 95 game built-ins in their fixed order (instance_create is
-// left out for new-generation data), so their ids follow that order.
+// How the modules' rows interleave: the 95 game built-ins in the order of
+// their ids, instance_create passed over unless `withInstanceCreate`.
+std::vector<BuiltinRun> GameBuiltins_Runs(bool withInstanceCreate);
+// Registers the game built-ins (instance_create is left out for
+// new-generation data), so their ids follow that order.
 void InitGameFunctions();
-// The registration order, instance_create included.
-std::span<const GameBuiltinEntry> GameBuiltins_Order();

@@ -147,26 +147,26 @@ BUILTIN(F_Sleep) {
     if (ms > 0) Timing_Sleep(ms * 1000);
 }
 
-const GameBuiltinRow kRoomControlBuiltins[] = {
-    {"room_goto", F_RoomGoto},
-    {"room_goto_previous", F_RoomGotoPrevious},
-    {"room_goto_next", F_RoomGotoNext},
-    {"room_previous", F_RoomPrevious},
-    {"room_next", F_RoomNext},
-    {"room_restart", F_RoomRestart},
-    {"game_end", F_GameEnd},
-    {"game_restart", F_GameRestart},
-    {"game_load", F_GameLoad},
-    {"game_save", F_GameSave},
-    {"game_save_buffer", F_GameSaveBuffer},
-    {"game_load_buffer", F_GameLoadBuffer},
-    {"transition_define", F_TransitionStub},
-    {"transition_exists", F_TransitionStub},
-    {"sleep", F_Sleep},
+const BuiltinRow kRoomControlBuiltins[] = {
+    {"room_goto", 1, F_RoomGoto},
+    {"room_goto_previous", 0, F_RoomGotoPrevious},
+    {"room_goto_next", 0, F_RoomGotoNext},
+    {"room_previous", 1, F_RoomPrevious},
+    {"room_next", 1, F_RoomNext},
+    {"room_restart", 0, F_RoomRestart},
+    {"game_end", 0, F_GameEnd},
+    {"game_restart", 0, F_GameRestart},
+    {"game_load", 1, F_GameLoad},
+    {"game_save", 1, F_GameSave},
+    {"game_save_buffer", 1, F_GameSaveBuffer},
+    {"game_load_buffer", 1, F_GameLoadBuffer},
+    {"transition_define", 2, F_TransitionStub, true},
+    {"transition_exists", 1, F_TransitionStub, true},
+    {"sleep", 1, F_Sleep},
 };
 
 } // namespace
 
-std::span<const GameBuiltinRow> RoomControl_Builtins() {
+std::span<const BuiltinRow> RoomControl_Builtins() {
     return kRoomControlBuiltins;
 }

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "world/builtins/game_builtins.h"
+#include "core/registries/function_table.h"
 
 void Command_GotoRoom(int room, int kind = 0);
 void Command_PreviousRoom(int kind = 0);
@@ -24,5 +24,5 @@ void ZQVTL_game_end();
 void ZQVTL_game_restart();
 
 // room_goto and the rest of room and game control, saved-game requests,
-// transition stubs and sleep.
-std::span<const GameBuiltinRow> RoomControl_Builtins();
+// transition stubs and sleep, in the order of their ids.
+std::span<const BuiltinRow> RoomControl_Builtins();

@@ -432,17 +432,25 @@ BUILTIN(F_PositionMeeting) {
     result.val = meeting ? 1.0 : 0.0;
 }
 
-const CollisionBuiltinRow kCollisionBuiltins[] = {
-    {"collision_point", F_CollisionPoint, 5},   {"collision_rectangle", F_CollisionRectangle, 7},
-    {"collision_circle", F_CollisionCircle, 6}, {"collision_ellipse", F_CollisionEllipse, 7},
-    {"collision_line", F_CollisionLine, 7},     {"instance_position", F_InstancePosition, 3},
-    {"instance_place", F_InstancePlace, 3},     {"place_free", F_PlaceFree, 2},
-    {"place_empty", F_PlaceEmpty, 2},           {"place_meeting", F_PlaceMeeting, 3},
-    {"position_empty", F_PositionEmpty, 2},     {"position_meeting", F_PositionMeeting, 3},
+// In the order of their ids, which interleave with the other game built-ins'
+// (world/builtins/game_builtins.cpp).
+const BuiltinRow kCollisionBuiltins[] = {
+    {"place_free", 2, F_PlaceFree},
+    {"place_empty", 2, F_PlaceEmpty},
+    {"place_meeting", 3, F_PlaceMeeting},
+    {"collision_point", 5, F_CollisionPoint},
+    {"collision_rectangle", 7, F_CollisionRectangle},
+    {"collision_circle", 6, F_CollisionCircle},
+    {"collision_ellipse", 7, F_CollisionEllipse},
+    {"collision_line", 7, F_CollisionLine},
+    {"instance_position", 3, F_InstancePosition},
+    {"instance_place", 3, F_InstancePlace},
+    {"position_empty", 2, F_PositionEmpty},
+    {"position_meeting", 3, F_PositionMeeting},
 };
 
 } // namespace
 
-std::span<const CollisionBuiltinRow> CollisionQuery_Builtins() {
+std::span<const BuiltinRow> CollisionQuery_Builtins() {
     return kCollisionBuiltins;
 }

@@ -32,12 +32,6 @@ int ShouldUseFastCollision(int target, CObjectVT** object);
 bool ZQVTL_place_free(CInstance* self, float x, float y);
 bool ZQVTL_position_meeting(CInstance* self, CInstance* other, float x, float y, int target);
 
-// One built-in as registered: name, routine and argument count.
-struct CollisionBuiltinRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-// The twelve collision built-ins in their registration order, for the game
-// built-ins' table.
-std::span<const CollisionBuiltinRow> CollisionQuery_Builtins();
+// The twelve collision built-ins in the order of their ids, for the game
+// built-ins' registration.
+std::span<const BuiltinRow> CollisionQuery_Builtins();

@@ -109,17 +109,17 @@ BUILTIN(F_RectangleInCircle) {
     ZQSetResultReal(result, Rectangle_In_Circle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6]));
 }
 
-const GameBuiltinRow kGeometryBuiltins[] = {
-    {"point_in_rectangle", F_PointInRectangle},
-    {"point_in_triangle", F_PointInTriangle},
-    {"point_in_circle", F_PointInCircle},
-    {"rectangle_in_rectangle", F_RectangleInRectangle},
-    {"rectangle_in_triangle", F_RectangleInTriangle},
-    {"rectangle_in_circle", F_RectangleInCircle},
+const BuiltinRow kGeometryBuiltins[] = {
+    {"point_in_rectangle", 6, F_PointInRectangle, true},
+    {"point_in_triangle", 8, F_PointInTriangle, true},
+    {"point_in_circle", 5, F_PointInCircle, true},
+    {"rectangle_in_rectangle", 8, F_RectangleInRectangle, true},
+    {"rectangle_in_triangle", 10, F_RectangleInTriangle, true},
+    {"rectangle_in_circle", 7, F_RectangleInCircle, true},
 };
 
 } // namespace
 
-std::span<const GameBuiltinRow> GeometryTests_Builtins() {
+std::span<const BuiltinRow> GeometryTests_Builtins() {
     return kGeometryBuiltins;
 }

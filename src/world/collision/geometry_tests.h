@@ -20,4 +20,5 @@ int Rectangle_In_Triangle(float sx1, float sy1, float sx2, float sy2, float x1, 
                           float x3, float y3);
 int Rectangle_In_Circle(float sx1, float sy1, float sx2, float sy2, float cx, float cy, float r);
 
-std::span<const GameBuiltinRow> GeometryTests_Builtins();
+// point_in_* and rectangle_in_*, in the order of their ids.
+std::span<const BuiltinRow> GeometryTests_Builtins();

@@ -698,34 +698,34 @@ BUILTIN(F_InstanceDeactivateRegionSpecial) {
     ReactivateSelf(self, notme);
 }
 
-const GameBuiltinRow kInstanceLifeBuiltins[] = {
-    {"instance_find", F_InstanceFind},
-    {"instance_exists", F_InstanceExists},
-    {"instance_number", F_InstanceNumber},
-    {"instance_nearest", F_InstanceNearest},
-    {"instance_furthest", F_InstanceFurthest},
-    {"instance_create", F_InstanceCreate},
-    {"instance_create_depth", F_InstanceCreateDepth},
-    {"instance_create_layer", F_InstanceCreateLayer},
-    {"instance_copy", F_InstanceCopy},
-    {"instance_change", F_InstanceChange},
-    {"instance_destroy", F_InstanceDestroy},
-    {"instance_sprite", F_InstanceSprite},
-    {"position_destroy", F_PositionDestroy},
-    {"position_change", F_PositionChange},
-    {"instance_id_get", F_InstanceIdGet},
-    {"instance_deactivate_all", F_InstanceDeactivateAll},
-    {"instance_deactivate_object", F_InstanceDeactivateObject},
-    {"instance_deactivate_region", F_InstanceDeactivateRegion},
-    {"instance_activate_all", F_InstanceActivateAll},
-    {"instance_activate_object", F_InstanceActivateObject},
-    {"instance_activate_region", F_InstanceActivateRegion},
-    {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial},
+const BuiltinRow kInstanceLifeBuiltins[] = {
+    {"instance_find", 2, F_InstanceFind},
+    {"instance_exists", 1, F_InstanceExists},
+    {"instance_number", 1, F_InstanceNumber},
+    {"instance_nearest", 3, F_InstanceNearest},
+    {"instance_furthest", 3, F_InstanceFurthest},
+    {"instance_create", 3, F_InstanceCreate},
+    {"instance_create_depth", 4, F_InstanceCreateDepth},
+    {"instance_create_layer", 4, F_InstanceCreateLayer},
+    {"instance_copy", 1, F_InstanceCopy},
+    {"instance_change", 2, F_InstanceChange},
+    {"instance_destroy", -1, F_InstanceDestroy},
+    {"instance_sprite", 1, F_InstanceSprite},
+    {"position_destroy", 2, F_PositionDestroy},
+    {"position_change", 4, F_PositionChange},
+    {"instance_id_get", 1, F_InstanceIdGet},
+    {"instance_deactivate_all", 1, F_InstanceDeactivateAll},
+    {"instance_deactivate_object", 1, F_InstanceDeactivateObject},
+    {"instance_deactivate_region", 6, F_InstanceDeactivateRegion},
+    {"instance_activate_all", 0, F_InstanceActivateAll},
+    {"instance_activate_object", 1, F_InstanceActivateObject},
+    {"instance_activate_region", 5, F_InstanceActivateRegion},
+    {"instance_deactivate_region_special", 8, F_InstanceDeactivateRegionSpecial},
 };
 
 } // namespace
 
-std::span<const GameBuiltinRow> InstanceLife_Builtins() {
+std::span<const BuiltinRow> InstanceLife_Builtins() {
     return kInstanceLifeBuiltins;
 }
 

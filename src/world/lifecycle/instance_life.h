@@ -76,5 +76,6 @@ bool ZQVTL_instance_exists(CInstance* self, CInstance* other, int target);
 int ZQVTL_instance_number(CInstance* self, CInstance* other, int target);
 bool ZQVTL_instance_waiting_for_activation(int object);
 
-// The built-ins of instance life, counting and activation.
-std::span<const GameBuiltinRow> InstanceLife_Builtins();
+// The built-ins of instance life, counting and activation, in the order of
+// their ids.
+std::span<const BuiltinRow> InstanceLife_Builtins();

@@ -384,30 +384,30 @@ BUILTIN(F_PathEnd) {
     if (self != nullptr) self->Assign_Path(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 
-const GameBuiltinRow kMovementBuiltins[] = {
-    {"move_random", F_MoveRandom},
-    {"place_snapped", F_PlaceSnapped},
-    {"move_snap", F_MoveSnap},
-    {"move_towards_point", F_MoveTowardsPoint},
-    {"move_contact", F_MoveContact},
-    {"move_contact_solid", F_MoveContactWith<false>},
-    {"move_contact_all", F_MoveContactWith<true>},
-    {"move_outside_solid", F_MoveOutsideWith<false>},
-    {"move_outside_all", F_MoveOutsideWith<true>},
-    {"move_bounce", F_MoveBounce<false>},
-    {"move_bounce_solid", F_MoveBounce<false>},
-    {"move_bounce_all", F_MoveBounce<true>},
-    {"move_wrap", F_MoveWrap},
-    {"motion_set", F_MotionSet},
-    {"motion_add", F_MotionAdd},
-    {"distance_to_point", F_DistanceToPoint},
-    {"distance_to_object", F_DistanceToObject},
-    {"path_start", F_PathStart},
-    {"path_end", F_PathEnd},
+const BuiltinRow kMovementBuiltins[] = {
+    {"move_random", 2, F_MoveRandom},
+    {"place_snapped", 2, F_PlaceSnapped},
+    {"move_snap", 2, F_MoveSnap},
+    {"move_towards_point", 3, F_MoveTowardsPoint},
+    {"move_contact", 1, F_MoveContact},
+    {"move_contact_solid", 2, F_MoveContactWith<false>},
+    {"move_contact_all", 2, F_MoveContactWith<true>},
+    {"move_outside_solid", 2, F_MoveOutsideWith<false>},
+    {"move_outside_all", 2, F_MoveOutsideWith<true>},
+    {"move_bounce", 1, F_MoveBounce<false>},
+    {"move_bounce_solid", 1, F_MoveBounce<false>},
+    {"move_bounce_all", 1, F_MoveBounce<true>},
+    {"move_wrap", 3, F_MoveWrap},
+    {"motion_set", 2, F_MotionSet},
+    {"motion_add", 2, F_MotionAdd},
+    {"distance_to_point", 2, F_DistanceToPoint},
+    {"distance_to_object", 1, F_DistanceToObject},
+    {"path_start", 4, F_PathStart},
+    {"path_end", 0, F_PathEnd},
 };
 
 } // namespace
 
-std::span<const GameBuiltinRow> MovementCommands_Builtins() {
+std::span<const BuiltinRow> MovementCommands_Builtins() {
     return kMovementBuiltins;
 }

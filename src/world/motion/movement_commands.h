@@ -31,4 +31,6 @@ float FindDist(CInstance* a, CInstance* b);
 void ZQVTL_move_snap(CInstance* instance, float hsnap, float vsnap);
 void ZQVTL_motion_set(CInstance* instance, float direction, float speed);
 
-std::span<const GameBuiltinRow> MovementCommands_Builtins();
+// The movement built-ins in the order of their ids (their runs are in
+// world/builtins/game_builtins.cpp).
+std::span<const BuiltinRow> MovementCommands_Builtins();

@@ -14,6 +14,7 @@
 #include "error_capture.h"
 #include "model/datafile/game_header.h"
 #include "room/room_table.h"
+#include "world/builtins/game_builtin_hooks.h"
 #include "world/builtins/game_builtins.h"
 #include "world/builtins/room_control.h"
 #include "world/collision/geometry_tests.h"
@@ -28,28 +29,31 @@ protected:
     }
 };
 
-TEST_F(GameBuiltins, RegisteredInOrderWithCountsFlagsAndConsecutiveIds) {
+// Names, counts and ids are held whole by tests/engine/function_table.txt;
+// here the runs must take every module's row once, and the registration must
+// give each a routine.
+TEST_F(GameBuiltins, RunsTakeEveryRowOnceAndEachHasARoutine) {
+    const auto runs = GameBuiltins_Runs(true);
+    EXPECT_TRUE(Function_RunsCoverTables(runs)) << "every module row is registered once";
     const int first = the_numb;
     InitGameFunctions();
-    const auto order = GameBuiltins_Order();
-    ASSERT_EQ(order.size(), 95u);
     ASSERT_EQ(the_numb - first, 95);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const RFunction& f = the_functions[first + static_cast<int>(i)];
-        SCOPED_TRACE(order[i].name);
-        EXPECT_STREQ(f.f_name, order[i].name);
-        EXPECT_EQ(f.f_argnumb, order[i].argc);
-        EXPECT_EQ(f.f_flag != 0, order[i].flag);
-        EXPECT_NE(f.f_routine, nullptr);
-        EXPECT_EQ(Function_Find(order[i].name), first + static_cast<int>(i));
-    }
-    // Spot checks of the fixed table.
-    EXPECT_STREQ(order[0].name, "move_random");
-    EXPECT_STREQ(order[55].name, "instance_create");
-    EXPECT_EQ(order[60].argc, -1) << "instance_destroy takes any number";
-    EXPECT_STREQ(order[94].name, "rectangle_in_circle");
+    for (int i = first; i < the_numb; ++i) EXPECT_NE(the_functions[i].f_routine, nullptr) << i;
+    EXPECT_STREQ(the_functions[first].f_name, "move_random");
+    EXPECT_STREQ(the_functions[first + 55].f_name, "instance_create");
+    EXPECT_EQ(the_functions[first + 60].f_argnumb, -1) << "instance_destroy takes any number";
+    EXPECT_STREQ(the_functions[first + 94].f_name, "rectangle_in_circle");
     EXPECT_EQ(the_functions[first + 12].f_routine, the_functions[first + 13].f_routine)
         << "move_bounce is move_bounce_solid";
+}
+
+TEST_F(GameBuiltins, WithoutTheMotionPlanningRowsNothingPastTheirGapIsRegistered) {
+    const MotionPlanningHooks saved = g_motionPlanningHooks;
+    g_motionPlanningHooks = {};
+    const int first = the_numb;
+    InitGameFunctions();
+    EXPECT_EQ(the_numb - first, 22) << "move_random .. path_end, and no id moves";
+    g_motionPlanningHooks = saved;
 }
 
 TEST_F(GameBuiltins, NewGenerationDataLeavesInstanceCreateOut) {

@@ -140,7 +140,7 @@ TEST_F(CollisionQueries, BuiltinsResolveSelfOtherAndAnswerInTheirKinds) {
     CInstance* b = m_room->AddInstance(110, 100, 0);
     const auto rows = CollisionQuery_Builtins();
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_STREQ(rows[0].name, "collision_point");
+    EXPECT_STREQ(rows[0].name, "place_free");
     EXPECT_STREQ(rows[11].name, "position_meeting");
     auto call = [&](const char* name, std::vector<double> argv) {
         std::vector<RValue> args(argv.size());
@@ -150,7 +150,7 @@ TEST_F(CollisionQueries, BuiltinsResolveSelfOtherAndAnswerInTheirKinds) {
             args[i].val = argv[i];
         }
         RValue result{};
-        for (const CollisionBuiltinRow& row : rows)
+        for (const BuiltinRow& row : rows)
             if (std::string(row.name) == name)
                 row.routine(result, a, b, static_cast<int>(args.size()), args.data());
         return result;
