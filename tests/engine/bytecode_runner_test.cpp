@@ -97,6 +97,20 @@ TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
     EXPECT_EQ(collisions, 1);
 }
 
+// The same game with the script-object collector on (header flag): script
+// functions are then sub-functions of their scripts' entries, which the
+// start runs once. Under ASan the run must hold no bad access; leaks are
+// not checked, as the end of a run leaves the collector's objects to the
+// process exit.
+TEST(BytecodeRunner, PlaysWithTheCollectorOn) {
+    const std::string path = Save("bytecode-collector.ios", Build(wad::SampleBytecodeGame(true)));
+    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.log, {"global init", "room create", "step 3", "twice=6", "with x=40",
+                                       "fn=21", "caught=42", "game end"}),
+              "");
+}
+
 // Code that cannot run is refused before any code runs (no "global init"),
 // in both modes, naming the entry and the fault.
 TEST(BytecodeRunner, RefusesCodeThatCannotRun) {

@@ -20,6 +20,8 @@ namespace {
 
 enum class Scope { Instance, Global, Local, Builtin };
 
+constexpr uint32_t kCollectorFlag = 0x8000; // the header flag asking for the collector
+
 const char* ScopeText(Scope scope) {
     switch (scope) {
         case Scope::Instance: return "instance";
@@ -76,11 +78,16 @@ bool WriteBytecodeGame(GameDataWriter& writer, const BytecodeGame& game, std::st
         blocks.push_back({name, PlaceStrings(text, strings), 0, arguments});
         return static_cast<int32_t>(blocks.size() - 1);
     };
+    // With the collector on, the runtime runs each script's code once at
+    // start (it declares the script's functions), and a function is a
+    // sub-function starting inside it: the body then follows an exit.
+    const bool collector = (game.header.flags & kCollectorFlag) != 0;
     std::vector<std::optional<ScriptFields>> scripts;
     for (const BytecodeScript& s : game.scripts) {
         ScriptFields script;
         script.name = s.name;
-        script.codeIndex = static_cast<uint32_t>(add("vtl_Script_" + s.name, s.code, s.arguments));
+        script.codeIndex = static_cast<uint32_t>(
+            add("vtl_Script_" + s.name, (collector ? "exit.i\n" : "") + s.code, s.arguments));
         scripts.push_back(script);
     }
     std::vector<int32_t> globals;
@@ -135,6 +142,8 @@ bool WriteBytecodeGame(GameDataWriter& writer, const BytecodeGame& game, std::st
 
     CodeFields code;
     if (!bc::AssembleCodeSet(blocks, &code, error)) return false;
+    if (collector)
+        for (size_t i = 0; i < game.scripts.size(); ++i) code.entries[i].offsetInParent = 4;
 
     // Variables and functions by first use.
     std::map<std::string, Scope> scopeOf;
@@ -227,7 +236,7 @@ std::string AtStep(int n, const std::string& body) {
 
 BytecodeGame SampleBytecodeGame(bool collector) {
     BytecodeGame game;
-    if (collector) game.header.flags |= 0x8000;
+    if (collector) game.header.flags |= kCollectorFlag;
     game.header.windowWidth = 320;
     game.header.windowHeight = 240;
     SpriteFields box;

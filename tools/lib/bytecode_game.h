@@ -8,7 +8,9 @@
 // becomes a global slot, "local.NAME" a local slot, "builtin.NAME" and any
 // name listed in `builtins` a built-in variable, every other scope an
 // instance slot. Slots are numbered game-wide in order of first use, so a
-// name keeps one slot in every block. `push.s "text"` pushes a string of
+// name keeps one slot in every block. When the header asks for the
+// script-object collector, each script's body is a sub-function of its
+// entry (the runtime runs a script entry's own code once at start). `push.s "text"` pushes a string of
 // the data file's string table (its first strings: write on a writer
 // that has interned nothing else).
 #pragma once
