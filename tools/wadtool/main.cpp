@@ -888,11 +888,11 @@ int WriteSkeleton(const std::string& dir) {
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const char* target :
-         {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
-          "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
-          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_mp3_decode",
-          "fuzz_ds_text", "fuzz_old_streams", "fuzz_vector_sprite", "fuzz_extension_chunk"}) {
+    for (const char* target : {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info",
+                               "fuzz_ini_file", "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks",
+                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp",
+                               "fuzz_sound_images", "fuzz_mp3_decode", "fuzz_ds_text", "fuzz_old_streams",
+                               "fuzz_vector_sprite", "fuzz_extension_chunk", "fuzz_bytecode_game"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -924,6 +924,8 @@ int WriteSeeds(const std::string& dir) {
     const std::vector<uint8_t> playback = PlaybackFile();
     const bool ok =
         WriteBytecodeSeeds(dir) && Write(Sample(Extra::None), game + "sample.ios") &&
+        WriteBytecodeSample((dir + "/fuzz_bytecode_game/sample.ios").c_str(), false) == 0 &&
+        WriteBytecodeSample((dir + "/fuzz_bytecode_game/collector.ios").c_str(), true) == 0 &&
         Write(Sample(Extra::Code), game + "code.ios") &&
         Write(Sample(Extra::OldCode), game + "oldcode.ios") &&
         Write(Sample(Extra::Objects), game + "objects.ios") &&
