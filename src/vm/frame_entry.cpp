@@ -287,6 +287,10 @@ void ExecHook(CCode* code, CInstance* self, CInstance* other, RValue* result, in
     VM::Exec(code, self, other, result, nullptr, 0, nullptr, arg, nullptr);
 }
 
+bool VerifyHook(CCode* code) {
+    return VM_StartOffset(code) >= 0;
+}
+
 bool LocationHook(ErrorBytecodeLocation* out) {
     VMExec* exec = g_pCurrentExec;
     if (exec == nullptr) return false;
@@ -319,6 +323,7 @@ void VM_Init() {
 
 void VM_InstallInterpreterHooks() {
     g_CodeHooks.vmExec = ExecHook;
+    g_CodeHooks.vmVerify = VerifyHook;
     g_bytecodeErrorHooks.location = LocationHook;
     g_bytecodeErrorHooks.stopExecution = VM_StopFrame;
 }

@@ -1,7 +1,7 @@
 // corvane-runner, the runtime without any compiled game: it runs a data file
-// without code, and refuses one with code entries (it does not hand a game's
-// bytecode to the interpreter) with a clear message and status 1 in
-// every mode, after the file's own checks.
+// without code, and one whose code entries hold no bytecode (they run as
+// nothing). Bytecode games have tests of their own
+// (bytecode_runner_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,18 +48,10 @@ TEST(RunnerProgram, RunsAFileWithoutCode) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
-TEST(RunnerProgram, RefusesAFileWithCodeInEveryMode) {
+TEST(RunnerProgram, RunsCodeEntriesWithoutBytecodeAsNothing) {
     const std::string path = WriteRunnerGame("with-code.ios", 3);
-    for (const char* mode : {"-headless ", ""}) {
-        const ProgramOutcome run =
-            RunProgram(Runner(std::string(mode) + "-noaudio -game " + path), ProgramStream::StderrOnly);
-        EXPECT_EQ(run.status, 1) << mode << run.output;
-        EXPECT_NE(
-            run.output.find("The data file has 3 code entries, and this runner has no compiled code and "
-                            "does not run bytecode"),
-            std::string::npos)
-            << mode << run.output;
-    }
+    const ProgramOutcome run = RunProgram(Runner("-headless -noaudio -game " + path));
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(RunnerProgram, HelpNamesTheRunner) {

@@ -4,6 +4,7 @@
 // cannot say what a word holds.
 #include "bytecode_asm.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -216,7 +217,28 @@ public:
                                    static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32)};
                         break;
                     }
-                    case eVMT_Int:
+                    case eVMT_Int: {
+                        // A name pushes the id of the function or script it
+                        // names, as the data file's function chain binds it.
+                        int64_t v;
+                        if (ParseInt(a, &v)) {
+                            operand = {static_cast<uint32_t>(v)};
+                        } else if (a.size() > 1 && a[0] == '@') {
+                            // A label's byte offset in the block (a try's
+                            // catch or finally address).
+                            auto it = labels.find(a.substr(1));
+                            if (it == labels.end() && resolve)
+                                return Fail(line.number, "unknown label: " + a);
+                            operand = {it == labels.end() ? 0u : static_cast<uint32_t>(it->second * 4)};
+                        } else if (!a.empty() &&
+                                   (std::isalpha(static_cast<unsigned char>(a[0])) || a[0] == '_')) {
+                            operand = {0};
+                            m_out->references.push_back({wad::ReferenceKind::Function, a, wordIndex});
+                        } else {
+                            return Fail(line.number, "bad integer: " + a);
+                        }
+                        break;
+                    }
                     case eVMT_Bool:
                     case eVMT_String:
                     case eVMT_DebugString: {

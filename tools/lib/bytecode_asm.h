@@ -26,7 +26,10 @@
 // stack). ID is a number or a variable name (then the operand is a
 // reference the data file's variable chain resolves). "[]" pops an array
 // index; "!" sets the not-configurable bit. "call.i NAME ARGC" calls a
-// function by name (a function reference) or id. "dup.T N" takes the raw
+// function by name (a function reference) or id; "push.i NAME" pushes the
+// id the name's function reference binds to (a script's, for function
+// objects), "push.i @LABEL" the label's byte offset in its block (a
+// try's catch or finally address). "dup.T N" takes the raw
 // 16-bit immediate, "dup.v swap=0xTN" the swap mode. "word 0x..." emits a
 // raw word.
 #pragma once

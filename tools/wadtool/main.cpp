@@ -10,6 +10,12 @@
 //   corvane-wad objects OUT   the code file with object types (parents,
 //                             inherited, key and collision events, physics)
 //                             and timelines (the game-file fuzz target's seed)
+//   corvane-wad bytecode OUT  a small game whose code is bytecode: scripts,
+//                             global code, objects with events, a timeline
+//                             and a room with creation code (the runner's
+//                             tests and the bytecode game fuzz target's seed)
+//   corvane-wad bytecode-gc OUT  the same game asking for the script-object
+//                             collector
 //   corvane-wad rooms OUT     the minimal file with a room order and a room
 //                             chunk: rooms with views, backgrounds, stored
 //                             instances and tiles, and an empty number
@@ -41,6 +47,7 @@
 
 #include "background_chunk.h"
 #include "bytecode_asm.h"
+#include "bytecode_game.h"
 #include "code_chunks.h"
 #include "core/base/crc32.h"
 #include "core/base/memory_manager.h"
@@ -74,6 +81,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: corvane-wad sample OUT\n       corvane-wad paths OUT\n"
                          "       corvane-wad code OUT\n       corvane-wad oldcode OUT\n"
+                         "       corvane-wad bytecode OUT\n       corvane-wad bytecode-gc OUT\n"
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
                          "       corvane-wad layers OUT\n       corvane-wad skeleton DIR\n"
                          "       corvane-wad seeds DIR\n"
@@ -345,6 +353,16 @@ bool Write(const wad::GameDataWriter& writer, const std::string& path) {
     if (writer.WriteFile(path, &error)) return true;
     std::fprintf(stderr, "corvane-wad: %s\n", error.c_str());
     return false;
+}
+
+int WriteBytecodeSample(const char* path, bool collector) {
+    wad::GameDataWriter writer;
+    std::string error;
+    if (!wad::WriteBytecodeGame(writer, wad::SampleBytecodeGame(collector), &error)) {
+        std::fprintf(stderr, "corvane-wad: %s\n", error.c_str());
+        return 1;
+    }
+    return Write(writer, path) ? 0 : 1;
 }
 
 int WriteSample(const char* path, Extra extra) {
@@ -870,11 +888,11 @@ int WriteSkeleton(const std::string& dir) {
 int WriteSeeds(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const char* target :
-         {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info", "fuzz_ini_file",
-          "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks", "fuzz_background_chunk",
-          "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp", "fuzz_sound_images", "fuzz_mp3_decode",
-          "fuzz_ds_text", "fuzz_old_streams", "fuzz_vector_sprite", "fuzz_extension_chunk"}) {
+    for (const char* target : {"fuzz_game_file", "fuzz_path_chunk", "fuzz_options_chunk", "fuzz_debug_info",
+                               "fuzz_ini_file", "fuzz_input_playback", "fuzz_utf8", "fuzz_texture_chunks",
+                               "fuzz_background_chunk", "fuzz_font_chunk", "fuzz_sprite_chunk", "fuzz_bmp",
+                               "fuzz_sound_images", "fuzz_mp3_decode", "fuzz_ds_text", "fuzz_old_streams",
+                               "fuzz_vector_sprite", "fuzz_extension_chunk", "fuzz_bytecode_game"}) {
         fs::create_directories(fs::path(dir) / target, error);
         if (error) {
             std::fprintf(stderr, "corvane-wad: cannot create %s/%s\n", dir.c_str(), target);
@@ -906,6 +924,8 @@ int WriteSeeds(const std::string& dir) {
     const std::vector<uint8_t> playback = PlaybackFile();
     const bool ok =
         WriteBytecodeSeeds(dir) && Write(Sample(Extra::None), game + "sample.ios") &&
+        WriteBytecodeSample((dir + "/fuzz_bytecode_game/sample.ios").c_str(), false) == 0 &&
+        WriteBytecodeSample((dir + "/fuzz_bytecode_game/collector.ios").c_str(), true) == 0 &&
         Write(Sample(Extra::Code), game + "code.ios") &&
         Write(Sample(Extra::OldCode), game + "oldcode.ios") &&
         Write(Sample(Extra::Objects), game + "objects.ios") &&
@@ -1024,6 +1044,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "paths") == 0) return WriteSample(argv[2], Extra::Paths);
     if (argc == 3 && std::strcmp(argv[1], "code") == 0) return WriteSample(argv[2], Extra::Code);
     if (argc == 3 && std::strcmp(argv[1], "oldcode") == 0) return WriteSample(argv[2], Extra::OldCode);
+    if (argc == 3 && std::strcmp(argv[1], "bytecode") == 0) return WriteBytecodeSample(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "bytecode-gc") == 0) return WriteBytecodeSample(argv[2], true);
     if (argc == 3 && std::strcmp(argv[1], "objects") == 0) return WriteSample(argv[2], Extra::Objects);
     if (argc == 3 && std::strcmp(argv[1], "rooms") == 0) return WriteSample(argv[2], Extra::Rooms);
     if (argc == 3 && std::strcmp(argv[1], "layers") == 0) return WriteSample(argv[2], Extra::Layers);

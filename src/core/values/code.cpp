@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "core/base/error.h"
 #include "core/base/game_chunks.h"
@@ -97,6 +98,32 @@ SCodeEntryRecord Code_ReadEntry(const ImageReader& code, int index, bool newerLa
                       "code entry %d at offset %u: its start %u lies past its %d bytes of bytecode", index,
                       at, entry.offsetInParent, entry.length);
     return entry;
+}
+
+std::string Code_VerifyEntries() {
+    for (int index = 0; index < g_nZQCode; ++index) {
+        SCodeEntryRecord entry;
+        try {
+            entry = Code_ReadEntry(g_CodeChunk, index, g_subFunctionsOption);
+        } catch (const GameDataError& error) {
+            return error.what();
+        }
+        if (!entry.present || entry.length <= 0) continue;
+        // Made and dropped here: an entry's own CCode pre-decodes the same
+        // bytes again when it first runs.
+        CCode probe(-1, false);
+        LoadBytecode(probe, index);
+        const bool runs =
+            probe.m_pVM != nullptr && g_CodeHooks.vmVerify != nullptr && g_CodeHooks.vmVerify(&probe);
+        if (runs) continue;
+        return "code entry " + std::to_string(index) + " (\"" +
+               GameData_Printable(entry.name != nullptr ? entry.name : "") +
+               "\") cannot run: its bytecode is malformed (an instruction or operand runs past its " +
+               std::to_string(entry.length) +
+               " bytes, a branch leaves the code or lands inside an operand, or its start " +
+               std::to_string(entry.offsetInParent) + " is not an instruction)";
+    }
+    return "";
 }
 
 int Code_IndexLimit() {

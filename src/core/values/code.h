@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
@@ -158,6 +159,12 @@ struct SCodeEntryRecord {
 // inside the chunk (the name: inside the file), when its length is
 // negative, or when a sub-function starts past its entry's bytecode.
 SCodeEntryRecord Code_ReadEntry(const ImageReader& code, int index, bool newerLayout);
+
+// Checks that every bytecode entry of the loaded code chunk can run, as
+// the interpreter pre-decodes it (the code hook's vmVerify): "" when all
+// can, else a message naming the first entry that cannot and why. Entries
+// without bytecode pass. Call it after the reference chains are patched.
+std::string Code_VerifyEntries();
 
 // How many code entries a code index of the data file may name: the data
 // file's own code entries when it has a code chunk (whatever the compiled

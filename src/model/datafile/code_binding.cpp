@@ -52,6 +52,7 @@ constexpr int kComparisonOpcode = 21;
 // code) are joined.
 struct ReferenceRegion {
     ImageReader code;
+    bool newerLayout = false;
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<bool> patched; // per operand word of the chunk
 } g_region;
@@ -81,11 +82,30 @@ int32_t ChainDistance(uint32_t operand, Chain chain) {
                         GameData_Printable(name) + "\n");
 }
 
-// The same for a record of the file, naming where it stands.
-[[noreturn]] void Unresolved(const ImageReader& chunk, size_t record, const char* what, const char* name) {
+// The code entry whose bytecode holds file offset `at`, as the message
+// names it ("" when none does): a refused name is reported with the code
+// that uses it.
+std::string EntryAt(uint32_t at) {
+    if (g_region.code.Empty()) return "";
+    ImageReader table = g_region.code;
+    const uint32_t count = table.Count(4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SCodeEntryRecord entry =
+            Code_ReadEntry(g_region.code, static_cast<int>(i), g_region.newerLayout);
+        if (entry.present && at >= entry.start && at - entry.start < static_cast<size_t>(entry.length))
+            return "; code entry " + std::to_string(i) + " (\"" +
+                   GameData_Printable(entry.name != nullptr ? entry.name : "") + "\") uses it";
+    }
+    return "";
+}
+
+// The same for a record of the file, naming where it stands and the code
+// entry of its first reference `first`.
+[[noreturn]] void Unresolved(const ImageReader& chunk, size_t record, const char* what, const char* name,
+                             uint32_t count, uint32_t first) {
     throw GameDataError(std::string("Error on load\nUnable to find ") + what + " " +
                         GameData_Printable(name) + "\n(chunk " + chunk.Chunk() + ", the record at offset " +
-                        std::to_string(record) + ")\n");
+                        std::to_string(record) + (count > 0 ? EntryAt(first) : std::string()) + ")\n");
 }
 
 // Writes `id` into each of the `count` references starting at file offset
@@ -158,7 +178,7 @@ void OldVariablesLoad(ImageReader& chunk) {
         const uint32_t count = chunk.U32();
         const uint32_t first = chunk.U32();
         const int id = Code_Variable_Find(name);
-        if (id < 0) Unresolved(chunk, record, "variable", name);
+        if (id < 0) Unresolved(chunk, record, "variable", name, count, first);
         PatchChain(chunk, name, count, first, id, Chain::Variable29);
     }
 }
@@ -189,6 +209,7 @@ void Code_CheckEntries(const ImageReader& code, bool newerLayout) {
             g_region.ranges.push_back(range);
     }
     g_region.code = code;
+    g_region.newerLayout = newerLayout;
     g_region.patched.assign((code.ChunkEnd() - code.ChunkStart()) / 4 + 1, false);
 }
 
@@ -223,7 +244,7 @@ void VARI_Load(ImageReader& chunk) {
         const uint32_t count = chunk.U32();
         const uint32_t first = chunk.U32();
         const int32_t bound = BindVariableRecord(chunk, name, kind, id);
-        if (bound < 0) Unresolved(chunk, record, "variable", name);
+        if (bound < 0) Unresolved(chunk, record, "variable", name, count, first);
         PatchChain(chunk, name, count, first, bound, Chain::Variable28);
     }
 }
@@ -243,7 +264,8 @@ void FUNC_Load(ImageReader& chunk) {
         const uint32_t references = chunk.U32();
         const uint32_t first = chunk.U32();
         int id = -1;
-        if (!Code_Function_Find(name, &id) || id < 0) Unresolved(chunk, record, "function", name);
+        if (!Code_Function_Find(name, &id) || id < 0)
+            Unresolved(chunk, record, "function", name, references, first);
         PatchChain(chunk, name, references, first, id, Chain::Function);
     }
     if (g_subFunctionsOption && chunk.Remaining() > 0) Code_Variable_Read_Local_Names(chunk);

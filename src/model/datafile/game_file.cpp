@@ -293,6 +293,10 @@ std::string WithExtension(const std::string& path, const char* extension) {
 int RunnerLoadGame() {
     init_csol->Output("RunnerLoadGame: %s\n", g_pGameName != nullptr ? g_pGameName : "(null)");
     Code_LoadCompiledRecord();
+    // Without a compiled game the file's code entries are bytecode: the
+    // entries, scripts and function names are then bound for the
+    // interpreter (g_fZQC off), not to compiled functions.
+    g_fZQC = g_LLVMVars.pCodeFunctions != nullptr;
 
     // Where the file is, and whether it lies in the bundle.
     const bool named = g_pGameName != nullptr && g_pGameName[0] != '\0';
@@ -363,18 +367,18 @@ int RunnerLoadGame() {
 bool RunnerLoadWad() {
     init_csol->Output("LoadGameData()\n");
     if (!LoadGameData(g_pGameFileBuffer, static_cast<size_t>(g_GameFileLength))) return false;
-    // A program without compiled code could run code entries only through
-    // the bytecode interpreter, and this runner does not hand a game's code
-    // to it: a file with code is refused whole (after the load, so that a
-    // damaged file still says what is damaged) rather than run with its code
-    // silently missing.
-    if (g_nZQCode > 0 && g_LLVMVars.pCodeFunctions == nullptr) {
-        g_lastError = "The data file has " + std::to_string(g_nZQCode) +
-                      " code entries, and this runner has no compiled code and does not run bytecode, "
-                      "so it cannot run them";
-        rel_csol->Output("%s\n", g_lastError.c_str());
-        InitialiseTables();
-        return false;
+    // A program without compiled code runs the file's code entries through
+    // the bytecode interpreter; every entry is pre-decoded now, so that code
+    // the interpreter would refuse stops the load before anything has run
+    // rather than half-way through the game.
+    if (!g_fZQC) {
+        const std::string refused = Code_VerifyEntries();
+        if (!refused.empty()) {
+            g_lastError = "Game data file is damaged (chunk CODE): " + refused;
+            rel_csol->Output("%s\n", g_lastError.c_str());
+            InitialiseTables();
+            return false;
+        }
     }
     return true;
 }

@@ -1,0 +1,159 @@
+// corvane-runner running a game whose code is bytecode (the writer's sample
+// game, tools/lib/bytecode_game.h): every kind of code entry runs through
+// the interpreter and leaves its line on the debug console, and a file whose
+// code cannot run is refused before any of it runs, with status 1 and a
+// message naming the entry.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "game_data_writer.h"
+#include "run_program.h"
+#include "temp_path.h"
+
+namespace {
+
+std::vector<uint8_t> Build(const wad::BytecodeGame& game) {
+    wad::GameDataWriter writer;
+    std::string error;
+    EXPECT_TRUE(wad::WriteBytecodeGame(writer, game, &error)) << error;
+    return writer.Build();
+}
+
+std::string Save(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = TestTempPath(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+struct GameRun {
+    ProgramOutcome outcome;
+    std::vector<std::string> log; // the debug console's lines
+};
+
+// Runs the file; `extra` are the runner's options before "-game".
+GameRun RunGame(const std::string& path, const std::string& extra, const std::string& environment = "") {
+    const std::string log = path + ".log";
+    std::remove(log.c_str());
+    GameRun run;
+    run.outcome = RunProgram(environment + std::string(CORVANE_RUNNER_BINARY) + " " + extra +
+                                 " -noaudio -debugoutput " + log + " -game " + path,
+                             ProgramStream::StderrOnly);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) run.log.push_back(line);
+    return run;
+}
+
+// Whether `wanted` appear in the log in this order (other lines between).
+std::string MissingInOrder(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& w : wanted) {
+        while (at < log.size() && log[at] != w) ++at;
+        if (at == log.size()) return w;
+        ++at;
+    }
+    return "";
+}
+
+bool Has(const std::vector<std::string>& log, const std::string& line) {
+    return MissingInOrder(log, {line}).empty();
+}
+
+// Headless, the run ends once the room's creation code has run: global code,
+// create events and instance creation code have run, no step has.
+TEST(BytecodeRunner, HeadlessRunsTheStartOfTheGame) {
+    const std::string path = Save("bytecode-headless.ios", Build(wad::SampleBytecodeGame()));
+    const GameRun run = RunGame(path, "-headless");
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(
+                  run.log, {"global init", "main create", "instance create", "mover create", "room create"}),
+              "");
+    EXPECT_FALSE(Has(run.log, "step 1"));
+}
+
+// With a window (SDL's offscreen driver) the game plays its 12 steps and
+// ends itself: events, scripts calling scripts, a with-block, a function
+// object, a caught exception, a timeline's moments, a collision, an alarm
+// raising a user event and a draw event. Leaks are not checked in this
+// run: the software GL driver keeps strings of its own at exit.
+TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
+    const std::string path = Save("bytecode-window.ios", Build(wad::SampleBytecodeGame()));
+    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.log,
+                             {"global init", "main create", "instance create", "mover create", "room create",
+                              "step 1",      "collision",   "moment 1",        "alarm 0",      "user 1",
+                              "step 2",      "draw",        "step 3",          "twice=6",      "moment 3",
+                              "step 4",      "with x=40",   "step 5",          "fn=21",        "step 6",
+                              "caught=42",   "step 12",     "game end"}),
+              "");
+    int collisions = 0;
+    for (const std::string& line : run.log) collisions += line == "collision";
+    EXPECT_EQ(collisions, 1);
+}
+
+// The same game with the script-object collector on (header flag): script
+// functions are then sub-functions of their scripts' entries, which the
+// start runs once. Under ASan the run must hold no bad access; leaks are
+// not checked, as the end of a run leaves the collector's objects to the
+// process exit.
+TEST(BytecodeRunner, PlaysWithTheCollectorOn) {
+    const std::string path = Save("bytecode-collector.ios", Build(wad::SampleBytecodeGame(true)));
+    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.log, {"global init", "room create", "step 3", "twice=6", "with x=40",
+                                       "fn=21", "caught=42", "game end"}),
+              "");
+}
+
+// Code that cannot run is refused before any code runs (no "global init"),
+// in both modes, naming the entry and the fault.
+TEST(BytecodeRunner, RefusesCodeThatCannotRun) {
+    struct Case {
+        const char* name;
+        void (*damage)(wad::BytecodeGame&);
+        void (*damageFile)(std::vector<uint8_t>&);
+        std::vector<std::string> message; // each part must appear
+    };
+    const Case kCases[] = {
+        {"branch out of the code",
+         [](wad::BytecodeGame& g) { g.objects[1].events[0].code = "b 1000\n"; },
+         nullptr,
+         {"code entry", "\"vtl_Object_obj_mover_0_0\"", "malformed"}},
+        {"operand past the end",
+         [](wad::BytecodeGame& g) { g.rooms[0].creationCode = "word 0xC0000000\n"; },
+         nullptr,
+         {"\"vtl_Room_rm_sample_Create\"", "malformed"}},
+        {"function nobody answers",
+         [](wad::BytecodeGame& g) { g.scripts[2].code = "call.i zzz_missing 0\nret.v\n"; },
+         nullptr,
+         {"Unable to find function zzz_missing", "\"vtl_Script_scr_bonus\""}},
+        {"variable table that does not fit",
+         nullptr,
+         [](std::vector<uint8_t>& file) { wad::PutWord(file, wad::ChunkPayload(file, "VARI"), 0); },
+         {"variable total has slot 0 outside its 0 slots"}},
+    };
+    for (const Case& c : kCases) {
+        wad::BytecodeGame game = wad::SampleBytecodeGame();
+        if (c.damage != nullptr) c.damage(game);
+        std::vector<uint8_t> file = Build(game);
+        if (c.damageFile != nullptr) c.damageFile(file);
+        const std::string path = Save("bytecode-refused.ios", file);
+        for (const char* mode : {"-headless", ""}) {
+            const GameRun run = RunGame(path, mode);
+            EXPECT_EQ(run.outcome.status, 1) << c.name << mode << run.outcome.output;
+            for (const std::string& part : c.message)
+                EXPECT_NE(run.outcome.output.find(part), std::string::npos)
+                    << c.name << " " << mode << ": " << part << "\n"
+                    << run.outcome.output;
+            EXPECT_FALSE(Has(run.log, "global init")) << c.name << mode;
+        }
+    }
+}
+
+} // namespace
