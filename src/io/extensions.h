@@ -31,6 +31,10 @@ const char* Extension_Function_GetName(int id);
 // The table entries of an id within 0..Extension_MaxFunction().
 int Extension_Function_GetKind(int id);
 int Extension_Function_GetCode(int id);
+// How function n (0 up) is called: 0 a native library function (its library
+// index in *libraryIndex), 2 through the extension call; -1 when n names no
+// function.
+int Extension_CallKind(int n, int* libraryIndex);
 int Extension_MaxFunction();
 // Empties the package table.
 void Extension_Init();
@@ -40,8 +44,6 @@ CExtensionPackage* Extension_Package(int index);
 
 // Registers the "EXTN" loader with the data file's walk.
 void Extension_RegisterChunkLoaders();
-// The function table's seams to the extensions (g_FunctionTableHooks).
-void Extension_InstallFunctionTableHooks();
 // Gives the library's registration the handlers of the external_* built-ins
 // (library/builtin_family_hooks.h).
 void Extension_InstallBuiltinFamilyHooks();
