@@ -15,7 +15,7 @@
 #include "object_fixture.h"
 #include "vm/objects/conversions.h"
 #include "vm/objects/operators.h"
-#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/reserved_builtins.h"
 #include "vm/objects/standard_objects.h"
 
 namespace {
