@@ -393,13 +393,14 @@ void Runtime_InstallHooks() {
     // Skeleton sprites for the sprite loader and drawing.
     Skeleton_InstallSpriteHooks();
     Skeleton_InstallInstanceHooks();
-    // Named constants find resources in their owners' tables.
+    // Named constants find resources in their owners' tables; the function
+    // table finds and calls scripts and extension functions.
     Engine_InstallResourceNameHooks();
+    Engine_InstallFunctionTableHooks();
     Library_InstallMotionPlanningHooks();
     Library_InstallGestureHooks();
     // The built-ins the library registers for io and the interpreter.
     Extension_InstallBuiltinFamilyHooks();
-    Engine_InstallFunctionTableHooks();
     Extension_RegisterChunkLoaders();
     VM_InstallBuiltinFamilyHooks();
     VM_InstallInterpreterHooks();
