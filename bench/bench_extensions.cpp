@@ -14,6 +14,7 @@
 #include "core/values/call_gates.h"
 #include "core/values/rvalue.h"
 #include "core/values/zq_rvalue.h"
+#include "engine/runtime.h"
 #include "extension_chunk.h"
 #include "game_data_writer.h"
 #include "io/extensions.h"
@@ -38,7 +39,7 @@ const Setup& Prepared() {
     static const Setup setup = [] {
         Setup s;
         MemoryManager::Init();
-        Extension_InstallFunctionTableHooks();
+        Engine_InstallFunctionTableHooks();
         Extension_RegisterChunkLoaders();
         wad::ExtensionFunctionFields f;
         f.name = "bench_add4";

@@ -36,7 +36,7 @@
 #include "vm/interpreter.h"
 #include "vm/machine.h"
 #include "vm/objects/function_objects.h"
-#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/reserved_builtins.h"
 
 namespace {
 

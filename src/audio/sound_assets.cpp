@@ -12,7 +12,6 @@
 #include "audio/voices.h"
 #include "core/base/console.h"
 #include "core/base/game_image.h"
-#include "core/registries/resource_name_hooks.h"
 #include "core/settings/run_settings.h"
 #include "mixer/mixer_api.h"
 #include "model/datafile/options.h"
@@ -252,9 +251,4 @@ void checkAL(const char* label) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", code, label);
     else
         dbg_csol->Output("OpenAL error: %d\n", code);
-}
-
-void Audio_InstallResourceNameHooks() {
-    g_resourceNameHooks.audio = Audio_Find;
-    g_resourceNameHooks.sound = Sound_Find;
 }

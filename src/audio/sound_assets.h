@@ -114,9 +114,6 @@ int Audio_Number();
 const char* Audio_Name(int index);
 // The highest asset index with this name, -1 when none.
 int Audio_Find(const char* name);
-// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// audio table's finder and the legacy sound table's.
-void Audio_InstallResourceNameHooks();
 const char* Audio_GetName(int index);
 bool Audio_Exists(int index);
 int Audio_GetSoundType(int index);

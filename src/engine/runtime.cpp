@@ -29,6 +29,8 @@
 #include "core/registries/builtin_variables.h"
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
+#include "core/registries/resource_name_hooks.h"
 #include "core/settings/graphics_perf.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
@@ -53,6 +55,7 @@
 #include "frame/window_views.h"
 #include "io/debugger.h"
 #include "io/extensions.h"
+#include "io/extensions/native_calls.h"
 #include "io/file_builtins.h"
 #include "io/high_scores.h"
 #include "io/http_requests.h"
@@ -311,14 +314,48 @@ void Engine_InstallGameFileHooks() {
 }
 
 // What the error path asks of the window, the input state and the main loop
-// (core/base/error_hooks.h), with the event, object and timeline names of the
-// events' own registrar. The terminate hook stays empty: on this platform the
-// main loop ends an aborted game by itself.
+// (core/base/error_hooks.h), and the event, object and timeline names it
+// prints. The terminate hook stays empty: on this platform the main loop ends
+// an aborted game by itself.
 void Engine_InstallErrorHooks() {
-    Event_InstallErrorNames();
+    g_ErrorHooks.eventName = Get_Event_Name;
+    g_ErrorHooks.objectName = Object_Name;
+    g_ErrorHooks.timelineName = TimeLine_Name;
     g_ErrorHooks.exitFullScreen = Graphics::ExitFullScreen;
     g_ErrorHooks.clearInput = IO_Clear;
     g_ErrorHooks.gameEnd = ZQVTL_game_end;
+}
+
+// Named constants find resources in the tables of six modules at as many
+// heights; the engine names every one of them, so it fills the table whole.
+void Engine_InstallResourceNameHooks() {
+    ResourceNameHooks hooks;
+    hooks.sprite = Sprite_Find;
+    hooks.sound = Sound_Find;
+    hooks.object = Object_Find;
+    hooks.audio = Audio_Find;
+    hooks.background = Background_Find;
+    hooks.path = Path_Find;
+    hooks.font = Font_Find;
+    hooks.timeline = TimeLine_Find;
+    hooks.script = Script_Find;
+    hooks.room = Room_Find;
+    hooks.shader = Shader_Find;
+    g_resourceNameHooks = hooks;
+}
+
+// The function table finds and calls scripts (core) and extension functions
+// (io); the engine names both, so it fills the table whole.
+void Engine_InstallFunctionTableHooks() {
+    FunctionTableHooks hooks;
+    hooks.scriptFind = Script_Find;
+    hooks.scriptFunction = Script_CompiledFunction;
+    hooks.extensionFind = Extension_Function_GetId;
+    hooks.extensionArguments = Extension_Function_GetArguments;
+    hooks.extensionCallKind = Extension_CallKind;
+    hooks.dllCall = DLL_Call;
+    hooks.extCall = Ext_Call;
+    g_FunctionTableHooks = hooks;
 }
 
 // Every table whose owner sits at or below the engine; the platform's are
@@ -360,17 +397,13 @@ void Runtime_InstallHooks() {
     // Skeleton sprites for the sprite loader and drawing.
     Skeleton_InstallSpriteHooks();
     Skeleton_InstallInstanceHooks();
-    // Named constants find resources in their owners' tables.
-    Sprites_InstallResourceNameHooks();
-    Audio_InstallResourceNameHooks();
-    Render_InstallResourceNameHooks();
-    Room_InstallResourceNameHooks();
-    Objects_InstallResourceNameHooks();
-    Motion_InstallResourceNameHooks();
+    // Named constants find resources in their owners' tables; the function
+    // table finds and calls scripts and extension functions.
+    Engine_InstallResourceNameHooks();
+    Engine_InstallFunctionTableHooks();
     Library_InstallMotionPlanningHooks();
     Library_InstallGestureHooks();
     // The built-ins the library registers for io and the interpreter.
-    Extension_InstallFunctionTableHooks();
     Extension_RegisterChunkLoaders();
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();

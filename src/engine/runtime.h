@@ -29,3 +29,8 @@ void Runtime_InstallHooks();
 void Engine_InstallGameFileHooks();
 // Fills the error path's hooks (core/base/error_hooks.h).
 void Engine_InstallErrorHooks();
+// Fills the named constants' resource lookups (core/registries/resource_name_hooks.h).
+void Engine_InstallResourceNameHooks();
+// Fills the function table's script and extension calls
+// (core/registries/function_table_hooks.h).
+void Engine_InstallFunctionTableHooks();

@@ -35,6 +35,10 @@ const char* Extension_Function_GetName(int id);
 // The table entries of an id within 0..Extension_MaxFunction().
 int Extension_Function_GetKind(int id);
 int Extension_Function_GetCode(int id);
+// How function n (0 up) is called: 0 a native library function (its library
+// index in *libraryIndex), 2 through the extension call; -1 when n names no
+// function.
+int Extension_CallKind(int n, int* libraryIndex);
 int Extension_MaxFunction();
 // Empties the package table.
 void Extension_Init();
@@ -44,8 +48,6 @@ CExtensionPackage* Extension_Package(int index);
 
 // Registers the "EXTN" loader with the data file's walk.
 void Extension_RegisterChunkLoaders();
-// The function table's seams to the extensions (g_FunctionTableHooks).
-void Extension_InstallFunctionTableHooks();
 // The 21 external_* built-ins in the order of their ids.
 std::span<const BuiltinRow> External_Builtins();
 // A fresh start: no packages, no tables, every native library closed.

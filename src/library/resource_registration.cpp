@@ -55,8 +55,8 @@ struct AssetKind {
     int code;
 };
 
-// The legacy sounds' table is asked through core's hook, which the audio
-// module fills (Audio_InstallResourceNameHooks).
+// The legacy sounds' table is asked through core's hook, which the engine
+// fills (Engine_InstallResourceNameHooks).
 int LegacySound_Find(const char* name) {
     return g_resourceNameHooks.sound != nullptr ? g_resourceNameHooks.sound(name) : -1;
 }

@@ -15,7 +15,7 @@
 #include "core/base/console.h"
 #include "core/os/mutex.h"
 #include "platform/achievements.h"
-#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/reserved_builtins.h"
 
 namespace {
 

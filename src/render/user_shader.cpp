@@ -11,7 +11,6 @@
 #include "core/base/real_to_int.h"
 #include "core/base/support_output.h"
 #include "core/registries/function_table.h"
-#include "core/registries/resource_name_hooks.h"
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
 #include "render/gl_api.h"
@@ -488,8 +487,4 @@ const BuiltinRow kShaderBuiltins[] = {
 
 void InitShaderFunctions() {
     Function_AddRows(kShaderBuiltins);
-}
-
-void Render_InstallResourceNameHooks() {
-    g_resourceNameHooks.shader = Shader_Find;
 }

@@ -38,9 +38,6 @@ Shader* GetShader(int index);
 // The number of shader records (some indices may hold none).
 int Shader_Total();
 int Shader_Find(const char* name);
-// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// shader table's finder.
-void Render_InstallResourceNameHooks();
 int Shader_Get_Uniform_Handle(Shader* shader, const char* name);
 int Shader_Get_Sampler_Index(Shader* shader, const char* name);
 void Shader_Set(Shader* shader);

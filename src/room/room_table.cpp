@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/base/game_image.h"
-#include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
 #include "model/datafile/chunk_loaders.h"
 #include "model/datafile/game_header.h"
@@ -177,8 +176,4 @@ void Room_InstallRoomLoadHooks() {
 void Room_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("ROOM"), Room_Load);
     GameData_RegisterTableReset(TableResetSlot::Rooms, Room_Init);
-}
-
-void Room_InstallResourceNameHooks() {
-    g_resourceNameHooks.room = Room_Find;
 }

@@ -32,9 +32,6 @@ CRoom* Room_Data(int index);
 const char* Room_Name(int index);
 // The lowest room number with exactly that name (case-sensitive), or -1.
 int Room_Find(const char* name);
-// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// room table's finder.
-void Room_InstallResourceNameHooks();
 
 // Appends an empty room named "__newroom<N>" with a stored record of its own.
 int Room_Add();

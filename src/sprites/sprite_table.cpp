@@ -19,7 +19,6 @@
 #include "core/base/console.h"
 #include "core/base/game_image.h"
 #include "core/os/load_save.h"
-#include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
 #include "data/ds_map.h"
 #include "model/assets/sprite.h"
@@ -415,12 +414,6 @@ bool SpriteFont_DrawFrame(int sprite, int frame, float x, float y, float xscale,
         e, 0.0f, 0.0f, static_cast<float>(e->untrimmedWidth), static_cast<float>(e->untrimmedHeight), x, y,
         xscale, yscale, angle * kDegreesToRadians, colours[0], colours[1], colours[2], colours[3], alpha);
     return true;
-}
-
-void Sprites_InstallResourceNameHooks() {
-    g_resourceNameHooks.sprite = Sprite_Find;
-    g_resourceNameHooks.background = Background_Find;
-    g_resourceNameHooks.font = Font_Find;
 }
 
 // ---------------------------------------------------------------------------

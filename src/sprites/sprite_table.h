@@ -36,9 +36,6 @@ bool Sprite_Load(const uint8_t* data, size_t length);
 int Sprite_Number();
 // The lowest index with exactly that name, or -1.
 int Sprite_Find(const char* name);
-// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// sprite, background and font tables' finders.
-void Sprites_InstallResourceNameHooks();
 // The name, or "<undefined>" when the index holds no sprite.
 const char* Sprite_Name(int index);
 

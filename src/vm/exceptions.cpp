@@ -19,7 +19,7 @@
 #include "vm/machine.h"
 #include "vm/objects/conversions.h"
 #include "vm/objects/js_error.h"
-#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/reserved_builtins.h"
 #include "vm/objects/standard_objects.h"
 
 bool g_fDoExceptionUnwind = false;

@@ -3,6 +3,8 @@
 // program that never installs them still runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +33,7 @@
 #include "core/values/compiled_code_hooks.h"
 #include "core/values/object_hooks.h"
 #include "core/values/variable_hooks.h"
+#include "core/values/variable_slot_hooks.h"
 #include "data/json_object_hooks.h"
 #include "engine/platform_hooks.h"
 #include "io/network/server_debug_hooks.h"
@@ -154,19 +157,16 @@ std::vector<HookTable> HookTables() {
         Walk("g_ProfileHooks", g_ProfileHooks),
         Walk("g_httpHooks", g_httpHooks),
         Walk("g_displayHooks", g_displayHooks),
-        Walk("g_FunctionTableHooks", g_FunctionTableHooks,
-             {ZQ_EMPTY_SLOT(FunctionTableHooks, scriptFind,
-                            "filled as the script table is made: before, no script"),
-              ZQ_EMPTY_SLOT(FunctionTableHooks, scriptFunction,
-                            "filled as the script table is made: before, no script")}),
+        Walk("g_FunctionTableHooks", g_FunctionTableHooks),
         Walk("g_resourceNameHooks", g_resourceNameHooks),
         Walk("g_bufferSurfaceHooks", g_bufferSurfaceHooks),
         Walk("g_CodeHooks", g_CodeHooks),
         Walk("g_collectorHooks", g_collectorHooks),
-        Walk("g_ObjectHooks", g_ObjectHooks,
-             {ZQ_EMPTY_SLOT(ObjectHooks, findSlot,
+        Walk("g_ObjectHooks", g_ObjectHooks),
+        Walk("g_variableSlotHooks", g_variableSlotHooks,
+             {ZQ_EMPTY_SLOT(VariableSlotHooks, findSlot,
                             "filled as the data file names the variables: before, none"),
-              ZQ_EMPTY_SLOT(ObjectHooks, findAllocSlot,
+              ZQ_EMPTY_SLOT(VariableSlotHooks, findAllocSlot,
                             "filled as the data file names the variables: before, none")}),
         Walk("g_VariableHooks", g_VariableHooks),
         Walk("g_jsonObjectHooks", g_jsonObjectHooks),
@@ -238,12 +238,12 @@ TEST(Hooks, NoSlotIsLeftEmptyUnlessListed) {
 // ---------------------------------------------------------------------------
 // The one form of a hook, read from the sources: each `<what>_hooks.h` of
 // src declares one table, `extern <What>Hooks g_<...>;`, which the
-// `<what>_hooks.cpp` beside it defines; no two hook headers share a name, so
-// that a hook is found with one search. Headers listed here keep another
-// form, each with why.
+// `<what>_hooks.cpp` beside it defines and nothing else does; no two hook
+// headers share a name, so that a hook is found with one search; and one
+// file of src fills each table, its owner's. Headers listed here keep
+// another form, each with why.
 
 const std::map<std::string, const char*> kOtherForms = {
-    {"vm/objects/runtime_hooks.h", "built-ins compiled code calls by reserved names, not a table"},
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -253,34 +253,169 @@ std::string ReadAll(const std::filesystem::path& path) {
     return text.str();
 }
 
+const std::filesystem::path& SourceRoot() {
+    static const std::filesystem::path src = std::filesystem::path(ZQ_SOURCE_DIR) / "src";
+    return src;
+}
+
+// Every source of src by its path from there, with its text.
+const std::map<std::string, std::string>& Sources() {
+    static const std::map<std::string, std::string> sources = [] {
+        std::map<std::string, std::string> read;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(SourceRoot())) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+            read[std::filesystem::relative(entry.path(), SourceRoot()).generic_string()] =
+                ReadAll(entry.path());
+        }
+        return read;
+    }();
+    return sources;
+}
+
+// The line of text that holds position `at`, without its line break.
+std::string LineAround(const std::string& text, size_t at) {
+    const size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const size_t end = std::min(text.find('\n', at), text.size());
+    return text.substr(start, end - start);
+}
+
+bool IsHookHeader(const std::string& path) {
+    return path.ends_with("_hooks.h");
+}
+
+// The table a hook header declares ("" for none) with its type.
+struct DeclaredTable {
+    std::string type;
+    std::string name;
+};
+
+const std::regex kDeclared(R"(\nextern (\w+Hooks) (g_\w+);)");
+
+DeclaredTable TableOf(const std::string& header) {
+    std::smatch table;
+    if (!std::regex_search(header, table, kDeclared)) return {};
+    return {table[1].str(), table[2].str()};
+}
+
 TEST(Hooks, EveryHookHeaderHoldsOneTableDefinedBesideIt) {
-    const std::filesystem::path src = std::filesystem::path(ZQ_SOURCE_DIR) / "src";
-    const std::regex declared(R"(\nextern (\w+Hooks) (g_\w+);)");
     std::map<std::string, std::string> byName;
+    std::map<std::string, std::string> definedIn; // a table's name to its definition's file
     int headers = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || !name.ends_with("_hooks.h")) continue;
+    for (const auto& [path, text] : Sources()) {
+        if (!IsHookHeader(path)) continue;
         ++headers;
-        const std::string relative = std::filesystem::relative(entry.path(), src).generic_string();
-        const auto [other, fresh] = byName.emplace(name, relative);
-        EXPECT_TRUE(fresh) << relative << " shares its name with " << other->second;
-        if (kOtherForms.contains(relative)) continue;
-        const std::string header = ReadAll(entry.path());
-        std::smatch table;
-        if (!std::regex_search(header, table, declared)) {
-            ADD_FAILURE() << relative << " declares no hook table";
+        const std::string name = std::filesystem::path(path).filename().string();
+        const auto [other, fresh] = byName.emplace(name, path);
+        EXPECT_TRUE(fresh) << path << " shares its name with " << other->second;
+        const DeclaredTable table = TableOf(text);
+        if (kOtherForms.contains(path)) {
+            if (!table.name.empty()) definedIn[table.name] = "";
             continue;
         }
-        EXPECT_FALSE(std::regex_search(table.suffix().first, header.cend(), declared))
-            << relative << " declares more than one table";
-        std::filesystem::path definition = entry.path();
-        definition.replace_extension(".cpp");
-        const std::string defined = table[1].str() + " " + table[2].str() + ";";
-        EXPECT_NE(ReadAll(definition).find("\n" + defined), std::string::npos)
-            << relative << ": " << defined << " belongs in " << definition.filename().string();
+        if (table.name.empty()) {
+            ADD_FAILURE() << path << " declares no hook table";
+            continue;
+        }
+        std::smatch first;
+        std::regex_search(text, first, kDeclared);
+        EXPECT_FALSE(std::regex_search(first.suffix().first, text.cend(), kDeclared))
+            << path << " declares more than one table";
+        const std::string definition = path.substr(0, path.size() - 2) + ".cpp";
+        const auto found = Sources().find(definition);
+        const std::string defined = table.type + " " + table.name + ";";
+        EXPECT_TRUE(found != Sources().end() && found->second.find("\n" + defined) != std::string::npos)
+            << path << ": " << defined << " belongs in " << definition;
+        definedIn[table.name] = definition;
     }
-    EXPECT_GT(headers, 0) << "no hook header under " << src;
+    EXPECT_GT(headers, 0) << "no hook header under " << SourceRoot();
+    // A table declared or defined anywhere else is a hook in another form.
+    // Each line that may be one is read whole; the regular expressions only
+    // see short lines, which keeps the scan of the tree quick.
+    const std::regex anyTable(R"((?:extern )?\w+Hooks (g_\w+)\s*(?:=[^;]*)?;.*)");
+    for (const auto& [path, text] : Sources()) {
+        if (IsHookHeader(path)) continue;
+        for (size_t at = text.find("Hooks g_"); at != std::string::npos; at = text.find("Hooks g_", at + 1)) {
+            std::smatch table;
+            const std::string line = LineAround(text, at);
+            if (!std::regex_match(line, table, anyTable)) continue;
+            const std::string name = table[1].str();
+            const auto known = definedIn.find(name);
+            if (known == definedIn.end())
+                ADD_FAILURE() << path << ": " << name << " is a hook table outside a <what>_hooks.h";
+            else if (!known->second.empty() && known->second != path)
+                ADD_FAILURE() << path << ": " << name << " is defined in " << known->second << " alone";
+        }
+    }
+}
+
+bool IsWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// Where a source fills a table: a slot or the whole table assigned anything
+// but empty, or a reference to it that may write. Emptying it (`= {}`,
+// `= <What>Hooks{}`, `= nullptr`) is a reset, not a fill. Each use of the
+// name is read with the rest of its line.
+bool FillsTable(const std::string& text, const std::string& table) {
+    static const std::regex assigned(R"(^\s*(?:\.\s*\w+\s*)?=(?!=)\s*([^;]*))");
+    static const std::regex emptied(R"((?:\w+\s*)?\{\s*\}|nullptr)");
+    static const std::regex bound(R"((?:^|[;{}])\s*(const\s+)?\w+\s*&\s*\w+\s*=\s*$)");
+    for (size_t at = text.find(table); at != std::string::npos; at = text.find(table, at + 1)) {
+        const size_t after = at + table.size();
+        if ((at > 0 && IsWordCharacter(text[at - 1])) ||
+            (after < text.size() && IsWordCharacter(text[after])))
+            continue;
+        const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        const size_t lineEnd = std::min(text.find('\n', after), text.size());
+        const std::string rest = text.substr(after, lineEnd - after);
+        std::smatch found;
+        if (std::regex_search(rest, found, assigned)) {
+            std::string value = found[1].str();
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+            if (!std::regex_match(value, emptied)) return true;
+            continue;
+        }
+        const std::string before = text.substr(lineStart, at - lineStart);
+        if (std::regex_search(before, found, bound) && !found[1].matched) return true;
+    }
+    return false;
+}
+
+TEST(Hooks, FillsTableFindsAFillAndPassesOverAResetOrARead) {
+    struct Case {
+        const char* text;
+        bool fills;
+    } cases[] = {
+        {"    g_zzzHooks.find = Zzz_Find;\n", true},
+        {"    g_zzzHooks = hooks;\n", true},
+        {"    ZzzHooks& hooks = g_zzzHooks;\n", true},
+        {"    g_zzzHooks = {};\n    g_zzzHooks = ZzzHooks{};\n    g_zzzHooks.find = nullptr;\n", false},
+        {"    const ZzzHooks& hooks = g_zzzHooks;\n", false},
+        {"    if (g_zzzHooks.find == nullptr) return;\n    g_zzzHooksOther.find = Zzz_Find;\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FillsTable(c.text, "g_zzzHooks"), c.fills) << c.text;
+}
+
+// One owner fills each table, from one file of src, so that what fills a
+// hook is found with one search and its install line is the one place that
+// lists it (Runtime_InstallHooks, Platform_InstallHooks).
+TEST(Hooks, EachTableIsFilledFromOneFile) {
+    int tables = 0;
+    for (const auto& [path, text] : Sources()) {
+        if (!IsHookHeader(path) || kOtherForms.contains(path)) continue;
+        const std::string table = TableOf(text).name;
+        if (table.empty()) continue;
+        ++tables;
+        std::vector<std::string> fillers;
+        for (const auto& [source, code] : Sources())
+            if (FillsTable(code, table)) fillers.push_back(source);
+        std::string list;
+        for (const std::string& filler : fillers) list += " " + filler;
+        EXPECT_LE(fillers.size(), 1u) << table << " is filled from" << list
+                                      << ": give it one owner, or split it into one table per owner";
+    }
+    EXPECT_GT(tables, 0);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "core/values/script.h"
 #include "vm/calls.h"
 #include "vm/objects/function_objects.h"
-#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/reserved_builtins.h"
 
 namespace {
 

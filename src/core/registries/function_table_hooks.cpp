@@ -1,4 +1,4 @@
-// The FunctionTableHooks table (core/registries/function_table_hooks.h), empty until its owners fill it.
+// The FunctionTableHooks table (core/registries/function_table_hooks.h), empty until its owner fills it.
 #include "core/registries/function_table_hooks.h"
 
 FunctionTableHooks g_FunctionTableHooks;

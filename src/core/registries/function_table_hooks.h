@@ -4,8 +4,9 @@
 
 #include "core/registries/function_table.h"
 
-// Seams to the script table and the extension packages, which fill them when
-// they are built. Each may be null: no scripts, no extension functions.
+// Seams to the script table and the extension packages; the engine, which
+// names both, fills them at start-up (Engine_InstallFunctionTableHooks).
+// Each may be null: no scripts, no extension functions.
 struct FunctionTableHooks {
     // The index of the script called `name` (the last of equal names), or -1.
     int (*scriptFind)(const char* name);

@@ -1,10 +1,10 @@
 // What the named constants ask of the resource tables above the core: the
 // index of a name in each table. Scripts resolve a name through the tables in
 // the order of the fields below (the first table that has it answers), before
-// the constants. Each table's owner fills its hooks at start-up
-// (Sprites_InstallResourceNameHooks, Audio_…, Render_…, Room_…, Objects_…,
-// Motion_…); an unset hook is a table with no names (-1), as in a program
-// without that table's module.
+// the constants. The tables' modules sit at many heights above the core; the
+// engine, which names them all, fills the table at start-up
+// (Engine_InstallResourceNameHooks); an unset hook is a table with no names
+// (-1), as in a program without that table's module.
 #pragma once
 
 #include "core/values/script.h"

@@ -20,6 +20,7 @@
 #include "core/values/js_convert.h"
 #include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
+#include "core/values/variable_slot_hooks.h"
 
 ZQObjectBase* ZQObjectBase::ms_pFreeList = nullptr;
 uint32_t ZQObjectBase::ms_currentCounter = 0;
@@ -380,16 +381,16 @@ void ZQObjectBase::AssignVars(ZQObjectBase* source) {
 }
 
 RValue* ZQObjectBase::FindValue(const char* name) {
-    if (g_ObjectHooks.findSlot == nullptr || name == nullptr) return nullptr;
-    int slot = g_ObjectHooks.findSlot(this, name);
+    if (g_variableSlotHooks.findSlot == nullptr || name == nullptr) return nullptr;
+    int slot = g_variableSlotHooks.findSlot(this, name);
     if (slot < 0) return nullptr;
     if (m_slots != nullptr) return slot < m_slotCount ? &m_slots[slot] : nullptr;
     return InternalGetZQVar(slot);
 }
 
 RValue* ZQObjectBase::FindOrAllocValue(const char* name) {
-    if (g_ObjectHooks.findAllocSlot == nullptr || name == nullptr) return nullptr;
-    return GetSlotValue(g_ObjectHooks.findAllocSlot(this, name));
+    if (g_variableSlotHooks.findAllocSlot == nullptr || name == nullptr) return nullptr;
+    return GetSlotValue(g_variableSlotHooks.findAllocSlot(this, name));
 }
 
 // ---------------------------------------------------------------------------

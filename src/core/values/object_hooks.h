@@ -1,17 +1,15 @@
-// What script objects (core/values/object_base.h) ask of the variable-name
-// registry and the script object runtime.
+// What script objects (core/values/object_base.h) ask of the script object
+// runtime; the slots of their members' names come from the variable-name
+// registry (core/values/variable_slot_hooks.h).
 #pragma once
 
 class ZQObjectBase;
 struct RValue;
 
-// Seams to the variable-name registry and the script object runtime. Each may
-// be null: then no name has a slot and no object has a "dispose" member.
+// Seams to the script object runtime, which fills them at start-up
+// (VM_InstallObjectModelHooks). Each may be null: then no object has a
+// "dispose" member.
 struct ObjectHooks {
-    // Slot of a variable name for this object, or -1 when the name is unknown.
-    int (*findSlot)(ZQObjectBase* object, const char* name);
-    // The same, registering an unknown name.
-    int (*findAllocSlot)(ZQObjectBase* object, const char* name);
     // Property lookup through the prototype chain; `out` stays unset when the
     // object has no such property.
     void (*getProperty)(ZQObjectBase* object, RValue* out, const char* name);

@@ -12,7 +12,6 @@
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
-#include "core/registries/function_table_hooks.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/ref_string.h"
@@ -48,17 +47,6 @@ void FreeTable(CScript** items, char** names, int32_t number) {
     ZQ_Free(names);
 }
 
-TZQScript ScriptFunctionOf(int index) {
-    CScript* script = Script_Data(index);
-    return script != nullptr ? script->GetFunction() : nullptr;
-}
-
-// The function table resolves script names and calls compiled scripts through these.
-void InstallHooks() {
-    g_FunctionTableHooks.scriptFind = Script_Find;
-    g_FunctionTableHooks.scriptFunction = ScriptFunctionOf;
-}
-
 // A script table being built beside the live one; whatever it still holds
 // when it goes out of scope is freed.
 struct ScriptTableBuild {
@@ -90,7 +78,6 @@ void Adopt(ScriptTableBuild& table) {
     table.items = nullptr;
     table.names = nullptr;
     table.number = 0;
-    InstallHooks();
 }
 
 // Compiled code and bytecode take self as an instance; the global object is
@@ -173,7 +160,6 @@ void Script_Free() {
 
 void Script_Init() {
     Script_Free();
-    InstallHooks();
 }
 
 void FINALIZE_Script_Main() {
@@ -254,6 +240,11 @@ bool Script_Exists(int index) {
 const char* Script_Name(int index) {
     const CScript* script = Script_Data(index);
     return script != nullptr && script->m_pName != nullptr ? script->m_pName : "<undefined>";
+}
+
+TZQScript Script_CompiledFunction(int index) {
+    CScript* script = Script_Data(index);
+    return script != nullptr ? script->GetFunction() : nullptr;
 }
 
 int Script_Find(const char* name) {

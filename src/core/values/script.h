@@ -115,6 +115,9 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
 int Script_Number();
 // The script at an index, or null.
 CScript* Script_Data(int index);
+// The compiled function of the script at an index, or null when the index
+// names no script or the script has none.
+TZQScript Script_CompiledFunction(int index);
 bool Script_Exists(int index);
 // The script's name, or "<undefined>".
 const char* Script_Name(int index);

@@ -16,8 +16,8 @@
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
-#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
+#include "core/values/variable_slot_hooks.h"
 #include "core/values/variables.h"
 
 cARRAY_OF_POINTERS g_VarNamesGlobal;
@@ -208,8 +208,8 @@ void Code_Variable_Init(int globalCount, int instanceCount, int /*localCount*/) 
     MapFree(g_instanceVarLookup);
     g_instanceVarLookup = new NameMap();
     // Script objects find their members' slots through this registry.
-    g_ObjectHooks.findSlot = SlotFinder;
-    g_ObjectHooks.findAllocSlot = SlotAllocator;
+    g_variableSlotHooks.findSlot = SlotFinder;
+    g_variableSlotHooks.findAllocSlot = SlotAllocator;
 }
 
 int Code_Variable_Find_Set(const char* name, int scope, int slot) {

@@ -15,7 +15,6 @@
 #include "core/base/game_image.h"
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
-#include "core/registries/function_table_hooks.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
 #include "io/extensions.h"
@@ -114,13 +113,13 @@ bool RunFileFunctions(bool initial) {
     return true;
 }
 
-int HookCallKind(int n, int* libraryIndex) {
+} // namespace
+
+int Extension_CallKind(int n, int* libraryIndex) {
     if (!InRange(n)) return -1;
     *libraryIndex = g_extensions.calllist[static_cast<size_t>(n)];
     return g_extensions.callkind[static_cast<size_t>(n)];
 }
-
-} // namespace
 
 bool Extension_Prepare() {
     ExtensionState& s = g_extensions;
@@ -234,15 +233,6 @@ CExtensionPackage* Extension_Package(int index) {
 
 void Extension_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("EXTN"), Extension_Load);
-}
-
-void Extension_InstallFunctionTableHooks() {
-    FunctionTableHooks& hooks = g_FunctionTableHooks;
-    hooks.extensionFind = Extension_Function_GetId;
-    hooks.extensionArguments = Extension_Function_GetArguments;
-    hooks.extensionCallKind = HookCallKind;
-    hooks.dllCall = DLL_Call;
-    hooks.extCall = Ext_Call;
 }
 
 void Extension_Reset() {

@@ -87,6 +87,4 @@ const char* Get_Event_Name(int type, int subtype);
 const char* Get_Event_Name_Short(int type, int subtype);
 const char* KeyToStr(int key);
 
-// Installs the event, object and timeline names into the error report.
-void Event_InstallErrorNames();
 void FINALIZE_Event_Action();

@@ -16,7 +16,6 @@
 #include "core/base/game_image.h"
 #include "core/base/hash.h"
 #include "core/base/memory_manager.h"
-#include "core/registries/resource_name_hooks.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
 #include "core/values/ref_string.h"
@@ -501,9 +500,4 @@ void Objects_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("TMLN"), TimeLine_Load);
     GameData_RegisterTableReset(TableResetSlot::Objects, Object_Init);
     GameData_RegisterTableReset(TableResetSlot::TimeLines, TimeLine_Init);
-}
-
-void Objects_InstallResourceNameHooks() {
-    g_resourceNameHooks.object = Object_Find;
-    g_resourceNameHooks.timeline = TimeLine_Find;
 }

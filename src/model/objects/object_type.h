@@ -170,9 +170,6 @@ CObjectVT* Object_Data(int index);
 const char* Object_Name(int index);
 // The index of the first type in table order whose name equals `name`, or -1.
 int Object_Find(const char* name);
-// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// object and timeline tables' finders.
-void Objects_InstallResourceNameHooks();
 // A new type with the next index, named "__newobject" and the index; returns the index.
 int Object_Add();
 // Removes and destroys the type (the slot count stays); types whose parent

@@ -19,8 +19,8 @@
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
-#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
+#include "core/values/variable_slot_hooks.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"
 #include "vm/objects/array_object.h"
@@ -146,8 +146,8 @@ void SetResultReal(RValue& result, double d) {
 // For such an array, reading "length" and putting the length it already has
 // are the store's length and nothing: the methods skip the accessor calls.
 ZQObjectBase* PlainArrayStore(ZQObjectBase* object) {
-    if (!JS_IsArrayObject(object) || g_ObjectHooks.findSlot == nullptr) return nullptr;
-    const int slot = g_ObjectHooks.findSlot(object, "length");
+    if (!JS_IsArrayObject(object) || g_variableSlotHooks.findSlot == nullptr) return nullptr;
+    const int slot = g_variableSlotHooks.findSlot(object, "length");
     RValue* length = slot < 0 ? nullptr
                      : object->m_slots != nullptr
                          ? (slot < object->m_slotCount ? &object->m_slots[slot] : nullptr)
@@ -174,7 +174,8 @@ ZQObjectBase* PlainArrayStore(ZQObjectBase* object) {
 // no variable slot at all. A Put of the name on an Array then only defines
 // the element.
 bool ChainLacks(ZQObjectBase* object, const char* name) {
-    if (g_ObjectHooks.findSlot == nullptr || g_ObjectHooks.findSlot(object, name) >= 0) return false;
+    if (g_variableSlotHooks.findSlot == nullptr || g_variableSlotHooks.findSlot(object, name) >= 0)
+        return false;
     int steps = 0;
     for (ZQObjectBase* o = object->m_pPrototype; o != nullptr; o = o->m_pPrototype) {
         if (++steps > 64) return false;

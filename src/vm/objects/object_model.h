@@ -4,8 +4,8 @@
 // scopes.
 #pragma once
 
-// Fills g_ObjectHooks.toPrimitive, .toString, .getProperty and .callValue,
-// and g_VariableHooks.accessorGet/accessorSet.
+// Fills g_ObjectHooks (core/values/object_hooks.h) and
+// g_VariableHooks.accessorGet/accessorSet.
 void VM_InstallObjectModelHooks();
 // Fills the library's call of callable objects (library/script_object_hooks.h)
 // with Call_RValue.

@@ -22,8 +22,8 @@
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
-#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
+#include "core/values/variable_slot_hooks.h"
 #include "core/values/variables.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"
@@ -118,8 +118,9 @@ ZQObjectBase* WalkChain(ZQObjectBase* start, RValue* out, const char* name) {
         }
         if (op == &JS_DefaultGetOwnProperty && o != g_pGlobal) {
             if (slot == -2)
-                slot = g_ObjectHooks.findSlot != nullptr && name != nullptr ? g_ObjectHooks.findSlot(o, name)
-                                                                            : -1;
+                slot = g_variableSlotHooks.findSlot != nullptr && name != nullptr
+                           ? g_variableSlotHooks.findSlot(o, name)
+                           : -1;
             if (const RValue* found = PeekSlot(o, slot); found != nullptr && found->Kind() != VALUE_UNSET) {
                 RValue_CopyBits(out, found);
                 return o;
@@ -139,8 +140,8 @@ bool IsAccessorObject(const ZQObjectBase* object) {
 }
 
 RValue* PeekNamed(ZQObjectBase* object, const char* name) {
-    if (g_ObjectHooks.findSlot == nullptr || name == nullptr) return nullptr;
-    return PeekSlot(object, g_ObjectHooks.findSlot(object, name));
+    if (g_variableSlotHooks.findSlot == nullptr || name == nullptr) return nullptr;
+    return PeekSlot(object, g_variableSlotHooks.findSlot(object, name));
 }
 
 // The element store of an array or arguments object, or null.

@@ -4,7 +4,6 @@
 #include "model/objects/event.h"
 
 #include "core/base/error.h"
-#include "core/base/error_hooks.h"
 #include "core/base/game_image.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
@@ -189,12 +188,6 @@ void Perform_Event_TimeLine(CInstance* self, CInstance* other, int timeline, int
 
 int32_t Event_NestingDepth() {
     return g_EventNesting;
-}
-
-void Event_InstallErrorNames() {
-    g_ErrorHooks.eventName = Get_Event_Name;
-    g_ErrorHooks.objectName = Object_Name;
-    g_ErrorHooks.timelineName = TimeLine_Name;
 }
 
 void FINALIZE_Event_Action() {}

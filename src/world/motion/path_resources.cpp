@@ -11,7 +11,6 @@
 #include "core/base/error.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
-#include "core/registries/resource_name_hooks.h"
 #include "core/registries/resource_table.h"
 #include "core/values/stream.h"
 #include "core/values/stream_record_list.h"
@@ -154,8 +153,4 @@ bool Path_Assign(int to, int from) {
 void Motion_RegisterChunkLoaders() {
     GameData_RegisterChunkLoader(GameData_Tag("PATH"), [](ImageReader& chunk) { Path_Load(chunk); });
     GameData_RegisterTableReset(TableResetSlot::Paths, Path_Init);
-}
-
-void Motion_InstallResourceNameHooks() {
-    g_resourceNameHooks.path = Path_Find;
 }

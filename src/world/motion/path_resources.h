@@ -44,9 +44,6 @@ CPath* Path_Data(int index);
 const char* Path_Name(int index);
 // The first index holding a path named exactly `name` (case counts), or -1.
 int Path_Find(const char* name);
-// Fills core's resource-name hooks (core/registries/resource_name_hooks.h) with the
-// path table's finder.
-void Motion_InstallResourceNameHooks();
 // Fills the collision pass's path hooks (world/collision/path_hooks.h) with
 // path following (instance_motion.cpp).
 void Motion_InstallPathHooks();

@@ -14,6 +14,7 @@
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
 #include "core/values/value_text.h"
+#include "core/values/variable_slot_hooks.h"
 #include "test_values.h"
 
 namespace {
@@ -41,8 +42,8 @@ protected:
     void SetUp() override {
         g_names.clear();
         g_ObjectHooks = {};
-        g_ObjectHooks.findSlot = FindSlot;
-        g_ObjectHooks.findAllocSlot = FindAllocSlot;
+        g_variableSlotHooks.findSlot = FindSlot;
+        g_variableSlotHooks.findAllocSlot = FindAllocSlot;
         g_fJSGarbageCollection = false;
         ZQObjectBase::FreeAll();
         m_registered = g_slotObjects.m_count;
@@ -50,6 +51,7 @@ protected:
     void TearDown() override {
         ZQObjectBase::FreeAll();
         g_ObjectHooks = {};
+        g_variableSlotHooks = {};
         g_fJSGarbageCollection = false;
         EXPECT_EQ(g_slotObjects.m_count, m_registered);
     }

@@ -14,6 +14,7 @@
 
 #include "code_chunks.h"
 #include "core/base/error.h"
+#include "core/base/error_hooks.h"
 #include "core/base/game_image.h"
 #include "core/settings/run_state.h"
 #include "core/values/code.h"
@@ -409,7 +410,10 @@ TEST_F(ObjectEvents, PendingRoomChangeAndCleanUpSuppressEvents) {
 TEST_F(ObjectEvents, TheThirtyThirdNestedDispatchIsRefused) {
     LoadObjects();
     ErrorCapture errors;
-    Event_InstallErrorNames();
+    // The capture empties the error path's hooks: the report's names come back.
+    g_ErrorHooks.eventName = Get_Event_Name;
+    g_ErrorHooks.objectName = Object_Name;
+    g_ErrorHooks.timelineName = TimeLine_Name;
     CInstance* d = Make(D);
     Perform_Event(d, d, EVENT_OTHER, EVENT_OTHER_USER0);
     EXPECT_EQ(g_recursions, EVENT_MAX_NESTING);

@@ -16,7 +16,7 @@
 #include "vm/objects/comparisons.h"
 #include "vm/objects/conversions.h"
 #include "vm/objects/operators.h"
-#include "vm/objects/runtime_hooks.h"
+#include "vm/objects/reserved_builtins.h"
 #include "vm/objects/standard_objects.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// The runtime hooks' registration: one table, in the order their ids
-// follow, each row flagged 1.
-#include "vm/objects/runtime_hooks.h"
+// The reserved-name built-ins' registration: one table, in the order their
+// ids follow, each row flagged 1.
+#include "vm/objects/reserved_builtins.h"
 
 #include "vm/objects/function_objects.h"
 #include "vm/objects/operators.h"

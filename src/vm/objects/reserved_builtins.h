@@ -1,6 +1,7 @@
 // What the script object runtime offers the platform's registrar: the
-// runtime hooks compiled code calls by reserved names ("@@new@@",
-// "@@throw@@", ...) and the fatal error of "$ERROR".
+// built-ins compiled code calls by reserved names ("@@new@@", "@@throw@@",
+// ...) and the fatal error of "$ERROR". Scripts call them as hooks into the
+// runtime; they are built-ins, not a hook table.
 #pragma once
 
 #include "core/registries/function_table.h"
