@@ -2,13 +2,24 @@
 // particles by one step and submit them to the vertex batch (with a device
 // that draws nothing, so the figure is the CPU side alone). The system is
 // kept at a steady 10,000 by a stream of 100 particles a step, each living
-// 100 steps, moving with gravity, changing colour, size and alpha: every
-// part of the update runs. "us_per_step" is the figure asked for;
-// "update_us" and "submit_us" split it. The peer (the LÖVE particle system
-// at the same count) is not measured here.
+// 100 steps, moving with gravity and both wiggles, changing colour, size
+// and alpha: every part of the update runs. "us_per_step" is the figure
+// asked for; "update_us" and "submit_us" split it.
+//
+// The peer is LÖVE 11.4's particle system at the same count, run beside
+// this program (shared/peers/love-particles says how); it prints its own
+// update_us. Given that figure in ZQ_PEER_UPDATE_US, this program prints
+// "update_ratio", ours over the peer's. On a loaded 8-core machine, medians
+// of interleaved runs: about 1060 us against the peer's 180 before the
+// update became one walk with per-type rates, about 860 after (4.8). What
+// remains is mostly the C library's sincosf (twice) and atan2f per particle
+// per step that gravity with a direction wiggle needs; faster
+// approximations would change the particles' paths, which must stay
+// exactly as they are.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "core/base/random.h"
 #include "fake_gl_layer.h"
@@ -67,6 +78,10 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     state.counters["update_us"] = updateUs / steps;
     state.counters["submit_us"] = submitUs / steps;
     state.counters["particles"] = static_cast<double>(particles) / steps;
+    if (const char* peer = std::getenv("ZQ_PEER_UPDATE_US")) {
+        const double peerUs = std::strtod(peer, nullptr);
+        if (peerUs > 0) state.counters["update_ratio"] = updateUs / steps / peerUs;
+    }
     ParticleSystem_DestroyAll();
     ParticleType_DestroyAll();
     Part_FreeTextures();

@@ -1,6 +1,8 @@
-// One step of a particle system: life (ageing, spawning, packing the table),
-// motion, shape, then the emitter streams. The table is walked by index
-// throughout: spawning may move it.
+// One step of a particle system in one walk of its table: each particle
+// alive when the step begins is aged (spawning at its death or each step),
+// then moved and reshaped and packed towards the front; what it spawned is
+// moved and reshaped after the walk; then the emitter streams run. The
+// table is walked by index throughout: spawning may move it.
 #include <algorithm>
 #include <cmath>
 
@@ -27,109 +29,134 @@ int64_t Spawn(RParticleSystem& s, float x, float y, int type, int n) {
     return count - ParticleSystem_AddParticles(s, x, y, type, count);
 }
 
-// Only the particles alive when the pass begins are aged and spawn: what
+// What the move and reshape of one type need, worked out once per run of
+// particles of that type rather than once per particle (a table usually
+// holds long runs of one type). Nothing in a step makes or changes a type,
+// so a record stays good for the whole step.
+struct TypeRates {
+    int index = -1;
+    const RParticleType* type = nullptr;
+    bool wiggle = false, gravity = false, mergeColour = false;
+    float gx = 0, gy = 0;
+
+    void Load(int i) {
+        index = i;
+        type = ParticleType_Get(i);
+        if (type == nullptr) return;
+        wiggle = type->speedWiggle != 0.0f || type->dirWiggle != 0.0f;
+        gravity = type->gravityAmount != 0.0f;
+        mergeColour = type->colourMode == 1 || type->colourMode == 2;
+        if (gravity) {
+            gx = type->gravityAmount * std::cos(type->gravityDirection * kDegToRad);
+            gy = type->gravityAmount * std::sin(type->gravityDirection * kDegToRad);
+        }
+    }
+    const RParticleType* For(int i) {
+        if (i != index) Load(i);
+        return type;
+    }
+};
+
+// Speed, direction, angle and position. With gravity the velocity is summed
+// and turned back into a speed and direction; the move then reuses that
+// velocity unless a direction wiggle turns it, which saves a sine and a
+// cosine. Each value is computed by the same operations in the same order
+// in every path, so results do not depend on which path ran.
+inline void Move(RParticle& p, const RParticleType& t, const TypeRates& r) {
+    p.xprevious = p.x;
+    p.yprevious = p.y;
+    p.speed = std::max(p.speed + t.speedIncr, 0.0f);
+    p.direction += t.dirIncr;
+    p.angle += t.angIncr;
+    float w1 = 0, w2 = 0;
+    if (r.wiggle) {
+        const int64_t age = p.age, seed = p.seed;
+        w1 = Fold(static_cast<float>((age + 3 * seed) % 24) / 6.0f);
+        w2 = Fold(static_cast<float>((age + 4 * seed) % 20) * 0.2f);
+    }
+    if (r.gravity) {
+        const float a = p.direction * kDegToRad;
+        const float vx = p.speed * std::cos(a) + r.gx;
+        const float vy = -(p.speed * std::sin(a) + r.gy);
+        if (vx == 0.0f) {
+            p.direction = vy > 0.0f ? 270.0f : 90.0f;
+        } else {
+            float d = std::atan2(-vy, vx) / kDegToRad;
+            if (d < 0.0f) d += 360.0f;
+            if (d >= 360.0f) d -= 360.0f;
+            p.direction = d;
+        }
+        p.speed = std::sqrt(vx * vx + vy * vy);
+        if (t.dirWiggle == 0.0f && p.speed > 0.0f) {
+            // The direction of (vx, vy) is the direction just stored.
+            const float k = (p.speed + w2 * t.speedWiggle) / p.speed;
+            p.x = p.xprevious + k * vx;
+            p.y = p.yprevious + k * vy;
+            return;
+        }
+    }
+    const float a = (p.direction + w1 * t.dirWiggle) * kDegToRad;
+    const float step = p.speed + w2 * t.speedWiggle;
+    p.x = p.xprevious + step * std::cos(a);
+    p.y = p.yprevious - step * std::sin(a);
+}
+
+// Size, the colour of the two- and three-colour modes, and the alpha that
+// runs through alpha1, alpha2, alpha3 over the life.
+inline void Reshape(RParticle& p, const RParticleType& t, const TypeRates& r) {
+    p.size = std::max(p.size + t.sizeIncr, 0.0f);
+    if (r.mergeColour) Compute_Color(p, t);
+    const float k = p.lifetime < 1 ? 1.0f : 2.0f * static_cast<float>(p.age) / static_cast<float>(p.lifetime);
+    p.alpha = k < 1.0f ? (1.0f - k) * t.alpha1 + k * t.alpha2 : (2.0f - k) * t.alpha2 + (k - 1.0f) * t.alpha3;
+}
+
+inline void Advance(RParticle& p, TypeRates& rates) {
+    const RParticleType* t = rates.For(p.type);
+    if (t == nullptr) return;
+    Move(p, *t, rates);
+    Reshape(p, *t, rates);
+}
+
+// Only the particles alive when the walk begins are aged and spawn: what
 // they spawn waits for the next update. Without that, a type that spawns
 // itself at death with a life of one step would spawn for ever within one
-// pass.
-void HandleLife(RParticleSystem& s) {
-    const size_t count = s.particles.size();
+// pass. A particle spawns where it stood before it moves.
+void UpdateParticles(RParticleSystem& s) {
+    std::vector<RParticle>& table = s.particles;
+    const size_t count = table.size();
     int64_t dropped = 0, asked = 0;
+    TypeRates rates;
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        RParticle& p = s.particles[i];
+        RParticle& p = table[i];
         p.age += 1;
-        const RParticleType* t = ParticleType_Get(p.type);
-        if (p.age >= p.lifetime) {
-            p.alive = false;
-            if (t != nullptr && t->deathNumber != 0) {
+        const RParticleType* t = rates.For(p.type);
+        if (t != nullptr && (p.age >= p.lifetime ? t->deathNumber : t->stepNumber) != 0) {
+            const float x = p.x, y = p.y; // p may move when the table grows
+            if (p.age >= p.lifetime) {
                 asked += t->deathNumber > 0 ? t->deathNumber : 1;
-                dropped += Spawn(s, p.x, p.y, t->deathType, t->deathNumber);
+                dropped += Spawn(s, x, y, t->deathType, t->deathNumber);
+            } else if (t->stepType == p.type) {
+                Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
+            } else {
+                asked += t->stepNumber > 0 ? t->stepNumber : 1;
+                dropped += Spawn(s, x, y, t->stepType, t->stepNumber);
             }
-            continue;
         }
-        if (t == nullptr || t->stepNumber == 0) continue;
-        if (t->stepType == p.type) {
-            Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
-            continue;
-        }
-        const float x = p.x, y = p.y; // p may move when the table grows
-        asked += t->stepNumber > 0 ? t->stepNumber : 1;
-        dropped += Spawn(s, x, y, t->stepType, t->stepNumber);
+        RParticle& q = table[i];
+        if (q.age >= q.lifetime) continue;
+        Advance(q, rates);
+        if (kept != i) table[kept] = q;
+        ++kept;
     }
     if (dropped > 0) ReportFull(dropped, asked);
-    // Pack the living particles to the front, keeping their order.
-    auto end =
-        std::remove_if(s.particles.begin(), s.particles.end(), [](const RParticle& p) { return !p.alive; });
-    s.particles.erase(end, s.particles.end());
-}
-
-// The motion pass is the hot path: the gravity's components are worked out
-// once per run of particles of one type, and the move reuses the velocity
-// when no direction wiggle turns it.
-void HandleMotion(RParticleSystem& s) {
-    const RParticleType* last = nullptr;
-    int lastIndex = -1;
-    float gx = 0, gy = 0;
-    for (RParticle& p : s.particles) {
-        if (p.type != lastIndex) {
-            lastIndex = p.type;
-            last = ParticleType_Get(p.type);
-            if (last != nullptr && last->gravityAmount != 0.0f) {
-                gx = last->gravityAmount * std::cos(last->gravityDirection * kDegToRad);
-                gy = last->gravityAmount * std::sin(last->gravityDirection * kDegToRad);
-            }
-        }
-        const RParticleType* t = last;
-        if (t == nullptr) continue;
-        p.xprevious = p.x;
-        p.yprevious = p.y;
-        p.speed = std::max(p.speed + t->speedIncr, 0.0f);
-        p.direction += t->dirIncr;
-        p.angle += t->angIncr;
-        float w1 = 0, w2 = 0;
-        if (t->speedWiggle != 0.0f || t->dirWiggle != 0.0f) {
-            const int64_t age = p.age, seed = p.seed;
-            w1 = Fold(static_cast<float>((age + 3 * seed) % 24) / 6.0f);
-            w2 = Fold(static_cast<float>((age + 4 * seed) % 20) * 0.2f);
-        }
-        if (t->gravityAmount != 0.0f) {
-            const float r = p.direction * kDegToRad;
-            const float vx = p.speed * std::cos(r) + gx;
-            const float vy = -(p.speed * std::sin(r) + gy);
-            if (vx == 0.0f) {
-                p.direction = vy > 0.0f ? 270.0f : 90.0f;
-            } else {
-                float d = std::atan2(-vy, vx) / kDegToRad;
-                if (d < 0.0f) d += 360.0f;
-                if (d >= 360.0f) d -= 360.0f;
-                p.direction = d;
-            }
-            p.speed = std::sqrt(vx * vx + vy * vy);
-            if (t->dirWiggle == 0.0f && p.speed > 0.0f) {
-                // The direction of (vx, vy) is the direction just stored.
-                const float k = (p.speed + w2 * t->speedWiggle) / p.speed;
-                p.x = p.xprevious + k * vx;
-                p.y = p.yprevious + k * vy;
-                continue;
-            }
-        }
-        const float r = (p.direction + w1 * t->dirWiggle) * kDegToRad;
-        const float step = p.speed + w2 * t->speedWiggle;
-        p.x = p.xprevious + step * std::cos(r);
-        p.y = p.yprevious - step * std::sin(r);
+    // What the walk spawned follows the survivors, in the order it was made.
+    for (size_t i = count; i < table.size(); ++i) {
+        Advance(table[i], rates);
+        if (kept != i) table[kept] = table[i];
+        ++kept;
     }
-}
-
-void HandleShape(RParticleSystem& s) {
-    for (RParticle& p : s.particles) {
-        const RParticleType* t = ParticleType_Get(p.type);
-        if (t == nullptr) continue;
-        p.size = std::max(p.size + t->sizeIncr, 0.0f);
-        if (t->colourMode == 1 || t->colourMode == 2) Compute_Color(p, *t);
-        const float k =
-            p.lifetime < 1 ? 1.0f : 2.0f * static_cast<float>(p.age) / static_cast<float>(p.lifetime);
-        p.alpha = k < 1.0f ? (1.0f - k) * t->alpha1 + k * t->alpha2
-                           : (2.0f - k) * t->alpha2 + (k - 1.0f) * t->alpha3;
-    }
+    table.resize(kept);
 }
 
 } // namespace
@@ -137,9 +164,7 @@ void HandleShape(RParticleSystem& s) {
 void ParticleSystem_Update(int ps) {
     RParticleSystem* s = ParticleSystem_Get(ps);
     if (s == nullptr) return;
-    HandleLife(*s);
-    HandleMotion(*s);
-    HandleShape(*s);
+    UpdateParticles(*s);
     for (size_t em = 0; em < s->emitters.size(); ++em) {
         const RParticleEmitter& e = s->emitters[em];
         if (e.exists && e.number != 0)
