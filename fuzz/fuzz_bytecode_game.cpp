@@ -19,6 +19,7 @@
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
+#include "game_unload.h"
 #include "model/datafile/code_binding.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
@@ -95,15 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (GetResolution(image.data(), image.size()) && LoadGameData(image.data(), image.size()) &&
         Code_VerifyEntries().empty())
         FirstSteps();
-    Room_Free();
-    FINALIZE_Object_Lists();
-    Object_Init();
-    TimeLine_Init();
-    Code_UnbindGameData();
-    if (g_fJSGarbageCollection) {
-        JS_ResetRuntime();
-        Collector_FullCollect();
-    }
+    UnloadGameData();
     // Objects the code made and nothing freed (no collector ran) go with
     // the run.
     for (ZQObjectBase* object : LiveObjects())

@@ -17,6 +17,7 @@
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "data_mutations.h"
+#include "game_unload.h"
 #include "model/datafile/code_binding.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
@@ -128,18 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CLayerManager::CleanRoomLayerRuntimeData(&run);
         }
     }
-    Room_Free();
-    FINALIZE_Object_Lists();
-    Object_Init();
-    TimeLine_Init();
-    Code_UnbindGameData();
-    // A file with the collector flag starts the object runtime, whose objects
-    // belong to the collector; it never runs here, so they go with the rest
-    // (else every such input would keep thousands of them for good).
-    if (g_fJSGarbageCollection) {
-        JS_ResetRuntime();
-        Collector_FullCollect();
-    }
+    UnloadGameData();
     aborterror = false;
     return 0;
 }
