@@ -240,11 +240,7 @@ TEST(Hooks, NoSlotIsLeftEmptyUnlessListed) {
 // src declares one table, `extern <What>Hooks g_<...>;`, which the
 // `<what>_hooks.cpp` beside it defines and nothing else does; no two hook
 // headers share a name, so that a hook is found with one search; and one
-// file of src fills each table, its owner's. Headers listed here keep
-// another form, each with why.
-
-const std::map<std::string, const char*> kOtherForms = {
-};
+// file of src fills each table, its owner's.
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -309,10 +305,6 @@ TEST(Hooks, EveryHookHeaderHoldsOneTableDefinedBesideIt) {
         const auto [other, fresh] = byName.emplace(name, path);
         EXPECT_TRUE(fresh) << path << " shares its name with " << other->second;
         const DeclaredTable table = TableOf(text);
-        if (kOtherForms.contains(path)) {
-            if (!table.name.empty()) definedIn[table.name] = "";
-            continue;
-        }
         if (table.name.empty()) {
             ADD_FAILURE() << path << " declares no hook table";
             continue;
@@ -403,7 +395,7 @@ TEST(Hooks, FillsTableFindsAFillAndPassesOverAResetOrARead) {
 TEST(Hooks, EachTableIsFilledFromOneFile) {
     int tables = 0;
     for (const auto& [path, text] : Sources()) {
-        if (!IsHookHeader(path) || kOtherForms.contains(path)) continue;
+        if (!IsHookHeader(path)) continue;
         const std::string table = TableOf(text).name;
         if (table.empty()) continue;
         ++tables;
