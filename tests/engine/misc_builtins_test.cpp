@@ -18,23 +18,11 @@
 #include "engine/misc_builtins.h"
 #include "engine/platform_hooks.h"
 #include "error_capture.h"
+#include "registration_fixture.h"
 
 namespace {
 
-class MiscBuiltins : public ::testing::Test {
-protected:
-    void TearDown() override {
-        FINALIZE_Code_Function();
-        g_SteamWorkshop = false;
-    }
-
-    // The names registered from `first` on.
-    static std::vector<std::string> NamesFrom(int first) {
-        std::vector<std::string> names;
-        for (int i = first; i < the_numb; ++i) names.emplace_back(the_functions[i].f_name);
-        return names;
-    }
-};
+class MiscBuiltins : public RegistrationFixture {};
 
 TEST_F(MiscBuiltins, RowsInOrderWithAndWithoutExternalCalls) {
     EXPECT_TRUE(Function_RunsCoverTables(MiscFunctions_Runs(true))) << "every module row is registered once";

@@ -20,23 +20,11 @@
 #include "library/library_builtins.h"
 #include "library/resource_builtins.h"
 #include "model/datafile/game_header.h"
+#include "registration_fixture.h"
 
 namespace {
 
-class Registration : public ::testing::Test {
-protected:
-    void TearDown() override {
-        FINALIZE_Code_Function();
-        g_SteamWorkshop = false;
-    }
-
-    // The names registered from `first` on.
-    static std::vector<std::string> NamesFrom(int first) {
-        std::vector<std::string> names;
-        for (int i = first; i < the_numb; ++i) names.emplace_back(the_functions[i].f_name);
-        return names;
-    }
-};
+class Registration : public RegistrationFixture {};
 
 TEST_F(Registration, MathRowsInOrderWithCounts) {
     const int first = the_numb;
