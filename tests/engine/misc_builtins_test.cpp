@@ -80,21 +80,7 @@ TEST_F(MiscBuiltins, ThePlatformsRowsComeThroughItsHook) {
 // trusted, but nothing checks the count at run time) reads nothing past the
 // vector: missing arguments read as undefined and the getters report them.
 TEST_F(MiscBuiltins, EveryBuiltinSurvivesACallWithoutArguments) {
-    ErrorCapture errors;
-    const double savedEpsilon = g_VTLMathEpsilon;
-    const double savedRate = g_GameTimer.GetFrameRate();
-    for (const BuiltinRun& run : MiscFunctions_Runs(true))
-        for (const BuiltinRow& row : run.rows) {
-            SCOPED_TRACE(row.name);
-            RFunction entry{};
-            std::snprintf(entry.f_name, sizeof entry.f_name, "%s", row.name);
-            ZQRValue result;
-            ZQBuiltinCall call(&entry, nullptr, 0);
-            row.routine(result, nullptr, nullptr, 0, nullptr);
-        }
-    g_VTLMathEpsilon = savedEpsilon;
-    g_GameTimer.SetFrameRate(savedRate);
-    g_bLocalTime = true;
+    CallEachWithoutArguments(MiscFunctions_Runs(true));
 }
 
 } // namespace
