@@ -63,6 +63,11 @@ protected:
             return lines.size() > 1 && lines[1] == "2 buffers queued";
         });
     }
+    // Waits until the group's thread has ended a pass that began after the
+    // requests posted so far, so that it has carried them all out.
+    static bool CarriedOut(int id) {
+        return WaitPasses([id] { return COggAudio::SyncGroupPasses(id); }, 2);
+    }
     // Starts a looping group of these sounds and renders `frames` frames.
     std::vector<int16_t> RenderGroup(std::initializer_list<int> sounds, int frames) {
         const int id = Audio_CreateSyncGroup(true);
@@ -98,10 +103,13 @@ TEST_F(SyncGroups, PositionFollowsTheHeardBlockAndLoopsPastTheTrackEnd) {
     EXPECT_NEAR(Audio_SyncGroupGetTrackPos(id), 0.1f, 0.002f);
     // The half-second track loops on the group clock, which keeps counting.
     ASSERT_TRUE(RunUntil([&] { return Audio_SyncGroupGetTrackPos(id) > 1.2f; }));
-    EXPECT_TRUE(Sounding(Mix(2048)));
+    ASSERT_TRUE(RunUntil([&] { return Sounding(Mix(512)); })) << "still sounding past the track's end";
     EXPECT_NE(DebugLines(id)[0].find("Debug 0, 1 channels, "), std::string::npos);
 
+    // Each request is waited for until the group's thread has carried it
+    // out: silence alone could be a source its thread has not refilled yet.
     Audio_PauseSyncGroup(id);
+    ASSERT_TRUE(CarriedOut(id));
     ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); }));
     const float paused = Audio_SyncGroupGetTrackPos(id);
     Mix(4800);
@@ -111,9 +119,11 @@ TEST_F(SyncGroups, PositionFollowsTheHeardBlockAndLoopsPastTheTrackEnd) {
 
     Audio_StopSyncGroup(id);
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(id));
+    ASSERT_TRUE(CarriedOut(id));
     ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); }));
     // A restart begins the clock again with every track.
     Audio_StartSyncGroup(id);
+    ASSERT_TRUE(CarriedOut(id));
     ASSERT_TRUE(WaitQueued(id));
     EXPECT_FLOAT_EQ(Audio_SyncGroupGetTrackPos(id), 0.0f);
     EXPECT_TRUE(Sounding(Mix(2048)));
@@ -138,6 +148,7 @@ TEST_F(SyncGroups, EveryRequestOfOneStepIsCarriedOut) {
     Audio_StartSyncGroup(id);
     Audio_StopSyncGroup(id);
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(id));
+    ASSERT_TRUE(CarriedOut(id));
     ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); })) << "a group that reports stopped is silent";
 
     // Pause and resume in one step: the later one wins.
@@ -145,10 +156,11 @@ TEST_F(SyncGroups, EveryRequestOfOneStepIsCarriedOut) {
     ASSERT_TRUE(RunUntil([&] { return Sounding(Mix(512)); }));
     Audio_PauseSyncGroup(id);
     Audio_ResumeSyncGroup(id);
-    ASSERT_TRUE(WaitPasses([id] { return COggAudio::SyncGroupPasses(id); }, 2));
+    ASSERT_TRUE(CarriedOut(id));
     EXPECT_TRUE(Sounding(Mix(2048)));
     Audio_ResumeSyncGroup(id);
     Audio_PauseSyncGroup(id);
+    ASSERT_TRUE(CarriedOut(id));
     ASSERT_TRUE(RunUntil([&] { return Silent(Mix(512)); }));
 }
 
