@@ -31,6 +31,10 @@
 //                             (games/corvane/assets/game.manifest) and the art
 //                             and sounds beside it; its code entries name the
 //                             game's compiled functions
+//   corvane-wad game-bytecode MANIFEST SCRIPT_DIR OUT
+//                             the same file with each code entry compiled
+//                             from SCRIPT_DIR/NAME.script (tools/lib/
+//                             script_compiler.h), for corvane-runner
 //   corvane-wad header MANIFEST OUT
 //                             a C++ header of the game's resource ids by name
 #include <array>
@@ -70,6 +74,7 @@
 #include "path_chunk.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
+#include "script_game.h"
 #include "skeleton/skeleton_text_key.h"
 #include "skeleton_files.h"
 #include "sound_chunks.h"
@@ -85,7 +90,9 @@ int Usage() {
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
                          "       corvane-wad layers OUT\n       corvane-wad skeleton DIR\n"
                          "       corvane-wad seeds DIR\n"
-                         "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n"
+                         "       corvane-wad game MANIFEST OUT\n"
+                         "       corvane-wad game-bytecode MANIFEST SCRIPT_DIR OUT\n"
+                         "       corvane-wad header MANIFEST OUT\n"
                          "       corvane-wad zqs VERSION OUT.zqs\n");
     return 2;
 }
@@ -1020,6 +1027,25 @@ int WriteGame(const char* manifest, const char* out) {
     }
 }
 
+// The game's data file with its code compiled from script text; a missing
+// script or one that does not compile names its file and fails.
+int WriteBytecodeGameFile(const char* manifest, const char* scripts, const char* out) {
+    try {
+        const std::filesystem::path file = manifest;
+        const wad::GameManifest m = wad::ReadGameManifest(file);
+        wad::GameBytecode code;
+        std::string error;
+        if (!wad::CompileGameScripts(m, scripts, &code, &error)) {
+            std::fprintf(stderr, "corvane-wad: %s\n", error.c_str());
+            return 1;
+        }
+        return Write(wad::BuildGameData(m, file.parent_path(), &code), out) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-wad: %s\n", e.what());
+        return 1;
+    }
+}
+
 // The game's resource ids by name, from its manifest (the game's code
 // includes the header; the build writes it beside game.ios).
 int WriteIdsHeader(const char* manifest, const char* out) {
@@ -1053,6 +1079,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "skeleton") == 0) return WriteSkeleton(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "zqs") == 0) return WriteVectorSprite(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "game") == 0) return WriteGame(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "game-bytecode") == 0)
+        return WriteBytecodeGameFile(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "header") == 0) return WriteIdsHeader(argv[2], argv[3]);
     return Usage();
 }
