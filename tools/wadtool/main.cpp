@@ -909,7 +909,8 @@ int WriteSeeds(const std::string& dir) {
     for (const char* target :
          {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map", "fuzz_model_text"})
         fs::create_directories(fs::path(dir) / target, error);
-    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm"})
+    for (const char* target :
+         {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm", "fuzz_script_compiler"})
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely",
                                "fuzz_network_pieces", "fuzz_network_rely_peers", "fuzz_debugger_commands"})
@@ -972,6 +973,17 @@ int WriteSeeds(const std::string& dir) {
         WriteSoundImageSeeds(dir + "/fuzz_sound_images/") && WriteMp3Seeds(dir + "/fuzz_mp3_decode/") &&
         WriteBytes(dir + "/fuzz_buffer_ops/grow_and_wrap.bin",
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
+        // Script text: every statement form, and a with-block over a call.
+        WriteBytes(
+            dir + "/fuzz_script_compiler/statements.script",
+            "var a = 0, b, s = \"t\\n\"; /* c */\nfor (b = 0; b < 4; b++) { if (b == 1) continue; a += b; }\n"
+            "while (a > 0) { a -= 2; if (a == 1) break; }\ndo a++; until (a >= 3);\n"
+            "repeat (2) { switch (a) { case 1: a = 2; case 3: break; default: a = 0; } }\n"
+            "with (obj_a) { other.n = x + y[1, 2]; global.g |= $0F; }\nexit;\n") &&
+        WriteBytes(
+            dir + "/fuzz_script_compiler/expressions.script",
+            "return scr_a(argument0, argument[1]) * -2 div 3 mod 4 + (1 < 2 && !false || 0x1F ^^ .5) ? "
+            "c_white : instance_find(obj_a, 0).hp;\n") &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
         WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) && WriteNetworkSeeds(dir) &&
