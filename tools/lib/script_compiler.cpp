@@ -57,7 +57,7 @@ std::string RealText(double d) {
 class Generator {
 public:
     Generator(const RuntimeNames& runtime, const GameNames& game, std::vector<std::string> strings)
-        : m_rt(runtime), m_game(game), m_strings(std::move(strings)) {}
+        : m_strings(std::move(strings)), m_rt(runtime), m_game(game) {}
 
     bool Entry(const std::vector<StmtPtr>& body) {
         for (const StmtPtr& s : body) CollectLocals(*s);
@@ -66,9 +66,12 @@ public:
         return true;
     }
 
+    // What the walk makes: the text, the first error, the variables named
+    // and the string table with the entry's texts added.
     std::string m_out;
     std::string m_error; // "LINE: what"
     std::vector<VariableUse> m_uses;
+    std::vector<std::string> m_strings;
 
 private:
     bool Fail(int line, const std::string& what) {
@@ -562,11 +565,6 @@ private:
 
     const RuntimeNames& m_rt;
     const GameNames& m_game;
-
-public:
-    std::vector<std::string> m_strings;
-
-private:
     std::set<std::string> m_locals;
     std::set<std::string> m_keys;
     std::vector<Context> m_contexts;
