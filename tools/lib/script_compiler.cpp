@@ -9,6 +9,7 @@
 #include <charconv>
 #include <set>
 
+#include "core/base/real_to_int.h"
 #include "script_compiler.h"
 #include "script_syntax.h"
 
@@ -161,10 +162,11 @@ private:
                 // An object or an instance id by name: a scope the word can hold.
                 if (m_rt.variables.count(target.text) == 0) {
                     if (std::optional<ConstantValue> c = ConstantOf(target.text)) {
+                        // In range first: only then is the conversion defined.
                         const double s = c->number;
-                        if (!c->isString && s == static_cast<int>(s) &&
-                            ((s >= -14 && s <= 32767) || (s >= 100000 && s <= 132767))) {
-                            a->scope = std::to_string(static_cast<int>(s));
+                        if (!c->isString && ((s >= -14 && s <= 32767) || (s >= 100000 && s <= 132767)) &&
+                            s == static_cast<double>(RealToInt32(s))) {
+                            a->scope = std::to_string(RealToInt32(s));
                             a->key = MemberKey(e.text, &a->writable);
                             return true;
                         }
