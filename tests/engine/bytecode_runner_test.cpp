@@ -12,7 +12,7 @@
 
 #include "bytecode_game.h"
 #include "game_data_writer.h"
-#include "run_program.h"
+#include "runner_log.h"
 #include "temp_path.h"
 
 namespace {
@@ -31,35 +31,6 @@ std::string Save(const std::string& name, const std::vector<uint8_t>& bytes) {
     return path;
 }
 
-struct GameRun {
-    ProgramOutcome outcome;
-    std::vector<std::string> log; // the debug console's lines
-};
-
-// Runs the file; `extra` are the runner's options before "-game".
-GameRun RunGame(const std::string& path, const std::string& extra, const std::string& environment = "") {
-    const std::string log = path + ".log";
-    std::remove(log.c_str());
-    GameRun run;
-    run.outcome = RunProgram(environment + std::string(CORVANE_RUNNER_BINARY) + " " + extra +
-                                 " -noaudio -debugoutput " + log + " -game " + path,
-                             ProgramStream::StderrOnly);
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) run.log.push_back(line);
-    return run;
-}
-
-// Whether `wanted` appear in the log in this order (other lines between).
-std::string MissingInOrder(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
-    size_t at = 0;
-    for (const std::string& w : wanted) {
-        while (at < log.size() && log[at] != w) ++at;
-        if (at == log.size()) return w;
-        ++at;
-    }
-    return "";
-}
-
 bool Has(const std::vector<std::string>& log, const std::string& line) {
     return MissingInOrder(log, {line}).empty();
 }
@@ -68,7 +39,7 @@ bool Has(const std::vector<std::string>& log, const std::string& line) {
 // create events and instance creation code have run, no step has.
 TEST(BytecodeRunner, HeadlessRunsTheStartOfTheGame) {
     const std::string path = Save("bytecode-headless.ios", Build(wad::SampleBytecodeGame()));
-    const GameRun run = RunGame(path, "-headless");
+    const RunnerLog run = RunRunner(path, "-headless");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(
                   run.log, {"global init", "main create", "instance create", "mover create", "room create"}),
@@ -83,7 +54,7 @@ TEST(BytecodeRunner, HeadlessRunsTheStartOfTheGame) {
 // run: the software GL driver keeps strings of its own at exit.
 TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
     const std::string path = Save("bytecode-window.ios", Build(wad::SampleBytecodeGame()));
-    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    const RunnerLog run = RunRunner(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log,
                              {"global init", "main create", "instance create", "mover create", "room create",
@@ -104,7 +75,7 @@ TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
 // process exit.
 TEST(BytecodeRunner, PlaysWithTheCollectorOn) {
     const std::string path = Save("bytecode-collector.ios", Build(wad::SampleBytecodeGame(true)));
-    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    const RunnerLog run = RunRunner(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log, {"global init", "room create", "step 3", "twice=6", "with x=40",
                                        "fn=21", "caught=42", "game end"}),
@@ -145,7 +116,7 @@ TEST(BytecodeRunner, RefusesCodeThatCannotRun) {
         if (c.damageFile != nullptr) c.damageFile(file);
         const std::string path = Save("bytecode-refused.ios", file);
         for (const char* mode : {"-headless", ""}) {
-            const GameRun run = RunGame(path, mode);
+            const RunnerLog run = RunRunner(path, mode);
             EXPECT_EQ(run.outcome.status, 1) << c.name << mode << run.outcome.output;
             for (const std::string& part : c.message)
                 EXPECT_NE(run.outcome.output.find(part), std::string::npos)

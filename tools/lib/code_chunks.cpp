@@ -121,8 +121,10 @@ Chunk& WriteVariables(GameDataWriter& writer, const VariablesFields& fields, con
     Chunk& c = writer.AddChunk("VARI");
     const bool newer = fields.layout == CodeLayout::Newer;
     if (newer) c.U32(fields.globals).U32(fields.instances).U32(fields.locals);
-    for (const VariableFields& v : fields.variables) {
-        ChainInfo chain = Chain(code, ReferenceKind::Variable, v.name);
+    for (size_t i = 0; i < fields.variables.size(); ++i) {
+        const VariableFields& v = fields.variables[i];
+        const bool keyed = i < fields.chains.size() && !fields.chains[i].empty();
+        ChainInfo chain = Chain(code, ReferenceKind::Variable, keyed ? fields.chains[i] : v.name);
         c.String(v.name);
         if (newer) c.S32(v.kind).S32(v.id);
         c.U32(v.referenceCount.value_or(chain.count));

@@ -83,6 +83,10 @@ struct VariablesFields {
     uint32_t instances = 0;
     uint32_t locals = 0;
     std::vector<VariableFields> variables;
+    // Per record, where given and not empty: the name its references carry
+    // in place of the record's own (one name used in two scopes has two
+    // records, each with its own chain).
+    std::vector<std::string> chains;
 };
 
 // Appends "VARI"; chains come from `code` (null: no references).

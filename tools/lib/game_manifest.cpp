@@ -310,8 +310,12 @@ std::string GameIdsHeader(const GameManifest& m) {
     return out;
 }
 
-GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path& assets) {
+GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path& assets,
+                             const GameBytecode* bytecode) {
     GameDataWriter w;
+    // The code's strings first: push.s operands are places in the pool.
+    if (bytecode != nullptr)
+        for (const std::string& text : bytecode->strings) w.Intern(text);
     HeaderFields header;
     header.version = 15;
     header.projectName = m.name;
@@ -418,10 +422,18 @@ GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path&
     }
     WritePaths(w, paths);
 
-    // The code entries name the compiled functions, in code-entry order.
-    CodeFields code;
-    for (const std::string& function : m.code) code.entries.push_back({function, {}, 0, 0, 0});
-    WriteCode(w, code);
+    // The code entries name the compiled functions, in code-entry order, or
+    // carry the bytecode compiled from the same names.
+    if (bytecode != nullptr) {
+        if (bytecode->code.entries.size() != m.code.size())
+            throw std::runtime_error("the bytecode has " + std::to_string(bytecode->code.entries.size()) +
+                                     " code entries, the manifest " + std::to_string(m.code.size()));
+        WriteCode(w, bytecode->code);
+    } else {
+        CodeFields code;
+        for (const std::string& function : m.code) code.entries.push_back({function, {}, 0, 0, 0});
+        WriteCode(w, code);
+    }
 
     // Scripts: the compiled functions named vtl_Script_<name>.
     std::vector<std::optional<ScriptFields>> scripts;
@@ -441,6 +453,11 @@ GameDataWriter BuildGameData(const GameManifest& m, const std::filesystem::path&
         lists[static_cast<size_t>(e.type)].push_back({e.subtype, static_cast<int32_t>(i)});
     }
     WriteScripts(w, scripts);
+    // The function chain binds script names: it follows the scripts.
+    if (bytecode != nullptr) {
+        WriteVariables(w, bytecode->variables, &bytecode->code);
+        WriteFunctions(w, bytecode->functions, &bytecode->code);
+    }
 
     std::vector<std::optional<ObjectFields>> objectRecords;
     for (size_t i = 0; i < m.objects.size(); ++i) {

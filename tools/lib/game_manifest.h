@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "code_chunks.h"
 #include "game_data_writer.h"
 
 namespace wad {
@@ -67,14 +68,28 @@ struct GameManifest {
 GameManifest ParseGameManifest(const std::string& text);
 GameManifest ReadGameManifest(const std::filesystem::path& file);
 
+// The code of a bytecode game (script_game.h makes it from script text):
+// one entry per name of the manifest's code list, in its order, the
+// variable and function chunks its references need, and the texts its
+// push.s operands index, which become the file's first strings.
+struct GameBytecode {
+    CodeFields code;
+    VariablesFields variables;
+    FunctionsFields functions;
+    std::vector<std::string> strings;
+};
+
 // Writes the data file: header (resizable window), options (the newer sound
 // system), texture page, sprites, sounds, the path, the code entries (the
 // manifest's code list by name, without bytecode: the program that runs the
 // file refuses it unless its compiled functions carry the same names in the
 // same order), scripts, objects with the events their compiled functions
-// name, and the rooms. Art and sound files are read from `assets`.
+// name, and the rooms. Art and sound files are read from `assets`. With
+// `bytecode`, the code entries carry its bytecode and its variable and
+// function chunks follow them: corvane-runner runs that file.
 // std::runtime_error on any fault.
-GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets);
+GameDataWriter BuildGameData(const GameManifest& manifest, const std::filesystem::path& assets,
+                             const GameBytecode* bytecode = nullptr);
 
 // The game's resource ids by name, as a C++ header: one enum per kind
 // (sprites, sounds, paths, objects, rooms), each name's value its place in

@@ -31,6 +31,10 @@
 //                             (games/corvane/assets/game.manifest) and the art
 //                             and sounds beside it; its code entries name the
 //                             game's compiled functions
+//   corvane-wad game-bytecode MANIFEST SCRIPT_DIR OUT
+//                             the same file with each code entry compiled
+//                             from SCRIPT_DIR/NAME.script (tools/lib/
+//                             script_compiler.h), for corvane-runner
 //   corvane-wad header MANIFEST OUT
 //                             a C++ header of the game's resource ids by name
 #include <array>
@@ -70,6 +74,7 @@
 #include "path_chunk.h"
 #include "render/image_decode.h"
 #include "room_chunk.h"
+#include "script_game.h"
 #include "skeleton/skeleton_text_key.h"
 #include "skeleton_files.h"
 #include "sound_chunks.h"
@@ -85,7 +90,9 @@ int Usage() {
                          "       corvane-wad objects OUT\n       corvane-wad rooms OUT\n"
                          "       corvane-wad layers OUT\n       corvane-wad skeleton DIR\n"
                          "       corvane-wad seeds DIR\n"
-                         "       corvane-wad game MANIFEST OUT\n       corvane-wad header MANIFEST OUT\n"
+                         "       corvane-wad game MANIFEST OUT\n"
+                         "       corvane-wad game-bytecode MANIFEST SCRIPT_DIR OUT\n"
+                         "       corvane-wad header MANIFEST OUT\n"
                          "       corvane-wad zqs VERSION OUT.zqs\n");
     return 2;
 }
@@ -902,7 +909,8 @@ int WriteSeeds(const std::string& dir) {
     for (const char* target :
          {"fuzz_buffer_ops", "fuzz_base64", "fuzz_csv", "fuzz_secure_map", "fuzz_model_text"})
         fs::create_directories(fs::path(dir) / target, error);
-    for (const char* target : {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm"})
+    for (const char* target :
+         {"fuzz_json_reader", "fuzz_json_decode", "fuzz_skeleton_json", "fuzz_vm", "fuzz_script_compiler"})
         fs::create_directories(fs::path(dir) / target, error);
     for (const char* target : {"fuzz_network_stream", "fuzz_network_handshake", "fuzz_network_rely",
                                "fuzz_network_pieces", "fuzz_network_rely_peers", "fuzz_debugger_commands"})
@@ -965,6 +973,17 @@ int WriteSeeds(const std::string& dir) {
         WriteSoundImageSeeds(dir + "/fuzz_sound_images/") && WriteMp3Seeds(dir + "/fuzz_mp3_decode/") &&
         WriteBytes(dir + "/fuzz_buffer_ops/grow_and_wrap.bin",
                    std::string(kBufferOps, sizeof kBufferOps - 1)) &&
+        // Script text: every statement form, and a with-block over a call.
+        WriteBytes(
+            dir + "/fuzz_script_compiler/statements.script",
+            "var a = 0, b, s = \"t\\n\"; /* c */\nfor (b = 0; b < 4; b++) { if (b == 1) continue; a += b; }\n"
+            "while (a > 0) { a -= 2; if (a == 1) break; }\ndo a++; until (a >= 3);\n"
+            "repeat (2) { switch (a) { case 1: a = 2; case 3: break; default: a = 0; } }\n"
+            "with (obj_a) { other.n = x + y[1, 2]; global.g |= $0F; }\nexit;\n") &&
+        WriteBytes(
+            dir + "/fuzz_script_compiler/expressions.script",
+            "return scr_a(argument0, argument[1]) * -2 div 3 mod 4 + (1 < 2 && !false || 0x1F ^^ .5) ? "
+            "c_white : instance_find(obj_a, 0).hp;\n") &&
         WriteBytes(dir + "/fuzz_base64/padded.txt", "TWFuTWE=") &&
         WriteBytes(dir + "/fuzz_base64/stranger.txt", "//4A*QQ==") &&
         WriteDsTextSeeds(dir + "/fuzz_ds_text/") && WriteJsonSeeds(dir) && WriteNetworkSeeds(dir) &&
@@ -1020,6 +1039,25 @@ int WriteGame(const char* manifest, const char* out) {
     }
 }
 
+// The game's data file with its code compiled from script text; a missing
+// script or one that does not compile names its file and fails.
+int WriteBytecodeGameFile(const char* manifest, const char* scripts, const char* out) {
+    try {
+        const std::filesystem::path file = manifest;
+        const wad::GameManifest m = wad::ReadGameManifest(file);
+        wad::GameBytecode code;
+        std::string error;
+        if (!wad::CompileGameScripts(m, scripts, &code, &error)) {
+            std::fprintf(stderr, "corvane-wad: %s\n", error.c_str());
+            return 1;
+        }
+        return Write(wad::BuildGameData(m, file.parent_path(), &code), out) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-wad: %s\n", e.what());
+        return 1;
+    }
+}
+
 // The game's resource ids by name, from its manifest (the game's code
 // includes the header; the build writes it beside game.ios).
 int WriteIdsHeader(const char* manifest, const char* out) {
@@ -1053,6 +1091,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "skeleton") == 0) return WriteSkeleton(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "zqs") == 0) return WriteVectorSprite(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "game") == 0) return WriteGame(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "game-bytecode") == 0)
+        return WriteBytecodeGameFile(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "header") == 0) return WriteIdsHeader(argv[2], argv[3]);
     return Usage();
 }

@@ -1,0 +1,67 @@
+// A manifest game whose code is script text (tests/engine/script_game),
+// written by `corvane-wad game-bytecode` and run headless by corvane-runner;
+// and the writer's refusal of a missing script or one that does not compile,
+// naming the file and writing nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_program.h"
+#include "runner_log.h"
+#include "temp_path.h"
+
+namespace {
+
+const std::string kFixture = std::string(ZQ_SOURCE_DIR) + "/tests/engine/script_game";
+
+ProgramOutcome WriteGame(const std::string& scripts, const std::string& out) {
+    std::filesystem::remove(out);
+    return RunProgram(std::string(CORVANE_WAD_BINARY) + " game-bytecode " + kFixture + "/game.manifest " +
+                          scripts + " " + out,
+                      ProgramStream::StderrOnly);
+}
+
+// Each dot's create event calls a script; the tally's adds their points up
+// over a with-block and prints them.
+TEST(ScriptGame, WrittenFromScriptTextAndRun) {
+    const std::string out = TestTempPath("script-game.ios");
+    const ProgramOutcome written = WriteGame(kFixture + "/scripts", out);
+    ASSERT_EQ(written.status, 0) << written.output;
+    const RunnerLog run = RunRunner(out, "-headless");
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.log, {"dots=3 tally=18"}), "");
+}
+
+TEST(ScriptGame, MissingOrBrokenScriptFailsNamingTheFile) {
+    struct Case {
+        const char* name;
+        const char* text; // null: the file is removed
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"vtl_Object_obj_dot_Create_0", nullptr, "vtl_Object_obj_dot_Create_0.script: no such script file"},
+        {"vtl_Object_obj_dot_Create_0", "points = scr_score(x",
+         "vtl_Object_obj_dot_Create_0.script:1: expected ')' but found end of text"},
+        {"vtl_Script_scr_score", "\nreturn zzz_unknown(argument0);",
+         "vtl_Script_scr_score.script:2: unknown function or script zzz_unknown"},
+    };
+    for (const Case& c : kCases) {
+        const std::string dir = TestTempPath("script-game-scripts");
+        std::filesystem::remove_all(dir);
+        std::filesystem::copy(kFixture + "/scripts", dir);
+        const std::string file = dir + "/" + c.name + ".script";
+        if (c.text == nullptr)
+            std::filesystem::remove(file);
+        else
+            std::ofstream(file) << c.text;
+        const std::string out = TestTempPath("script-game-refused.ios");
+        const ProgramOutcome written = WriteGame(dir, out);
+        EXPECT_EQ(written.status, 1) << c.message;
+        EXPECT_NE(written.output.find(dir + "/" + c.message), std::string::npos) << written.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
+    }
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+// A manifest game's code from script text: each name of the manifest's code
+// list compiled from DIR/NAME.script (script_compiler.h) into the bytecode
+// BuildGameData writes (`corvane-wad game-bytecode MANIFEST DIR OUT`).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "game_manifest.h"
+
+namespace wad {
+
+// Compiles every entry of the manifest's code list. The game's resource
+// names are its sprites, sounds, objects, paths, scripts (vtl_Script_X is
+// script X, numbered in code-list order) and rooms, each its index. Slots
+// are numbered game-wide by first use, and every entry's locals object holds
+// every local name. False, with "FILE: what" or "FILE:LINE: what" naming the
+// first file that is missing, unreadable or does not compile; `out` is then
+// left empty.
+bool CompileGameScripts(const GameManifest& manifest, const std::filesystem::path& dir, GameBytecode* out,
+                        std::string* error);
+
+} // namespace wad
