@@ -141,19 +141,25 @@ uint8_t* PlaceResult(VMExec* exec, uint8_t* args, int argc, const RValue& result
 
 // Calls a native routine with the argc arguments at sp (argument 0 on top).
 // Arguments that do not lie on an 8-byte boundary are handed over through an
-// aligned copy, which is written back before they are released.
+// aligned copy, which is written back before they are released. A routine
+// reads as many arguments as its table entry names (`named`) without looking
+// at argc, so a call that gives fewer (code is untrusted) hands over a copy
+// with the rest undefined, never the stack beyond them; argc stays the
+// number given.
 uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObjectBase* self,
-                    ZQObjectBase* other) {
+                    ZQObjectBase* other, int named = 0) {
     RValue result = RValue_Real(0.0);
     RValue* args = reinterpret_cast<RValue*>(sp);
     RValue* copy = nullptr;
-    if ((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) {
-        copy = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(argc)));
+    if (((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) || argc < named) {
+        const int cells = argc < named ? named : argc;
+        copy = static_cast<RValue*>(ZQ_Alloc(sizeof(RValue) * static_cast<size_t>(cells)));
         if (copy == nullptr) {
             VM_Error(exec, "VM :: Out of memory calling a function");
             return sp;
         }
-        std::memcpy(static_cast<void*>(copy), sp, static_cast<size_t>(argc) * 16);
+        if (argc > 0) std::memcpy(static_cast<void*>(copy), sp, static_cast<size_t>(argc) * 16);
+        for (int i = argc; i < cells; ++i) copy[i] = RValue_Undefined();
         args = copy;
     }
     RValue* savedArgument = Argument;
@@ -163,7 +169,9 @@ uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObj
     g_ArgumentCount = savedCount;
     g_pCurrentExec = exec;
     if (copy != nullptr) {
-        std::memcpy(sp, static_cast<void*>(copy), static_cast<size_t>(argc) * 16);
+        if (argc > 0) std::memcpy(sp, static_cast<void*>(copy), static_cast<size_t>(argc) * 16);
+        // What the routine left in the cells past those given is its own to
+        // have released; they began undefined.
         ZQ_Free(copy);
     }
     if (g_fDoExceptionUnwind) {
@@ -399,9 +407,9 @@ VM_HANDLER(DoCallLibrary) {
     uint8_t* next;
     if (g_fJSGarbageCollection) {
         ContextStackScope context(nullptr);
-        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther);
+        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb);
     } else {
-        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther);
+        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb);
     }
     g_pFunction = savedFunction;
     return next;

@@ -204,6 +204,29 @@ TEST_F(CallsTest, ArgumentsOffTheirBoundary) {
     EXPECT_NE(ErrorOf("push.i 1\npush.i 2\npush.i 3\npush.i 4\ncall.i 0 1\n"), "");
 }
 
+// A built-in reads as many arguments as its table entry names, whatever
+// the call gives: those the bytecode left out read as undefined, never the
+// stack beyond them, and the routine still learns how many were given.
+TEST_F(CallsTest, ArgumentsABuiltinNamesButTheCallLeavesOutAreUndefined) {
+    static int s_given = -1;
+    Function_Add(
+        "test_pair",
+        [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+            s_given = argc;
+            result = RValue_Real((args[0].Kind() == VALUE_UNDEFINED ? 1 : 0) +
+                                 (args[1].Kind() == VALUE_UNDEFINED ? 2 : 0));
+        },
+        2, true);
+    EXPECT_EQ(RunText("call.i 1 0\n"), "number:3");
+    EXPECT_EQ(s_given, 0);
+    EXPECT_EQ(RunText("push.d 7\nconv.d.v\ncall.i 1 1\n"), "number:2");
+    EXPECT_EQ(s_given, 1);
+    // Off the 8-byte boundary too.
+    EXPECT_EQ(RunText("pushi 1\npush.d 7\nconv.d.v\ncall.i 1 1\n"), "number:2");
+    EXPECT_EQ(RunText("push.d 8\nconv.d.v\npush.d 7\nconv.d.v\ncall.i 1 2\n"), "number:0");
+    EXPECT_EQ(s_given, 2);
+}
+
 // A function object over a script runs it with the given this and
 // arguments, from native code and from bytecode.
 TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
