@@ -320,7 +320,9 @@ private:
         if (m_game.scripts.count(name) == 0) {
             auto f = m_rt.functions.find(name);
             if (f == m_rt.functions.end()) return Fail(e.line, "unknown function or script " + name);
-            if (f->second >= 0 && f->second != argc)
+            // Trailing arguments may be left out (they read as undefined, as
+            // in a compiled call); more than the table names are never read.
+            if (f->second >= 0 && argc > f->second)
                 return Fail(e.line, name + " takes " + std::to_string(f->second) + " argument" +
                                         (f->second == 1 ? "" : "s") + ", not " + std::to_string(argc));
         }

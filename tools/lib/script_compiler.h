@@ -34,8 +34,8 @@
 // global.NAME is a global variable; self.NAME, other.NAME, OBJECT.NAME and
 // (EXPR).NAME (an object index or an instance id) that target's variable,
 // built-in or user. NAME(args) calls the game's script NAME, else the
-// built-in function NAME; a built-in with a fixed argument count must be
-// given exactly that many.
+// built-in function NAME; a built-in with a fixed argument count takes at
+// most that many (those left out read as undefined).
 //
 // Code: every value on the machine's stack is a variable (16 bytes);
 // conditions are converted to booleans where they branch. A switch's value

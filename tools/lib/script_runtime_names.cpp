@@ -7,11 +7,13 @@
 #include "core/registries/builtin_variables.h"
 #include "core/registries/code_constants.h"
 #include "core/registries/function_table.h"
+#include "core/settings/header_globals.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "core/values/variable_names.h"
 #include "engine/startup.h"
 #include "platform/hook_install.h"
+#include "room/camera_manager.h"
 #include "script_compiler.h"
 #include "world/run/builtin_variable_order.h"
 
@@ -35,10 +37,17 @@ RuntimeNames Gather() {
     // only with every hook installed, as at start.
     Platform_InstallHooks();
     FINALIZE_Code_Function();
+    // Start-up registers the camera and view built-ins among its first
+    // steps, before the main table; the main table's rows depend on the
+    // data's generation, and the writer writes the newer one.
+    const bool generation = g_isNimbar;
+    g_isNimbar = true;
+    CameraManager_SetupVTLFunctions();
     InitVTLFunctions();
     for (int i = 0; i < the_numb; ++i)
         names.functions.emplace(the_functions[i].f_name, the_functions[i].f_argnumb);
     FINALIZE_Code_Function();
+    g_isNimbar = generation;
 
     // The latest registration of a name wins, as for the runtime's lookup.
     INITIALIZE_Code_Constant();
