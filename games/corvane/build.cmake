@@ -30,6 +30,18 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/assets/game.ios
     COMMENT "Writing assets/game.ios")
 add_custom_target(game_data ALL DEPENDS ${CMAKE_BINARY_DIR}/assets/game.ios)
 
+# The same game with its code as bytecode, compiled from the script text
+# beside it (games/corvane/bytecode, one file per code entry), for
+# corvane-runner: assets/game-bytecode.ios.
+file(GLOB ZQ_GAME_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/games/corvane/bytecode/*.script)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/assets/game-bytecode.ios
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/assets
+    COMMAND corvane-wad game-bytecode ${CMAKE_SOURCE_DIR}/games/corvane/assets/game.manifest
+            ${CMAKE_SOURCE_DIR}/games/corvane/bytecode ${CMAKE_BINARY_DIR}/assets/game-bytecode.ios
+    DEPENDS corvane-wad ${ZQ_GAME_ASSETS} ${ZQ_GAME_SCRIPTS}
+    COMMENT "Writing assets/game-bytecode.ios")
+add_custom_target(game_bytecode_data ALL DEPENDS ${CMAKE_BINARY_DIR}/assets/game-bytecode.ios)
+
 # corvane: the runtime with the game (src/main.cpp is the main of both
 # programs; corvane-runner is src/build.cmake's).
 add_executable(corvane src/main.cpp games/corvane/src/register.cpp)

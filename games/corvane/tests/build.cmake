@@ -7,5 +7,5 @@ if(NOT ZQ_TSAN)
     # The golden-frame comparison is the sprites tests' (tests/sprites/golden_frame.h).
     target_include_directories(test_game PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_game PRIVATE CORVANE_BINARY="$<TARGET_FILE:corvane>")
-    add_dependencies(test_game corvane game_data)
+    add_dependencies(test_game corvane game_data game_bytecode_data)
 endif()

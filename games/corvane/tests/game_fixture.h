@@ -58,6 +58,12 @@ inline std::string GameDataPath() {
     return exe.substr(0, exe.rfind('/')) + "/assets/game.ios";
 }
 
+// The same game with its code as bytecode, built beside it.
+inline std::string GameBytecodePath() {
+    std::string exe = CORVANE_BINARY;
+    return exe.substr(0, exe.rfind('/')) + "/assets/game-bytecode.ios";
+}
+
 inline std::vector<uint8_t> ReadGameData() {
     std::ifstream in(GameDataPath(), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

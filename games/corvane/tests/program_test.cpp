@@ -1,7 +1,8 @@
 // The corvane program (the runtime with this game) refuses a data file that
 // is not this game's, on standard error with status 1 in every mode, naming
 // the first code entry that differs from the compiled record: its compiled
-// functions would otherwise run on entries they were never made for.
+// functions would otherwise run on entries they were never made for. The
+// runtime alone (corvane-runner) runs the game's bytecode form.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,17 @@ TEST(CorvaneProgram, RefusesAnotherGamesDataFileNamingTheFirstDifferingEntry) {
                 << c.file << " " << mode << run.output;
         }
     }
+}
+
+// The runtime alone runs the game from its bytecode: headless, it loads the
+// file, checks every entry and ends once the title's creation code has run.
+TEST(CorvaneProgram, TheRunnerRunsTheGamesBytecodeHeadless) {
+    const std::string dir = std::string(CORVANE_BINARY).substr(0, std::string(CORVANE_BINARY).rfind('/'));
+    const ProgramOutcome run =
+        RunProgram(dir + "/corvane-runner -headless -noaudio -game " + dir + "/assets/game-bytecode.ios",
+                   ProgramStream::StderrOnly);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
 }
 
 TEST(CorvaneProgram, HelpNamesTheGame) {
