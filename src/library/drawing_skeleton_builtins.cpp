@@ -18,7 +18,7 @@
 #include "data/ds_tables.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
-#include "library/drawing_helpers.h"
+#include "core/values/result_builders.h"
 #include "model/assets/sprite.h"
 #include "model/assets/sprite_table_hooks.h"
 #include "model/instances/instance.h"

@@ -14,7 +14,7 @@
 #include "core/values/ref_string.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
-#include "library/drawing_helpers.h"
+#include "core/values/result_builders.h"
 #include "sprites/text.h"
 
 namespace {

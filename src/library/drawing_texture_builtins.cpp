@@ -14,7 +14,7 @@
 #include "core/values/arguments.h"
 #include "library/drawing_args.h"
 #include "library/drawing_builtins.h"
-#include "library/drawing_helpers.h"
+#include "core/values/result_builders.h"
 #include "model/assets/sprite.h"
 #include "model/instances/instance.h"
 #include "render/image_decode.h"

@@ -24,7 +24,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
-#include "library/drawing_helpers.h"
+#include "core/values/result_builders.h"
 #include "library/layer_builtins.h"
 #include "model/instances/instance.h"
 #include "room/layer_manager.h"

@@ -12,7 +12,7 @@
 #include "core/base/real_to_int.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
-#include "library/drawing_helpers.h"
+#include "core/values/result_builders.h"
 #include "library/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

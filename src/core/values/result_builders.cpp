@@ -1,5 +1,5 @@
-// The array builders and the text conversion of the drawing built-ins.
-#include "library/drawing_helpers.h"
+// The array builders and the text conversion of built-ins in every layer.
+#include "core/values/result_builders.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/base/memory_manager.h"
+#include "core/values/result_builders.h"
 #include "core/values/zq_rvalue.h"
-#include "drawing_fixture.h"
-#include "library/drawing_helpers.h"
+#include "test_values.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string TextOf(const RValue& v, int capacity) {
     return out;
 }
 
-TEST(DrawingHelpers, ArraysOfOneRow) {
+TEST(ResultBuilders, ArraysOfOneRow) {
     ZQRValue empty;
     CreateArray(&empty, 0);
     ASSERT_EQ(empty.Kind(), VALUE_ARRAY);
@@ -29,9 +29,9 @@ TEST(DrawingHelpers, ArraysOfOneRow) {
 
     ZQRValue three;
     CreateArray(&three, 3, 1.5, -2.0, 1e300);
-    EXPECT_EQ(DrawReals(three), (std::vector<double>{1.5, -2.0, 1e300}));
+    EXPECT_EQ(ArrayReals(three), (std::vector<double>{1.5, -2.0, 1e300}));
     ZQRValue copy = three; // arrays made here behave like any other
-    EXPECT_EQ(DrawReals(copy), DrawReals(three));
+    EXPECT_EQ(ArrayReals(copy), ArrayReals(three));
 
     ZQRValue mixed;
     CreateArrayValOrString(&mixed, 3, 4.0, static_cast<const char*>(nullptr), 0.0, "bone", 7.0,
@@ -46,7 +46,7 @@ TEST(DrawingHelpers, ArraysOfOneRow) {
 }
 
 // The block grows to whatever the value's text needs, from any start size.
-TEST(DrawingHelpers, TextOfAnyValueInABlockThatFits) {
+TEST(ResultBuilders, TextOfAnyValueInABlockThatFits) {
     const std::string long_text(5000, 'x');
     ZQRValue array;
     CreateArray(&array, 2, 1.0, 2.5);

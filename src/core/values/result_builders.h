@@ -1,4 +1,4 @@
-// Helpers the drawing built-ins share with other built-in families: new
+// Helpers that built-ins of every layer share when they build a result: new
 // one-row script arrays of numbers (or of numbers and texts), and the text of
 // a value of any kind in a block that grows to fit it, so no value a script
 // passes can overrun a fixed buffer.
