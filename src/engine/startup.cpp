@@ -64,6 +64,7 @@
 #include "room/room_table.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
+#include "sprites/layer_registration.h"
 #include "sprites/particle_draw.h"
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"

@@ -54,6 +54,7 @@
 #include "render/vertex_format.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
+#include "sprites/layer_registration.h"
 #include "world/builtins/game_builtins.h"
 #include "world/motion/path_resources.h"
 #include "world/run/command_line.h"

@@ -17,16 +17,16 @@
 #include "function_call.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
-#include "library/layer_builtins.h"
-#include "library/library_builtins.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
 #include "model/instances/instance.h"
+#include "room/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
+#include "sprites/layer_registration.h"
 
 namespace {
 

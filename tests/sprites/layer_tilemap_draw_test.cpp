@@ -8,13 +8,13 @@
 
 #include "function_call.h"
 #include "gl_device_fixture.h"
-#include "library/library_builtins.h"
+#include "golden_frame.h"
+#include "layer_scene.h"
 #include "render/graphics_device.h"
 #include "render/view.h"
 #include "room/layer_manager.h"
 #include "sprites/background_table.h"
-#include "sprites/golden_frame.h"
-#include "sprites/layer_scene.h"
+#include "sprites/layer_registration.h"
 #include "sprites/sprite_table.h"
 #include "sprites/tilemap_draw.h"
 

@@ -25,8 +25,8 @@
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/result_builders.h"
-#include "library/layer_builtins.h"
 #include "model/instances/instance.h"
+#include "room/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 

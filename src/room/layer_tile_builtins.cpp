@@ -13,7 +13,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "core/values/result_builders.h"
-#include "library/layer_builtins.h"
+#include "room/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 

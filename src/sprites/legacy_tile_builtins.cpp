@@ -15,10 +15,10 @@
 #include "core/base/error.h"
 #include "core/values/arguments.h"
 #include "core/values/rvalue.h"
-#include "library/drawing_args.h"
-#include "library/drawing_builtins.h"
+#include "render/drawing_args.h"
 #include "room/room.h"
 #include "sprites/background_table.h"
+#include "sprites/legacy_tile_builtins.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "core/settings/header_globals.h"
 #include "error_capture.h"
 #include "function_call.h"
-#include "library/library_builtins.h"
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "sprites/layer_registration.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 // this registration is the last of the start-up's: change it only by
 // appending. "layer_background_sprite" and "layer_background_change" share
 // one routine.
-#include "library/layer_builtins.h"
-#include "library/library_builtins.h"
+#include "sprites/layer_registration.h"
+
+#include "room/layer_builtins.h"
 
 std::span<const BuiltinRun> LayerFunctions_Runs() {
     static const BuiltinRun kRuns[] = {

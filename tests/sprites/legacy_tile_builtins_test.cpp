@@ -13,10 +13,9 @@
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "function_call.h"
-#include "library/drawing_builtins.h"
-#include "library/library_builtins.h"
 #include "room/room.h"
 #include "sprites/background_table.h"
+#include "sprites/legacy_tile_builtins.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ std::vector<double> Reals(const ZQRValue& v) {
 class LegacyTileBuiltins : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitGraphicFunctions();
+        ASSERT_TRUE(Function_AddRows(::LegacyTileBuiltins()));
         Run_Room = &room;
         background = Background_AddEmpty();
         ASSERT_GE(background, 0);

@@ -1,23 +1,21 @@
-// The 151 layer, element, tilemap and tile built-ins: their rows, by
-// family, and the helpers the families share (the room they act on, the
-// layer and element arguments, the argument-count test).
+// The layer, element and tile built-ins the room answers alone: their rows,
+// by family, and the helpers every layer family shares, the tilemaps' in
+// src/sprites too (the room they act on, the layer and element arguments, the
+// argument-count test). The tilemaps' rows and the order of all 151 ids are
+// the sprites' (sprites/layer_registration.h).
 #pragma once
 
 #include <span>
 
-#include "library/drawing_builtins.h"
+#include "core/registries/function_table.h"
 #include "room/layer.h"
 
 // Each family's rows in the order of their ids.
 std::span<const BuiltinRow> LayerBuiltins();         // whole layers
 std::span<const BuiltinRow> LayerInstanceBuiltins(); // instances, elements of any type
 std::span<const BuiltinRow> LayerElementBuiltins();  // background and sprite elements
-std::span<const BuiltinRow> LayerTilemapBuiltins();  // tilemaps and their cells
 std::span<const BuiltinRow> LayerTileWordBuiltins(); // tile_* word helpers
 std::span<const BuiltinRow> LayerTileBuiltins();     // tile elements
-
-// How the families' ids interleave: the registration order, all 151 rows.
-std::span<const BuiltinRun> LayerFunctions_Runs();
 
 // --- shared by the families
 

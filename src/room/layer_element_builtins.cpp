@@ -12,7 +12,7 @@
 #include "core/base/memory_manager.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
-#include "library/layer_builtins.h"
+#include "room/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 

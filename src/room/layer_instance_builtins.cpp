@@ -11,9 +11,9 @@
 #include "core/base/error.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
-#include "library/layer_builtins.h"
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
+#include "room/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 

@@ -21,14 +21,15 @@
 #include "core/base/memory_manager.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
-#include "library/layer_builtins.h"
 #include "model/instances/instance.h"
 #include "render/bitmap32.h"
 #include "render/view.h"
+#include "room/layer_builtins.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
+#include "sprites/layer_registration.h"
 #include "sprites/tilemap_draw.h"
 
 namespace {
