@@ -1,8 +1,9 @@
-// What the drawing built-ins share when they read their arguments: numbers,
+// What the drawing built-ins (the library's) and the legacy tiles' (the
+// sprites') share when they read their arguments: numbers,
 // colours and switches by position, a reader that takes them one after
 // another, the frame a frame argument names, and the values the forms without
 // such an argument draw with (the drawing alpha, the room's size).
-// resource_args.h does the same for the resource families.
+// core/registries/resource_args.h does the same for the resource families.
 #pragma once
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // The resource built-ins' tests: a fixture over any test base that calls a
 // built-in for its number, takes the error it showed, and writes a number
-// argument briefly.
+// argument briefly; and that fixture over a quiet console, which puts back
+// the error and room-change flags the built-ins may leave set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "builtin_call.h"
+#include "console_capture.h"
+#include "core/base/error.h"
+#include "core/settings/run_state.h"
 #include "error_capture.h"
 
 template <typename Base>
@@ -30,4 +34,13 @@ protected:
     static ZQRValue N(double v) { return ZQRValue(v); }
 
     ErrorCapture errors;
+};
+
+class QuietResourceTest : public ResourceFixture<QuietTest> {
+protected:
+    void TearDown() override {
+        aborterror = false;
+        New_Room = ROOM_NONE;
+        Code_Error_Occured = false;
+    }
 };

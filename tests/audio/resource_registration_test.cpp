@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/resource_builtins.h"
 #include "builtin_call.h"
 #include "console_capture.h"
 #include "core/registries/builtin_variables.h"
@@ -14,7 +15,6 @@
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/values/script.h"
-#include "library/resource_builtins.h"
 #include "model/assets/sprite.h"
 #include "model/objects/object_type.h"
 #include "room/room_table.h"

@@ -1,4 +1,5 @@
-// Calling the library's built-ins by script name in tests: the handler is
+// Calling a built-in by script name in tests, the library's general ones and
+// the resource built-ins of every owner (LibraryBuiltin_Find): the handler is
 // found as registration finds it and run inside a call scope, as the call
 // gate runs it, with values that release themselves.
 #pragma once

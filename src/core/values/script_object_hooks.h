@@ -1,5 +1,5 @@
-// What the resource built-ins ask of the script object runtime, above the
-// library: calling a callable object value (script_execute on a method or
+// What the script built-ins ask of the script object runtime, above the
+// core: calling a callable object value (script_execute on a method or
 // function object). The runtime fills this at start-up
 // (VM_InstallScriptObjectHooks); unset, as in a program without it, a call
 // does nothing and leaves the result as it was (undefined).

@@ -2,7 +2,8 @@
 // (each followed by MarkInstancesAsDirty so instances showing the sprite see
 // the change), sprites and backgrounds made from files, the screen, surfaces,
 // colours and other resources, copies, merges, PNG saves, and the requests to
-// prepare or release their textures.
+// prepare or release their textures; the rows kept only for old scripts; and
+// the stored tiles of room templates, whose background these built-ins check.
 //
 // A missing resource is never an error: queries answer a fixed value, edits
 // do nothing. Files are written whole or not at all (WritePNG32 writes a
@@ -16,6 +17,8 @@
 // [SECTION] sprite saves
 // [SECTION] backgrounds
 // [SECTION] texture preparation and release
+// [SECTION] rows that do nothing
+// [SECTION] stored room tiles
 // [SECTION] table
 #include <algorithm>
 #include <climits>
@@ -27,12 +30,12 @@
 
 #include "core/base/console.h"
 #include "core/base/error.h"
+#include "core/base/real_to_int.h"
+#include "core/registries/resource_args.h"
 #include "core/settings/header_globals.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
-#include "library/resource_args.h"
-#include "library/resource_builtins.h"
 #include "model/assets/sprite.h"
 #include "render/bitmap32.h"
 #include "render/gl_layer.h"
@@ -42,8 +45,11 @@
 #include "render/read_back.h"
 #include "render/surface.h"
 #include "render/texture.h"
+#include "room/room.h"
+#include "room/room_table.h"
 #include "sprites/background.h"
 #include "sprites/background_table.h"
+#include "sprites/sprite_resource_builtins.h"
 #include "sprites/sprite_table.h"
 
 namespace {
@@ -778,6 +784,58 @@ BUILTIN(F_BackgroundFlushMulti) {
 }
 
 // ---------------------------------------------------------------------------
+// [SECTION] rows that do nothing
+
+// Rows kept so that old scripts still find them: the cache-size settings and
+// the texture-page query, and sprites and backgrounds made from other
+// resources of the same kind.
+BUILTIN(F_SpriteSetCacheSize) {
+    ZQSetResultReal(result, 0);
+}
+
+BUILTIN(F_SpriteGetTPE) {
+    ZQSetResultReal(result, 0);
+}
+
+BUILTIN(F_Unsupported) {
+    dbg_csol->Output("unsupported function");
+    ZQSetResultReal(result, -1);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] stored room tiles
+
+// A stored tile; -1 when the background or the room is missing.
+void TileAdd(RValue& result, const RValue* args, float xscale, float yscale, uint32_t blend) {
+    if (!Background_Exists(Int(args, 1))) {
+        Real(result, -1);
+        Error_Show_Action("Background does not exist.", false);
+        return;
+    }
+    CRoom* room = Room_Data(Int(args, 0));
+    if (room == nullptr) {
+        Real(result, -1);
+        return;
+    }
+    Real(result, room->AddTileToStorage(Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5),
+                                        Int(args, 6), Int(args, 7), Int(args, 8), xscale, yscale, blend));
+}
+
+BUILTIN(F_RoomTileAdd) {
+    TileAdd(result, args, 1.0f, 1.0f, 0xFFFFFFFFu);
+}
+
+// The alpha, clamped to 0..1 (not-a-number as 0), goes into the blend's top
+// byte over white.
+BUILTIN(F_RoomTileAddExt) {
+    float alpha = Float(args, 11);
+    if (!(alpha >= 0.0f)) alpha = 0.0f;
+    if (alpha > 1.0f) alpha = 1.0f;
+    const auto top = static_cast<uint32_t>(RealToInt32(static_cast<double>(alpha) * 255.0));
+    TileAdd(result, args, Float(args, 9), Float(args, 10), (top << 24) | 0xFFFFFFu);
+}
+
+// ---------------------------------------------------------------------------
 // [SECTION] table
 
 const BuiltinRow kSpriteRows[] = {
@@ -799,6 +857,10 @@ const BuiltinRow kSpriteRows[] = {
     {"sprite_get_bbox_bottom", 1, F_SpriteGetBboxBottom, true},
     {"sprite_get_precise", 1, F_SpriteGetPrecise, true},
     {"sprite_collision_mask", 9, F_SpriteCollisionMask, true},
+    {"sprite_set_cache_size", 2, F_SpriteSetCacheSize, true},
+    {"sprite_set_cache_size_ext", 3, F_SpriteSetCacheSize, true},
+    {"font_set_cache_size", 2, F_SpriteSetCacheSize, true},
+    {"sprite_get_tpe", 2, F_SpriteGetTPE, true},
     {"sprite_set_offset", 3, F_SpriteSetOffset, true},
     {"sprite_set_bbox_mode", 2, F_SpriteSetBboxMode, true},
     {"sprite_set_bbox", 5, F_SpriteSetBbox, true},
@@ -810,6 +872,8 @@ const BuiltinRow kSpriteRows[] = {
     {"sprite_create_from_surface", 9, F_SpriteCreateFromSurface, true},
     {"sprite_add_from_surface", 8, F_SpriteAddFromSurface, true},
     {"sprite_replace", 7, F_SpriteReplace, true},
+    {"sprite_add_sprite", 1, F_Unsupported, true},
+    {"sprite_replace_sprite", 2, F_Unsupported, true},
     {"sprite_save_strip", 2, F_SpriteSaveStrip, true},
     {"sprite_delete", 1, F_SpriteDelete, true},
     {"sprite_duplicate", 1, F_SpriteDuplicate, true},
@@ -839,6 +903,8 @@ const BuiltinRow kSpriteRows[] = {
     {"background_create_from_surface", 7, F_BackgroundCreateFromSurface, true},
     {"background_create_gradient", 5, F_BackgroundCreateGradient, true},
     {"background_add", 3, F_BackgroundAdd, true},
+    {"background_add_background", 1, F_Unsupported, true},
+    {"background_replace_background", 2, F_Unsupported, true},
     {"background_delete", 1, F_BackgroundDelete, true},
     {"background_duplicate", 1, F_BackgroundDuplicate, true},
     {"background_assign", 2, F_BackgroundAssign, true},
@@ -849,8 +915,19 @@ const BuiltinRow kSpriteRows[] = {
     {"background_flush_multi", 1, F_BackgroundFlushMulti, true},
 };
 
+const BuiltinRow kRoomTileRows[] = {
+    {"room_tile_add", 9, F_RoomTileAdd, true},
+    {"room_tile_add_ext", 12, F_RoomTileAddExt, true},
+};
+
 } // namespace
 
 std::span<const BuiltinRow> SpriteResourceBuiltins() {
     return kSpriteRows;
 }
+
+std::span<const BuiltinRow> RoomTileResourceBuiltins() {
+    return kRoomTileRows;
+}
+
+void ZQVTL_sprite_set_cache_size(int, int) {}

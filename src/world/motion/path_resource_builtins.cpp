@@ -1,18 +1,15 @@
-// The path and timeline resource built-ins: thin handlers over the path and
-// timeline tables. Every edit goes through the path's or timeline's own
-// operation, which keeps what depends on the change (a path's polyline, a
-// timeline's order of moments) right.
+// The path resource built-ins: thin handlers over the path table. Every edit
+// goes through the path's own operation, which keeps what depends on the
+// change (its polyline) right.
 //
 // [SECTION] paths
-// [SECTION] timelines
 // [SECTION] table
+#include "world/motion/path_resource_builtins.h"
 #include "core/base/error.h"
+#include "core/registries/resource_args.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
-#include "library/resource_args.h"
-#include "library/resource_builtins.h"
-#include "model/objects/timeline.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 
@@ -113,62 +110,6 @@ BUILTIN(F_PathDelete) {
 }
 
 // ---------------------------------------------------------------------------
-// [SECTION] timelines
-
-CTimeLine* TimeLineArg(const RValue* args) {
-    return TimeLine_Data(Int(args, 0));
-}
-
-ZQ_RESOURCE_EXISTS(F_TimeLineExists, TimeLine_Exists)
-
-ZQ_RESOURCE_NAME(F_TimeLineGetName, TimeLine_Name)
-
-BUILTIN(F_TimeLineAdd) {
-    Real(result, TimeLine_Add());
-}
-
-BUILTIN(F_TimeLineDelete) {
-    const int index = Int(args, 0);
-    if (!TimeLine_Exists(index)) {
-        Real(result, 0);
-        Error_Show_Action("Trying to delete non-existing timeline.", false);
-        return;
-    }
-    Real(result, TimeLine_Delete(index) ? 1 : 0);
-}
-
-BUILTIN(F_TimeLineMomentClear) {
-    if (CTimeLine* line = TimeLineArg(args)) line->DeleteMoment(Int(args, 1));
-}
-
-BUILTIN(F_TimeLineClearAll) {
-    if (CTimeLine* line = TimeLineArg(args)) line->Clear();
-}
-
-// A new moment at the step, or the existing moment there made to run the
-// script instead of what it ran (the timeline's MakeMomentScript leaves an
-// existing moment as it is, so the moment is replaced here).
-BUILTIN(F_TimeLineMomentAddScript) {
-    CTimeLine* line = TimeLineArg(args);
-    if (line == nullptr) return;
-    const int32_t step = Int(args, 1);
-    const int script = Int(args, 2);
-    if (script < 0) return; // no moment can run it
-    if (line->Find(step) >= 0) line->DeleteMoment(step);
-    line->AddMomentScript(step, script);
-}
-
-BUILTIN(F_TimeLineSize) {
-    const CTimeLine* line = TimeLineArg(args);
-    Real(result, line != nullptr ? line->GetCount() : -1);
-}
-
-BUILTIN(F_TimeLineMaxMoment) {
-    const CTimeLine* line = TimeLineArg(args);
-    Real(result, line != nullptr ? line->GetStep(line->GetCount() - 1) : -1);
-}
-
-// ---------------------------------------------------------------------------
 // [SECTION] table
 
 const BuiltinRow kPathRows[] = {
@@ -206,16 +147,6 @@ const BuiltinRow kPathRows[] = {
     {"path_rotate", 2, F_PathRotate, true},
     {"path_rescale", 3, F_PathReScale, true},
     {"path_shift", 3, F_PathShift, true},
-    {"timeline_name", 1, F_TimeLineGetName, true},
-    {"timeline_exists", 1, F_TimeLineExists, true},
-    {"timeline_get_name", 1, F_TimeLineGetName, true},
-    {"timeline_add", 0, F_TimeLineAdd, true},
-    {"timeline_delete", 1, F_TimeLineDelete, true},
-    {"timeline_moment_clear", 2, F_TimeLineMomentClear, true},
-    {"timeline_clear", 1, F_TimeLineClearAll, true},
-    {"timeline_moment_add_script", 3, F_TimeLineMomentAddScript, true},
-    {"timeline_size", 1, F_TimeLineSize, true},
-    {"timeline_max_moment", 1, F_TimeLineMaxMoment, true},
 };
 
 } // namespace

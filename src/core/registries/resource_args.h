@@ -1,6 +1,6 @@
-// What the resource built-in families share: the argument reads, and the
-// rows every kind of resource has (exists, name, a number of the resource or
-// a fixed answer when the index names none), each a BUILTIN.
+// What the resource built-in families of every owner share: the argument
+// reads, and the rows every kind of resource has (exists, name, a number of
+// the resource or a fixed answer when the index names none), each a BUILTIN.
 #pragma once
 
 #include "core/registries/function_table.h"
@@ -20,6 +20,12 @@ inline int Int(const RValue* args, int i) {
 
 inline float Float(const RValue* args, int i) {
     return ZQGetFloat(args, i);
+}
+
+// The text of argument i; "" for a value that is no text.
+inline const char* Text(const RValue* args, int i) {
+    const char* s = ZQGetString(args, i);
+    return s != nullptr ? s : "";
 }
 
 // A number of `found`, or `missing` when the lookup found nothing.
