@@ -144,8 +144,8 @@ set_target_properties(corvane_ext_test PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMA
 if(TARGET test_io)
     add_dependencies(test_io corvane_ext_test)
 endif()
-# The library's drawing built-ins are checked against golden frames on the
-# sprites tests' tilesets (tests/sprites/layer_scene.h, golden_frame.h).
+# The library's sprite drawing built-ins draw the sprites tests' vector
+# sprites (tests/sprites/vector_fixture.h).
 if(TARGET test_library)
     target_include_directories(test_library PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()

@@ -6,8 +6,8 @@
 #
 # With ZQ_UPDATE_GOLDEN=1 each comparison writes its frame and fails (so the
 # mode never passes as a check): the failures below are the frames written.
-# The goldens: room drawing (tests/sprites/golden/), the tilemap built-ins'
-# drawing (tests/library/golden/), the debug overlay's bars, FPS line and
+# The goldens: room drawing and the tilemap built-ins' drawing
+# (tests/sprites/golden/), the debug overlay's bars, FPS line and
 # panel (tests/render/golden/), the message window's frames
 # (tests/platform/golden/), a physics world's debug drawing
 # (tests/physics/golden/), the game's rooms drawn in-process and the whole
@@ -22,8 +22,7 @@ run() {
         LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
         "$@" 2>&1 | grep -E '^\[ +(RUN|OK|FAILED|SKIPPED) +\]|regenerated|Failure' || true
 }
-run ./tests/test_sprites --gtest_filter='Rooms/GoldenFrame.*:LayersOnScreen.*'
-run ./tests/test_library --gtest_filter='TilemapBuiltinsOnScreen.*'
+run ./tests/test_sprites --gtest_filter='Rooms/GoldenFrame.*:LayersOnScreen.*:TilemapBuiltinsOnScreen.*'
 run ./tests/test_render --gtest_filter='Overlay*OnScreen.*'
 run ./tests/test_platform --gtest_filter='MessageWindowOnScreen.*'
 run ./tests/test_physics --gtest_filter='PhysicsDebugGolden.*'

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio/audio_builtins.h"
+#include "audio/resource_builtins.h"
 #include "audio/sound_system.h"
 #include "core/base/console.h"
 #include "core/base/crc32.h"
@@ -44,7 +45,6 @@
 #include "library/library_builtins.h"
 #include "library/motion_grid.h"
 #include "library/particle_builtins.h"
-#include "library/resource_builtins.h"
 #include "model/datafile/chunk_loaders.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
@@ -64,6 +64,7 @@
 #include "room/room_table.h"
 #include "sprites/background_table.h"
 #include "sprites/font_table.h"
+#include "sprites/layer_registration.h"
 #include "sprites/particle_draw.h"
 #include "sprites/particle_system.h"
 #include "sprites/sprite_table.h"

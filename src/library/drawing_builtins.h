@@ -15,7 +15,6 @@ std::span<const BuiltinRow> SurfaceBuiltins();
 std::span<const BuiltinRow> TextBuiltins();
 std::span<const BuiltinRow> TextureBuiltins();
 std::span<const BuiltinRow> SpriteDrawBuiltins(); // sprites and backgrounds
-std::span<const BuiltinRow> LegacyTileBuiltins();
 std::span<const BuiltinRow> SkeletonBuiltins();
 
 // How the families' ids interleave (the display and window rows through

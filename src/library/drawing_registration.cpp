@@ -8,6 +8,7 @@
 #include "library/display_builtin_hooks.h"
 #include "library/drawing_builtins.h"
 #include "library/library_builtins.h"
+#include "sprites/legacy_tile_builtins.h"
 
 std::span<const BuiltinRun> GraphicFunctions_Runs() {
     // The display and window rows come from the platform, whose state they

@@ -12,9 +12,9 @@
 #include "core/values/arguments.h"
 #include "core/values/compiled_support.h"
 #include "core/values/ref_string.h"
-#include "library/drawing_args.h"
+#include "core/values/result_builders.h"
 #include "library/drawing_builtins.h"
-#include "library/drawing_helpers.h"
+#include "render/drawing_args.h"
 #include "sprites/text.h"
 
 namespace {

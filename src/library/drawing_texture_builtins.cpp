@@ -12,11 +12,11 @@
 
 #include "core/base/error.h"
 #include "core/values/arguments.h"
-#include "library/drawing_args.h"
+#include "core/values/result_builders.h"
 #include "library/drawing_builtins.h"
-#include "library/drawing_helpers.h"
 #include "model/assets/sprite.h"
 #include "model/instances/instance.h"
+#include "render/drawing_args.h"
 #include "render/image_decode.h"
 #include "render/page_entry.h"
 #include "render/render_settings.h"

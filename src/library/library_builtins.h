@@ -35,5 +35,3 @@ void InitGraphicFunctions();
 void InitBufferFunctions();
 // The 136 action built-ins (library/action_builtins.h).
 void InitActionFunctions();
-// The 151 layer built-ins (library/layer_registration.cpp).
-void LayerManager_InitLayerFunctions();

@@ -7,8 +7,14 @@
 // modules above it, so the engine registers them (engine/misc_builtins.cpp).
 #include <cstring>
 
+#include "audio/resource_builtins.h"
+#include "core/values/script_resource_builtins.h"
 #include "library/library_builtins.h"
-#include "library/resource_builtins.h"
+#include "model/objects/object_resource_builtins.h"
+#include "room/room_resource_builtins.h"
+#include "sprites/sprite_resource_builtins.h"
+#include "world/lifecycle/object_edit_builtins.h"
+#include "world/motion/path_resource_builtins.h"
 
 std::vector<BuiltinRun> MathFunctions_Runs() {
     return {
@@ -24,11 +30,13 @@ std::vector<BuiltinRun> MathFunctions_Runs() {
 
 // The families in a fixed order, which decides the routine of a name that two
 // of them offer (none does today): the library's own general families, then
-// the resources'.
+// the resource families their owners below keep.
 TRoutine LibraryBuiltin_Find(const char* name) {
-    for (auto family : {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins,
-                        DateBuiltins, SpriteResourceBuiltins, SoundResourceBuiltins, PathResourceBuiltins,
-                        ObjectResourceBuiltins, AssetResourceBuiltins})
+    for (auto family :
+         {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins, DateBuiltins,
+          SpriteResourceBuiltins, SoundResourceBuiltins, FontResourceBuiltins, ScriptResourceBuiltins,
+          PathResourceBuiltins, TimeLineResourceBuiltins, ObjectResourceBuiltins, ObjectEditResourceBuiltins,
+          RoomResourceBuiltins, RoomTileResourceBuiltins, AssetResourceBuiltins})
         for (const BuiltinRow& row : family())
             if (std::strcmp(row.name, name) == 0) return row.routine;
     return nullptr;

@@ -23,9 +23,9 @@
 #include "core/base/utf8.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
+#include "core/values/result_builders.h"
 #include "core/values/value_text.h"
 #include "core/values/zq_rvalue.h"
-#include "library/drawing_helpers.h"
 #include "library/library_builtins.h"
 
 namespace {

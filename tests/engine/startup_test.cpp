@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio_builtins.h"
+#include "audio/resource_builtins.h"
 #include "code_chunks.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
@@ -38,7 +39,6 @@
 #include "library/interaction_builtins.h"
 #include "library/library_builtins.h"
 #include "library/particle_builtins.h"
-#include "library/resource_builtins.h"
 #include "model/datafile/code_binding.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
@@ -54,6 +54,7 @@
 #include "render/vertex_format.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
+#include "sprites/layer_registration.h"
 #include "world/builtins/game_builtins.h"
 #include "world/motion/path_resources.h"
 #include "world/run/command_line.h"

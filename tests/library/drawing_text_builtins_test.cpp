@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/settings/run_globals.h"
+#include "core/values/result_builders.h"
 #include "drawing_fixture.h"
 #include "error_capture.h"
 #include "gl_device_fixture.h"
 #include "library/drawing_builtins.h"
-#include "library/drawing_helpers.h"
 #include "library/drawing_text_builtins.h"
 #include "library/library_builtins.h"
 #include "render/draw_primitives.h"

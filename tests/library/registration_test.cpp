@@ -10,17 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "audio/resource_builtins.h"
 #include "core/os/date_time.h"
 #include "core/os/timing_source.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
 #include "core/values/call_gates.h"
+#include "core/values/script_resource_builtins.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "library/library_builtins.h"
-#include "library/resource_builtins.h"
 #include "model/datafile/game_header.h"
+#include "model/objects/object_resource_builtins.h"
 #include "registration_fixture.h"
+#include "room/room_resource_builtins.h"
+#include "sprites/sprite_resource_builtins.h"
+#include "world/lifecycle/object_edit_builtins.h"
+#include "world/motion/path_resource_builtins.h"
 
 namespace {
 
@@ -64,9 +70,11 @@ TEST_F(Registration, EveryMathsFamilyRowIsInTheOrder) {
 TEST_F(Registration, NoNameIsOfferedByTwoFamilies) {
     std::map<std::string, int> family;
     int index = 0;
-    for (auto rows : {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins,
-                      DateBuiltins, SpriteResourceBuiltins, SoundResourceBuiltins, PathResourceBuiltins,
-                      ObjectResourceBuiltins, AssetResourceBuiltins}) {
+    for (auto rows :
+         {MathBuiltins, StringBuiltins, ArrayBuiltins, RandomBuiltins, EventBuiltins, DateBuiltins,
+          SpriteResourceBuiltins, SoundResourceBuiltins, FontResourceBuiltins, ScriptResourceBuiltins,
+          PathResourceBuiltins, TimeLineResourceBuiltins, ObjectResourceBuiltins, ObjectEditResourceBuiltins,
+          RoomResourceBuiltins, RoomTileResourceBuiltins, AssetResourceBuiltins}) {
         ASSERT_FALSE(rows().empty()) << "family " << index;
         for (const BuiltinRow& row : rows()) {
             auto [at, added] = family.emplace(row.name, index);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/resource_builtins.h"
 #include "core/os/load_save.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
@@ -23,7 +24,6 @@
 #include "library/drawing_builtins.h"
 #include "library/drawing_sprite_builtins.h"
 #include "library/library_builtins.h"
-#include "library/resource_builtins.h"
 #include "model/assets/sprite.h"
 #include "model/instances/instance.h"
 #include "render/draw_primitives.h"

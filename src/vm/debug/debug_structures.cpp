@@ -14,6 +14,7 @@
 #include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
 #include "core/values/ref_string.h"
+#include "core/values/result_builders.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
@@ -21,7 +22,6 @@
 #include "data/ds_queue.h"
 #include "data/ds_stack.h"
 #include "data/ds_tables.h"
-#include "library/drawing_helpers.h"
 #include "vm/debug/debug_state.h"
 #include "vm/interpreter.h"
 

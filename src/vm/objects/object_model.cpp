@@ -4,10 +4,10 @@
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
+#include "core/values/script_object_hooks.h"
 #include "core/values/value_text.h"
 #include "core/values/variable_hooks.h"
 #include "core/values/variables.h"
-#include "library/script_object_hooks.h"
 #include "model/instances/instance.h"
 #include "vm/calls.h"
 #include "vm/objects/conversions.h"
@@ -55,7 +55,7 @@ void AccessorSet(ZQObjectBase* object, RValue* in, RValue* descriptor) {
 
 // script_execute's call of a callable object: its answer (an exception
 // pending) is the interpreter's to act on, as for any other call.
-void CallForLibrary(CInstance* self, RValue& result, RValue& callable, int argc, RValue* args) {
+void CallForScriptExecute(CInstance* self, RValue& result, RValue& callable, int argc, RValue* args) {
     Call_RValue(self, &result, &callable, argc, args);
 }
 
@@ -71,5 +71,5 @@ void VM_InstallObjectModelHooks() {
 }
 
 void VM_InstallScriptObjectHooks() {
-    g_scriptObjectHooks.callRValue = CallForLibrary;
+    g_scriptObjectHooks.callRValue = CallForScriptExecute;
 }

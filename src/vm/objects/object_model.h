@@ -7,6 +7,6 @@
 // Fills g_ObjectHooks (core/values/object_hooks.h) and
 // g_VariableHooks.accessorGet/accessorSet.
 void VM_InstallObjectModelHooks();
-// Fills the library's call of callable objects (library/script_object_hooks.h)
-// with Call_RValue.
+// Fills script_execute's call of callable objects
+// (core/values/script_object_hooks.h) with Call_RValue.
 void VM_InstallScriptObjectHooks();
