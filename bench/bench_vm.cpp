@@ -998,6 +998,14 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // comparator, table.insert and table.concat, string.gsub with a count of 1). Times are processor time,
 // best of 3, peers' start-up subtracted; the ratios are ours to duk's (goal
 // at most 1) and, for the reals' sort, ours to lua5.4's (goal at most 2).
+//
+// replace against lua5.4's gsub (goal at most 1.5), in instructions per
+// call (callgrind; the machine this runs on is shared, so times wander):
+// 6,929 while each call made two String objects (one to read the method,
+// one as this), 3.01 times gsub's 2,303; 3,093 (1.34 times) once the
+// built-in methods read the text itself and the method is read by its
+// remembered slot. What remains is mostly the machine's call and the
+// result's string record.
 
 namespace array_string_bench {
 

@@ -406,4 +406,16 @@ TEST_F(TextMethodCallsTest, StringObjectsHoldWhatAddingByNameGives) {
     }
 }
 
+// A replacement whose expansion would be longer than a text may be is a
+// RangeError, found while measuring, before anything is allocated.
+TEST_F(TextMethodCallsTest, ReplacementsPastTheLongestTextThrow) {
+    RValue text = Str((std::string(1 << 20, 'a') + "X").c_str());
+    std::string pattern;
+    for (int i = 0; i < 3000; ++i) pattern += "$`"; // 3000 copies of 1 MB
+    EXPECT_EQ(MemberCall(text, "replace", {Str("X"), Str(pattern.c_str())}), "throws: RangeError: NoMessage");
+    EXPECT_EQ(MemberCall(text, "replace", {Str("X"), Str("$`")}).size(),
+              std::string("string:").size() + (2u << 20));
+    FREE_RValue(&text);
+}
+
 } // namespace
