@@ -989,8 +989,8 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // (a, b) => a - b, run by the machine for every comparison; sort of 10^4
 // strings in the default order; 10^6 pushes then join(","); a string grown
 // with + to 10^6 characters (the machine's own string addition); split(",")
-// of a 1 MB text; 10^5 replace calls with a "$&" pattern, made by the
-// machine itself as a script's member call on a primitive text is (a
+// of a 1 MB text and 10^5 replace calls with a "$&" pattern, both made by
+// the machine itself as a script's member call on a primitive text is (a
 // property access on the text, then call.v with the text as this; the
 // collector is on, as in a game). The same programs
 // run as JavaScript (ES5, which duk reads) under duk and node --jitless
@@ -1091,35 +1091,15 @@ BUILTIN(F_BenchJoin) {
     FREE_RValue(&comma);
 }
 
-// A String wrapper of the text, as a method call on a text makes one.
-ZQObjectBase* Wrapper(const char* text) {
-    RValue s = RValue_Undefined();
-    ZQSetString(&s, text);
-    RValue object = RValue_Undefined();
-    F_JS_ToObject(object, s);
-    FREE_RValue(&s);
-    return object.pObj;
-}
-
-// split(",") of a 1 MB text; the piece count.
-BUILTIN(F_BenchSplit) {
-    std::string text;
-    text.reserve(1 << 20);
-    for (int i = 0; i < 100000; ++i) text += "abcdefghi,";
-    ZQObjectBase* wrapper = Wrapper(text.c_str());
-    RValue comma = RValue_Undefined();
-    ZQSetString(&comma, ",");
-    result.kind = VALUE_REAL;
-    result.val = CallMethod(wrapper, "split", 1, &comma);
-    FREE_RValue(&comma);
-    ZQObjectBase::Free(wrapper);
-}
-
-// The texts of the replace program: "hello world", "world" and "[$&]".
+// The texts of the split and replace programs: "hello world", "world",
+// "[$&]", a 1 MB text of "abcdefghi," and ",".
 BUILTIN(F_BenchText) {
-    static const char* const texts[] = {"hello world", "world", "[$&]"};
+    static std::string split;
+    if (split.empty())
+        for (int i = 0; i < 100000; ++i) split += "abcdefghi,";
+    const char* const texts[] = {"hello world", "world", "[$&]", split.c_str(), ","};
     const int i = argc > 0 ? static_cast<int>(REAL_RValue(&args[0])) : 0;
-    ZQSetString(&result, texts[i >= 0 && i < 3 ? i : 0]);
+    ZQSetString(&result, texts[i >= 0 && i < 5 ? i : 0]);
 }
 
 struct Peer {
@@ -1210,7 +1190,24 @@ const Case kCases[] = {
         push.v local.100000
      )",
      "var s = '';\nfor (var i = 0; i < 1000000; i++) s = s + '7';\n", nullptr},
-    {"split(\",\") of 1 MB", "call.i @split 0\n",
+    {"split(\",\") of 1 MB",
+     // t.split(",").length, a member call on the text as the machine runs it.
+     R"(
+        push.d 4
+        conv.d.v
+        call.i @text 1
+        push.d 3
+        conv.d.v
+        call.i @text 1
+        pop.v.v local.100002
+        push.v local.100002
+        push.v local.100002
+        push.v prop.%split
+        call.v 1
+        pop.v.v local.100000
+        push.v local.100000
+        push.v prop.%length
+     )",
      "var t = new Array(100001).join('abcdefghi,');\nvar p = t.split(',');\n", nullptr},
     {"replace \"$&\" 10^5 times",
      // s.replace("world", "[$&]") as the machine runs a member call on a
@@ -1268,7 +1265,6 @@ void Register() {
     Function_Add("bench_fill_texts", F_BenchFillTexts, 1, true);
     Function_Add("bench_sort", F_BenchSort, 1, true);
     Function_Add("bench_join", F_BenchJoin, 0, true);
-    Function_Add("bench_split", F_BenchSplit, 0, true);
     Function_Add("bench_text", F_BenchText, 1, true);
     auto* code = new CCode(-1, false);
     auto* buffer = new VMWriteBuffer(16);
