@@ -989,12 +989,23 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // (a, b) => a - b, run by the machine for every comparison; sort of 10^4
 // strings in the default order; 10^6 pushes then join(","); a string grown
 // with + to 10^6 characters (the machine's own string addition); split(",")
-// of a 1 MB text; 10^5 replace calls with a "$&" pattern. The same programs
+// of a 1 MB text and 10^5 replace calls with a "$&" pattern, both made by
+// the machine itself as a script's member call on a primitive text is (a
+// property access on the text, then call.v with the text as this; the
+// collector is on, as in a game). The same programs
 // run as JavaScript (ES5, which duk reads) under duk and node --jitless
 // and, where Lua has the operation, as Lua 5.4 (table.sort with a
 // comparator, table.insert and table.concat, string.gsub with a count of 1). Times are processor time,
 // best of 3, peers' start-up subtracted; the ratios are ours to duk's (goal
 // at most 1) and, for the reals' sort, ours to lua5.4's (goal at most 2).
+//
+// replace against lua5.4's gsub (goal at most 1.5), in instructions per
+// call (callgrind; the machine this runs on is shared, so times wander):
+// 6,929 while each call made two String objects (one to read the method,
+// one as this), 3.01 times gsub's 2,303; 3,093 (1.34 times) once the
+// built-in methods read the text itself and the method is read by its
+// remembered slot. What remains is mostly the machine's call and the
+// result's string record.
 
 namespace array_string_bench {
 
@@ -1080,41 +1091,15 @@ BUILTIN(F_BenchJoin) {
     FREE_RValue(&comma);
 }
 
-// A String wrapper of the text, as a method call on a text makes one.
-ZQObjectBase* Wrapper(const char* text) {
-    RValue s = RValue_Undefined();
-    ZQSetString(&s, text);
-    RValue object = RValue_Undefined();
-    F_JS_ToObject(object, s);
-    FREE_RValue(&s);
-    return object.pObj;
-}
-
-// split(",") of a 1 MB text; the piece count.
-BUILTIN(F_BenchSplit) {
-    std::string text;
-    text.reserve(1 << 20);
-    for (int i = 0; i < 100000; ++i) text += "abcdefghi,";
-    ZQObjectBase* wrapper = Wrapper(text.c_str());
-    RValue comma = RValue_Undefined();
-    ZQSetString(&comma, ",");
-    result.kind = VALUE_REAL;
-    result.val = CallMethod(wrapper, "split", 1, &comma);
-    FREE_RValue(&comma);
-    ZQObjectBase::Free(wrapper);
-}
-
-// "hello world".replace("world", "[$&]"); the result's length.
-BUILTIN(F_BenchReplace) {
-    ZQObjectBase* wrapper = Wrapper("hello world");
-    RValue args2[2] = {RValue_Undefined(), RValue_Undefined()};
-    ZQSetString(&args2[0], "world");
-    ZQSetString(&args2[1], "[$&]");
-    result.kind = VALUE_REAL;
-    result.val = CallMethod(wrapper, "replace", 2, args2);
-    FREE_RValue(&args2[0]);
-    FREE_RValue(&args2[1]);
-    ZQObjectBase::Free(wrapper);
+// The texts of the split and replace programs: "hello world", "world",
+// "[$&]", a 1 MB text of "abcdefghi," and ",".
+BUILTIN(F_BenchText) {
+    static std::string split;
+    if (split.empty())
+        for (int i = 0; i < 100000; ++i) split += "abcdefghi,";
+    const char* const texts[] = {"hello world", "world", "[$&]", split.c_str(), ","};
+    const int i = argc > 0 ? static_cast<int>(REAL_RValue(&args[0])) : 0;
+    ZQSetString(&result, texts[i >= 0 && i < 5 ? i : 0]);
 }
 
 struct Peer {
@@ -1205,10 +1190,42 @@ const Case kCases[] = {
         push.v local.100000
      )",
      "var s = '';\nfor (var i = 0; i < 1000000; i++) s = s + '7';\n", nullptr},
-    {"split(\",\") of 1 MB", "call.i @split 0\n",
+    {"split(\",\") of 1 MB",
+     // t.split(",").length, a member call on the text as the machine runs it.
+     R"(
+        push.d 4
+        conv.d.v
+        call.i @text 1
+        push.d 3
+        conv.d.v
+        call.i @text 1
+        pop.v.v local.100002
+        push.v local.100002
+        push.v local.100002
+        push.v prop.%split
+        call.v 1
+        pop.v.v local.100000
+        push.v local.100000
+        push.v prop.%length
+     )",
      "var t = new Array(100001).join('abcdefghi,');\nvar p = t.split(',');\n", nullptr},
     {"replace \"$&\" 10^5 times",
+     // s.replace("world", "[$&]") as the machine runs a member call on a
+     // primitive text: the method read by a property access on the text,
+     // then call.v with the text as this.
      R"(
+        push.d 2
+        conv.d.v
+        call.i @text 1
+        pop.v.v self.100002
+        push.d 1
+        conv.d.v
+        call.i @text 1
+        pop.v.v local.100003
+        push.d 0
+        conv.d.v
+        call.i @text 1
+        pop.v.v local.100002
         push.d 0
         conv.d.v
         pop.v.v local.100001
@@ -1217,7 +1234,12 @@ const Case kCases[] = {
         push.d 100000
         set.d.v:lt
         bf done
-        call.i @replace 0
+        push.v self.100002
+        push.v local.100003
+        push.v local.100002
+        push.v local.100002
+        push.v prop.%replace
+        call.v 2
         pop.v.v local.100000
         push.v local.100001
         push.d 1
@@ -1243,8 +1265,7 @@ void Register() {
     Function_Add("bench_fill_texts", F_BenchFillTexts, 1, true);
     Function_Add("bench_sort", F_BenchSort, 1, true);
     Function_Add("bench_join", F_BenchJoin, 0, true);
-    Function_Add("bench_split", F_BenchSplit, 0, true);
-    Function_Add("bench_replace", F_BenchReplace, 0, true);
+    Function_Add("bench_text", F_BenchText, 1, true);
     auto* code = new CCode(-1, false);
     auto* buffer = new VMWriteBuffer(16);
     for (uint32_t w : bc::AssembleWords("push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n")) buffer->Add(1, w);
@@ -1259,10 +1280,17 @@ void Register() {
     g_comparator->m_pCode = code;
 }
 
-// The program with each "@name" replaced by the id of "bench_name".
+// The program with each "@name" replaced by the id of "bench_name" and each
+// "%name" by the variable id a property access of "name" reads.
 std::string Resolve(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0';) {
+        if (*p == '%') {
+            std::string name;
+            for (++p; *p >= 'a' && *p <= 'z'; ++p) name += *p;
+            out += std::to_string(Variable_FindName(name.c_str()));
+            continue;
+        }
         if (*p != '@') {
             out += *p++;
             continue;
@@ -1318,6 +1346,7 @@ void Run(const std::string& dir, ZQObjectBase* self) {
         ++index;
     }
     FREE_RValue(&g_array);
+    FREE_RValue(self->GetSlotValue(2)); // the replace program's replacement text
     // The object runtime's table below makes its own start-up.
     JS_ResetRuntime();
     g_fJSGarbageCollection = false;

@@ -30,6 +30,7 @@
 #include "vm/objects/conversions.h"
 #include "vm/objects/function_objects.h"
 #include "vm/objects/properties.h"
+#include "vm/objects/string_object.h"
 
 namespace {
 
@@ -532,6 +533,12 @@ uint8_t* CallValue(VMExec* exec, uint8_t* sp, int argc) {
         JSThrowTypeError("Invalid callv target #1");
         return sp;
     }
+    // A built-in String method on a primitive text reads the text itself:
+    // no String object is made for it (vm/objects/string_object.h).
+    JS_TextThis textThis;
+    if (thisObject == nullptr && thisValue.Kind() == VALUE_STRING && target->m_callScript == nullptr &&
+        JS_StringMethodTakesText(target->m_callCpp))
+        thisObject = textThis.Bind(thisValue);
     if (thisObject == nullptr && (thisObject = ThisObject(exec, thisValue)) == nullptr) return sp;
     int64_t n = boundCount + argc;
     if (target->m_callScript != nullptr) n = std::max<int64_t>(n, JS_FunctionFillLength(target));

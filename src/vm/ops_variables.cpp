@@ -24,6 +24,7 @@
 #include "vm/machine_stack.h"
 #include "vm/objects/conversions.h"
 #include "vm/objects/properties.h"
+#include "vm/objects/string_object.h"
 
 namespace {
 
@@ -265,8 +266,14 @@ uint8_t* PushProperty(VMExec* exec, const VarRef& r, uint8_t* sp) {
     RValue converted = RValue_Undefined();
     ZQObjectBase* object = nullptr;
     RValue result = Unset();
-    bool ok = ResolveObject(exec, r, holder, &converted, &object, false);
-    if (ok && object == nullptr) {
+    // A method read from a primitive text needs no String object: the
+    // prototype answers (vm/objects/string_object.h says when it may).
+    const bool fromText =
+        !keyed && holder.Kind() == VALUE_STRING && JS_StringPrimitiveGet(holder, r.id, &result);
+    bool ok = fromText || ResolveObject(exec, r, holder, &converted, &object, false);
+    if (fromText) {
+        // result is the property, or unset when there is none
+    } else if (ok && object == nullptr) {
         // An array value: the element at the key's number.
         double n = REAL_RValue(&key);
         int32_t index = std::isfinite(n) && std::fabs(n) < 2147483647.0 ? static_cast<int32_t>(n) : -1;

@@ -196,6 +196,10 @@ int SlotAllocator(ZQObjectBase* object, const char* name) {
 
 } // namespace
 
+uint64_t Variable_NamesEpoch() {
+    return g_namesEpoch;
+}
+
 // ---------------------------------------------------------------------------
 // Registry.
 

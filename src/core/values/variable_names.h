@@ -116,6 +116,9 @@ int Variable_FindNameNoAlloc(const char* name);
 const char* Variable_GetName(int id);
 // The id of a name as a built-in, an instance slot or a global slot, else -1.
 int New_Code_Variable_Find(const char* name);
+// A number raised by every change to the name maps and stores: a name's slot
+// that a caller remembers holds while it stays the same.
+uint64_t Variable_NamesEpoch();
 // The instance slot, or the global slot, of a name; -1 when absent.
 int Code_Variable_Find_Slot_From_Local_Name(const char* name);
 int Code_Variable_Find_Slot_From_Global_Name(const char* name);

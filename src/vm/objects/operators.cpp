@@ -25,6 +25,7 @@
 #include "vm/objects/conversions.h"
 #include "vm/objects/properties.h"
 #include "vm/objects/standard_objects.h"
+#include "vm/objects/string_object.h"
 
 namespace {
 
@@ -270,9 +271,25 @@ BUILTIN(JS_String) {
         FREE_RValue(&text);
         return;
     }
-    wrapper->Add("[[PrimitiveValue]]", text, JS_ATTR_NONE);
     const char* chars = text.pRefString != nullptr ? text.pRefString->Get() : "";
-    wrapper->Add("length", static_cast<double>(Utf16Units(chars != nullptr ? chars : "")), JS_ATTR_NONE);
+    const double length = static_cast<double>(Utf16Units(chars != nullptr ? chars : ""));
+    int primitiveSlot = -1, lengthSlot = -1;
+    if (JS_StringObjectSlots(wrapper, &primitiveSlot, &lengthSlot)) {
+        // The two properties stored in their slots, as the by-name adds
+        // below would store them, in the same order (so enumeration lists
+        // them as before), without looking their names up again.
+        RValue* primitive = wrapper->GetSlotValue(primitiveSlot);
+        FREE_RValue(primitive);
+        COPY_RValue(primitive, &text);
+        primitive->flags = JS_ATTR_NONE;
+        RValue* units = wrapper->GetSlotValue(lengthSlot);
+        FREE_RValue(units);
+        *units = RValue_Real(length);
+        units->flags = JS_ATTR_NONE;
+    } else {
+        wrapper->Add("[[PrimitiveValue]]", text, JS_ATTR_NONE);
+        wrapper->Add("length", length, JS_ATTR_NONE);
+    }
     wrapper->m_pfnGetOwnProperty = reinterpret_cast<void*>(&JS_String_GetOwnProperty);
     FREE_RValue(&text);
     SetObject(result, wrapper);

@@ -87,14 +87,8 @@ JS_GetOwnPropertyOp FindOwnOp(ZQObjectBase* object, ZQObjectBase** holder) {
     return nullptr;
 }
 
-// The value of `slot` of an object without allocating anything; null when
-// it has no place.
 RValue* PeekSlot(ZQObjectBase* object, int slot) {
-    if (slot < 0) return nullptr;
-    if (object->m_slots != nullptr) return slot < object->m_slotCount ? &object->m_slots[slot] : nullptr;
-    if (object->m_pVarMap == nullptr) return nullptr;
-    RValue** cell = object->m_pVarMap->Find(slot);
-    return cell != nullptr ? *cell : nullptr;
+    return JS_PeekOwnSlot(object, slot);
 }
 
 // The chain walk: `out` becomes the property (plain copy) found on the
@@ -213,6 +207,14 @@ int Reject(bool throwOnReject) {
 
 // ---------------------------------------------------------------------------
 // Objects.
+
+RValue* JS_PeekOwnSlot(ZQObjectBase* object, int slot) {
+    if (slot < 0) return nullptr;
+    if (object->m_slots != nullptr) return slot < object->m_slotCount ? &object->m_slots[slot] : nullptr;
+    if (object->m_pVarMap == nullptr) return nullptr;
+    RValue** cell = object->m_pVarMap->Find(slot);
+    return cell != nullptr ? *cell : nullptr;
+}
 
 void JS_SetOrdinaryOperations(ZQObjectBase* object) {
     object->m_pfnGetOwnProperty = reinterpret_cast<void*>(&JS_DefaultGetOwnProperty);

@@ -27,6 +27,10 @@ enum : int {
 // prototypes (null until then; objects made meanwhile have no prototype).
 extern ZQObjectBase* g_ZQJSStandardBuiltInObjectPrototype;
 
+// The value in `slot` of the object's own variables, found without making
+// anything; null when the slot is negative or has no place there.
+RValue* JS_PeekOwnSlot(ZQObjectBase* object, int slot);
+
 // Gives an object the ordinary own-property, delete and define operations.
 void JS_SetOrdinaryOperations(ZQObjectBase* object);
 // A new plain object: prototype Object.prototype, class "Object",

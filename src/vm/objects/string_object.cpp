@@ -8,6 +8,12 @@
 // objects answers one-unit texts from a table the module keeps (the lookup
 // hands out plain copies that nobody frees), and keeps the UTF-16 view of
 // the last text it indexed, so a loop over s[i] stays linear.
+//
+// A member call on a primitive text reads its method along String.prototype's
+// chain by the name's remembered slot, probing the prototypes' variables
+// where they live (so a method replaced or deleted is seen at once), and
+// the built-in methods run on the text itself (string_object.h); a String
+// object stores its two properties by their remembered slots.
 #include "vm/objects/string_object.h"
 
 #include <utf8proc.h>
@@ -20,6 +26,9 @@
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
+#include "core/values/variable_names.h"
+#include "core/values/variable_slot_hooks.h"
+#include "core/values/variables.h"
 #include "vm/exceptions.h"
 #include "vm/objects/array_object.h"
 #include "vm/objects/conversions.h"
@@ -363,7 +372,160 @@ bool IsStringObject(const ZQObjectBase* object) {
 
 } // namespace
 
+namespace {
+
+// The self of a String method called on a primitive text: an address no
+// object has, never read through.
+alignas(16) char s_textThisMarker[16];
+// The text the innermost JS_TextThis binds, or null.
+const RValue* s_textThis = nullptr;
+// The String method JS_StringMethodTakesText found last.
+TRoutine s_last = nullptr;
+
+CInstance* TextThisMarker() {
+    return reinterpret_cast<CInstance*>(s_textThisMarker);
+}
+
+} // namespace
+
+bool JS_StringMethodTakesText(TRoutine method) {
+    // The last method found, first: a loop calls the same one again.
+    if (method == s_last && method != nullptr) return true;
+    if (method == nullptr || method == JS_Global_unimplemented) return false;
+    for (const JS_MethodRow& row : kPrototypeMethods) {
+        if (row.native == method) {
+            s_last = method;
+            return true;
+        }
+    }
+    return false;
+}
+
+JS_TextThis::~JS_TextThis() {
+    if (!m_bound) return;
+    s_textThis = m_previous;
+    FREE_RValue(&m_text);
+}
+
+ZQObjectBase* JS_TextThis::Bind(const RValue& text) {
+    if (!m_bound) {
+        m_previous = s_textThis;
+        m_bound = true;
+    }
+    FREE_RValue(&m_text);
+    COPY_RValue(&m_text, &text);
+    s_textThis = &m_text;
+    return reinterpret_cast<ZQObjectBase*>(TextThisMarker());
+}
+
+ZQObjectBase* JS_StringThisObject(CInstance* self) {
+    if (self != TextThisMarker()) return reinterpret_cast<ZQObjectBase*>(self);
+    if (s_textThis == nullptr) return nullptr;
+    RValue made = RValue_Undefined();
+    ZQObjectBase* object = nullptr;
+    if (F_JS_ToObject(made, *s_textThis) == JS_CONVERT_DONE && made.Kind() == VALUE_OBJECT)
+        object = made.pObj;
+    FREE_RValue(&made);
+    return object;
+}
+
+namespace {
+
+// The slots of the names read from primitive texts, by variable id: a
+// name's slot holds while the names registry stands still, so a read skips
+// the name's lookup. Direct-mapped; a clash costs one lookup.
+struct NameSlot {
+    int id = -1;
+    uint64_t epoch = 0;
+    int slot = -1;
+};
+NameSlot s_nameSlots[64];
+
+// The slots JS_StringObjectSlots gives, with the registry's epoch then.
+struct ObjectSlots {
+    uint64_t epoch = 0;
+    int primitive = -1;
+    int length = -1;
+};
+ObjectSlots s_objectSlots;
+
+int SlotOfName(ZQObjectBase* holder, int id, const char* name) {
+    NameSlot& entry = s_nameSlots[static_cast<uint32_t>(id) & 63u];
+    const uint64_t epoch = Variable_NamesEpoch();
+    if (entry.id == id && entry.epoch == epoch) return entry.slot;
+    const int slot =
+        g_variableSlotHooks.findSlot != nullptr ? g_variableSlotHooks.findSlot(holder, name) : -1;
+    entry = NameSlot{id, epoch, slot};
+    return slot;
+}
+
+// The property along String.prototype's chain as the chain walk finds it,
+// probing each object's own variables by the remembered slot where the
+// chain is the usual one (ordinary objects, at most String.prototype and
+// Object.prototype); the general walk otherwise. Each probe reads the
+// variable where it lives, so whatever changed on the chain is seen.
+void FindOnStringChain(ZQObjectBase* prototype, int id, const char* name, RValue* found) {
+    const int slot = SlotOfName(prototype, id, name);
+    int steps = 0;
+    for (ZQObjectBase* o = prototype; o != nullptr; o = o->m_pPrototype) {
+        if (++steps > 2 || o == g_pGlobal ||
+            o->m_pfnGetOwnProperty != reinterpret_cast<void*>(&JS_DefaultGetOwnProperty)) {
+            JS_GetProperty(prototype, found, name);
+            return;
+        }
+        if (const RValue* cell = JS_PeekOwnSlot(o, slot); cell != nullptr && cell->Kind() != VALUE_UNSET) {
+            RValue_CopyBits(found, cell);
+            return;
+        }
+    }
+    found->v64 = 0;
+    found->flags = 0;
+    found->kind = VALUE_UNSET;
+}
+
+} // namespace
+
+bool JS_StringObjectSlots(ZQObjectBase* object, int* primitiveSlot, int* lengthSlot) {
+    if (s_objectSlots.epoch != Variable_NamesEpoch() || s_objectSlots.epoch == 0) {
+        if (g_variableSlotHooks.findAllocSlot == nullptr) return false;
+        const int primitive = g_variableSlotHooks.findAllocSlot(object, "[[PrimitiveValue]]");
+        const int length = g_variableSlotHooks.findAllocSlot(object, "length");
+        // Read after the lookups: registering a name raises the epoch.
+        s_objectSlots = ObjectSlots{Variable_NamesEpoch(), primitive, length};
+    }
+    *primitiveSlot = s_objectSlots.primitive;
+    *lengthSlot = s_objectSlots.length;
+    return *primitiveSlot >= 0 && *lengthSlot >= 0;
+}
+
+bool JS_StringPrimitiveGet(const RValue& text, int nameId, RValue* out) {
+    (void)text; // every text has the same chain; its own names are refused below
+    ZQObjectBase* prototype = JS_Standard_Builtin_String_Prototype;
+    const char* name = Variable_GetName(nameId);
+    if (prototype == nullptr || name == nullptr || name[0] == '\0' || name[0] == '[' ||
+        (name[0] >= '0' && name[0] <= '9') || std::strcmp(name, "length") == 0)
+        return false;
+    RValue found;
+    FindOnStringChain(prototype, nameId, name, &found);
+    if (JS_IsAccessorDescriptor(&found)) return false;
+    FREE_RValue(out);
+    if (found.Kind() == VALUE_UNSET)
+        *out = found;
+    else
+        COPY_RValue(out, &found);
+    return true;
+}
+
 bool JS_StringThisText(CInstance* self, JS_MethodText* out) {
+    if (self == TextThisMarker()) {
+        if (s_textThis == nullptr || s_textThis->Kind() != VALUE_STRING) {
+            JSThrowTypeError("NoMessage");
+            return false;
+        }
+        FREE_RValue(&out->value);
+        COPY_RValue(&out->value, s_textThis);
+        return true;
+    }
     auto* object = reinterpret_cast<ZQObjectBase*>(self);
     if (object == nullptr) {
         JSThrowTypeError("NoMessage");
@@ -436,6 +598,14 @@ BUILTIN(JS_String_prototype_toString) {
     (void)other;
     (void)argc;
     (void)args;
+    if (self == TextThisMarker()) {
+        // A primitive text is its own String object's primitive value.
+        JS_MethodText s;
+        if (!JS_StringThisText(self, &s)) return;
+        FREE_RValue(&result);
+        COPY_RValue(&result, &s.value);
+        return;
+    }
     auto* object = reinterpret_cast<ZQObjectBase*>(self);
     if (!IsStringObject(object)) return JSThrowTypeError("NoMessage");
     RValue primitive;
@@ -627,4 +797,7 @@ void JS_String_Reset() {
     delete s_strings.view;
     if (s_strings.viewRecord != nullptr) s_strings.viewRecord->Dec();
     s_strings = StringRecord{};
+    for (NameSlot& entry : s_nameSlots) entry = NameSlot{};
+    s_objectSlots = ObjectSlots{};
+    s_last = nullptr;
 }

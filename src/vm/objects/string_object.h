@@ -95,3 +95,56 @@ bool JS_StringThisText(CInstance* self, JS_MethodText* out);
 bool JS_StringArgumentText(int argc, RValue* args, int i, JS_MethodText* out);
 // Sets a built-in's result to a new string of the bytes.
 void JS_StringSetResult(RValue& result, const char* bytes, size_t length);
+
+// The slots of a String object's own "[[PrimitiveValue]]" and "length",
+// registered at the first call and remembered while the names registry
+// stands still; false when the registry gives none (the names are then
+// added by name, which stores nothing either).
+bool JS_StringObjectSlots(ZQObjectBase* object, int* primitiveSlot, int* lengthSlot);
+
+// ---- a String method called on a primitive text
+//
+// A member call on a primitive text would make a String object only for the
+// method to read the text back out of it. The methods of String.prototype's
+// table that read their this only as text (through JS_StringThisText) are
+// called instead with the text itself: their self is then a marker that
+// JS_StringThisText answers with the text bound by the innermost JS_TextThis
+// still alive, and JS_StringThisObject turns into a String object where a
+// method hands its this on (replace's callback). Every answer is the one the
+// String object would have given. Nothing else may be called with the
+// marker: it is no object.
+
+// True for the built-in String methods that take a primitive text as this.
+bool JS_StringMethodTakesText(TRoutine method);
+
+// Binds a primitive text as the marker's this for the life of the scope
+// (calls nest: the scope puts back the text it replaced). It holds a
+// reference on the text, so the caller's value may be released meanwhile.
+class JS_TextThis {
+public:
+    JS_TextThis() = default;
+    ~JS_TextThis();
+    JS_TextThis(const JS_TextThis&) = delete;
+    JS_TextThis& operator=(const JS_TextThis&) = delete;
+    // Binds `text` (a string value) and returns the marker to call with.
+    ZQObjectBase* Bind(const RValue& text);
+
+private:
+    bool m_bound = false;
+    RValue m_text = RValue_Undefined();
+    const RValue* m_previous = nullptr;
+};
+
+// A named property read on a primitive text without its String object:
+// false, with `out` untouched, when only that object can answer (a name it
+// holds itself: its length, an index, its primitive value; or an accessor
+// on the chain, whose getter would see the object as this). Otherwise
+// `out` (released first) is a copy of the property String.prototype's
+// chain holds, or unset when none does, as F_JS_Object_Get would give it.
+// The name is the variable id's (Variable_GetName).
+bool JS_StringPrimitiveGet(const RValue& text, int nameId, RValue* out);
+
+// The object a String method's self is: self itself, or for the marker a
+// new String object of the bound text (left to the collector, as a
+// conversion's wrapper is). Null when none could be made.
+ZQObjectBase* JS_StringThisObject(CInstance* self);

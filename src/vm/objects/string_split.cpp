@@ -2,16 +2,21 @@
 // methods that work on the UTF-8 bytes of a text rather than its UTF-16
 // units. split cuts at every occurrence of the separator (an empty one
 // cuts between bytes, so a character of several bytes becomes several
-// one-byte texts); replace substitutes the first occurrence only. The
-// replacement text grows as it is built, whatever its length.
+// one-byte texts); replace substitutes the first occurrence only, found
+// with memchr or memmem, and writes its result once into a block sized for it (the
+// pattern is expanded twice: to measure, then to write). A result longer
+// than a text may be is a RangeError.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/base/memory_manager.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
+#include "core/values/ref_string.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"
 #include "vm/objects/array_object.h"
@@ -43,56 +48,93 @@ bool Append(ZQObjectBase* array, std::string_view piece) {
     return stored;
 }
 
-// The replacement's result, built in place when it is short (the usual)
-// and in a string that grows as needed otherwise.
-class ResultText {
-public:
-    __attribute__((always_inline)) void Append(std::string_view piece) {
-        if (!m_grown && m_size + piece.size() <= sizeof m_near) {
-            std::memcpy(m_near + m_size, piece.data(), piece.size());
-            m_size += piece.size();
-            return;
-        }
-        Grow(piece);
-    }
-    const char* data() const { return m_grown ? m_far.data() : m_near; }
-    size_t size() const { return m_grown ? m_far.size() : m_size; }
+// The longest result replace makes: what a string record can measure. A
+// pattern that would expand past it ("$`" many times over a long text) is
+// a RangeError rather than an allocation that cannot succeed.
+constexpr size_t kMaxResultBytes = INT32_MAX;
+// Texts shorter than this are searched byte by byte (FindFirst).
+constexpr size_t kShortText = 256;
 
-private:
-    __attribute__((noinline)) void Grow(std::string_view piece) {
-        if (!m_grown) {
-            m_far.assign(m_near, m_size);
-            m_grown = true;
-        }
-        m_far.append(piece);
-    }
-
-    char m_near[256];
-    size_t m_size = 0;
-    bool m_grown = false;
-    std::string m_far;
-};
-
-// The replacement text with its "$" patterns expanded.
-void Expand(ResultText& out, std::string_view pattern, std::string_view matched, std::string_view before,
-            std::string_view after) {
+// Hands `put` the pieces of the replacement text with its "$" patterns
+// expanded, in order; replace walks it twice, once to size the result and
+// once to write it.
+template <typename Put>
+void Expand(std::string_view pattern, std::string_view matched, std::string_view before,
+            std::string_view after, Put&& put) {
     size_t i = 0;
     while (i < pattern.size()) {
         const size_t dollar = pattern.find('$', i);
         if (dollar == std::string_view::npos || dollar + 1 == pattern.size()) {
-            out.Append(pattern.substr(i));
+            put(pattern.substr(i));
             return;
         }
-        out.Append(pattern.substr(i, dollar - i));
+        put(pattern.substr(i, dollar - i));
         switch (pattern[dollar + 1]) {
-            case '$': out.Append("$"); break;
-            case '&': out.Append(matched); break;
-            case '\'': out.Append(after); break;
-            case '`': out.Append(before); break;
-            default: out.Append(pattern.substr(dollar, 2)); break;
+            case '$': put(std::string_view("$")); break;
+            case '&': put(matched); break;
+            case '\'': put(after); break;
+            case '`': put(before); break;
+            default: put(pattern.substr(dollar, 2)); break;
         }
         i = dollar + 2;
     }
+}
+
+// The result of replace, written once into a block sized for it and handed
+// to the result value as its text. False (RangeError thrown) when it would
+// be longer than a text may be or cannot be allocated.
+class ResultBlock {
+public:
+    ~ResultBlock() { ZQ_Free(m_block); }
+    bool Open(size_t size) {
+        if (size > kMaxResultBytes || (m_block = static_cast<char*>(ZQ_Alloc(size + 1))) == nullptr) {
+            JSThrowRangeError("NoMessage");
+            return false;
+        }
+        m_end = m_block;
+        return true;
+    }
+    void Put(std::string_view piece) {
+        if (!piece.empty()) std::memcpy(m_end, piece.data(), piece.size());
+        m_end += piece.size();
+    }
+    void Finish(RValue& result) {
+        *m_end = '\0';
+        RefString* record = RefString::Adopt(m_block, static_cast<size_t>(m_end - m_block));
+        m_block = nullptr;
+        FREE_RValue(&result);
+        result.pRefString = record;
+        result.flags = 0;
+        result.kind = VALUE_STRING;
+    }
+
+private:
+    char* m_block = nullptr;
+    char* m_end = nullptr;
+};
+
+// The first byte position of `search` in `text` (an empty search is at 0).
+// A short text is scanned for the first byte with memchr and compared there
+// (memmem's set-up costs more than the whole scan); a long one goes to
+// memmem, whose time stays linear whatever the texts.
+size_t FindFirst(std::string_view text, std::string_view search) {
+    if (search.empty()) return 0;
+    if (search.size() > text.size()) return std::string_view::npos;
+    const char* begin = text.data();
+    if (text.size() >= kShortText) {
+        const void* at = memmem(begin, text.size(), search.data(), search.size());
+        return at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - begin)
+                             : std::string_view::npos;
+    }
+    const char* last = begin + (text.size() - search.size()); // the last place a match can start
+    for (const char* p = begin; p <= last;) {
+        p = static_cast<const char*>(std::memchr(p, search[0], static_cast<size_t>(last - p) + 1));
+        if (p == nullptr) break;
+        if (std::memcmp(p + 1, search.data() + 1, search.size() - 1) == 0)
+            return static_cast<size_t>(p - begin);
+        ++p;
+    }
+    return std::string_view::npos;
 }
 
 // A text argument of replace: a string value read where it lies (the
@@ -175,7 +217,7 @@ BUILTIN(JS_String_prototype_replace) {
     if (!JS_StringThisText(self, &s) || !t.Read(argc, args, 0)) return;
     const std::string_view text(s.c_str(), s.size());
     const std::string_view search = t.text;
-    const size_t m = text.find(search);
+    const size_t m = FindFirst(text, search);
     if (m == std::string_view::npos) {
         FREE_RValue(&result);
         COPY_RValue(&result, &s.value);
@@ -184,8 +226,7 @@ BUILTIN(JS_String_prototype_replace) {
     const std::string_view before = text.substr(0, m);
     const std::string_view after = text.substr(m + search.size());
     const RValue replacement = argc >= 2 ? args[1] : RValue_Undefined();
-    ResultText out;
-    out.Append(before);
+    ResultBlock out;
     switch (replacement.Kind()) {
         case VALUE_OBJECT:
             if (replacement.pObj != nullptr && JS_IsCallable_Object(replacement.pObj)) {
@@ -193,15 +234,26 @@ BUILTIN(JS_String_prototype_replace) {
                 COPY_RValue(&values[0], t.value);
                 values[1] = RValue_Real(static_cast<double>(m));
                 COPY_RValue(&values[2], &s.value);
+                // The function sees this as a String object, made now when
+                // the method runs on a primitive text.
+                ZQObjectBase* thisObject = JS_StringThisObject(self);
+                if (thisObject == nullptr) {
+                    for (RValue& v : values) FREE_RValue(&v);
+                    if (!g_fDoExceptionUnwind) JSThrowTypeError("NoMessage");
+                    return;
+                }
                 RValue called = RValue_Undefined();
                 RValue function = replacement;
-                Call_RValue(reinterpret_cast<ZQObjectBase*>(self), &called, &function, 3, values);
+                Call_RValue(thisObject, &called, &function, 3, values);
                 for (RValue& v : values) FREE_RValue(&v);
                 JS_MethodText x;
                 const bool converted = !g_fDoExceptionUnwind && JS_StringArgumentText(1, &called, 0, &x);
                 FREE_RValue(&called);
                 if (!converted) return;
-                out.Append(std::string_view(x.c_str(), x.size()));
+                const std::string_view inserted(x.c_str(), x.size());
+                if (!out.Open(before.size() + inserted.size() + after.size())) return;
+                out.Put(before);
+                out.Put(inserted);
                 break;
             }
             [[fallthrough]];
@@ -216,11 +268,15 @@ BUILTIN(JS_String_prototype_replace) {
             ArgumentText x;
             RValue value = replacement.Kind() == VALUE_UNSET ? RValue_Undefined() : replacement;
             if (!x.Read(1, &value, 0)) return;
-            Expand(out, x.text, search, before, after);
+            size_t size = before.size() + after.size();
+            Expand(x.text, search, before, after, [&size](std::string_view piece) { size += piece.size(); });
+            if (!out.Open(size)) return;
+            out.Put(before);
+            Expand(x.text, search, before, after, [&out](std::string_view piece) { out.Put(piece); });
             break;
         }
         default: ZQError("unhandled type for JS_IsCallable %d", static_cast<int>(replacement.Kind())); return;
     }
-    out.Append(after);
-    JS_StringSetResult(result, out.data(), out.size());
+    out.Put(after);
+    out.Finish(result);
 }
