@@ -37,12 +37,12 @@ struct GameRun {
 };
 
 // Runs the file; `extra` are the runner's options before "-game".
-GameRun RunGame(const std::string& path, const std::string& extra, const std::string& environment = "") {
+GameRun RunGame(const std::string& path, const std::string& extra) {
     const std::string log = path + ".log";
     std::remove(log.c_str());
     GameRun run;
-    run.outcome = RunProgram(environment + std::string(CORVANE_RUNNER_BINARY) + " " + extra +
-                                 " -noaudio -debugoutput " + log + " -game " + path,
+    run.outcome = RunProgram(std::string(CORVANE_RUNNER_BINARY) + " " + extra + " -noaudio -debugoutput " +
+                                 log + " -game " + path,
                              ProgramStream::StderrOnly);
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) run.log.push_back(line);
@@ -79,11 +79,11 @@ TEST(BytecodeRunner, HeadlessRunsTheStartOfTheGame) {
 // With a window (SDL's offscreen driver) the game plays its 12 steps and
 // ends itself: events, scripts calling scripts, a with-block, a function
 // object, a caught exception, a timeline's moments, a collision, an alarm
-// raising a user event and a draw event. Leaks are not checked in this
-// run: the software GL driver keeps strings of its own at exit.
+// raising a user event and a draw event. The run ends without a leak: the
+// script objects it made go at its end, though the collector is off.
 TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
     const std::string path = Save("bytecode-window.ios", Build(wad::SampleBytecodeGame()));
-    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    const GameRun run = RunGame(path, "");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log,
                              {"global init", "main create", "instance create", "mover create", "room create",
@@ -99,12 +99,12 @@ TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
 
 // The same game with the script-object collector on (header flag): script
 // functions are then sub-functions of their scripts' entries, which the
-// start runs once. Under ASan the run must hold no bad access; leaks are
-// not checked, as the end of a run leaves the collector's objects to the
-// process exit.
+// start runs once. Under ASan the run must hold no bad access and end
+// without a leak: the standard objects and the global object go at the end
+// of the run.
 TEST(BytecodeRunner, PlaysWithTheCollectorOn) {
     const std::string path = Save("bytecode-collector.ios", Build(wad::SampleBytecodeGame(true)));
-    const GameRun run = RunGame(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    const GameRun run = RunGame(path, "");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log, {"global init", "room create", "step 3", "twice=6", "with x=40",
                                        "fn=21", "caught=42", "game end"}),

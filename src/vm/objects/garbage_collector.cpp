@@ -57,6 +57,7 @@
 #include "vm/call_frame.h"
 #include "vm/machine.h"
 #include "vm/machine_stack.h"
+#include "vm/objects/standard_objects.h"
 
 namespace {
 
@@ -664,6 +665,31 @@ bool MarkAndSweep(ZQObjectBase* object) {
 
 void Collector_FullCollect() {
     MarkAndSweep(nullptr);
+}
+
+void FINALIZE_Script_Objects() {
+    EndThread();
+    Collector_TakeBackReleased();
+    JS_ResetRuntime();
+    g_pGlobal = nullptr;
+    g_pScopeHead = nullptr;
+    // Objects hold one another without counts, so each is emptied and
+    // unregistered first and none is read once the deletions start.
+    std::vector<ZQObjectBase*> objects;
+    for (int32_t id = 0; id < g_slotObjects.m_capacity; ++id) {
+        ZQObjectBase* object = g_slotObjects.m_pObjects[id];
+        if (object != nullptr && object->m_kind != OBJECT_KIND_INSTANCE) objects.push_back(object);
+    }
+    for (ZQObjectBase* object : objects) {
+        Collector_ForgetRoots(object->m_slotId);
+        object->Unregister();
+        ZQObjectBase::FreeVars(object);
+    }
+    for (ZQObjectBase* object : objects) {
+        object->m_pNextObject = ZQObjectBase::ms_pFreeList;
+        ZQObjectBase::ms_pFreeList = object;
+    }
+    ZQObjectBase::FreeAll();
 }
 
 void VM_InstallCollectorHooks() {
