@@ -167,6 +167,8 @@ const Step kFinalisers[] = {
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", FINALIZE_Sound},
+    // Instances and rooms are gone: no script object is reached any more.
+    {"FINALIZE_Script_Objects", FINALIZE_Script_Objects},
     {"FINALIZE_All", FINALIZE_All},
 };
 

@@ -50,11 +50,11 @@ TEST(BytecodeRunner, HeadlessRunsTheStartOfTheGame) {
 // With a window (SDL's offscreen driver) the game plays its 12 steps and
 // ends itself: events, scripts calling scripts, a with-block, a function
 // object, a caught exception, a timeline's moments, a collision, an alarm
-// raising a user event and a draw event. Leaks are not checked in this
-// run: the software GL driver keeps strings of its own at exit.
+// raising a user event and a draw event. The run ends without a leak: the
+// script objects it made go at its end, though the collector is off.
 TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
     const std::string path = Save("bytecode-window.ios", Build(wad::SampleBytecodeGame()));
-    const RunnerLog run = RunRunner(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    const RunnerLog run = RunRunner(path, "");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log,
                              {"global init", "main create", "instance create", "mover create", "room create",
@@ -70,12 +70,12 @@ TEST(BytecodeRunner, PlaysEveryKindOfCodeEntry) {
 
 // The same game with the script-object collector on (header flag): script
 // functions are then sub-functions of their scripts' entries, which the
-// start runs once. Under ASan the run must hold no bad access; leaks are
-// not checked, as the end of a run leaves the collector's objects to the
-// process exit.
+// start runs once. Under ASan the run must hold no bad access and end
+// without a leak: the standard objects and the global object go at the end
+// of the run.
 TEST(BytecodeRunner, PlaysWithTheCollectorOn) {
     const std::string path = Save("bytecode-collector.ios", Build(wad::SampleBytecodeGame(true)));
-    const RunnerLog run = RunRunner(path, "", "ASAN_OPTIONS=detect_leaks=0 ");
+    const RunnerLog run = RunRunner(path, "");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log, {"global init", "room create", "step 3", "twice=6", "with x=40",
                                        "fn=21", "caught=42", "game end"}),

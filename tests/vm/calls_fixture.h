@@ -1,9 +1,11 @@
 // Calls on the bytecode machine: the machine fixture with a built-in
 // test_sum (id 0, counting its calls) and scripts assembled from texts
 // (ids 100000 + n). Objects the runtime makes during a test (function
-// objects, locals, arguments objects) are released at its end.
+// objects, locals, arguments objects) are released at its end. The
+// exceptions fixture adds the hooks compiled try, catch and throw call.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/script.h"
 #include "machine_fixture.h"
+#include "vm/objects/reserved_builtins.h"
 
 inline int g_calls = 0;
 
@@ -61,4 +64,34 @@ protected:
 
     std::vector<std::unique_ptr<CScript>> m_scripts;
     std::set<ZQObjectBase*> m_before;
+};
+
+// The exception hooks as the compiled code calls them: test_sum is id 0,
+// then the hook table: "$ERROR" 1 ... @@try_hook@@ 7, @@try_unhook@@ 8,
+// @@throw@@ 9, @@finish_catch@@ 10, @@finish_finally@@ 11.
+class ExceptionsTest : public CallsTest {
+protected:
+    void SetUp() override {
+        CallsTest::SetUp();
+        InitJavaScriptFunctions();
+    }
+    // "try (catch at `label`, finally at `finally`)" as the code's prefix;
+    // offsets are those of the labels in the whole text.
+    std::string Text(const std::string& body) {
+        std::string text = body;
+        for (const char* name : {"CATCH", "FINALLY"}) {
+            const size_t at = text.find(std::string(name) + ":");
+            std::string offset = "-1";
+            if (at != std::string::npos) {
+                std::string prefix = text.substr(0, at);
+                for (const char* other : {"@CATCH", "@FINALLY"})
+                    for (size_t p; (p = prefix.find(other)) != std::string::npos;)
+                        prefix.replace(p, strlen(other), "0");
+                offset = std::to_string(Words(prefix + "\nend:\n").size() * 4);
+            }
+            for (size_t p; (p = text.find(std::string("@") + name)) != std::string::npos;)
+                text.replace(p, strlen(name) + 1, offset);
+        }
+        return text;
+    }
 };

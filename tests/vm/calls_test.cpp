@@ -340,36 +340,6 @@ TEST_F(CallsTest, NativeCallsReuseStacksAndLocals) {
     delete read;
 }
 
-// The exception hooks as the compiled code calls them: test_sum is id 0,
-// then the hook table: "$ERROR" 1 ... @@try_hook@@ 7, @@try_unhook@@ 8,
-// @@throw@@ 9, @@finish_catch@@ 10, @@finish_finally@@ 11.
-class ExceptionsTest : public CallsTest {
-protected:
-    void SetUp() override {
-        CallsTest::SetUp();
-        InitJavaScriptFunctions();
-    }
-    // "try (catch at `label`, finally at `finally`)" as the code's prefix;
-    // offsets are those of the labels in the whole text.
-    std::string Text(const std::string& body) {
-        std::string text = body;
-        for (const char* name : {"CATCH", "FINALLY"}) {
-            const size_t at = text.find(std::string(name) + ":");
-            std::string offset = "-1";
-            if (at != std::string::npos) {
-                std::string prefix = text.substr(0, at);
-                for (const char* other : {"@CATCH", "@FINALLY"})
-                    for (size_t p; (p = prefix.find(other)) != std::string::npos;)
-                        prefix.replace(p, strlen(other), "0");
-                offset = std::to_string(Words(prefix + "\nend:\n").size() * 4);
-            }
-            for (size_t p; (p = text.find(std::string("@") + name)) != std::string::npos;)
-                text.replace(p, strlen(name) + 1, offset);
-        }
-        return text;
-    }
-};
-
 TEST_F(ExceptionsTest, AThrowInACalleeResumesAtTheCallersCatch) {
     Scripts({"push.d 9\nconv.d.v\ncall.i 9 1\npush.d 1\nconv.d.v\nret.v\n"});
     const std::string text = Text(R"(

@@ -86,7 +86,7 @@ TEST_F(Board, AHundredPlacementsAndThenTheWinRoom) {
         EXPECT_EQ(Current_Room, 2);
         Step();
         EXPECT_EQ(Current_Room, 3);
-        EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pic)), picture);
+        EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pic).Value()), picture);
     }
 }
 

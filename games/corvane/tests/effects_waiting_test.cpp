@@ -128,11 +128,11 @@ TEST_F(Room, APieceAlreadyOnTheBoardIsNotPlacedAgain) {
     Game_Slot(carrier, SLOT_state) = 2;
     carrier->i_x = static_cast<float>(Slot(carrier, SLOT_target_x));
     carrier->i_y = static_cast<float>(Slot(carrier, SLOT_target_y));
-    const double inPlay = REAL_RValue(&Game_Global(SLOT_pieces_in_play));
+    const double inPlay = REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value());
     Step();
     EXPECT_EQ(Slot(carrier, SLOT_state), 3);
     EXPECT_TRUE(InstancesOf(OBJ_piece).empty());
-    EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play)), inPlay);
+    EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value()), inPlay);
     EXPECT_EQ(Slot(goal, SLOT_num_pieces), 1);
 }
 

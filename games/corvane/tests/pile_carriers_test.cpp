@@ -80,7 +80,7 @@ TEST_F(Pile, TheFirstCarrierLeavesAtStep30) {
     EXPECT_EQ(Slot(m_pile, SLOT_num_transmitters), 30);
     EXPECT_EQ(Slot(m_pile, SLOT_num_pieces), 100);
     EXPECT_EQ(IndexListSize(), 100);
-    EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play)), 0);
+    EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value()), 0);
     Step(29);
     EXPECT_TRUE(InstancesOf(OBJ_transmitter).empty());
     Step();
@@ -88,7 +88,7 @@ TEST_F(Pile, TheFirstCarrierLeavesAtStep30) {
     EXPECT_EQ(Slot(m_pile, SLOT_num_transmitters), 29);
     EXPECT_EQ(IndexListSize(), 99);
     EXPECT_EQ(Slot(m_pile, SLOT_num_pieces), 99);
-    EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play)), 1);
+    EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value()), 1);
     EXPECT_EQ(Alarm(m_pile, 0), 30);
     // The carrier knows both ends of path 0.
     CInstance* carrier = InstancesOf(OBJ_transmitter)[0];
@@ -141,7 +141,7 @@ TEST_F(Pile, AKnockDownReturnsAHeldPieceToTheEndOfTheOrder) {
         Game_Slot(carrier, SLOT_scaling) = 1;
         const double number = Slot(carrier, SLOT_piece_number);
         const double size = IndexListSize(), dead = Slot(m_pile, SLOT_num_dead);
-        const double inPlay = REAL_RValue(&Game_Global(SLOT_pieces_in_play));
+        const double inPlay = REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value());
         const std::vector<CInstance*> falling = InstancesOf(OBJ_piece_effect),
                                       bursts = InstancesOf(OBJ_whomp);
 
@@ -153,10 +153,10 @@ TEST_F(Pile, AKnockDownReturnsAHeldPieceToTheEndOfTheOrder) {
         if (state <= 2) {
             EXPECT_EQ(IndexListSize(), size + 1);
             EXPECT_EQ(LastIndex(), number);
-            EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play)), inPlay - 1);
+            EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value()), inPlay - 1);
         } else {
             EXPECT_EQ(IndexListSize(), size);
-            EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play)), inPlay);
+            EXPECT_EQ(REAL_RValue(&Game_Global(SLOT_pieces_in_play).Value()), inPlay);
         }
         // A falling piece in the piece's colour drops in every state; a
         // carrier's burst stays small and goes after 10 steps.

@@ -2,14 +2,15 @@
 // root sets, the mark bitmap and epoch, the tuning values and statistics, the
 // write barrier that stores of object values pass, the context stack naming
 // the object receiving stores, and marking. The collection itself (the root
-// walk over rooms and data structures, the sweep and the release thread)
-// lives in src/vm/objects, which may see the modules core may not.
+// walk over rooms, data structures and the running frames of the bytecode
+// machine, the sweep and the release thread) lives in src/vm/objects, which may see the modules core may not.
 //
 // What must stay true: an object of generation g that an older object holds
 // is a root of generation g, and the holder a root of every generation
 // between the two, so collecting generation g from its own roots plus the
-// dynamic roots (instances, data structures) never misses a live object of
-// generation g or younger.
+// dynamic roots (instances, data structures, what the running frames of the
+// bytecode machine hold) never misses a live object of generation g or
+// younger.
 //
 // The collector is off until the game data asks for it; while it is off
 // every entry point returns at once and the stack stays empty.

@@ -1,6 +1,7 @@
 // The script-object collector's collections: the root walk (the running
 // room's instances, the layer and camera managers' script instances, every
-// data structure), the generational mark and sweep with promotion and the
+// data structure, what the running frames of the bytecode machine hold), the
+// generational mark and sweep with promotion and the
 // statistics that choose the next generation, the full collection, and the
 // thread that releases the variables of swept objects.
 //
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -52,6 +54,10 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
+#include "vm/call_frame.h"
+#include "vm/machine.h"
+#include "vm/machine_stack.h"
+#include "vm/objects/standard_objects.h"
 
 namespace {
 
@@ -283,10 +289,80 @@ void ForEachStructure(Fn&& fn) {
     each(priorities, count);
 }
 
+// What the running frames of the bytecode machine hold is a root while they
+// run: the values on each frame's stack (what the code pushed, the
+// arguments, a with-block's saved self and other), its locals, self and
+// other and those its script calls keep in their call-frame records, and
+// the value of a throw on its way to a handler. A frame that ends, also
+// when a throw leaves it, is off the chain of running frames and so holds
+// nothing any more: no root is added or removed on the machine's own paths,
+// which cost nothing for it with the collector off.
+//
+// A frame keeps no stack pointer (the release loop holds it in a register),
+// and a block's cells below it may keep the marks of values since taken. So
+// the whole block is read, and a pointer found there counts only once it is
+// found among the registered objects: a stale cell never leads the
+// collector to memory it may not read, and at worst keeps an object alive
+// until the cell is written again or the frame ends.
+std::vector<ZQObjectBase*> g_machineHeld;
+
+void HoldObject(ZQObjectBase* object) {
+    if (object != nullptr) g_machineHeld.push_back(object);
+}
+void HoldValue(const RValue& value) {
+    if (RValue_HoldsObject(&value)) g_machineHeld.push_back(value.pObj);
+}
+
+void GatherFrame(const VMExec* exec) {
+    HoldObject(exec->pLocals);
+    HoldObject(exec->pSelf);
+    HoldObject(exec->pOther);
+    if (exec->pStack == nullptr || exec->pCellMarks == nullptr || exec->stackSize < 16) return;
+    const uint8_t* const end = exec->pStack + exec->stackSize;
+    for (const uint8_t* p = exec->pStack; end - p >= 16; p += 4) {
+        if (VM_Mark(exec, p) != MARK_VALUE) continue;
+        RValue value;
+        VM_LoadValue(p, &value);
+        HoldValue(value);
+    }
+    // Each script call's record, from the innermost out; the frame's own
+    // record (no caller's frame base) ends the chain.
+    for (const uint8_t* frame = exec->pFrameBase;
+         frame != nullptr && frame >= exec->pStack && end - frame >= VM_CALL_FRAME_BYTES;) {
+        VMCallRecord record;
+        std::memcpy(static_cast<void*>(&record), frame, sizeof record);
+        HoldObject(record.caller.pLocals);
+        HoldObject(record.caller.pSelf);
+        HoldObject(record.caller.pOther);
+        // Records lie ever nearer the end of the block: anything else is
+        // not a record and ends the walk.
+        if (record.caller.pFrameBase <= frame) break;
+        frame = record.caller.pFrameBase;
+    }
+}
+
+// Calls fn(object) once for each registered object the machine holds.
+template <typename Fn>
+void ForEachMachineRoot(Fn&& fn) {
+    g_machineHeld.clear();
+    for (const VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) GatherFrame(exec);
+    HoldValue(g_exceptionVar);
+    if (g_machineHeld.empty()) return;
+    std::sort(g_machineHeld.begin(), g_machineHeld.end());
+    g_machineHeld.erase(std::unique(g_machineHeld.begin(), g_machineHeld.end()), g_machineHeld.end());
+    for (int32_t id = 0; id < g_slotObjects.m_capacity; ++id) {
+        ZQObjectBase* object = g_slotObjects.m_pObjects[id];
+        if (object != nullptr && std::binary_search(g_machineHeld.begin(), g_machineHeld.end(), object))
+            fn(object);
+    }
+    g_machineHeld.clear();
+}
+
 void BuildDynamicRoots(int generation) {
     CGCGeneration& gen = g_GCGens[generation];
     gen.ResetDynamicRoots();
     ForEachRootInstance([&gen](CInstance* instance) { gen.AddDynamicRoot(instance, true); });
+    ForEachMachineRoot([&gen](ZQObjectBase* object) { gen.AddDynamicRoot(object, true); });
     DS_AutoMutex lock;
     ForEachStructure([generation](auto& structure) { structure.Add4GC(generation); });
 }
@@ -299,6 +375,7 @@ void MarkAllRoots(uint32_t* bitmap, int32_t bits) {
         ZQObjectBase* object = g_slotObjects.m_pObjects[id];
         if (object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE) Collector_Mark(object, bitmap, bits);
     }
+    ForEachMachineRoot([bitmap, bits](ZQObjectBase* object) { Collector_Mark(object, bitmap, bits); });
     DS_AutoMutex lock;
     ForEachStructure([bitmap, bits](auto& structure) { structure.Mark4GC(bitmap, bits); });
 }
@@ -588,6 +665,31 @@ bool MarkAndSweep(ZQObjectBase* object) {
 
 void Collector_FullCollect() {
     MarkAndSweep(nullptr);
+}
+
+void FINALIZE_Script_Objects() {
+    EndThread();
+    Collector_TakeBackReleased();
+    JS_ResetRuntime();
+    g_pGlobal = nullptr;
+    g_pScopeHead = nullptr;
+    // Objects hold one another without counts, so each is emptied and
+    // unregistered first and none is read once the deletions start.
+    std::vector<ZQObjectBase*> objects;
+    for (int32_t id = 0; id < g_slotObjects.m_capacity; ++id) {
+        ZQObjectBase* object = g_slotObjects.m_pObjects[id];
+        if (object != nullptr && object->m_kind != OBJECT_KIND_INSTANCE) objects.push_back(object);
+    }
+    for (ZQObjectBase* object : objects) {
+        Collector_ForgetRoots(object->m_slotId);
+        object->Unregister();
+        ZQObjectBase::FreeVars(object);
+    }
+    for (ZQObjectBase* object : objects) {
+        object->m_pNextObject = ZQObjectBase::ms_pFreeList;
+        ZQObjectBase::ms_pFreeList = object;
+    }
+    ZQObjectBase::FreeAll();
 }
 
 void VM_InstallCollectorHooks() {

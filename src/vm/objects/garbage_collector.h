@@ -28,5 +28,11 @@ void Collector_TakeBackReleased();
 // Whether the release thread runs.
 bool Collector_ThreadRunning();
 
+// The end of a run: every script object is released, whether the collector
+// ran or not (the standard objects, the global object, function objects,
+// locals), without running dispose functions: no script runs any more.
+// Instances are left to their rooms' finalisers, which run first.
+void FINALIZE_Script_Objects();
+
 // Fills core's collector hooks (the thread and the hand-over's reset).
 void VM_InstallCollectorHooks();

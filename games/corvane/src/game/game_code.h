@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "core/base/stack_trace.h"
 #include "core/values/call_gates.h"
 #include "core/values/code.h"
+#include "core/values/collector.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "game/game_ids.h"
@@ -83,8 +85,49 @@ inline ZQRValue& Game_Slot(ZQObjectBase* object, int slot) {
         return ZQRValue::From(object->m_slots[slot]);
     return ZQRValue::From(*object->InternalGetZQVarRef(slot));
 }
-inline ZQRValue& Game_Global(int slot) {
-    return Game_Slot(g_pGlobal, slot);
+// A global variable as compiled code uses it: read in place, and every
+// write followed by the collector's write barrier for the global object, as
+// the runtime's own stores of globals are. The global object is of the
+// oldest generation, so a young object stored in a global must become a
+// root of its own generation or a collection of that generation frees it.
+// Numbers pay one test of the kind; with the collector off the barrier
+// returns at once.
+class GameGlobalRef {
+public:
+    explicit GameGlobalRef(ZQRValue& value) : m_value(value) {}
+    operator const ZQRValue&() const { return m_value; }
+    const ZQRValue& Value() const { return m_value; }
+    int32_t ToInt32() const { return m_value.ToInt32(); }
+
+    GameGlobalRef& operator=(const GameGlobalRef& other) {
+        m_value = other.m_value;
+        return Stored();
+    }
+    template <typename T>
+    GameGlobalRef& operator=(T&& value) {
+        m_value = std::forward<T>(value);
+        return Stored();
+    }
+    template <typename T>
+    GameGlobalRef& operator+=(const T& value) {
+        m_value += value;
+        return Stored();
+    }
+    template <typename T>
+    GameGlobalRef& operator-=(const T& value) {
+        m_value -= value;
+        return Stored();
+    }
+
+private:
+    GameGlobalRef& Stored() {
+        if (RValue_HoldsObject(&m_value)) DeterminePotentialRoot(g_pGlobal, m_value.pObj);
+        return *this;
+    }
+    ZQRValue& m_value;
+};
+inline GameGlobalRef Game_Global(int slot) {
+    return GameGlobalRef(Game_Slot(g_pGlobal, slot));
 }
 
 // Argument i of a script, copied; one the caller did not pass reads as
