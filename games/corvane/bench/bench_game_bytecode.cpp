@@ -37,16 +37,17 @@
 // event dispatch (DoAStep, HasEventRecursive, HandleStep, HandleAlarm) most
 // of the rest; variable lookups about 3%, the built-ins' own bodies under 1%.
 //
-// So the whole step's ratio is about 1: the interpreter's share of a step is
-// a few percent, and the goal (the bytecode form at most 1.5 times the
-// compiled form's step time) is met with room to spare as long as the frame
-// is drawn on the CPU. Nothing of the interpreter stands in the way of it
-// here; what would, on a GPU that draws the frame for next to nothing, is
-// what the "update passes" line prints: the events' own cost, in which the
-// per-event locals object and the dispatch loop are the first costs to cut.
-// On this shared, heavily loaded machine the rounds spread widely (one
-// round's compiled replay ran at 30 ms a step, the next at 116 ms): read
-// the medians, and run it on a quiet machine for a figure to quote.
+// Measured here (3 rounds, a machine loaded about 27 deep on 8 cores): the
+// bytecode form took 0.20 to 0.69 times the compiled form's step (medians
+// 22.7 ms against 115.9 ms a step), the Draw pass 0.19 times, the update
+// passes (Input to Particles) 0.56 times (439 us against 788 us). The goal
+// (at most 1.5 times) is met, but a bytecode form faster than compiled code
+// in every round says the two forms do not draw the same work per step,
+// though they visit the same rooms in the same number of steps: that is
+// the first thing to find before this ratio says anything about the
+// interpreter. The profile above says what would stand in the way once the
+// frames cost the same: the per-event locals object and the dispatch loop.
+// Read the medians, and run it on a quiet machine for a figure to quote.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
