@@ -47,3 +47,9 @@ add_custom_target(game_bytecode_data ALL DEPENDS ${CMAKE_BINARY_DIR}/assets/game
 add_executable(corvane src/main.cpp games/corvane/src/register.cpp)
 target_link_libraries(corvane PRIVATE corvane_game)
 target_compile_definitions(corvane PRIVATE ZQ_PROGRAM_TITLE="corvane - a 2D action game")
+
+# The game's benchmark (games/corvane/bench): linked with the tests' support
+# library, which the fuzz build does not make.
+if(NOT ZQ_FUZZ)
+    include(${CMAKE_SOURCE_DIR}/games/corvane/bench/build.cmake)
+endif()

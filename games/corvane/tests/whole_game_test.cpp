@@ -29,6 +29,7 @@
 #include "game_fixture.h"
 #include "platform/gl_view.h"
 #include "platform/runner_app.h"
+#include "scripted_player.h"
 #include "sprites/golden_frame.h"
 #include "temp_path.h"
 #include "world/input/input_recording.h"
@@ -172,42 +173,9 @@ TEST(WholeGameInner, ThePlaybackOfTheBytecodeGame) {
 // ---------------------------------------------------------------------------
 // The outer run: the scripted player, then the program on its recording.
 
-// The keys of a step: a direction (each of h and v −1, 0 or 1) and whether
-// Space is pressed.
-struct Move {
-    int h = 0, v = 0;
-    bool dash = false;
-};
-
-// Goes for the nearest enemy and dashes through it once it lies within
-// reach along one of the eight directions; while the player is locked it
-// holds nothing.
-Move Decide(CInstance* player, const std::vector<CInstance*>& enemies) {
-    Move m;
-    if (player == nullptr || enemies.empty()) return m;
-    if (REAL_RValue(&Game_Slot(player, SLOT_is_dead)) != 0 ||
-        REAL_RValue(&Game_Slot(player, SLOT_locked_input)) != 0)
-        return m;
-    CInstance* nearest = nullptr;
-    double best = 1e18;
-    for (CInstance* e : enemies) {
-        const double d = std::hypot(e->i_x - player->i_x, e->i_y - player->i_y);
-        if (d < best) best = d, nearest = e;
-    }
-    const double dx = nearest->i_x - player->i_x, dy = nearest->i_y - player->i_y;
-    const double angle = std::atan2(-dy, dx) * 180 / M_PI;
-    const double facing = std::round(angle / 45) * 45;
-    const double off = std::abs(best * std::sin((angle - facing) * M_PI / 180));
-    const double rad = facing * M_PI / 180;
-    m.h = static_cast<int>(std::round(std::cos(rad)));
-    m.v = -static_cast<int>(std::round(std::sin(rad)));
-    m.dash = best < 150 && off < 12;
-    return m;
-}
-
 class WholeGame : public GameRun {
 protected:
-    void Hold(const Move& m) {
+    void Hold(const PlayerMove& m) {
         const int keys[4] = {'D', 'A', 'S', 'W'};
         const bool want[4] = {m.h == 1, m.h == -1, m.v == 1, m.v == -1};
         for (int i = 0; i < 4; ++i) {
@@ -246,11 +214,11 @@ protected:
         ASSERT_EQ(Current_Room, 2);
         int steps = 0;
         while (Current_Room == 2 && steps < 30000) {
-            Hold(Decide(The(OBJ_player), InstancesOf(OBJ_enemy)));
+            Hold(DecidePlayerMove(The(OBJ_player), InstancesOf(OBJ_enemy)));
             Step();
             ++steps;
         }
-        Hold(Move{});
+        Hold(PlayerMove{});
         ASSERT_EQ(Current_Room, 3) << "the picture was not completed in " << steps << " steps";
         Step(30);
         Tap(kEnter);
