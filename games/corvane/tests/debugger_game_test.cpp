@@ -175,7 +175,8 @@ protected:
 TEST_F(DebuggerInTheGame, BreaksStepsAndResumesInTheScalersPostDraw) {
     ASSERT_NO_FATAL_FAILURE(Start());
 
-    // The port the runner opened: the game's, or one of the next four.
+    // The port the runner opened: the game's, or one of the next four (all
+    // five taken by other programs is the end of this run).
     int port = 0;
     ASSERT_TRUE(WaitForEvent("the debugger server's port in the log", [&] {
         const std::string log = Log();
@@ -184,7 +185,7 @@ TEST_F(DebuggerInTheGame, BreaksStepsAndResumesInTheScalersPostDraw) {
             port = std::atoi(log.c_str() + at + 11);
             return true;
         }
-        return Exited();
+        return log.find("Debugger server could not be opened") != std::string::npos || Exited();
     }));
     ASSERT_GT(port, 0) << Log();
     m_fd = Loopback_Connect(port);
