@@ -37,17 +37,24 @@ void PutWord(uint8_t* p, uint32_t w) {
     std::memcpy(p, &w, 4);
 }
 
-// The code buffer a loaded code entry owns that holds `address`.
+VMBuffer* BufferHolding(const CCode* code, const uint8_t* address) {
+    if (code == nullptr || code->m_pVM == nullptr) return nullptr;
+    VMBuffer* b = code->m_pVM;
+    if (b->m_pBuffer != nullptr && b->m_size > 0 && address >= b->m_pBuffer &&
+        address < b->m_pBuffer + b->m_size)
+        return b;
+    return nullptr;
+}
+
+// The code buffer of loaded code that holds `address`: a code entry's (room
+// and instance creation code), or any block of the global list, which holds
+// every block a data file's code made (scripts, events, timelines) and is
+// what the game structure names to the debugger.
 VMBuffer* LoadedBufferOf(const uint8_t* address) {
-    if (g_ppCodeEntries == nullptr) return nullptr;
-    for (int i = 0; i < g_nCodeCurrEntry; ++i) {
-        const CCode* code = g_ppCodeEntries[i];
-        if (code == nullptr || code->m_pVM == nullptr) continue;
-        VMBuffer* b = code->m_pVM;
-        if (b->m_pBuffer != nullptr && b->m_size > 0 && address >= b->m_pBuffer &&
-            address < b->m_pBuffer + b->m_size)
-            return b;
-    }
+    for (int i = 0; g_ppCodeEntries != nullptr && i < g_nCodeCurrEntry; ++i)
+        if (VMBuffer* b = BufferHolding(g_ppCodeEntries[i], address)) return b;
+    for (const CCode* code = g_pFirstCode; code != nullptr; code = code->m_pNext)
+        if (VMBuffer* b = BufferHolding(code, address)) return b;
     return nullptr;
 }
 
@@ -101,12 +108,31 @@ int32_t LineOf(const VMExec* exec) {
     return VM::DebugLineNumber(&pair, exec->pScript, nullptr);
 }
 
+// Where a step starts and what it compares: the frame's source text and line
+// when its code has debug lines; otherwise the code's own bytes and the
+// instruction's offset, so that a step in code without lines (a data file
+// without its debug-information file) moves one instruction rather than
+// never stopping on a line it cannot know.
+void StepPlace(const VMExec* exec, const char** unit, int32_t* line) {
+    const int32_t known = LineOf(exec);
+    if (known >= 0) {
+        *unit = exec->pScript;
+        *line = known;
+        return;
+    }
+    *unit = reinterpret_cast<const char*>(exec->pCode);
+    *line = exec->currentOffset;
+}
+
 // Whether the requested step stops at the frame's current instruction.
 bool StepStopsHere(const VMExec* exec) {
     if (g_VMStep.stopNow) return true;
-    if (g_VMStep.type < 0 || exec->pScript == nullptr) return false;
-    const bool sameText = exec->pScript == g_VMStep.script;
-    if (sameText && LineOf(exec) == g_VMStep.line) return false;
+    if (g_VMStep.type < 0) return false;
+    const char* unit = nullptr;
+    int32_t line = -1;
+    StepPlace(exec, &unit, &line);
+    const bool sameText = unit == g_VMStep.script;
+    if (sameText && line == g_VMStep.line) return false;
     if (g_VMStep.type != 0 && ((g_VMStep.type == 2 && sameText) || DepthOf(exec) > g_VMStep.depth))
         return false;
     return true;
@@ -280,8 +306,7 @@ void ExecDebug(VMExec* exec, RValue* result) {
 bool VM_DebugPosition(const char** script, int32_t* line, int32_t* depth) {
     const VMExec* exec = g_pCurrentExec;
     if (exec == nullptr) return false;
-    *script = exec->pScript;
-    *line = LineOf(exec);
+    StepPlace(exec, script, line);
     *depth = DepthOf(exec);
     return true;
 }

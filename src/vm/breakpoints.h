@@ -4,7 +4,8 @@
 // and patches code.
 //
 // What must stay true: a breakpoint lies only on an instruction start of a
-// code buffer that a loaded code entry owns, and that buffer was pre-decoded
+// code buffer of loaded code (a code entry's, or a block of the global code
+// list: every script, event and timeline a data file made), and that buffer was pre-decoded
 // from its clean words before any break word went in; the saved word of an
 // entry is always the instruction's own, never a break word.
 #pragma once

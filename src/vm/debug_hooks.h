@@ -35,7 +35,9 @@ extern VMDebugHooks g_VMDebugHooks;
 // The step the debugger asked for: type -1 none, 0 into (stop at the next new
 // line), 1 over (not inside deeper calls), 2 out (only in another code block
 // at the same or a shallower depth); the code text, line and call depth at
-// which it started; and a request to stop at the next instruction.
+// which it started (for code without debug lines, the code's bytes and the
+// instruction's offset: such a step moves one instruction); and a request
+// to stop at the next instruction.
 struct VMStepState {
     int32_t type = -1;
     const char* script = nullptr;
@@ -50,8 +52,9 @@ extern VMStepState g_VMStep;
 extern const std::vector<std::string>* g_pDebugPatchStrings;
 
 struct VMExec;
-// The running frame's position for the link's single step: its code text,
-// line (-1 without debug lines) and call depth; false when no bytecode runs.
+// The running frame's position for the link's single step: its code text and
+// line, or for code without debug lines its code's bytes and the
+// instruction's offset; and its call depth; false when no bytecode runs.
 bool VM_DebugPosition(const char** script, int32_t* line, int32_t* depth);
 
 // Debugger hooks unset, no step, no breakpoints.

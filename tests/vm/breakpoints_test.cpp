@@ -1,8 +1,9 @@
 // Breakpoints and single steps on the machine, with the debugger link's
 // hooks faked: the table (a second set keeps the first, 255 at most, only
 // instruction starts of loaded code), break words in and out of memory,
-// conditions at 0.5 and 0.6, the array-index check, and steps into, over
-// and out of a script call on code with debug lines.
+// conditions at 0.5 and 0.6, the array-index check, steps into, over and
+// out of a script call on code with debug lines, and by instruction on code
+// without them.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -261,6 +262,44 @@ TEST_F(BreakpointTest, StepsIntoOverAndOutOfACall) {
         EXPECT_EQ(seen, c.stops);
         EXPECT_EQ(g_VMStep.type, -1);
     }
+}
+
+// A data file's scripts and events are blocks of the global code list, not
+// code entries (those are the rooms' and instances' creation code): the
+// list's blocks take breakpoints too, as the game structure names them.
+TEST_F(BreakpointTest, BlocksOfTheGlobalCodeListTakeBreakpoints) {
+    const std::string text = kSum;
+    std::unique_ptr<CCode> event = LinedCode("event", text);
+    EXPECT_FALSE(VM::SetBreakpoint(At(event.get(), 12), 0, nullptr));
+    event->m_unlisted = false;
+    event->m_pNext = g_pFirstCode;
+    g_pFirstCode = event.get();
+    ++g_TotalCodeBlocks;
+    EXPECT_TRUE(VM::SetBreakpoint(At(event.get(), 12), 0, nullptr));
+    VM::WriteBreakpointsToMemory();
+    EXPECT_EQ(RunCode(event.get()), "number:3");
+    ASSERT_EQ(g_stops.size(), 1u);
+    EXPECT_EQ(g_stops[0].name, "event");
+    VM::ClearBreakpointsFromMemory();
+    VM::ResetBreakpoints();
+}
+
+// Code loaded from a data file without its debug-information file has no
+// lines: a step then moves one instruction (the position given is the
+// instruction's offset), into or over, rather than never stopping.
+TEST_F(BreakpointTest, StepsByInstructionInCodeWithoutLines) {
+    CCode* main = Loaded("main", kSum);
+    delete main->m_pVMDebugInfo;
+    main->m_pVMDebugInfo = nullptr;
+    main->m_pText = nullptr;
+    VM::SetBreakpoint(At(main, 12), 0, nullptr);
+    VM::WriteBreakpointsToMemory();
+    g_actions = {0, 1, 0, -1};
+    EXPECT_EQ(RunCode(main), "number:3");
+    std::vector<std::string> seen;
+    for (const Stop& s : g_stops) seen.push_back(s.name + ":" + std::to_string(s.line));
+    EXPECT_EQ(seen, (std::vector<std::string>{"main:12", "main:16", "main:28", "main:32"}));
+    EXPECT_EQ(g_VMStep.type, -1);
 }
 
 } // namespace
