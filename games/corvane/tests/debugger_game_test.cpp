@@ -291,7 +291,14 @@ TEST_F(DebuggerInTheGame, BreaksStepsAndResumesInTheScalersPostDraw) {
     std::stringstream text;
     text << errors.rdbuf();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << text.str();
-    EXPECT_EQ(text.str().find("rror"), std::string::npos) << text.str();
+    // No error of the program's own; the window system's client library
+    // may say that the session has no runtime folder, which is the
+    // machine's, not the game's.
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("XDG_RUNTIME_DIR") != std::string::npos) continue;
+        EXPECT_EQ(line.find("rror"), std::string::npos) << text.str();
+    }
 }
 
 } // namespace
