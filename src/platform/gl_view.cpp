@@ -5,8 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cmath>
 #include <set>
@@ -18,6 +16,7 @@
 #include "core/os/load_save.h"
 #include "engine/main_loop.h"
 #include "platform/resources.h"
+#include "platform/shared_objects.h"
 #include "platform/vblank.h"
 #include "render/gl_layer.h"
 #include "render/gl_render_target.h"
@@ -62,32 +61,6 @@ void ZQGLView::SetPresentObserver(PresentObserver observer) {
     g_presentObserver = observer;
 }
 
-namespace {
-
-// The shared objects mapped in the process now.
-std::set<std::string> MappedObjects() {
-    std::set<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    return names;
-}
-
-// Keeps every object mapped since `before` (the GL driver that making the
-// context loaded) for the rest of the process: closing the video at exit
-// would unload it, and the blocks it set up once for itself would then
-// belong to no mapped library and read as leaks to a leak checker.
-void PinObjectsMappedSince(const std::set<std::string>& before) {
-    for (const std::string& name : MappedObjects())
-        if (before.count(name) == 0) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
-} // namespace
-
 ZQGLView::ZQGLView() = default;
 
 ZQGLView::~ZQGLView() {
@@ -111,7 +84,7 @@ bool ZQGLView::Create(int width, int height, const char* title, const char** err
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     // Vector sprites clip with the stencil.
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    const std::set<std::string> mappedBefore = MappedObjects();
+    const std::set<std::string> mappedBefore = LoadedSharedObjects();
     m_window =
         SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -127,7 +100,7 @@ bool ZQGLView::Create(int width, int height, const char* title, const char** err
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
-    PinObjectsMappedSince(mappedBefore);
+    PinSharedObjectsLoadedSince(mappedBefore);
     SDL_GL_SetSwapInterval(0); // the swap waits only when vertical sync is asked for
     g_mainView = this;
 

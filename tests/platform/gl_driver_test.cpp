@@ -10,6 +10,7 @@
 
 #include "gl_driver.h"
 #include "platform/gl_view.h"
+#include "platform/shared_objects.h"
 
 namespace {
 

@@ -5,31 +5,15 @@
 #include "gl_driver.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 
-std::set<std::string> LoadedSharedObjects() {
-    std::set<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    return names;
-}
+#include "platform/shared_objects.h"
 
 namespace {
-
-// Reopens, never to be unloaded, every object mapped now that was not in `before`.
-void PinLoadedSince(const std::set<std::string>& before) {
-    for (const std::string& name : LoadedSharedObjects())
-        if (before.count(name) == 0) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 // Opens a window with a context current, as the view does: the driver SDL
 // loads for it is the one every test window uses; it is pinned while the
@@ -49,7 +33,7 @@ public:
             SDL_GLContext context = SDL_GL_CreateContext(window);
             if (context != nullptr) {
                 SDL_GL_MakeCurrent(window, context);
-                PinLoadedSince(before);
+                PinSharedObjectsLoadedSince(before);
                 SDL_GL_MakeCurrent(window, nullptr);
                 SDL_GL_DeleteContext(context);
             }

@@ -5,15 +5,9 @@
 // mapped, as the running game does, never sees that.
 #pragma once
 
-#include <set>
-#include <string>
-
 // Registers, once per program whatever the number of calls, a test
 // environment that opens one hidden SDL GL window before the first test and
 // pins every library that opening loaded, so that no later close unloads
 // them. Returns true; call it from a namespace-scope initialiser of a test
 // file of each program that opens SDL GL windows.
 bool KeepGLDriverLoaded();
-
-// The paths of the shared objects mapped in this process now.
-std::set<std::string> LoadedSharedObjects();
