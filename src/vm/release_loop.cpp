@@ -143,6 +143,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
     FusedView view{};
+    PendingCall pending;
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
@@ -165,7 +166,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
     goto general;
-// The same for a step that switched the frame to other code.
+// A step that switched the frame to other code.
 #define VM_SWITCH_STEP(step)                                                                                 \
     VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
@@ -174,6 +175,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
         to = exec->nextIndex;                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
+    goto general;
+// A call step: enters its call, or leaves the entry to its handler.
+#define VM_CALL_STEP(step)                                                                                   \
+    VM_VIEW();                                                                                               \
+    if (step) goto enterCall;                                                                                \
     goto general;
     for (;;) {
         goto* kSteps[table[index].fused];
@@ -248,15 +254,22 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         goto general;
     // A call or return switches the code (the step brings the view up to
-    // date): the loop takes the new code.
+    // date): the loop takes the new code. Each call step only checks its
+    // call, and all enter it at enterCall: one copy of the entry in the
+    // loop, inlined, where four made the compiler call it out of line.
     callScript:
-        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp));
+        VM_CALL_STEP(FusedCallScript(view, exec, table[index], index, sp, &pending));
     callWrittenArgument:
-        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp, true));
+        VM_CALL_STEP(FusedCallScript(view, exec, table[index], index, sp, &pending, true));
     callValue:
-        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
+        VM_CALL_STEP(FusedCallValue(view, exec, table[index], index, sp, &pending));
     callPushed:
-        VM_SWITCH_STEP(FusedCallPushed(view, exec, table[index], index, sp));
+        VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending));
+    enterCall:
+        sp = EnterPending(view, exec, pending);
+        table = exec->pHandlers;
+        to = exec->nextIndex;
+        VM_NEXT_STEP();
     returnValue:
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
     returnWrittenValue:
@@ -315,6 +328,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_STEP
 #undef VM_STACK_STEP
 #undef VM_SWITCH_STEP
+#undef VM_CALL_STEP
     VM_EndExec(exec, sp, result, savedCount);
 }
 
