@@ -130,8 +130,16 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
     double right;
     if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
     const double difference = VMArith::Sub(a->val, right);
-    const int outcome =
-        1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
+    // Branches rather than one sum of the three tests: a loop's comparison
+    // mostly has one outcome, and the sum's tests cost more than the
+    // branches mispredict.
+    int outcome;
+    if (difference > view.epsilon)
+        outcome = 2;
+    else if (difference < -view.epsilon)
+        outcome = 0;
+    else
+        outcome = difference == difference ? 1 : 3;
     if (((d.op >> outcome) & 1) == 0) return index + 4;
     if (view.budget && g_VMBranchBudget-- == 0) {
         g_VMBranchBudget = 0;
@@ -418,8 +426,9 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
         function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return false;
     auto* target = static_cast<CScriptRef*>(function.pObj);
+    // A fill length below 0 (none known) is above every count as unsigned.
     if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
-        target->m_fillLength < 0 || target->m_fillLength > argc)
+        static_cast<uint32_t>(target->m_fillLength) > static_cast<uint32_t>(argc))
         return false;
     if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
         e->self = target->m_boundThis.pObj;
@@ -539,9 +548,9 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
     std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
     ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
     if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
+    // The count is 0 while there are no arguments (machine.h).
     view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
-    view.count[VM_FUSED_ARGUMENTS] =
-        exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    view.count[VM_FUSED_ARGUMENTS] = exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
     return slot;
 }
 
