@@ -130,8 +130,16 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
     double right;
     if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
     const double difference = VMArith::Sub(a->val, right);
-    const int outcome =
-        1 + (difference > view.epsilon) - (difference < -view.epsilon) + 2 * (difference != difference);
+    // Branches rather than one sum of the three tests: a loop's comparison
+    // mostly has one outcome, and the sum's tests cost more than the
+    // branches mispredict.
+    int outcome;
+    if (difference > view.epsilon)
+        outcome = 2;
+    else if (difference < -view.epsilon)
+        outcome = 0;
+    else
+        outcome = difference == difference ? 1 : 3;
     if (((d.op >> outcome) & 1) == 0) return index + 4;
     if (view.budget && g_VMBranchBudget-- == 0) {
         g_VMBranchBudget = 0;
@@ -360,54 +368,67 @@ __attribute__((always_inline)) inline void ViewCall(FusedView* view, const VMExe
     view->count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(argc);
 }
 
+// A call a call step checked, which the loop then enters (EnterPending):
+// every call step ends in the one entry, so that the loop holds one copy of
+// it rather than one per step.
+struct PendingCall {
+    CCode* callee;
+    VMBuffer* buffer;
+    int32_t start, size;
+    uint8_t* args;
+    int32_t argc;
+    int32_t pc; // where the caller goes on, and its entry
+    int32_t nextIndex;
+    int32_t flags;        // of a function's code
+    ZQObjectBase* self;   // a function's; null for a script's call (the caller's self)
+    ZQObjectBase* locals; // made for a function's call, or null
+};
+
 // call.i of a script whose code is converted, with its arguments on top as
-// values: the call is entered here as the call handler would enter it.
-// Anything else is the handler's. On success the frame is switched to the
-// callee (which runs with the caller's self and other).
-inline uint8_t* FusedCallScript(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
-                                bool argumentWritten = false) {
+// values: checked here as the call handler would check it. Anything else is
+// the handler's (false).
+inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
+                            PendingCall* call, bool argumentWritten = false) {
     const uint32_t index = d.slot[0];
     const int argc = static_cast<int>(d.slot[1]);
     if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
         VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16)
-        return nullptr;
+        return false;
     const CScript* script = Script_Main_items[index];
     CCode* callee = script != nullptr ? script->GetCode() : nullptr;
-    int32_t start, size;
-    VMBuffer* buffer = EnterableCode(callee, &start, &size);
-    if (buffer == nullptr) return nullptr;
-    if (!argumentWritten && !CallableValues(exec, sp, argc)) return nullptr;
+    VMBuffer* buffer = EnterableCode(callee, &call->start, &call->size);
+    if (buffer == nullptr) return false;
+    if (!argumentWritten && !CallableValues(exec, sp, argc)) return false;
     exec->currentOffset = d.offset;
-    uint8_t* frame = VM_EnterCall(exec, sp, sp + static_cast<int64_t>(argc) * 16, argc, callee, buffer, start,
-                                  size, d.next, at + 1);
-    VM_MakeLocals(exec, callee, buffer);
-    ViewCall(&view, exec, sp, argc, false);
-    return frame;
+    call->callee = callee;
+    call->buffer = buffer;
+    call->args = sp;
+    call->argc = argc;
+    call->pc = d.next;
+    call->nextIndex = at + 1;
+    call->self = nullptr;
+    call->locals = nullptr;
+    return true;
 }
 
 // A call of a function value the loop enters itself: a script function
 // that is not bound, with a this object (or a bound self) and at least as
 // many arguments as it fills to, none of them needing an arguments object.
-struct FunctionEntry {
-    CCode* callee;
-    VMBuffer* buffer;
-    int32_t start, size, flags;
-    ZQObjectBase* self;
-    ZQObjectBase* locals; // made for the call, or null when its code needs none
-};
-
-// False, with nothing made, when the call is not one the loop enters.
-// The call steps' helpers (this, EnterFunctionCall, EnterableCode,
-// ViewCall, VM_GiveLocals) are forced inline: left to itself the compiler
+// PrepareFunctionCall fills the pending call's function, self, code and
+// locals, or gives false, with nothing made, when the call is not one the
+// loop enters.
+// The call steps' helpers (this, EnterPending, EnterableCode, ViewCall,
+// VM_GiveLocals) are forced inline: left to itself the compiler
 // calls some of them out of line, each costing a tenth of a short call.
 __attribute__((always_inline)) inline bool
-PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, FunctionEntry* e) {
+PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, PendingCall* e) {
     if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||
         function.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return false;
     auto* target = static_cast<CScriptRef*>(function.pObj);
+    // A fill length below 0 (none known) is above every count as unsigned.
     if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
-        target->m_fillLength < 0 || target->m_fillLength > argc)
+        static_cast<uint32_t>(target->m_fillLength) > static_cast<uint32_t>(argc))
         return false;
     if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
         e->self = target->m_boundThis.pObj;
@@ -429,47 +450,48 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, F
     return true;
 }
 
-// Enters the prepared call with its argc arguments at `args`; the caller
-// goes on at the entry `nextIndex` (after `call`) on the return.
-__attribute__((always_inline)) inline uint8_t* EnterFunctionCall(FusedView& view, VMExec* exec,
-                                                                 const FunctionEntry& e, uint8_t* args,
-                                                                 int argc, const VMDecoded& call,
-                                                                 int32_t nextIndex) {
-    uint8_t* frame = VM_EnterCall(exec, args, args + static_cast<int64_t>(argc) * 16, argc, e.callee,
-                                  e.buffer, e.start, e.size, call.next, nextIndex);
-    if (e.locals != nullptr) {
-        VM_GiveLocals(exec, e.locals, nullptr);
-        // The return frees the locals unless they outlive the call (or a
-        // function made in it captured them).
-        if ((e.flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
-            exec->ownsLocals = true;
-            exec->localsGiven = 0;
-        }
+// Enters the checked call: the frame switches to the callee, whose view
+// (its arguments and locals, and self for a function's) is taken here.
+__attribute__((always_inline)) inline uint8_t* EnterPending(FusedView& view, VMExec* exec,
+                                                            const PendingCall& e) {
+    uint8_t* frame = VM_EnterCall(exec, e.args, e.args + static_cast<int64_t>(e.argc) * 16, e.argc, e.callee,
+                                  e.buffer, e.start, e.size, e.pc, e.nextIndex);
+    bool selfChanged = false;
+    if (e.self == nullptr) {
+        VM_MakeLocals(exec, e.callee, e.buffer);
     } else {
-        exec->pLocals = nullptr;
-        exec->localsGiven = 0;
-        exec->ownsLocals = false;
+        if (e.locals != nullptr) {
+            VM_GiveLocals(exec, e.locals, nullptr);
+            // The return frees the locals unless they outlive the call (or a
+            // function made in it captured them).
+            if ((e.flags & CODE_FLAG_LOCALS_OUTLIVE) == 0) {
+                exec->ownsLocals = true;
+                exec->localsGiven = 0;
+            }
+        } else {
+            exec->pLocals = nullptr;
+            exec->localsGiven = 0;
+            exec->ownsLocals = false;
+        }
+        selfChanged = e.self != exec->pSelf;
+        exec->pSelf = e.self;
     }
-    const bool selfChanged = e.self != exec->pSelf;
-    exec->pSelf = e.self;
-    ViewCall(&view, exec, args, argc, selfChanged);
+    ViewCall(&view, exec, e.args, e.argc, selfChanged);
     return frame;
 }
 
 // call.v with the function and this on top, as values.
-inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+inline bool FusedCallValue(const FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
+                           PendingCall* e) {
     const int argc = static_cast<int>(d.slot[1]);
     if (!PlainCallFrame(view, exec, sp) || VM_Depth(exec, sp) < 32 + static_cast<int64_t>(argc) * 16)
-        return nullptr;
-    if (!CallableValues(exec, sp, argc + 2)) return nullptr;
+        return false;
+    if (!CallableValues(exec, sp, argc + 2)) return false;
     RValue function, thisValue;
     VM_LoadValue(sp, &function);
     VM_LoadValue(sp + 16, &thisValue);
-    FunctionEntry e;
-    if (!PrepareFunctionCall(function, thisValue, argc, &e)) return nullptr;
+    if (!PrepareFunctionCall(function, thisValue, argc, e)) return false;
     exec->currentOffset = d.offset;
-    exec->pc = d.next;
-    exec->nextIndex = at + 1;
     // The function and this are taken: an object holds no count to give
     // back, so only its mark goes (both passed CallableValues, so a mark
     // is all a value of theirs bears).
@@ -478,25 +500,31 @@ inline uint8_t* FusedCallValue(FusedView& view, VMExec* exec, const VMDecoded& d
         VM_Mark(exec, sp + 16) = MARK_NONE;
     else
         VM_ReleaseValue(exec, sp + 16);
-    return EnterFunctionCall(view, exec, e, sp + 32, argc, d, at + 1);
+    e->args = sp + 32;
+    e->argc = argc;
+    e->pc = d.next;
+    e->nextIndex = at + 1;
+    return true;
 }
 
 // push.v this; push.v function; call.v with the arguments on top: the
 // function and this are read where they are kept, never pushed.
-inline uint8_t* FusedCallPushed(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp) {
+inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
+                            PendingCall* e) {
     const VMDecoded& call = (&d)[2];
     const int argc = static_cast<int>(call.slot[1]);
     const RValue* thisValue = FusedSlot(view, d, 0);
     const RValue* function = FusedSlot(view, d, 1);
     if (thisValue == nullptr || function == nullptr || !PlainCallFrame(view, exec, sp) ||
         VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))
-        return nullptr;
-    FunctionEntry e;
-    if (!PrepareFunctionCall(*function, *thisValue, argc, &e)) return nullptr;
+        return false;
+    if (!PrepareFunctionCall(*function, *thisValue, argc, e)) return false;
     exec->currentOffset = call.offset;
-    exec->pc = call.next;
-    exec->nextIndex = at + 3;
-    return EnterFunctionCall(view, exec, e, sp, argc, call, at + 3);
+    e->args = sp;
+    e->argc = argc;
+    e->pc = call.next;
+    e->nextIndex = at + 3;
+    return true;
 }
 
 // The return of a script call the loop's own steps make: the callee's
@@ -520,9 +548,9 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
     std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
     ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
     if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
+    // The count is 0 while there are no arguments (machine.h).
     view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
-    view.count[VM_FUSED_ARGUMENTS] =
-        exec->pArgs != nullptr && exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    view.count[VM_FUSED_ARGUMENTS] = exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
     return slot;
 }
 

@@ -121,7 +121,7 @@ struct VMFrameState {
     const VMDecoded* pHandlers;
     const int32_t* pOffsetMap;
     int32_t localsGiven;
-    int32_t argumentCount;
+    int32_t argumentCount; // never negative, and 0 while pArgs is null
     int32_t codeSize;
     bool ownsLocals;
 };

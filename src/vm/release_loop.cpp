@@ -2,9 +2,13 @@
 // steps (fused_steps.h) threaded in, until the code ends or the frame is
 // stopped; and what ends a frame's run, from this loop or the debug loop
 // (here, where the release loop's end inlines it).
+#include <cstddef>
+#include <cstring>
+
 #include "core/base/profile.h"
 #include "core/settings/run_settings.h"
 #include "core/values/script.h"
+#include "vm/call_frame.h"
 #include "vm/exceptions.h"
 #include "vm/fused_steps.h"
 #include "vm/machine.h"
@@ -66,6 +70,14 @@ const uint8_t* ReleaseStack(VMExec* exec, uint8_t* sp) {
     return exec->pFrameBase;
 }
 
+// A field of the record at the frame base.
+template <typename T>
+T RecordField(const VMExec* exec, size_t offset) {
+    T value;
+    std::memcpy(&value, exec->pFrameBase + offset, sizeof value);
+    return value;
+}
+
 } // namespace
 
 uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc) {
@@ -86,11 +98,16 @@ uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc) {
 // Shared by the release and the debug loop: what ends every frame.
 void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
     // A frame stopped inside script calls of its own leaves each of them.
-    while (VM_InScriptCall(exec)) {
-        if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
-        sp = PerformReturn(sp, exec);
+    // Their records, and the try records, are read here first: mostly there
+    // are none, and the calls that look cost a short frame a tenth of its
+    // end.
+    if (RecordField<VMBuffer*>(exec, offsetof(VMCallRecord, caller.pBuffer)) != nullptr) {
+        while (VM_InScriptCall(exec)) {
+            if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
+            sp = PerformReturn(sp, exec);
+        }
     }
-    VM_FreeTryRecords(exec);
+    if (RecordField<VMTryRecord*>(exec, offsetof(VMCallRecord, tryHead)) != nullptr) VM_FreeTryRecords(exec);
     exec->pc &= ~VM_PC_SWITCHED;
     g_ArgumentCount = savedCount;
     // Where what the frame left is released from.
@@ -143,6 +160,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
     FusedView view{};
+    PendingCall pending;
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
@@ -165,7 +183,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
     goto general;
-// The same for a step that switched the frame to other code.
+// A step that switched the frame to other code.
 #define VM_SWITCH_STEP(step)                                                                                 \
     VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
@@ -174,6 +192,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
         to = exec->nextIndex;                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
+    goto general;
+// A call step: enters its call, or leaves the entry to its handler.
+#define VM_CALL_STEP(step)                                                                                   \
+    VM_VIEW();                                                                                               \
+    if (step) goto enterCall;                                                                                \
     goto general;
     for (;;) {
         goto* kSteps[table[index].fused];
@@ -248,19 +271,36 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         goto general;
     // A call or return switches the code (the step brings the view up to
-    // date): the loop takes the new code.
+    // date): the loop takes the new code. Each call step only checks its
+    // call, and all enter it at enterCall: one copy of the entry in the
+    // loop, inlined, where four made the compiler call it out of line.
     callScript:
-        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp));
+        VM_CALL_STEP(FusedCallScript(view, exec, table[index], index, sp, &pending));
     callWrittenArgument:
-        VM_SWITCH_STEP(FusedCallScript(view, exec, table[index], index, sp, true));
+        VM_CALL_STEP(FusedCallScript(view, exec, table[index], index, sp, &pending, true));
     callValue:
-        VM_SWITCH_STEP(FusedCallValue(view, exec, table[index], index, sp));
+        VM_CALL_STEP(FusedCallValue(view, exec, table[index], index, sp, &pending));
     callPushed:
-        VM_SWITCH_STEP(FusedCallPushed(view, exec, table[index], index, sp));
+        VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending));
+    enterCall:
+        sp = EnterPending(view, exec, pending);
+        table = exec->pHandlers;
+        to = exec->nextIndex;
+        VM_NEXT_STEP();
     returnValue:
+        if (exec->callDepth <= 0) goto frameReturn;
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
     returnWrittenValue:
+        if (exec->callDepth <= 0) goto frameReturn;
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp, true));
+    // The return of the frame's own code (no script call open), whatever
+    // its value: all the return handler does there is end the frame, whose
+    // end takes the result from the top (a native call of a script function,
+    // a sort's comparator, ends so).
+    frameReturn:
+        exec->currentOffset = table[index].offset;
+        exec->pc = exec->codeSize;
+        break;
     pushReturn:
         VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
     general:
@@ -315,6 +355,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_STEP
 #undef VM_STACK_STEP
 #undef VM_SWITCH_STEP
+#undef VM_CALL_STEP
     VM_EndExec(exec, sp, result, savedCount);
 }
 

@@ -13,6 +13,7 @@
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
 #include "vm/calls.h"
+#include "vm/debug_hooks.h"
 #include "vm/objects/function_objects.h"
 #include "vm/objects/reserved_builtins.h"
 
@@ -448,6 +449,70 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
     end:
     )");
     EXPECT_EQ(RunText(text), "string:TypeError: Invalid callv target #2");
+}
+
+// The release loop enters and leaves script calls and function calls in
+// steps of its own; the debug loop runs every instruction through its
+// handler. Both give the same results and the same errors, call by call:
+// more or fewer arguments than the callee reads, self and other inside it,
+// recursion, an exit, an error inside the callee, a function called with
+// fewer arguments than its length (which its handler fills) or more.
+TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
+    Scripts({
+        // 0: arg0 - arg1
+        "push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n",
+        // 1: self's slot 0 * 10 + other's
+        "push.v self.100000\npush.d 10\nmul.d.v\npush.v other.100000\nadd.v.v\nret.v\n",
+        // 2: n + (n - 1) + ... + 1
+        "push.v arg.0\npush.d 1\nset.d.v:lt\nbf more\npush.d 0\nconv.d.v\nret.v\n"
+        "more: push.v arg.0\npush.d 1\nsub.d.v\ncall.i 100002 1\npush.v arg.0\nadd.v.v\nret.v\n",
+        // 3: exits with a value on its stack
+        "push.d 7\nconv.d.v\nexit.i\n",
+        // 4: reads an unset local
+        "push.v local.100001\nret.v\n",
+        // 5: its arguments' count
+        "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n",
+    });
+    *m_self->GetSlotValue(0) = RValue_Real(3);
+    *m_other->GetSlotValue(0) = RValue_Real(2);
+    auto* function = new CScriptRef(0, VALUE_UNSET);
+    function->m_callScript = m_scripts[5].get();
+    function->m_fillLength = 2;
+    RValue* global0 = g_pGlobal->GetSlotValue(0);
+    global0->pObj = function;
+    global0->kind = VALUE_OBJECT;
+    RValue* global1 = g_pGlobal->GetSlotValue(1);
+    global1->pObj = m_other;
+    global1->kind = VALUE_OBJECT;
+    const std::string kCallFunction = "push.v global.100001\npush.v global.100000\ncall.v ";
+    const std::string programs[] = {
+        "push.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 2\n",
+        "push.d 10\nconv.d.v\ncall.i 100000 1\n",
+        "push.d 1\nconv.d.v\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 3\n",
+        "call.i 100001 0\n",
+        "push.d 30\nconv.d.v\ncall.i 100002 1\n",
+        "push.d 1\nconv.d.v\ncall.i 100003 0\nadd.v.v\n",
+        "call.i 100004 0\n",
+        "push.d 4\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "2\n",
+        "push.d 4\nconv.d.v\npush.d 5\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "3\n",
+        "push.d 10\nconv.d.v\n" + kCallFunction + "1\n",
+    };
+    const VMDebugHooks saved = g_VMDebugHooks;
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        std::string outcomes[2];
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            ErrorCapture capture;
+            const std::string result = RunText(program);
+            outcomes[debug] = result + "|" + capture.LastMessage();
+        }
+        g_VMDebugHooks = saved;
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+    }
+    *global0 = RValue_Undefined();
+    *global1 = RValue_Undefined();
+    delete function;
 }
 
 } // namespace

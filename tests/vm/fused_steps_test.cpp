@@ -13,6 +13,7 @@
 #include "core/values/zq_rvalue.h"
 #include "machine_fixture.h"
 #include "vm/compare_kind.h"
+#include "vm/debug_hooks.h"
 
 namespace {
 
@@ -388,6 +389,40 @@ TEST_F(FusedStepsTest, ElementRunsFillAndSum) {
                                 "push.v self.100000[]\nadd.v.v\npop.v.v local.100000\npush.v local.100000\n";
     EXPECT_EQ(ErrorOf(missing),
               "Push :: Execution Error - Variable Index [0,500] out of range [1,100] - -1.v0(100000,500)");
+}
+
+// The return of the frame's own code (no script call open) ends the frame
+// in the loop itself: each such return leaves the result, and releases what
+// lies below it, as the debug loop's return handler does, whatever the
+// value and whatever else is on the stack.
+TEST_F(FusedStepsTest, TheFramesOwnReturnAsTheHandler) {
+    const VMDebugHooks saved = g_VMDebugHooks;
+    struct Case {
+        const char* program;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"push.d 3\nconv.d.v\nret.v\n", "number:3"},
+        {"pushi 5\nconv.i.s\nconv.s.v\nret.v\n", "string:5"},
+        {"push.d 9\nconv.d.v\npushi 5\nconv.i.s\nconv.s.v\npush.d 4\nconv.d.v\nret.v\n", "number:4"},
+        {"pushi 7\npush.d 1\nconv.d.v\nret.v\n", "number:1"},
+        {"push.v arg.1\npush.v arg.0\nsub.v.v\nret.v\n", "number:-4"},
+        {"push.d 2\nconv.d.v\npush.d 5\nconv.d.v\nadd.v.v\nret.v\n", "number:7"},
+        {"push.d 1\nconv.d.v\nret.v\npush.d 2\nconv.d.v\n", "number:1"},
+        {"ret.v\n", "unset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string results[2];
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            uint32_t fused = 0;
+            results[debug] = RunFused(c.program, &fused, {RValue_Real(5), RValue_Real(1)});
+        }
+        EXPECT_EQ(results[0], c.expected);
+        EXPECT_EQ(results[1], results[0]);
+    }
+    g_VMDebugHooks = saved;
 }
 
 } // namespace
