@@ -486,6 +486,41 @@ TEST_F(ExceptionsTest, AnUncaughtThrowIsFatal) {
               "");
 }
 
+// A built-in that throws (the throw hook, whose argument lies in place)
+// leaves the catch the same exception whether its call was made plainly or
+// the general way (profiling on, no hooks).
+TEST_F(ExceptionsTest, ThrowsFromPlainBuiltinCallsAreCaughtAsFromGeneralOnes) {
+    const std::string text = Text(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 7 2
+        popz.v
+        pushi 5
+        conv.i.s
+        conv.s.v
+        call.i 9 1
+        popz.v
+        b end
+    CATCH:
+        call.i 10 0
+        popz.v
+    end:
+    )");
+    const ProfileHooks saved = g_ProfileHooks;
+    g_ProfileHooks = ProfileHooks{};
+    std::string outcome[2];
+    for (int general = 0; general < 2; ++general) {
+        g_bProfile = general != 0;
+        outcome[general] = RunText(text);
+        g_bProfile = false;
+    }
+    g_ProfileHooks = saved;
+    EXPECT_EQ(outcome[0], "string:5");
+    EXPECT_EQ(outcome[1], outcome[0]);
+}
+
 // A native error thrown inside a try is caught there as its text.
 TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
     const std::string text = Text(R"(
