@@ -15,6 +15,19 @@
 // peers' of the finished child processes, so that a machine busy with other
 // work changes them little; each is the best of three runs. The table prints
 // each time and the ratio of ours to lua5.4's.
+//
+// The machine is shared, so the figure to compare is instructions
+// (callgrind, one run of ours; lua5.4 on the same program less its start-up
+// on an empty file). The array filled and summed: 814 M while every element
+// store went through SET_RValue (a look-up of the row's block size on each
+// append) and read the view again after it, 520 M once rows keep their
+// capacity and the element runs write and read in place: 1.07 times lua's
+// 485 M. abs called 10^6 times: 558 M, then 516 M once a built-in takes
+// arguments that fit where they lie: 1.32 times lua's 391 M. What remains
+// of a call is the loop's general dispatch of it (about 250 instructions a
+// turn of the loop with its fused steps), the handler's bookkeeping (the
+// function being called, the stack trace node, the argument globals: about
+// 160) and reading the fused steps' view again after it (about 80).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

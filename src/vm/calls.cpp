@@ -182,6 +182,64 @@ uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObj
     return PlaceResult(exec, sp, argc, result);
 }
 
+// True when a built-in's call can take the argc arguments at sp as they
+// lie, as CallNative would take them without a copy: on an 8-byte boundary,
+// at least as many as its table entry names, each a value the machine wrote
+// (or a plain value), and no profile region to open. The call then goes by
+// CallBuiltinPlain; anything else the general way.
+inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, const RFunction* entry) {
+    if (argc < entry->f_argnumb || g_bProfile || ((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) ||
+        exec->pFrameBase - sp < static_cast<int64_t>(argc) * 16 || (argc == 0 && sp - exec->pStack < 16))
+        return false;
+    const uint8_t* m = &VM_Mark(exec, sp);
+    for (int i = 0; i < argc; ++i, m += 16, sp += 16) {
+        // The four marks of the value as one word (the first in its low byte).
+        uint32_t marks;
+        std::memcpy(&marks, m, 4);
+        uint32_t kind;
+        std::memcpy(&kind, sp + 12, 4);
+        if (marks != MARK_VALUE && (marks != MARK_NONE || !VM_PlainKind(kind))) return false;
+    }
+    return true;
+}
+
+// The general call's work for a call PlainBuiltinCall passed, without its
+// checks and copies: the routine reads the arguments where they lie and its
+// result replaces them. Every call's bookkeeping (the function being
+// called, the compiled call stack, the collector's context, the argument
+// globals, the running frame) is the general call's.
+uint8_t* CallBuiltinPlain(VMExec* exec, uint8_t* sp, int argc, RFunction* entry) {
+    RFunction* savedFunction = g_pFunction;
+    g_pFunction = entry;
+    SZQStackTrace trace(entry->f_name, -1);
+    RValue result = RValue_Real(0.0);
+    RValue* savedArgument = Argument;
+    const int savedCount = g_ArgumentCount;
+    auto* args = reinterpret_cast<RValue*>(sp);
+    auto* self = reinterpret_cast<CInstance*>(exec->pSelf);
+    auto* other = reinterpret_cast<CInstance*>(exec->pOther);
+    if (g_fJSGarbageCollection) {
+        ContextStackScope context(nullptr);
+        entry->f_routine(result, self, other, argc, args);
+    } else {
+        entry->f_routine(result, self, other, argc, args);
+    }
+    Argument = savedArgument;
+    g_ArgumentCount = savedCount;
+    g_pCurrentExec = exec;
+    g_pFunction = savedFunction;
+    if (g_fDoExceptionUnwind) {
+        FREE_RValue(&result);
+        return sp;
+    }
+    // The arguments go as PlaceResult's drop lets them go, a value at a
+    // time (each was one, or plain bytes, when the call began).
+    for (int i = 0; i < argc; ++i) VM_ReleaseValue(exec, sp + 16 * i);
+    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
+    VM_WriteValue(exec, slot, result);
+    return slot;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -399,8 +457,9 @@ VM_HANDLER(DoCallLibrary) {
         VM_Error(exec, "VM :: Call of unknown built-in function %d", id);
         return sp;
     }
-    if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
     RFunction* entry = &the_functions[id];
+    if (PlainBuiltinCall(exec, sp, argc, entry)) return CallBuiltinPlain(exec, sp, argc, entry);
+    if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
     RFunction* savedFunction = g_pFunction;
     g_pFunction = entry;
     SZQStackTrace trace(entry->f_name, -1);

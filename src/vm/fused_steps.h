@@ -197,6 +197,15 @@ VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& 
     exec->currentOffset = store.offset;
     exec->pc = store.next;
     exec->nextIndex = index + 4;
+    // A store in place (or an append within the row's capacity) over an
+    // element that holds nothing to release runs no other code: the view
+    // stands. Anything else is SET_RValue's, which may grow, copy a shared
+    // array or release what the element held.
+    RValue* element = ARRAY_WritableElement(array, at);
+    if (element != nullptr && !RValue_NeedsRelease(element)) {
+        *element = *a;
+        return index + 4;
+    }
     RValue value = *a;
     SET_RValue(array, &value, at);
     view.ready = false;
@@ -211,7 +220,7 @@ VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, 
     if (a == nullptr || i == nullptr || array == nullptr || sp < view.floor ||
         (array->kind & MASK_KIND_RVALUE) != VALUE_ARRAY)
         return -1;
-    const RValue* element = ARRAY_RVAL_RValue(array, RealToInt32(i->val));
+    const RValue* element = ARRAY_FindElement(array, RealToInt32(i->val));
     if (element == nullptr || (element->kind & MASK_KIND_RVALUE) != VALUE_REAL) return -1;
     RValue* out = StoreSlot(view, d, 3);
     if (out == nullptr) return -1;

@@ -228,6 +228,65 @@ TEST_F(CallsTest, ArgumentsABuiltinNamesButTheCallLeavesOutAreUndefined) {
     EXPECT_EQ(s_given, 2);
 }
 
+// A built-in whose arguments already lie as it reads them takes them in
+// place; any other call is made the general way. Each program runs with
+// those plain calls and again with profiling on (no hooks), which sends
+// every built-in call the general way: results, errors, calls made and what
+// the arguments held afterwards are the same. Arguments given short of
+// what the entry names, off their boundary, pushed as bytes or missing, and
+// strings and arrays whose references the call releases, are among them.
+TEST_F(CallsTest, PlainBuiltinCallsAnswerAsTheGeneralCall) {
+    Function_Add(
+        "zzz_join",
+        [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+            std::string text;
+            for (int i = 0; i < (argc > 2 ? argc : 2); ++i) text += Text(args[i]) + ";";
+            ZQSetString(&result, text.c_str());
+        },
+        2, true);
+    Function_Add(
+        "zzz_first",
+        [](RValue& result, CInstance*, CInstance*, int, RValue* args) { COPY_RValue(&result, &args[0]); }, 1,
+        true);
+    RValue* array = m_self->GetSlotValue(0);
+    RValue element = Real(3);
+    SET_RValue(array, &element, 2);
+    const char* const programs[] = {
+        "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 0 2\n",
+        "push.d 5\nconv.d.v\ncall.i 0 0\npopz.v\n",
+        "pushi 1\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 0 2\n",
+        "push.i 1\npush.i 2\npush.i 3\npush.i 4\ncall.i 0 1\n",
+        "call.i 0 3\n",
+        "pushi 7\nconv.i.s\nconv.s.v\npushi 8\nconv.i.s\nconv.s.v\ncall.i 1 2\n",
+        "pushi 7\nconv.i.s\nconv.s.v\ncall.i 1 1\n",
+        "call.i 1 0\n",
+        "pushi 6\nconv.i.s\nconv.s.v\npush.d 1.5\nconv.d.v\npushi 7\nconv.i.s\nconv.s.v\ncall.i 1 3\n",
+        "pushi 1\npushi 7\nconv.i.s\nconv.s.v\npushi 8\nconv.i.s\nconv.s.v\ncall.i 1 2\n",
+        "push.v self.100000\ncall.i 2 1\n",
+        "push.v self.100000\npush.v self.100000\ncall.i 1 2\n",
+        "push.v self.100001\ncall.i 2 1\n",
+        "call.i 2 0\n",
+    };
+    const ProfileHooks saved = g_ProfileHooks;
+    g_ProfileHooks = ProfileHooks{};
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        std::string outcome[2];
+        for (int general = 0; general < 2; ++general) {
+            g_calls = 0;
+            g_bProfile = general != 0;
+            ErrorCapture capture;
+            const std::string result = RunText(program);
+            g_bProfile = false;
+            outcome[general] = result + " | " + capture.LastMessage() + " | " + std::to_string(g_calls) +
+                               " | " + std::to_string(array->pRefArray->m_refCount) + " " +
+                               Describe(array->pRefArray->m_Array[0].arr[2]);
+        }
+        EXPECT_EQ(outcome[0], outcome[1]);
+    }
+    g_ProfileHooks = saved;
+}
+
 // A function object over a script runs it with the given this and
 // arguments, from native code and from bytecode.
 TEST_F(CallsTest, FunctionObjectsRunTheirScript) {
@@ -426,6 +485,41 @@ TEST_F(ExceptionsTest, AnUncaughtThrowIsFatal) {
     EXPECT_NE(ErrorOf("push.d -1\nconv.d.v\npush.d 4000\nconv.d.v\ncall.i 7 2\npopz.v\npush.d "
                       "7\nconv.d.v\ncall.i 9 1\n"),
               "");
+}
+
+// A built-in that throws (the throw hook, whose argument lies in place)
+// leaves the catch the same exception whether its call was made plainly or
+// the general way (profiling on, no hooks).
+TEST_F(ExceptionsTest, ThrowsFromPlainBuiltinCallsAreCaughtAsFromGeneralOnes) {
+    const std::string text = Text(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 7 2
+        popz.v
+        pushi 5
+        conv.i.s
+        conv.s.v
+        call.i 9 1
+        popz.v
+        b end
+    CATCH:
+        call.i 10 0
+        popz.v
+    end:
+    )");
+    const ProfileHooks saved = g_ProfileHooks;
+    g_ProfileHooks = ProfileHooks{};
+    std::string outcome[2];
+    for (int general = 0; general < 2; ++general) {
+        g_bProfile = general != 0;
+        outcome[general] = RunText(text);
+        g_bProfile = false;
+    }
+    g_ProfileHooks = saved;
+    EXPECT_EQ(outcome[0], "string:5");
+    EXPECT_EQ(outcome[1], outcome[0]);
 }
 
 // A native error thrown inside a try is caught there as its text.

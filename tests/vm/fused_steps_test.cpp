@@ -425,4 +425,122 @@ TEST_F(FusedStepsTest, TheFramesOwnReturnAsTheHandler) {
     g_VMDebugHooks = saved;
 }
 
+// The array self.v0 holds before an element run, and a second holder of
+// the same record (copy on write).
+enum class ArrayStart { kNone, kReals, kMixed, kSharedOtherOwns, kSharedSelfOwns, kTwoRows };
+
+class ElementStepsTest : public FusedStepsTest {
+protected:
+    void TearDown() override {
+        FREE_RValue(&m_holder);
+        FusedStepsTest::TearDown();
+    }
+    // Lays out `start` in self.v0 (and m_holder): reals 0..4 are written one
+    // at a time, so the row has spare capacity past them.
+    void Lay(ArrayStart start) {
+        RValue* slot = m_self->GetSlotValue(0);
+        FREE_RValue(slot);
+        FREE_RValue(&m_holder);
+        *slot = OfKind(VALUE_UNSET);
+        if (start == ArrayStart::kNone) return;
+        RValue* first = start == ArrayStart::kSharedOtherOwns ? &m_holder : slot;
+        *first = OfKind(VALUE_UNDEFINED);
+        for (int i = 0; i < 5; ++i) {
+            RValue v = Real(i);
+            SET_RValue(first, &v, i);
+        }
+        if (start == ArrayStart::kMixed) {
+            RValue text = Str("zzz_text");
+            SET_RValue(first, &text, 1);
+            FREE_RValue(&text);
+            RValue undefined = OfKind(VALUE_UNDEFINED);
+            SET_RValue(first, &undefined, 2);
+        }
+        if (start == ArrayStart::kTwoRows) {
+            RValue v = Real(7);
+            SET_RValue(first, &v, ARRAY_ROW_STRIDE + 1);
+        }
+        if (start == ArrayStart::kSharedOtherOwns) COPY_RValue(slot, &m_holder);
+        if (start == ArrayStart::kSharedSelfOwns) COPY_RValue(&m_holder, slot);
+    }
+    // Every row of an array value and its elements, by Describe.
+    static std::string Elements(const RValue& v) {
+        if (v.Kind() != VALUE_ARRAY || v.pRefArray == nullptr)
+            return v.Kind() == VALUE_UNSET ? "unset" : Describe(v);
+        std::string out;
+        const RefDynamicArrayOfRValue* record = v.pRefArray;
+        for (int32_t r = 0; r < record->m_length; ++r) {
+            out += "[";
+            const DynamicArrayOfRValue& row = record->m_Array[r];
+            for (int32_t c = 0; c < row.length; ++c) out += (c > 0 ? " " : "") + Describe(row.arr[c]);
+            out += "]";
+        }
+        return out;
+    }
+    // What a run leaves: its result, the error it raised, self.v0 and the
+    // second holder.
+    std::string Outcome(const std::string& program, VMFused step, bool fusedRun) {
+        ErrorCapture capture;
+        uint32_t fused = 0;
+        const std::string result = RunFused(program, &fused);
+        EXPECT_EQ((fused & Bit(step)) != 0, fusedRun) << program;
+        return result + " | " + capture.LastMessage() + " | " + Elements(*m_self->GetSlotValue(0)) + " | " +
+               Elements(m_holder);
+    }
+    RValue m_holder = OfKind(VALUE_UNSET);
+};
+
+// A real written to an element by the fused run leaves what the handlers
+// leave, index by index and array by array: in place, appended within the
+// row's capacity, grown, past the end, negative, with a fraction, into a
+// second row, over a string or undefined, into a record another value
+// shares (and owns, or not).
+TEST_F(ElementStepsTest, StoresAsTheHandlers) {
+    const char* const indices[] = {"0", "3", "2.7", "-0.5", "4", "5", "6", "40", "-1", "32001", "64000.9"};
+    const ArrayStart starts[] = {ArrayStart::kNone,           ArrayStart::kReals,
+                                 ArrayStart::kMixed,          ArrayStart::kSharedOtherOwns,
+                                 ArrayStart::kSharedSelfOwns, ArrayStart::kTwoRows};
+    for (ArrayStart start : starts) {
+        for (const char* index : indices) {
+            SCOPED_TRACE(std::string("index ") + index + " start " + std::to_string(static_cast<int>(start)));
+            const std::string prologue = SetLocal(1, "push.d 9.5\nconv.d.v\n") +
+                                         SetLocal(2, std::string("push.d ") + index + "\nconv.d.v\n");
+            Lay(start);
+            const std::string fused = Outcome(
+                prologue + "push.v local.100001\npush.v local.100002\nconv.v.i\npop.v.v self.100000[]\n",
+                VM_FUSED_ELEMENT_STORE, true);
+            Lay(start);
+            // The index pushed apart from the value: no run to fuse.
+            const std::string general =
+                Outcome(prologue + "push.v local.100001\npush.v local.100002\npopz.v\n"
+                                   "push.v local.100002\nconv.v.i\npop.v.v self.100000[]\n",
+                        VM_FUSED_ELEMENT_STORE, false);
+            EXPECT_EQ(fused, general);
+        }
+    }
+}
+
+// Elements read and added by the fused run, the same way.
+TEST_F(ElementStepsTest, ReadsAsTheHandlers) {
+    const char* const indices[] = {"0", "1", "2", "3.9", "-0.5", "4", "5", "-1", "32001", "32002"};
+    for (ArrayStart start :
+         {ArrayStart::kReals, ArrayStart::kMixed, ArrayStart::kSharedOtherOwns, ArrayStart::kTwoRows}) {
+        for (const char* index : indices) {
+            SCOPED_TRACE(std::string("index ") + index + " start " + std::to_string(static_cast<int>(start)));
+            const std::string prologue = SetLocal(0, "push.d 0.25\nconv.d.v\n") +
+                                         SetLocal(2, std::string("push.d ") + index + "\nconv.d.v\n");
+            const std::string tail =
+                "conv.v.i\npush.v self.100000[]\nadd.v.v\npop.v.v local.100000\npush.v local.100000\n";
+            Lay(start);
+            const std::string fused = Outcome(prologue + "push.v local.100000\npush.v local.100002\n" + tail,
+                                              VM_FUSED_ELEMENT_ARITH_STORE, true);
+            Lay(start);
+            const std::string general = Outcome(
+                prologue + "push.v local.100000\npush.v local.100002\npopz.v\npush.v local.100002\n" + tail,
+                VM_FUSED_ELEMENT_ARITH_STORE, false);
+            EXPECT_EQ(fused, general);
+        }
+    }
+}
+
 } // namespace

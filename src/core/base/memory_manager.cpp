@@ -387,7 +387,7 @@ void MemoryManager_ReleasePages(void* block, size_t bytes) {
 }
 
 void* bucketAlloc(size_t size, bool clear) {
-    if (size > 256 || !bucketsShouldInit.load(std::memory_order_relaxed) ||
+    if (size > kCellSizes[kSizeClasses - 1] || !bucketsShouldInit.load(std::memory_order_relaxed) ||
         !g_poolsEnabled.load(std::memory_order_relaxed))
         return nullptr;
     int sizeClass = SizeClassOf(size);
@@ -488,9 +488,16 @@ void* MemoryManager::ReAlloc(void* block, size_t size, const char* file, int lin
         return nullptr;
     }
     if (current >= size) return block;
-    void* grown = _Alloc(size, file, line, true);
+    // A block past the pools' largest cell is a headed block of exactly
+    // `size` bytes: only its bytes past the copy need clearing (clearing it
+    // whole first wrote the copied bytes twice, a large array's growth each
+    // time). A pool cell is cleared whole, its spare bytes past `size`
+    // included.
+    const bool headed = size > kCellSizes[kSizeClasses - 1];
+    void* grown = _Alloc(size, file, line, !headed);
     if (grown == nullptr) return nullptr; // the caller keeps its old block
     std::memcpy(grown, block, current);
+    if (headed) std::memset(static_cast<char*>(grown) + current, 0, size - current);
     Free(block);
     return grown;
 }

@@ -70,6 +70,12 @@ bool GrowRows(RefDynamicArrayOfRValue* record, int32_t rows) {
 // Makes the row's length at least `length`; skipped elements read as real 0.
 bool GrowRow(DynamicArrayOfRValue* row, int32_t length) {
     if (length <= row->length) return true;
+    // Within the capacity the block's last growth found: its spare values
+    // are zero already (no look-up of its size).
+    if (length <= row->capacity) {
+        row->length = length;
+        return true;
+    }
     RValue* old = row->arr;
     auto oldAddress = reinterpret_cast<uintptr_t>(old);
     void* block = old;
@@ -86,6 +92,9 @@ bool GrowRow(DynamicArrayOfRValue* row, int32_t length) {
     }
     row->arr = moved;
     row->length = length;
+    const size_t capacity = BlockCapacity(moved, sizeof(RValue));
+    row->capacity =
+        capacity > static_cast<size_t>(ARRAY_ROW_STRIDE) ? ARRAY_ROW_STRIDE : static_cast<int32_t>(capacity);
     return true;
 }
 

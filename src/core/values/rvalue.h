@@ -77,10 +77,15 @@ static_assert(sizeof(void*) == 8, "the payload carries a full 64-bit pointer");
 // One array row, also the argument vector of a script call: a length and a
 // memory-manager block of values. A row made by growth but never written has
 // length 0 and no block. Blocks may hold more values than `length`; the spare
-// values are always zero bytes.
+// values are always zero bytes. `capacity`, when not 0, is how many values
+// the block holds as its last growth found it (never more than it holds):
+// an append within it needs no look-up of the block's size. Whoever gives a
+// row another block sets it again (a row made zeroed, or by
+// {length, block}, has 0: unknown).
 struct DynamicArrayOfRValue {
     int32_t length;
     RValue* arr;
+    int32_t capacity = 0;
 };
 
 // The array record (a memory-manager block). `m_Owner` names the one value
@@ -226,6 +231,41 @@ void SET_RValue_Array(RValue* arrayValue, const RValue* src, int32_t index);
 
 // The element for reading, or null (unset v raises "ARRAY argument is unset").
 const RValue* ARRAY_RVAL_RValue(const RValue* v, int32_t index);
+
+// The element `index` of an array value for reading, or null for anything
+// not in its rows (no report, no error): inline, for the machine's element
+// reads, which go the general way on null.
+inline const RValue* ARRAY_FindElement(const RValue* v, int32_t index) {
+    if ((v->kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v->pRefArray == nullptr || index < 0) return nullptr;
+    const RefDynamicArrayOfRValue* record = v->pRefArray;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= record->m_length) return nullptr;
+    const DynamicArrayOfRValue& r = record->m_Array[row];
+    return column < r.length ? &r.arr[column] : nullptr;
+}
+
+// The element `index` of an array value for a write that SET_RValue would
+// make in place: the record not shared with another holder (the value
+// becomes its owner when it has none, as SET_RValue makes it), the row
+// there, and the element within the row's length or one past it within its
+// capacity (the length then grows by one: the spare value is zero bytes,
+// the real 0). Null, with nothing changed, for every other write (a copy on
+// write, a growth, a negative index), which goes the general way. The old
+// element is the caller's to release.
+inline RValue* ARRAY_WritableElement(RValue* v, int32_t index) {
+    if ((v->kind & MASK_KIND_RVALUE) != VALUE_ARRAY || v->pRefArray == nullptr || index < 0) return nullptr;
+    RefDynamicArrayOfRValue* record = v->pRefArray;
+    if (record->m_Owner != v && record->m_refCount != 1) return nullptr;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= record->m_length) return nullptr;
+    DynamicArrayOfRValue& r = record->m_Array[row];
+    if (column >= r.length) {
+        if (column != r.length || column >= r.capacity) return nullptr;
+        r.length = column + 1;
+    }
+    if (record->m_Owner == nullptr) record->m_Owner = v;
+    return &r.arr[column];
+}
 // The element for writing, or null for a negative row or column: makes v an
 // array when it is none, copies a shared record, grows rows.
 RValue* ARRAY_LVAL_RValue(RValue* v, int32_t index);

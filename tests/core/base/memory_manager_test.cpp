@@ -122,9 +122,14 @@ TEST_F(PooledMemory, ReAllocGrowsCopiesAndZeroFills) {
     EXPECT_EQ(moved[39], 0);
     MemoryManager::Free(moved);
 
-    // From a cell to a headed block and from nothing.
-    void* big = MemoryManager::ReAlloc(Alloc(16), 1000, __FILE__, __LINE__, false);
+    // From a cell to a headed block (whose bytes past the copy are cleared
+    // alone: the rest is the copy) and from nothing.
+    void* small = Alloc(16);
+    std::memset(small, 0x77, 16);
+    auto* big = static_cast<unsigned char*>(MemoryManager::ReAlloc(small, 1000, __FILE__, __LINE__, false));
     EXPECT_TRUE(IsHeaded(big));
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(big[i], 0x77) << i;
+    for (int i = 16; i < 1000; ++i) ASSERT_EQ(big[i], 0) << i;
     MemoryManager::Free(big);
     EXPECT_EQ(MemoryManager::ReAlloc(nullptr, 0, __FILE__, __LINE__, false), nullptr);
     void* fresh = MemoryManager::ReAlloc(nullptr, 20, __FILE__, __LINE__, false);

@@ -165,6 +165,24 @@ TEST(RValue, WritesGrowRowsAndColumnsWithZeroGaps) {
     EXPECT_EQ(RowLength(b, 2), 2);
     EXPECT_EQ(b.pRefArray->m_Array[0].arr, nullptr);
 
+    // Growth within the capacity a row's growth found (no new block): the
+    // values skipped are zero, the real 0.
+    RValue c = RValue_Undefined();
+    for (int i = 0; i < 40; ++i) {
+        RValue v = Real(i + 1);
+        SET_RValue(&c, &v, i);
+    }
+    const DynamicArrayOfRValue& row = c.pRefArray->m_Array[0];
+    ASSERT_GT(row.capacity, 41);
+    const int last = row.capacity - 1;
+    const RValue* block = row.arr;
+    SET_RValue(&c, &seven, last);
+    EXPECT_EQ(row.arr, block);
+    EXPECT_EQ(RowLength(c, 0), last + 1);
+    for (int i = 40; i < last; ++i) EXPECT_EQ(Describe(row.arr[i]), "number:0") << i;
+    EXPECT_EQ(Describe(row.arr[last]), "number:7");
+    FREE_RValue(&c);
+
     // A value of another kind is released and becomes an array.
     RValue s = Str("gone");
     SET_RValue(&s, &seven, 0);
