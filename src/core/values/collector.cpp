@@ -38,21 +38,110 @@ ZQObjectBase** g_ContextStack = nullptr;
 int g_ContextStackTop = 0;
 int g_ContextStackMax = 0;
 
-// Objects met but not yet scanned by the running mark (grown by doubling).
-ZQObjectBase** g_MarkStack = nullptr;
+// What the running mark has met but not yet scanned: an object, or an array
+// record (object null) whose elements are still to be looked at. Grown by
+// doubling; never shrunk.
+struct MarkItem {
+    ZQObjectBase* object;
+    const RefDynamicArrayOfRValue* array;
+};
+MarkItem* g_MarkStack = nullptr;
 int32_t g_MarkStackTop = 0;
 int32_t g_MarkStackMax = 0;
 
-bool PushMark(ZQObjectBase* object) {
+bool PushMark(MarkItem item) {
     if (g_MarkStackTop == g_MarkStackMax) {
         int32_t grown = g_MarkStackMax == 0 ? 256 : g_MarkStackMax * 2;
-        auto* stack = ZQ_ReAllocArray<ZQObjectBase*>(g_MarkStack, static_cast<size_t>(grown));
+        auto* stack = ZQ_ReAllocArray<MarkItem>(g_MarkStack, static_cast<size_t>(grown));
         if (stack == nullptr) return false;
         g_MarkStack = stack;
         g_MarkStackMax = grown;
     }
-    g_MarkStack[g_MarkStackTop++] = object;
+    g_MarkStack[g_MarkStackTop++] = item;
     return true;
+}
+
+// The array records walked in the running collection: a set of addresses
+// by open addressing (linear probing, at most half full, doubled when it
+// would be more), emptied when a collection with another epoch first uses
+// it. Records carry no mark of their own, and their owners are values
+// without an epoch, so the set is what makes each record walked once and a
+// cycle end. Its table is kept between collections: walking arrays
+// allocates nothing once it has grown, and a collection that meets no array
+// never touches it.
+struct ArraySet {
+    const RefDynamicArrayOfRValue** table = nullptr;
+    uint32_t capacity = 0; // a power of two, or 0
+    uint32_t count = 0;
+    uint32_t epoch = 0;
+};
+ArraySet g_arraysWalked;
+
+uint32_t ArraySlot(const RefDynamicArrayOfRValue* record, uint32_t mask) {
+    // Records are 16-byte aligned blocks: the low bits say nothing.
+    const uint64_t bits = reinterpret_cast<uintptr_t>(record) >> 4;
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+bool ArraySetGrow(ArraySet& set) {
+    const uint32_t grown = set.capacity == 0 ? 64 : set.capacity * 2;
+    auto* table = ZQ_AllocArray<const RefDynamicArrayOfRValue*>(grown);
+    if (table == nullptr) return false;
+    for (uint32_t i = 0; i < set.capacity; ++i) {
+        const RefDynamicArrayOfRValue* record = set.table[i];
+        if (record == nullptr) continue;
+        uint32_t at = ArraySlot(record, grown - 1);
+        while (table[at] != nullptr) at = (at + 1) & (grown - 1);
+        table[at] = record;
+    }
+    ZQ_Free(set.table);
+    set.table = table;
+    set.capacity = grown;
+    return true;
+}
+
+// True when the record was not yet walked in this collection (it counts as
+// walked from now on). Out of memory the answer is true: a record walked
+// twice costs time, one never walked could lose an object.
+bool FirstWalk(const RefDynamicArrayOfRValue* record) {
+    ArraySet& set = g_arraysWalked;
+    if (set.epoch != ZQObjectBase::ms_currentCounter) {
+        if (set.count > 0) std::memset(set.table, 0, set.capacity * sizeof *set.table);
+        set.count = 0;
+        set.epoch = ZQObjectBase::ms_currentCounter;
+    }
+    if ((set.count + 1) * 2 > set.capacity && !ArraySetGrow(set)) return true;
+    const uint32_t mask = set.capacity - 1;
+    uint32_t at = ArraySlot(record, mask);
+    for (; set.table[at] != nullptr; at = (at + 1) & mask)
+        if (set.table[at] == record) return false;
+    set.table[at] = record;
+    ++set.count;
+    return true;
+}
+
+void ReleaseArraySet() {
+    ZQ_Free(g_arraysWalked.table);
+    g_arraysWalked = ArraySet{};
+}
+
+// Calls fn(value) for every element of the record.
+template <typename Fn>
+void ForEachElement(const RefDynamicArrayOfRValue* record, Fn&& fn) {
+    if (record->m_Array == nullptr) return;
+    for (int32_t r = 0; r < record->m_length; ++r) {
+        const DynamicArrayOfRValue& row = record->m_Array[r];
+        if (row.arr == nullptr) continue;
+        for (int32_t c = 0; c < row.length; ++c) fn(&row.arr[c]);
+    }
+}
+
+// Kinds an element may hold an object through, by a bit each: the test on
+// every element of a long array of numbers is one shift and mask.
+constexpr uint32_t kReferenceKinds = 1u << VALUE_ARRAY | 1u << VALUE_OBJECT | 1u << VALUE_ACCESSOR;
+inline bool MayHoldObject(const RValue* v) {
+    const uint32_t kind = v->kind & MASK_KIND_RVALUE;
+    return kind < 32 && ((kReferenceKinds >> kind) & 1) != 0;
 }
 
 // Visits the object: false when it was visited in this epoch already or lies
@@ -69,11 +158,24 @@ bool Visit(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
     return true;
 }
 
+void WalkArrayNow(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count);
+
 void Consider(const RValue* v, uint32_t* bitmap, int32_t count) {
+    if (RValue_HoldsArray(v)) {
+        // Pushed unwalked: whether it was walked is asked once, when it is taken.
+        if (!PushMark({nullptr, v->pRefArray})) WalkArrayNow(v->pRefArray, bitmap, count);
+        return;
+    }
     if (!RValue_HoldsObject(v)) return;
     ZQObjectBase* object = v->pObj;
     if (object->m_generation > g_MaxGen || object->m_visitCounter == ZQObjectBase::ms_currentCounter) return;
-    if (!PushMark(object)) Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+    if (!PushMark({object, nullptr})) Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+}
+
+void PushElements(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count) {
+    ForEachElement(record, [&](const RValue* element) {
+        if (MayHoldObject(element)) Consider(element, bitmap, count);
+    });
 }
 
 void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
@@ -100,9 +202,20 @@ void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
 
 void Drain(int32_t base, uint32_t* bitmap, int32_t count) {
     while (g_MarkStackTop > base) {
-        ZQObjectBase* object = g_MarkStack[--g_MarkStackTop];
-        if (Visit(object, bitmap, count)) PushReferents(object, bitmap, count);
+        const MarkItem item = g_MarkStack[--g_MarkStackTop];
+        if (item.object == nullptr) {
+            if (FirstWalk(item.array)) PushElements(item.array, bitmap, count);
+        } else if (Visit(item.object, bitmap, count)) {
+            PushReferents(item.object, bitmap, count);
+        }
     }
+}
+
+void WalkArrayNow(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count) {
+    if (!FirstWalk(record)) return;
+    const int32_t base = g_MarkStackTop;
+    PushElements(record, bitmap, count);
+    Drain(base, bitmap, count);
 }
 
 } // namespace
@@ -180,6 +293,13 @@ void Collector_ForgetRoots(int32_t slotId) {
 // ---------------------------------------------------------------------------
 // Write barrier and context stack.
 
+void DeterminePotentialArrayRoot(ZQObjectBase* holder) {
+    if (!g_fJSGarbageCollection || holder == nullptr) return;
+    const int32_t old = holder->m_generation;
+    if (old <= 0 || old >= GC_GENERATIONS) return;
+    for (int32_t g = 0; g < old; ++g) g_GCGens[g].AddRoot(holder);
+}
+
 void DeterminePotentialRoot(ZQObjectBase* holder, ZQObjectBase* value) {
     if (!g_fJSGarbageCollection || holder == nullptr || value == nullptr) return;
     const int32_t young = value->m_generation;
@@ -241,6 +361,29 @@ void Collector_MarkReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t cou
     Drain(base, bitmap, count);
 }
 
+void Collector_MarkArray(const RValue* array, uint32_t* bitmap, int32_t count) {
+    if (RValue_HoldsArray(array)) WalkArrayNow(array->pRefArray, bitmap, count);
+}
+
+// The arrays still to walk wait on the mark stack (no mark runs meanwhile:
+// the dynamic roots are built before the marking starts).
+void Collector_AddArrayRoots(const RValue* array, int generation) {
+    if (!RValue_HoldsArray(array) || generation < 0 || generation >= GC_GENERATIONS) return;
+    CGCGeneration& gen = g_GCGens[generation];
+    const int32_t base = g_MarkStackTop;
+    auto enter = [&](const RefDynamicArrayOfRValue* record) {
+        if (!FirstWalk(record)) return;
+        ForEachElement(record, [&](const RValue* element) {
+            if (RValue_HoldsObject(element))
+                gen.AddDynamicRoot(element->pObj, true);
+            else if (RValue_HoldsArray(element) && !PushMark({nullptr, element->pRefArray}))
+                Collector_AddArrayRoots(element, generation); // out of memory: recurse instead
+        });
+    };
+    enter(array->pRefArray);
+    while (g_MarkStackTop > base) enter(g_MarkStack[--g_MarkStackTop].array);
+}
+
 void ZQObjectBase::Mark4GC(uint32_t* bitmap, int32_t count) {
     Collector_Mark(this, bitmap, count);
 }
@@ -254,6 +397,7 @@ void Collector_Reset() {
     ZQ_Free(g_MarkStack);
     g_MarkStack = nullptr;
     g_MarkStackTop = g_MarkStackMax = 0;
+    ReleaseArraySet();
     ZQ_Free(g_pGCMap);
     g_pGCMap = nullptr;
     g_GCMapSize = 0;
