@@ -61,68 +61,107 @@ bool PushMark(MarkItem item) {
     return true;
 }
 
-// The array records walked in the running collection: a set of addresses
-// by open addressing (linear probing, at most half full, doubled when it
-// would be more), emptied when a collection with another epoch first uses
-// it. Records carry no mark of their own, and their owners are values
-// without an epoch, so the set is what makes each record walked once and a
-// cycle end. Its table is kept between collections: walking arrays
-// allocates nothing once it has grown, and a collection that meets no array
-// never touches it.
-struct ArraySet {
-    const RefDynamicArrayOfRValue** table = nullptr;
-    uint32_t capacity = 0; // a power of two, or 0
-    uint32_t count = 0;
-    uint32_t epoch = 0;
-};
-ArraySet g_arraysWalked;
-
-uint32_t ArraySlot(const RefDynamicArrayOfRValue* record, uint32_t mask) {
-    // Records are 16-byte aligned blocks: the low bits say nothing.
-    const uint64_t bits = reinterpret_cast<uintptr_t>(record) >> 4;
-    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-bool ArraySetGrow(ArraySet& set) {
-    const uint32_t grown = set.capacity == 0 ? 64 : set.capacity * 2;
-    auto* table = ZQ_AllocArray<const RefDynamicArrayOfRValue*>(grown);
-    if (table == nullptr) return false;
-    for (uint32_t i = 0; i < set.capacity; ++i) {
-        const RefDynamicArrayOfRValue* record = set.table[i];
-        if (record == nullptr) continue;
-        uint32_t at = ArraySlot(record, grown - 1);
-        while (table[at] != nullptr) at = (at + 1) & (grown - 1);
-        table[at] = record;
+// A set of array records by address: open addressing with linear probing,
+// at most half full, doubled when it would be more, and deletion by moving
+// back the entries that follow (no tombstones). Never shrunk.
+class RecordSet {
+public:
+    enum { kPresent, kEntered, kNoMemory };
+    // Enters the record unless present.
+    int Insert(const RefDynamicArrayOfRValue* record) {
+        if ((m_count + 1) * 2 > m_capacity && !Grow()) return kNoMemory;
+        uint32_t at = Home(record, m_capacity - 1);
+        for (; m_table[at] != nullptr; at = (at + 1) & (m_capacity - 1))
+            if (m_table[at] == record) return kPresent;
+        m_table[at] = record;
+        ++m_count;
+        return kEntered;
     }
-    ZQ_Free(set.table);
-    set.table = table;
-    set.capacity = grown;
-    return true;
-}
+    bool Contains(const RefDynamicArrayOfRValue* record) const {
+        if (m_count == 0) return false;
+        for (uint32_t at = Home(record, m_capacity - 1); m_table[at] != nullptr;
+             at = (at + 1) & (m_capacity - 1))
+            if (m_table[at] == record) return true;
+        return false;
+    }
+    void Erase(const RefDynamicArrayOfRValue* record) {
+        if (m_count == 0) return;
+        const uint32_t mask = m_capacity - 1;
+        uint32_t hole = Home(record, mask);
+        for (; m_table[hole] != record; hole = (hole + 1) & mask)
+            if (m_table[hole] == nullptr) return;
+        // Each entry after the hole, up to the next empty one, moves into it
+        // unless its home lies cyclically after the hole (it would no
+        // longer be found from there).
+        for (uint32_t next = (hole + 1) & mask; m_table[next] != nullptr; next = (next + 1) & mask) {
+            const uint32_t home = Home(m_table[next], mask);
+            if (((next - home) & mask) < ((next - hole) & mask)) continue;
+            m_table[hole] = m_table[next];
+            hole = next;
+        }
+        m_table[hole] = nullptr;
+        --m_count;
+    }
+    void Clear() {
+        if (m_count > 0) std::memset(static_cast<void*>(m_table), 0, m_capacity * sizeof *m_table);
+        m_count = 0;
+    }
+    void Release() {
+        ZQ_Free(m_table);
+        m_table = nullptr;
+        m_capacity = m_count = 0;
+    }
+    uint32_t Count() const { return m_count; }
+
+private:
+    static uint32_t Home(const RefDynamicArrayOfRValue* record, uint32_t mask) {
+        // Records are 16-byte aligned blocks: the low bits say nothing.
+        const uint64_t bits = reinterpret_cast<uintptr_t>(record) >> 4;
+        return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    bool Grow() {
+        const uint32_t grown = m_capacity == 0 ? 64 : m_capacity * 2;
+        if (grown == 0) return false;
+        auto* table = ZQ_AllocArray<const RefDynamicArrayOfRValue*>(grown);
+        if (table == nullptr) return false;
+        for (uint32_t i = 0; i < m_capacity; ++i) {
+            if (m_table[i] == nullptr) continue;
+            uint32_t at = Home(m_table[i], grown - 1);
+            while (table[at] != nullptr) at = (at + 1) & (grown - 1);
+            table[at] = m_table[i];
+        }
+        ZQ_Free(m_table);
+        m_table = table;
+        m_capacity = grown;
+        return true;
+    }
+
+    const RefDynamicArrayOfRValue** m_table = nullptr;
+    uint32_t m_capacity = 0; // a power of two, or 0
+    uint32_t m_count = 0;
+};
+
+// The array records walked in the running collection, emptied when a
+// collection with another epoch first uses it. Records carry no mark of
+// their own, and their owners are values without an epoch, so the set is
+// what makes each record walked once and a cycle end. Its table is kept
+// between collections: walking arrays allocates nothing once it has grown,
+// and a collection that meets no array never touches it.
+RecordSet g_arraysWalked;
+uint32_t g_arraysWalkedEpoch = 0;
+
+// The records made while the collector is on and not yet freed.
+RecordSet g_liveArrays;
 
 // True when the record was not yet walked in this collection (it counts as
 // walked from now on). Out of memory the answer is true: a record walked
 // twice costs time, one never walked could lose an object.
 bool FirstWalk(const RefDynamicArrayOfRValue* record) {
-    ArraySet& set = g_arraysWalked;
-    if (set.epoch != ZQObjectBase::ms_currentCounter) {
-        if (set.count > 0) std::memset(set.table, 0, set.capacity * sizeof *set.table);
-        set.count = 0;
-        set.epoch = ZQObjectBase::ms_currentCounter;
+    if (g_arraysWalkedEpoch != ZQObjectBase::ms_currentCounter) {
+        g_arraysWalked.Clear();
+        g_arraysWalkedEpoch = ZQObjectBase::ms_currentCounter;
     }
-    if ((set.count + 1) * 2 > set.capacity && !ArraySetGrow(set)) return true;
-    const uint32_t mask = set.capacity - 1;
-    uint32_t at = ArraySlot(record, mask);
-    for (; set.table[at] != nullptr; at = (at + 1) & mask)
-        if (set.table[at] == record) return false;
-    set.table[at] = record;
-    ++set.count;
-    return true;
-}
-
-void ReleaseArraySet() {
-    ZQ_Free(g_arraysWalked.table);
-    g_arraysWalked = ArraySet{};
+    return g_arraysWalked.Insert(record) != RecordSet::kPresent;
 }
 
 // Calls fn(value) for every element of the record.
@@ -384,6 +423,18 @@ void Collector_AddArrayRoots(const RValue* array, int generation) {
     while (g_MarkStackTop > base) enter(g_MarkStack[--g_MarkStackTop].array);
 }
 
+void Collector_NoteArrayMade(const RefDynamicArrayOfRValue* record) {
+    if (g_fJSGarbageCollection && record != nullptr) g_liveArrays.Insert(record);
+}
+
+void Collector_NoteArrayFreed(const RefDynamicArrayOfRValue* record) {
+    g_liveArrays.Erase(record);
+}
+
+bool Collector_IsLiveArray(const RefDynamicArrayOfRValue* record) {
+    return g_liveArrays.Contains(record);
+}
+
 void ZQObjectBase::Mark4GC(uint32_t* bitmap, int32_t count) {
     Collector_Mark(this, bitmap, count);
 }
@@ -397,7 +448,8 @@ void Collector_Reset() {
     ZQ_Free(g_MarkStack);
     g_MarkStack = nullptr;
     g_MarkStackTop = g_MarkStackMax = 0;
-    ReleaseArraySet();
+    g_arraysWalked.Release();
+    g_liveArrays.Release();
     ZQ_Free(g_pGCMap);
     g_pGCMap = nullptr;
     g_GCMapSize = 0;

@@ -166,6 +166,16 @@ void Collector_MarkArray(const RValue* array, uint32_t* bitmap, int32_t count);
 // of `generation` (an array counts as walked for the running collection).
 void Collector_AddArrayRoots(const RValue* array, int generation);
 
+// The array records made while the collector is on and not yet freed, so
+// that a walk over memory that may hold stale values (the bytecode
+// machine's stack blocks) reads a record only once it is known to be live.
+// Records made before the collector went on, or when the set could not
+// grow, are not known: such a walk passes them by. Main thread only, as
+// every array's reference count is.
+void Collector_NoteArrayMade(const RefDynamicArrayOfRValue* record);
+void Collector_NoteArrayFreed(const RefDynamicArrayOfRValue* record);
+bool Collector_IsLiveArray(const RefDynamicArrayOfRValue* record);
+
 // Write barrier of an array value stored into `holder`: the objects it holds
 // are not looked at, so the holder becomes a root of every younger
 // generation (its collections then walk the array from it).

@@ -119,6 +119,7 @@ void FreeDeadArrays(RefDynamicArrayOfRValue* dead) {
             ZQ_Free(row.arr);
         }
         ZQ_Free(record->m_Array);
+        Collector_NoteArrayFreed(record);
         ZQ_Free(record);
     }
 }
@@ -261,6 +262,7 @@ RefDynamicArrayOfRValue* ARRAY_RefAlloc(RValue* owner) {
     if (record == nullptr) return nullptr;
     record->m_refCount = 1;
     record->m_Owner = owner;
+    if (g_fJSGarbageCollection) Collector_NoteArrayMade(record);
     return record;
 }
 

@@ -301,16 +301,21 @@ void ForEachStructure(Fn&& fn) {
 // A frame keeps no stack pointer (the release loop holds it in a register),
 // and a block's cells below it may keep the marks of values since taken. So
 // the whole block is read, and a pointer found there counts only once it is
-// found among the registered objects: a stale cell never leads the
-// collector to memory it may not read, and at worst keeps an object alive
-// until the cell is written again or the frame ends.
+// found among the registered objects, or among the live array records
+// (collector.h) for an array value: a stale cell never leads the collector
+// to memory it may not read, and at worst keeps an object alive until the
+// cell is written again or the frame ends.
 std::vector<ZQObjectBase*> g_machineHeld;
+std::vector<const RefDynamicArrayOfRValue*> g_machineHeldArrays;
 
 void HoldObject(ZQObjectBase* object) {
     if (object != nullptr) g_machineHeld.push_back(object);
 }
 void HoldValue(const RValue& value) {
-    if (RValue_HoldsObject(&value)) g_machineHeld.push_back(value.pObj);
+    if (RValue_HoldsObject(&value))
+        g_machineHeld.push_back(value.pObj);
+    else if (RValue_HoldsArray(&value) && Collector_IsLiveArray(value.pRefArray))
+        g_machineHeldArrays.push_back(value.pRefArray);
 }
 
 void GatherFrame(const VMExec* exec) {
@@ -341,19 +346,29 @@ void GatherFrame(const VMExec* exec) {
     }
 }
 
-// Calls fn(object) once for each registered object the machine holds.
-template <typename Fn>
-void ForEachMachineRoot(Fn&& fn) {
+// Calls onObject(object) once for each registered object the machine holds,
+// and onArray(value) for each live array record it holds (once or more).
+template <typename ObjectFn, typename ArrayFn>
+void ForEachMachineRoot(ObjectFn&& onObject, ArrayFn&& onArray) {
     g_machineHeld.clear();
+    g_machineHeldArrays.clear();
     for (const VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) GatherFrame(exec);
     HoldValue(g_exceptionVar);
+    for (const RefDynamicArrayOfRValue* record : g_machineHeldArrays) {
+        RValue array;
+        array.pRefArray = const_cast<RefDynamicArrayOfRValue*>(record);
+        array.flags = 0;
+        array.kind = VALUE_ARRAY;
+        onArray(&array);
+    }
+    g_machineHeldArrays.clear();
     if (g_machineHeld.empty()) return;
     std::sort(g_machineHeld.begin(), g_machineHeld.end());
     g_machineHeld.erase(std::unique(g_machineHeld.begin(), g_machineHeld.end()), g_machineHeld.end());
     for (int32_t id = 0; id < g_slotObjects.m_capacity; ++id) {
         ZQObjectBase* object = g_slotObjects.m_pObjects[id];
         if (object != nullptr && std::binary_search(g_machineHeld.begin(), g_machineHeld.end(), object))
-            fn(object);
+            onObject(object);
     }
     g_machineHeld.clear();
 }
@@ -362,7 +377,8 @@ void BuildDynamicRoots(int generation) {
     CGCGeneration& gen = g_GCGens[generation];
     gen.ResetDynamicRoots();
     ForEachRootInstance([&gen](CInstance* instance) { gen.AddDynamicRoot(instance, true); });
-    ForEachMachineRoot([&gen](ZQObjectBase* object) { gen.AddDynamicRoot(object, true); });
+    ForEachMachineRoot([&gen](ZQObjectBase* object) { gen.AddDynamicRoot(object, true); },
+                       [generation](const RValue* array) { Collector_AddArrayRoots(array, generation); });
     DS_AutoMutex lock;
     ForEachStructure([generation](auto& structure) { structure.Add4GC(generation); });
 }
@@ -375,7 +391,8 @@ void MarkAllRoots(uint32_t* bitmap, int32_t bits) {
         ZQObjectBase* object = g_slotObjects.m_pObjects[id];
         if (object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE) Collector_Mark(object, bitmap, bits);
     }
-    ForEachMachineRoot([bitmap, bits](ZQObjectBase* object) { Collector_Mark(object, bitmap, bits); });
+    ForEachMachineRoot([bitmap, bits](ZQObjectBase* object) { Collector_Mark(object, bitmap, bits); },
+                       [bitmap, bits](const RValue* array) { Collector_MarkArray(array, bitmap, bits); });
     DS_AutoMutex lock;
     ForEachStructure([bitmap, bits](auto& structure) { structure.Mark4GC(bitmap, bits); });
 }

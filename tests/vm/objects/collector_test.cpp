@@ -63,6 +63,8 @@ RValue ArrayOf(std::initializer_list<RValue> elements, bool take = false) {
         SET_RValue(&array, &e, index++);
         if (take) FREE_RValue(const_cast<RValue*>(&e));
     }
+    // Returned by copy: no value is left at the owner's address.
+    if (array.pRefArray != nullptr) array.pRefArray->m_Owner = nullptr;
     return array;
 }
 // Stores a value whole into variable `slot` of `holder` as the runtime's
@@ -227,6 +229,32 @@ TEST(CollectorBarrier, AnArrayStoredWholeMakesAnOlderHolderARootOfEveryYoungerGe
     FREE_RValue(&numbers);
     ZQObjectBase::Free(young);
     ZQObjectBase::Free(old);
+}
+
+// The live array records the machine's stack walk trusts: every record made
+// while the collector is on until it is freed, whatever order they go in
+// (entries that share a home in the table move back as others leave).
+TEST(CollectorLiveArrays, KnowsEveryRecordMadeWhileOnUntilItIsFreed) {
+    RValue before = ArrayOf({RValue_Real(1)});
+    g_fJSGarbageCollection = true;
+    std::vector<RValue> arrays(3000);
+    for (size_t i = 0; i < arrays.size(); ++i) arrays[i] = ArrayOf({RValue_Real(static_cast<double>(i))});
+    EXPECT_FALSE(Collector_IsLiveArray(before.pRefArray));
+    std::vector<const RefDynamicArrayOfRValue*> records;
+    for (const RValue& a : arrays) records.push_back(a.pRefArray);
+    auto check = [&](const char* when) {
+        for (size_t i = 0; i < arrays.size(); ++i)
+            ASSERT_EQ(Collector_IsLiveArray(records[i]), arrays[i].Kind() == VALUE_ARRAY) << when << " " << i;
+    };
+    check("made");
+    for (size_t i = 0; i < arrays.size(); i += 3) FREE_RValue(&arrays[i]);
+    for (size_t i = arrays.size(); i >= 3; i -= 3) FREE_RValue(&arrays[i - 2]);
+    check("a third, then another third, gone");
+    // Freed with the collector off: still forgotten.
+    g_fJSGarbageCollection = false;
+    for (RValue& a : arrays) FREE_RValue(&a);
+    check("all gone");
+    FREE_RValue(&before);
 }
 
 TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
