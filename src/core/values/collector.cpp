@@ -39,12 +39,22 @@ int g_ContextStackTop = 0;
 int g_ContextStackMax = 0;
 
 // What the running mark has met but not yet scanned: an object, or an array
-// record (object null) whose elements are still to be looked at. Grown by
-// doubling; never shrunk.
-struct MarkItem {
-    ZQObjectBase* object;
-    const RefDynamicArrayOfRValue* array;
-};
+// record whose elements are still to be looked at, told apart by the low
+// bit (set for a record; both are blocks of 8-byte alignment or more), so
+// that an entry stays one word and a mark without arrays pays only the
+// test. Grown by doubling; never shrunk.
+using MarkItem = uintptr_t;
+constexpr MarkItem kArrayItem = 1;
+static_assert(alignof(RefDynamicArrayOfRValue) >= 2 && alignof(ZQObjectBase) >= 2, "the low bit is free");
+inline MarkItem ObjectItem(ZQObjectBase* object) {
+    return reinterpret_cast<MarkItem>(object);
+}
+inline MarkItem ArrayItem(const RefDynamicArrayOfRValue* record) {
+    return reinterpret_cast<MarkItem>(record) | kArrayItem;
+}
+inline const RefDynamicArrayOfRValue* ItemArray(MarkItem item) {
+    return reinterpret_cast<const RefDynamicArrayOfRValue*>(item & ~kArrayItem);
+}
 MarkItem* g_MarkStack = nullptr;
 int32_t g_MarkStackTop = 0;
 int32_t g_MarkStackMax = 0;
@@ -199,19 +209,27 @@ bool Visit(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
 
 void WalkArrayNow(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count);
 
-void Consider(const RValue* v, uint32_t* bitmap, int32_t count) {
-    if (RValue_HoldsArray(v)) {
-        // Pushed unwalked: whether it was walked is asked once, when it is taken.
-        if (!PushMark({nullptr, v->pRefArray})) WalkArrayNow(v->pRefArray, bitmap, count);
-        return;
-    }
-    if (!RValue_HoldsObject(v)) return;
-    ZQObjectBase* object = v->pObj;
-    if (object->m_generation > g_MaxGen || object->m_visitCounter == ZQObjectBase::ms_currentCounter) return;
-    if (!PushMark({object, nullptr})) Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+// Out of line, as is the walk of a record taken from the stack: the loop of
+// a mark without arrays stays as small as it was without them.
+__attribute__((noinline)) void ConsiderArray(const RefDynamicArrayOfRValue* record, uint32_t* bitmap,
+                                             int32_t count) {
+    // Pushed unwalked: whether it was walked is asked once, when it is taken.
+    if (!PushMark(ArrayItem(record))) WalkArrayNow(record, bitmap, count);
 }
 
-void PushElements(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count) {
+void Consider(const RValue* v, uint32_t* bitmap, int32_t count) {
+    if (!RValue_HoldsObject(v)) {
+        if (RValue_HoldsArray(v)) ConsiderArray(v->pRefArray, bitmap, count);
+        return;
+    }
+    ZQObjectBase* object = v->pObj;
+    if (object->m_generation > g_MaxGen || object->m_visitCounter == ZQObjectBase::ms_currentCounter) return;
+    if (!PushMark(ObjectItem(object)))
+        Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+}
+
+__attribute__((noinline)) void PushElements(const RefDynamicArrayOfRValue* record, uint32_t* bitmap,
+                                            int32_t count) {
     ForEachElement(record, [&](const RValue* element) {
         if (MayHoldObject(element)) Consider(element, bitmap, count);
     });
@@ -239,13 +257,19 @@ void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
         for (int32_t i = 0; i < object->m_slotCount; ++i) Consider(&slots[i], bitmap, count);
 }
 
+__attribute__((noinline)) void WalkArrayItem(const RefDynamicArrayOfRValue* record, uint32_t* bitmap,
+                                             int32_t count) {
+    if (FirstWalk(record)) PushElements(record, bitmap, count);
+}
+
 void Drain(int32_t base, uint32_t* bitmap, int32_t count) {
     while (g_MarkStackTop > base) {
         const MarkItem item = g_MarkStack[--g_MarkStackTop];
-        if (item.object == nullptr) {
-            if (FirstWalk(item.array)) PushElements(item.array, bitmap, count);
-        } else if (Visit(item.object, bitmap, count)) {
-            PushReferents(item.object, bitmap, count);
+        if ((item & kArrayItem) == 0) {
+            auto* object = reinterpret_cast<ZQObjectBase*>(item);
+            if (Visit(object, bitmap, count)) PushReferents(object, bitmap, count);
+        } else {
+            WalkArrayItem(ItemArray(item), bitmap, count);
         }
     }
 }
@@ -415,12 +439,12 @@ void Collector_AddArrayRoots(const RValue* array, int generation) {
         ForEachElement(record, [&](const RValue* element) {
             if (RValue_HoldsObject(element))
                 gen.AddDynamicRoot(element->pObj, true);
-            else if (RValue_HoldsArray(element) && !PushMark({nullptr, element->pRefArray}))
+            else if (RValue_HoldsArray(element) && !PushMark(ArrayItem(element->pRefArray)))
                 Collector_AddArrayRoots(element, generation); // out of memory: recurse instead
         });
     };
     enter(array->pRefArray);
-    while (g_MarkStackTop > base) enter(g_MarkStack[--g_MarkStackTop].array);
+    while (g_MarkStackTop > base) enter(ItemArray(g_MarkStack[--g_MarkStackTop]));
 }
 
 void Collector_NoteArrayMade(const RefDynamicArrayOfRValue* record) {
