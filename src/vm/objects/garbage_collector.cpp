@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,11 @@ GCThread* g_pGCThread = nullptr;
 std::vector<ZQObjectBase*> g_dead;
 std::vector<ZQObjectBase*> g_dormant;
 std::vector<std::pair<ZQObjectBase*, RValue>> g_pendingDispose;
+
+// The pinned objects and their counts (garbage_collector.h). Read with the
+// machine's roots: a pin whose object was released behind the collector's
+// back is passed by, as a stale stack cell is.
+std::unordered_map<ZQObjectBase*, int32_t> g_pins;
 
 // ---------------------------------------------------------------------------
 // [SECTION] Release of swept objects
@@ -245,6 +251,7 @@ void EndThread() {
 
 void ResetHandOver() {
     EndThread();
+    g_pins.clear();
     Collector_TakeBackReleased();
     g_work.objects.clear();
     g_work.objects.shrink_to_fit();
@@ -346,7 +353,8 @@ void GatherFrame(const VMExec* exec) {
     }
 }
 
-// Calls onObject(object) once for each registered object the machine holds,
+// Calls onObject(object) once for each registered object the machine holds
+// or a pin keeps,
 // and onArray(value) for each live array record it holds (once or more).
 template <typename ObjectFn, typename ArrayFn>
 void ForEachMachineRoot(ObjectFn&& onObject, ArrayFn&& onArray) {
@@ -354,6 +362,7 @@ void ForEachMachineRoot(ObjectFn&& onObject, ArrayFn&& onArray) {
     g_machineHeldArrays.clear();
     for (const VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) GatherFrame(exec);
     HoldValue(g_exceptionVar);
+    for (const auto& pin : g_pins) HoldObject(pin.first);
     for (const RefDynamicArrayOfRValue* record : g_machineHeldArrays) {
         RValue array;
         array.pRefArray = const_cast<RefDynamicArrayOfRValue*>(record);
@@ -603,6 +612,17 @@ void Collector_TakeBackReleased() {
         work.cellList = work.cellTail = nullptr;
     }
     work.objects.clear();
+}
+
+bool Collector_Pin(ZQObjectBase* object) {
+    if (!g_fJSGarbageCollection || object == nullptr) return false;
+    ++g_pins[object];
+    return true;
+}
+
+void Collector_Unpin(ZQObjectBase* object) {
+    auto pin = g_pins.find(object);
+    if (pin != g_pins.end() && --pin->second <= 0) g_pins.erase(pin);
 }
 
 bool Collector_ThreadRunning() {

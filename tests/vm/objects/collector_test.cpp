@@ -17,6 +17,7 @@
 #include "core/values/collector_hooks.h"
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
+#include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
@@ -26,6 +27,7 @@
 #include "step_fixture.h"
 #include "test_values.h"
 #include "vm/objects/garbage_collector.h"
+#include "vm/objects/property_iterator.h"
 
 namespace {
 
@@ -472,6 +474,37 @@ TEST_P(Collector, ObjectsHeldOnlyInsideArrayValuesAreKept) {
     Run_Room = nullptr;
     room.m_pFirstActive = room.m_pLastActive = nullptr;
     delete instance;
+}
+
+// A property-name iterator (for-in's, whose object may be a wrapper made for
+// a primitive) holds its object by a plain pointer: the object, and what it
+// holds, live through every kind of collection while the iterator exists.
+TEST_P(Collector, AnObjectOnlyAPropertyIteratorHoldsIsKept) {
+    Code_Variable_Init(0, 0, 0); // members find their slots by name
+    ZQObjectBase* iterated = NewObject();
+    ZQObjectBase* member = NewObject();
+    iterated->Add("zzz_member", member, RVALUE_FLAG_ENUMERABLE);
+    const int32_t id = iterated->m_slotId, memberId = member->m_slotId;
+    auto* iterator = new ZQObject_PropertyNameIterator(iterated, 0);
+    for (int collection : {0, 1, -1}) {
+        if (collection < 0)
+            MarkAndSweep(nullptr);
+        else
+            MarkAndSweepGen(collection, m_frame++);
+        Collector_TakeBackReleased();
+        EXPECT_TRUE(Registered(iterated, id)) << collection;
+        EXPECT_TRUE(Registered(member, memberId)) << collection;
+    }
+    RValue name = RValue_Undefined();
+    RValue value = RValue_Undefined();
+    ASSERT_TRUE(iterator->Next(&name, &value));
+    EXPECT_EQ(Describe(name), "string:zzz_member");
+    EXPECT_EQ(value.pObj, member);
+    FREE_RValue(&name);
+    delete iterator;
+    MarkAndSweep(nullptr);
+    EXPECT_FALSE(Registered(iterated, id));
+    EXPECT_FALSE(Registered(member, memberId));
 }
 
 TEST_P(Collector, OlderObjectsAreNeitherSweptNorDescendedIntoByAYoungCollection) {
