@@ -123,6 +123,12 @@ BENCHMARK(BM_CollectorYoungInList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 // generation. range(1) 0 times a full collection, 1 one of generation 0 (the
 // global object is marked from its roots, its array walked). The rows with
 // no array against those with 2^20 reals give the walk's cost per element.
+// Measured (release build, 8 shared and loaded cores): full 123 us without
+// the array, 951 us with it; generation 0 18 us without, 1,200 us with it:
+// about 0.8 to 1.1 ns per element, a stream through the array's 16 MB. A
+// collection that meets no array runs the same instructions as before
+// arrays were walked (counted under callgrind: 8.12 million before, 8.00
+// after, for the old-holder form's four collections).
 void BM_CollectorArrayOfReals(benchmark::State& state) {
     MemoryManager::Init();
     dbg_csol = &g_dummyConsole;
