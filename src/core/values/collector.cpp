@@ -125,7 +125,7 @@ public:
 
 private:
     static uint32_t Home(const RefDynamicArrayOfRValue* record, uint32_t mask) {
-        // Records are 16-byte aligned blocks: the low bits say nothing.
+        // Records are aligned blocks: their low bits say little.
         const uint64_t bits = reinterpret_cast<uintptr_t>(record) >> 4;
         return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     }

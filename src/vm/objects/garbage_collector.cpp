@@ -1,9 +1,9 @@
 // The script-object collector's collections: the root walk (the running
 // room's instances, the layer and camera managers' script instances, every
-// data structure, what the running frames of the bytecode machine hold), the
-// generational mark and sweep with promotion and the
-// statistics that choose the next generation, the full collection, and the
-// thread that releases the variables of swept objects.
+// data structure, what the running frames of the bytecode machine hold, the
+// objects native holders pin), the generational mark and sweep with
+// promotion and the statistics that choose the next generation, the full
+// collection, and the thread that releases the variables of swept objects.
 //
 // What must stay true:
 // - Nothing a live object can reach is released. Dispose functions are script
