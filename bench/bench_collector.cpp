@@ -9,6 +9,8 @@
 // main thread's share is what is timed), arg 0 releases on the main thread.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #if ZQ_BENCH_LUA
 extern "C" {
 #include <lauxlib.h>
@@ -182,6 +184,27 @@ BENCHMARK(BM_CollectorArrayOfReals)
     ->ArgsProduct({{0, 1 << 20}, {0, 1}})
     ->ArgNames({"reals", "young"})
     ->Unit(benchmark::kMicrosecond);
+
+// The price of the live-array records the machine's stack walk reads: an
+// array of one real made and released, with the collector off (arg 0) and
+// on (arg 1), 1,000 arrays live meanwhile (a game's own arrays). Measured:
+// 39 to 41 ns off, 44 to 45 ns on (the machine loaded): about 4 ns an array.
+void BM_CollectorArrayMadeAndFreed(benchmark::State& state) {
+    MemoryManager::Init();
+    g_fJSGarbageCollection = state.range(0) != 0;
+    std::vector<RValue> kept(1000, RValue_Undefined());
+    const RValue one = RValue_Real(1);
+    for (RValue& v : kept) SET_RValue(&v, &one, 0);
+    for (auto _ : state) {
+        RValue array = RValue_Undefined();
+        SET_RValue(&array, &one, 0);
+        benchmark::DoNotOptimize(array.pRefArray);
+        FREE_RValue(&array);
+    }
+    for (RValue& v : kept) FREE_RValue(&v);
+    Collector_Reset();
+}
+BENCHMARK(BM_CollectorArrayMadeAndFreed)->Arg(0)->Arg(1);
 
 #if ZQ_BENCH_LUA
 void BM_LuaGenerationalYoung(benchmark::State& state) {
