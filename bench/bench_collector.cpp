@@ -9,6 +9,8 @@
 // main thread's share is what is timed), arg 0 releases on the main thread.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #if ZQ_BENCH_LUA
 extern "C" {
 #include <lauxlib.h>
@@ -116,6 +118,93 @@ void BM_CollectorYoungInList(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectorYoungOldHolder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectorYoungInList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The mark's walk of array values: the global object (of generation 3)
+// holds 10,000 live objects through a holder and, stored whole, an array of
+// `range(0)` reals and no objects, which makes it a root of every younger
+// generation. range(1) 0 times a full collection, 1 one of generation 0 (the
+// global object is marked from its roots, its array walked). The rows with
+// no array against those with 2^20 reals give the walk's cost per element.
+// Measured (release build, 8 shared and loaded cores): full 123 us without
+// the array, 951 us with it; generation 0 18 us without, 1,200 us with it:
+// about 0.8 to 1.1 ns per element, a stream through the array's 16 MB. A
+// collection that meets no array runs the same instructions as before
+// arrays were walked (counted under callgrind: 8.12 million before, 8.00
+// after, for the old-holder form's four collections).
+void BM_CollectorArrayOfReals(benchmark::State& state) {
+    MemoryManager::Init();
+    dbg_csol = &g_dummyConsole;
+    VM_InstallCollectorHooks();
+    g_fJSGarbageCollection = true;
+    g_pGlobal = ZQObjectBase::Alloc(2, VALUE_UNSET, true);
+    g_pGlobal->m_generation = 3;
+    g_GCGens[3].AddRoot(g_pGlobal);
+    ZQObjectBase* holder = ZQObjectBase::Alloc(kLive, VALUE_UNSET, true);
+    Store(g_pGlobal, 0, ObjectValue(holder));
+    static ZQObjectBase* live[kLive];
+    for (int i = 0; i < kLive; ++i) {
+        live[i] = ZQObjectBase::Alloc(0, VALUE_UNSET, false);
+        Store(live[i], 0, RValue_Real(i));
+        Store(holder, i, ObjectValue(live[i]));
+    }
+    int64_t frame = 0;
+    for (int g : {2, 3, 3}) MarkAndSweepGen(g, frame++);
+    Collector_TakeBackReleased();
+    // Stored after the promotions, as a step's store would be: the global
+    // object stays a root of generation 0 through the young collections.
+    const int64_t length = state.range(0);
+    if (length > 0) {
+        RValue reals = RValue_Undefined();
+        for (int64_t i = length - 1; i >= 0; --i) {
+            RValue v = RValue_Real(static_cast<double>(i));
+            SET_RValue(&reals, &v, static_cast<int32_t>(i));
+        }
+        ContextStackScope context(g_pGlobal);
+        SET_RValue(g_pGlobal->GetSlotValue(1), &reals, ARRAY_INDEX_NO_INDEX);
+        FREE_RValue(&reals);
+    }
+    const bool young = state.range(1) != 0;
+    for (auto _ : state) {
+        if (young)
+            MarkAndSweepGen(0, frame++);
+        else
+            MarkAndSweep(nullptr);
+    }
+    Collector_TakeBackReleased();
+    state.counters["elements"] = static_cast<double>(length);
+    state.counters["touched"] = g_objectstouched;
+    Collector_Reset();
+    ZQObjectBase::Free(holder);
+    ZQObjectBase::Free(g_pGlobal);
+    g_pGlobal = nullptr;
+    for (ZQObjectBase* o : live) ZQObjectBase::Free(o);
+    ZQObjectBase::FreeAll();
+}
+BENCHMARK(BM_CollectorArrayOfReals)
+    ->ArgsProduct({{0, 1 << 20}, {0, 1}})
+    ->ArgNames({"reals", "young"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The price of the live-array records the machine's stack walk reads: an
+// array of one real made and released, with the collector off (arg 0) and
+// on (arg 1), 1,000 arrays live meanwhile (a game's own arrays). Measured:
+// 39 to 41 ns off, 44 to 45 ns on (the machine loaded): about 4 ns an array.
+void BM_CollectorArrayMadeAndFreed(benchmark::State& state) {
+    MemoryManager::Init();
+    g_fJSGarbageCollection = state.range(0) != 0;
+    std::vector<RValue> kept(1000, RValue_Undefined());
+    const RValue one = RValue_Real(1);
+    for (RValue& v : kept) SET_RValue(&v, &one, 0);
+    for (auto _ : state) {
+        RValue array = RValue_Undefined();
+        SET_RValue(&array, &one, 0);
+        benchmark::DoNotOptimize(array.pRefArray);
+        FREE_RValue(&array);
+    }
+    for (RValue& v : kept) FREE_RValue(&v);
+    Collector_Reset();
+}
+BENCHMARK(BM_CollectorArrayMadeAndFreed)->Arg(0)->Arg(1);
 
 #if ZQ_BENCH_LUA
 void BM_LuaGenerationalYoung(benchmark::State& state) {

@@ -2,9 +2,10 @@
 // in the middle of a frame keeps every object the machine holds (on the
 // value stack, in locals, as arguments, as self in a with-block, saved by a
 // with-block or by a script call, in an outer frame of a nested run, as the
-// value of a throw on its way) and frees what a frame held once the frame
-// has ended, also when a throw left it. Each case runs with a collection of
-// generation 0 and with a full collection.
+// value of a throw on its way, inside an array value any of these hold) and
+// frees what a frame held once the frame has ended, also when a throw left
+// it. Each case runs with a collection of generation 0 and with a full
+// collection.
 #include <string>
 #include <vector>
 
@@ -61,13 +62,26 @@ int DigitOf(ZQObjectBase* object) {
     return slot != nullptr && slot->Kind() == VALUE_REAL ? static_cast<int>(slot->val) : 9;
 }
 
-// zzz_digits(a, b, ...): the digits the object arguments hold, argument 0
-// first, as one number.
+// The digit of an object argument, of the first element of an array
+// argument (at any depth), or a number argument itself.
+int DigitOfValue(const RValue* v) {
+    while (v != nullptr && v->Kind() == VALUE_ARRAY) v = ARRAY_RVAL_RValue(v, 0);
+    if (v == nullptr) return 9;
+    if (v->Kind() == VALUE_REAL) return static_cast<int>(v->val);
+    return DigitOf(v->Kind() == VALUE_OBJECT ? v->pObj : nullptr);
+}
+
+// zzz_digits(a, b, ...): the digits the arguments hold, argument 0 first,
+// as one number.
 BUILTIN(F_Digits) {
     double n = 0;
-    for (int i = 0; i < argc; ++i)
-        n = n * 10 + DigitOf(args[i].Kind() == VALUE_OBJECT ? args[i].pObj : nullptr);
+    for (int i = 0; i < argc; ++i) n = n * 10 + DigitOfValue(&args[i]);
     result.val = n;
+}
+
+// zzz_wrap(a, ...): a new array value of its arguments, argument 0 first.
+BUILTIN(F_Wrap) {
+    for (int i = argc - 1; i >= 0; --i) SET_RValue(&result, &args[i], argc - 1 - i);
 }
 
 // zzz_self(): the digit self holds.
@@ -98,12 +112,12 @@ protected:
             cell->kind = VALUE_OBJECT;
             DeterminePotentialRoot(g_pGlobal, object);
         }
-        for (auto& [name, routine] :
-             std::vector<std::pair<const char*, TRoutine>>{{"zzz_new", F_New},
-                                                           {"zzz_collect", F_Collect},
-                                                           {"zzz_digits", F_Digits},
-                                                           {"zzz_self", F_Self},
-                                                           {"zzz_nested", F_Nested}}) {
+        for (auto& [name, routine] : std::vector<std::pair<const char*, TRoutine>>{{"zzz_new", F_New},
+                                                                                   {"zzz_collect", F_Collect},
+                                                                                   {"zzz_digits", F_Digits},
+                                                                                   {"zzz_self", F_Self},
+                                                                                   {"zzz_nested", F_Nested},
+                                                                                   {"zzz_wrap", F_Wrap}}) {
             Function_Add(name, routine, -1, true);
             m_ids.push_back(std::to_string(Function_Find(name)));
         }
@@ -118,10 +132,10 @@ protected:
         ExceptionsTest::TearDown();
     }
 
-    // The text with NEW, COLLECT, DIGITS, SELF and NESTED as the built-ins' ids.
+    // The text with NEW, COLLECT, DIGITS, SELF, NESTED and WRAP as the built-ins' ids.
     std::string Ids(std::string text) const {
-        const char* names[] = {"NEW", "COLLECT", "DIGITS", "SELF", "NESTED"};
-        for (int i = 0; i < 5; ++i)
+        const char* names[] = {"NEW", "COLLECT", "DIGITS", "SELF", "NESTED", "WRAP"};
+        for (int i = 0; i < 6; ++i)
             for (size_t p; (p = text.find(std::string("call.i ") + names[i] + " ")) != std::string::npos;)
                 text.replace(p + 7, std::string(names[i]).size(), m_ids[i]);
         return text;
@@ -276,6 +290,72 @@ TEST_P(CollectorFrames, AThrowLeavesOnlyTheCatchersValues) {
     // The thrower's and its caller's locals, argument and stack items.
     ASSERT_EQ(g_made.size(), 5u);
     for (int i : {1, 2, 3}) EXPECT_FALSE(Live(g_made[i])) << i;
+}
+
+// Objects held only inside array values the machine holds: an array (of an
+// array) on the value stack, one in the locals, one given to a script call
+// as its argument, and a thrown one on its way to the catch.
+TEST_P(CollectorFrames, KeepsObjectsInsideArraysTheMachineHolds) {
+    Scripts({Ids(R"(
+        call.i COLLECT 0
+        popz.v
+        push.v arg.0
+        call.i DIGITS 1
+        ret.v
+    )"),
+             Ids(R"(
+        push.d 8
+        conv.d.v
+        call.i NEW 1
+        call.i WRAP 1
+        call.i 9 1
+        ret.v
+    )")});
+    EXPECT_EQ(RunText(Ids(R"(
+        push.d 5
+        conv.d.v
+        call.i NEW 1
+        call.i WRAP 1
+        call.i WRAP 1
+        push.d 6
+        conv.d.v
+        call.i NEW 1
+        call.i WRAP 1
+        pop.v.v local.100001
+        push.d 7
+        conv.d.v
+        call.i NEW 1
+        call.i WRAP 1
+        call.i 100000 1
+        push.v local.100001
+        call.i COLLECT 0
+        popz.v
+        call.i DIGITS 3
+    )")),
+              "number:675");
+    ASSERT_EQ(g_made.size(), 3u);
+    Collect();
+    for (const Made& made : g_made) EXPECT_FALSE(Live(made));
+
+    g_made.clear();
+    EXPECT_EQ(RunText(Text(Ids(R"(
+        push.d -1
+        conv.d.v
+        push.d @CATCH
+        conv.d.v
+        call.i 7 2
+        popz.v
+        call.i 100001 0
+        b end
+    CATCH:
+        call.i 10 0
+        popz.v
+        call.i COLLECT 0
+        popz.v
+        call.i DIGITS 1
+    end:
+    )"))),
+              "number:8");
 }
 
 INSTANTIATE_TEST_SUITE_P(Collections, CollectorFrames, ::testing::Values(false, true),

@@ -38,21 +38,159 @@ ZQObjectBase** g_ContextStack = nullptr;
 int g_ContextStackTop = 0;
 int g_ContextStackMax = 0;
 
-// Objects met but not yet scanned by the running mark (grown by doubling).
-ZQObjectBase** g_MarkStack = nullptr;
+// What the running mark has met but not yet scanned: an object, or an array
+// record whose elements are still to be looked at, told apart by the low
+// bit (set for a record; both are blocks of 8-byte alignment or more), so
+// that an entry stays one word and a mark without arrays pays only the
+// test. Grown by doubling; never shrunk.
+using MarkItem = uintptr_t;
+constexpr MarkItem kArrayItem = 1;
+static_assert(alignof(RefDynamicArrayOfRValue) >= 2 && alignof(ZQObjectBase) >= 2, "the low bit is free");
+inline MarkItem ObjectItem(ZQObjectBase* object) {
+    return reinterpret_cast<MarkItem>(object);
+}
+inline MarkItem ArrayItem(const RefDynamicArrayOfRValue* record) {
+    return reinterpret_cast<MarkItem>(record) | kArrayItem;
+}
+inline const RefDynamicArrayOfRValue* ItemArray(MarkItem item) {
+    return reinterpret_cast<const RefDynamicArrayOfRValue*>(item & ~kArrayItem);
+}
+MarkItem* g_MarkStack = nullptr;
 int32_t g_MarkStackTop = 0;
 int32_t g_MarkStackMax = 0;
 
-bool PushMark(ZQObjectBase* object) {
+bool PushMark(MarkItem item) {
     if (g_MarkStackTop == g_MarkStackMax) {
         int32_t grown = g_MarkStackMax == 0 ? 256 : g_MarkStackMax * 2;
-        auto* stack = ZQ_ReAllocArray<ZQObjectBase*>(g_MarkStack, static_cast<size_t>(grown));
+        auto* stack = ZQ_ReAllocArray<MarkItem>(g_MarkStack, static_cast<size_t>(grown));
         if (stack == nullptr) return false;
         g_MarkStack = stack;
         g_MarkStackMax = grown;
     }
-    g_MarkStack[g_MarkStackTop++] = object;
+    g_MarkStack[g_MarkStackTop++] = item;
     return true;
+}
+
+// A set of array records by address: open addressing with linear probing,
+// at most half full, doubled when it would be more, and deletion by moving
+// back the entries that follow (no tombstones). Never shrunk.
+class RecordSet {
+public:
+    enum { kPresent, kEntered, kNoMemory };
+    // Enters the record unless present.
+    int Insert(const RefDynamicArrayOfRValue* record) {
+        if ((m_count + 1) * 2 > m_capacity && !Grow()) return kNoMemory;
+        uint32_t at = Home(record, m_capacity - 1);
+        for (; m_table[at] != nullptr; at = (at + 1) & (m_capacity - 1))
+            if (m_table[at] == record) return kPresent;
+        m_table[at] = record;
+        ++m_count;
+        return kEntered;
+    }
+    bool Contains(const RefDynamicArrayOfRValue* record) const {
+        if (m_count == 0) return false;
+        for (uint32_t at = Home(record, m_capacity - 1); m_table[at] != nullptr;
+             at = (at + 1) & (m_capacity - 1))
+            if (m_table[at] == record) return true;
+        return false;
+    }
+    void Erase(const RefDynamicArrayOfRValue* record) {
+        if (m_count == 0) return;
+        const uint32_t mask = m_capacity - 1;
+        uint32_t hole = Home(record, mask);
+        for (; m_table[hole] != record; hole = (hole + 1) & mask)
+            if (m_table[hole] == nullptr) return;
+        // Each entry after the hole, up to the next empty one, moves into it
+        // unless its home lies cyclically after the hole (it would no
+        // longer be found from there).
+        for (uint32_t next = (hole + 1) & mask; m_table[next] != nullptr; next = (next + 1) & mask) {
+            const uint32_t home = Home(m_table[next], mask);
+            if (((next - home) & mask) < ((next - hole) & mask)) continue;
+            m_table[hole] = m_table[next];
+            hole = next;
+        }
+        m_table[hole] = nullptr;
+        --m_count;
+    }
+    void Clear() {
+        if (m_count > 0) std::memset(static_cast<void*>(m_table), 0, m_capacity * sizeof *m_table);
+        m_count = 0;
+    }
+    void Release() {
+        ZQ_Free(m_table);
+        m_table = nullptr;
+        m_capacity = m_count = 0;
+    }
+    uint32_t Count() const { return m_count; }
+
+private:
+    static uint32_t Home(const RefDynamicArrayOfRValue* record, uint32_t mask) {
+        // Records are aligned blocks: their low bits say little.
+        const uint64_t bits = reinterpret_cast<uintptr_t>(record) >> 4;
+        return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    bool Grow() {
+        const uint32_t grown = m_capacity == 0 ? 64 : m_capacity * 2;
+        if (grown == 0) return false;
+        auto* table = ZQ_AllocArray<const RefDynamicArrayOfRValue*>(grown);
+        if (table == nullptr) return false;
+        for (uint32_t i = 0; i < m_capacity; ++i) {
+            if (m_table[i] == nullptr) continue;
+            uint32_t at = Home(m_table[i], grown - 1);
+            while (table[at] != nullptr) at = (at + 1) & (grown - 1);
+            table[at] = m_table[i];
+        }
+        ZQ_Free(m_table);
+        m_table = table;
+        m_capacity = grown;
+        return true;
+    }
+
+    const RefDynamicArrayOfRValue** m_table = nullptr;
+    uint32_t m_capacity = 0; // a power of two, or 0
+    uint32_t m_count = 0;
+};
+
+// The array records walked in the running collection, emptied when a
+// collection with another epoch first uses it. Records carry no mark of
+// their own, and their owners are values without an epoch, so the set is
+// what makes each record walked once and a cycle end. Its table is kept
+// between collections: walking arrays allocates nothing once it has grown,
+// and a collection that meets no array never touches it.
+RecordSet g_arraysWalked;
+uint32_t g_arraysWalkedEpoch = 0;
+
+// The records made while the collector is on and not yet freed.
+RecordSet g_liveArrays;
+
+// True when the record was not yet walked in this collection (it counts as
+// walked from now on). Out of memory the answer is true: a record walked
+// twice costs time, one never walked could lose an object.
+bool FirstWalk(const RefDynamicArrayOfRValue* record) {
+    if (g_arraysWalkedEpoch != ZQObjectBase::ms_currentCounter) {
+        g_arraysWalked.Clear();
+        g_arraysWalkedEpoch = ZQObjectBase::ms_currentCounter;
+    }
+    return g_arraysWalked.Insert(record) != RecordSet::kPresent;
+}
+
+// Calls fn(value) for every element of the record.
+template <typename Fn>
+void ForEachElement(const RefDynamicArrayOfRValue* record, Fn&& fn) {
+    if (record->m_Array == nullptr) return;
+    for (int32_t r = 0; r < record->m_length; ++r) {
+        const DynamicArrayOfRValue& row = record->m_Array[r];
+        if (row.arr == nullptr) continue;
+        for (int32_t c = 0; c < row.length; ++c) fn(&row.arr[c]);
+    }
+}
+
+// Kinds an element may hold an object through, by a bit each: the test on
+// every element of a long array of numbers is one shift and mask.
+constexpr uint32_t kReferenceKinds = 1u << VALUE_ARRAY | 1u << VALUE_OBJECT | 1u << VALUE_ACCESSOR;
+inline bool MayHoldObject(const RValue* v) {
+    const uint32_t kind = v->kind & MASK_KIND_RVALUE;
+    return kind < 32 && ((kReferenceKinds >> kind) & 1) != 0;
 }
 
 // Visits the object: false when it was visited in this epoch already or lies
@@ -69,11 +207,32 @@ bool Visit(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
     return true;
 }
 
+void WalkArrayNow(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count);
+
+// Out of line, as is the walk of a record taken from the stack: the loop of
+// a mark without arrays stays as small as it was without them.
+__attribute__((noinline)) void ConsiderArray(const RefDynamicArrayOfRValue* record, uint32_t* bitmap,
+                                             int32_t count) {
+    // Pushed unwalked: whether it was walked is asked once, when it is taken.
+    if (!PushMark(ArrayItem(record))) WalkArrayNow(record, bitmap, count);
+}
+
 void Consider(const RValue* v, uint32_t* bitmap, int32_t count) {
-    if (!RValue_HoldsObject(v)) return;
+    if (!RValue_HoldsObject(v)) {
+        if (RValue_HoldsArray(v)) ConsiderArray(v->pRefArray, bitmap, count);
+        return;
+    }
     ZQObjectBase* object = v->pObj;
     if (object->m_generation > g_MaxGen || object->m_visitCounter == ZQObjectBase::ms_currentCounter) return;
-    if (!PushMark(object)) Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+    if (!PushMark(ObjectItem(object)))
+        Collector_Mark(object, bitmap, count); // out of memory: recurse instead
+}
+
+__attribute__((noinline)) void PushElements(const RefDynamicArrayOfRValue* record, uint32_t* bitmap,
+                                            int32_t count) {
+    ForEachElement(record, [&](const RValue* element) {
+        if (MayHoldObject(element)) Consider(element, bitmap, count);
+    });
 }
 
 void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
@@ -98,11 +257,28 @@ void PushReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count) {
         for (int32_t i = 0; i < object->m_slotCount; ++i) Consider(&slots[i], bitmap, count);
 }
 
+__attribute__((noinline)) void WalkArrayItem(const RefDynamicArrayOfRValue* record, uint32_t* bitmap,
+                                             int32_t count) {
+    if (FirstWalk(record)) PushElements(record, bitmap, count);
+}
+
 void Drain(int32_t base, uint32_t* bitmap, int32_t count) {
     while (g_MarkStackTop > base) {
-        ZQObjectBase* object = g_MarkStack[--g_MarkStackTop];
-        if (Visit(object, bitmap, count)) PushReferents(object, bitmap, count);
+        const MarkItem item = g_MarkStack[--g_MarkStackTop];
+        if ((item & kArrayItem) == 0) {
+            auto* object = reinterpret_cast<ZQObjectBase*>(item);
+            if (Visit(object, bitmap, count)) PushReferents(object, bitmap, count);
+        } else {
+            WalkArrayItem(ItemArray(item), bitmap, count);
+        }
     }
+}
+
+void WalkArrayNow(const RefDynamicArrayOfRValue* record, uint32_t* bitmap, int32_t count) {
+    if (!FirstWalk(record)) return;
+    const int32_t base = g_MarkStackTop;
+    PushElements(record, bitmap, count);
+    Drain(base, bitmap, count);
 }
 
 } // namespace
@@ -180,6 +356,13 @@ void Collector_ForgetRoots(int32_t slotId) {
 // ---------------------------------------------------------------------------
 // Write barrier and context stack.
 
+void DeterminePotentialArrayRoot(ZQObjectBase* holder) {
+    if (!g_fJSGarbageCollection || holder == nullptr) return;
+    const int32_t old = holder->m_generation;
+    if (old <= 0 || old >= GC_GENERATIONS) return;
+    for (int32_t g = 0; g < old; ++g) g_GCGens[g].AddRoot(holder);
+}
+
 void DeterminePotentialRoot(ZQObjectBase* holder, ZQObjectBase* value) {
     if (!g_fJSGarbageCollection || holder == nullptr || value == nullptr) return;
     const int32_t young = value->m_generation;
@@ -241,6 +424,41 @@ void Collector_MarkReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t cou
     Drain(base, bitmap, count);
 }
 
+void Collector_MarkArray(const RValue* array, uint32_t* bitmap, int32_t count) {
+    if (RValue_HoldsArray(array)) WalkArrayNow(array->pRefArray, bitmap, count);
+}
+
+// The arrays still to walk wait on the mark stack (no mark runs meanwhile:
+// the dynamic roots are built before the marking starts).
+void Collector_AddArrayRoots(const RValue* array, int generation) {
+    if (!RValue_HoldsArray(array) || generation < 0 || generation >= GC_GENERATIONS) return;
+    CGCGeneration& gen = g_GCGens[generation];
+    const int32_t base = g_MarkStackTop;
+    auto enter = [&](const RefDynamicArrayOfRValue* record) {
+        if (!FirstWalk(record)) return;
+        ForEachElement(record, [&](const RValue* element) {
+            if (RValue_HoldsObject(element))
+                gen.AddDynamicRoot(element->pObj, true);
+            else if (RValue_HoldsArray(element) && !PushMark(ArrayItem(element->pRefArray)))
+                Collector_AddArrayRoots(element, generation); // out of memory: recurse instead
+        });
+    };
+    enter(array->pRefArray);
+    while (g_MarkStackTop > base) enter(ItemArray(g_MarkStack[--g_MarkStackTop]));
+}
+
+void Collector_NoteArrayMade(const RefDynamicArrayOfRValue* record) {
+    if (g_fJSGarbageCollection && record != nullptr) g_liveArrays.Insert(record);
+}
+
+void Collector_NoteArrayFreed(const RefDynamicArrayOfRValue* record) {
+    g_liveArrays.Erase(record);
+}
+
+bool Collector_IsLiveArray(const RefDynamicArrayOfRValue* record) {
+    return g_liveArrays.Contains(record);
+}
+
 void ZQObjectBase::Mark4GC(uint32_t* bitmap, int32_t count) {
     Collector_Mark(this, bitmap, count);
 }
@@ -254,6 +472,8 @@ void Collector_Reset() {
     ZQ_Free(g_MarkStack);
     g_MarkStack = nullptr;
     g_MarkStackTop = g_MarkStackMax = 0;
+    g_arraysWalked.Release();
+    g_liveArrays.Release();
     ZQ_Free(g_pGCMap);
     g_pGCMap = nullptr;
     g_GCMapSize = 0;

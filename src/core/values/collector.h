@@ -10,7 +10,9 @@
 // between the two, so collecting generation g from its own roots plus the
 // dynamic roots (instances, data structures, what the running frames of the
 // bytecode machine hold) never misses a live object of generation g or
-// younger.
+// younger. An object that receives an array value is a root of every
+// generation younger than itself: what the array holds is not looked at
+// when it is stored.
 //
 // The collector is off until the game data asks for it; while it is off
 // every entry point returns at once and the stack stays empty.
@@ -148,22 +150,55 @@ inline bool Collector_IsMarked(const uint32_t* bitmap, int32_t slotId) {
 }
 
 // Marks the object and everything it reaches (prototype, variable map, slot
-// array, a callable reference's bound values), not descending into objects
-// older than g_MaxGen unless the object itself is marked as a root
-// (g_FirstTime). `count` is the number of bits in the bitmap. Iterative: a
-// long chain of objects cannot exhaust the stack.
+// array, a callable reference's bound values, and every object an array
+// value among them holds, at any depth), not descending into objects older
+// than g_MaxGen unless the object itself is marked as a root (g_FirstTime).
+// `count` is the number of bits in the bitmap. Iterative: a long chain of
+// objects or of nested arrays cannot exhaust the stack. An array record is
+// walked once per collection (the first path that reaches it), so an array
+// that holds itself, or a cycle through objects and arrays, ends.
 void Collector_Mark(ZQObjectBase* object, uint32_t* bitmap, int32_t count);
 // Marks what the object references but not the object itself.
 void Collector_MarkReferents(ZQObjectBase* object, uint32_t* bitmap, int32_t count);
+// Marks every object the array value holds, at any depth.
+void Collector_MarkArray(const RValue* array, uint32_t* bitmap, int32_t count);
+// Enters every object the array value holds, at any depth, as a dynamic root
+// of `generation` (an array counts as walked for the running collection).
+void Collector_AddArrayRoots(const RValue* array, int generation);
+
+// The array records made while the collector is on and not yet freed, so
+// that a walk over memory that may hold stale values (the bytecode
+// machine's stack blocks) reads a record only once it is known to be live.
+// Records made before the collector went on, or when the set could not
+// grow, are not known: such a walk passes them by. Main thread only, as
+// every array's reference count is.
+void Collector_NoteArrayMade(const RefDynamicArrayOfRValue* record);
+void Collector_NoteArrayFreed(const RefDynamicArrayOfRValue* record);
+bool Collector_IsLiveArray(const RefDynamicArrayOfRValue* record);
+
+// Write barrier of an array value stored into `holder`: the objects it holds
+// are not looked at, so the holder becomes a root of every younger
+// generation (its collections then walk the array from it).
+void DeterminePotentialArrayRoot(ZQObjectBase* holder);
 
 inline bool RValue_HoldsObject(const RValue* v) {
     uint32_t kind = v->kind & MASK_KIND_RVALUE;
     return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->pObj != nullptr;
 }
+inline bool RValue_HoldsArray(const RValue* v) {
+    return (v->kind & MASK_KIND_RVALUE) == VALUE_ARRAY && v->pRefArray != nullptr;
+}
+// What a value holds for the collector: an object, or the objects inside an array.
 inline void RVALUE_GC(const RValue* v, uint32_t* bitmap, int32_t count) {
-    if (RValue_HoldsObject(v)) Collector_Mark(v->pObj, bitmap, count);
+    if (RValue_HoldsObject(v))
+        Collector_Mark(v->pObj, bitmap, count);
+    else if (RValue_HoldsArray(v))
+        Collector_MarkArray(v, bitmap, count);
 }
 inline void RVALUE_GC_ADDROOT(const RValue* v, int generation) {
-    if (RValue_HoldsObject(v) && generation >= 0 && generation < GC_GENERATIONS)
+    if (generation < 0 || generation >= GC_GENERATIONS) return;
+    if (RValue_HoldsObject(v))
         g_GCGens[generation].AddDynamicRoot(v->pObj, true);
+    else if (RValue_HoldsArray(v))
+        Collector_AddArrayRoots(v, generation);
 }

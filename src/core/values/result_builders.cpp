@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/memory_manager.h"
+#include "core/values/collector.h"
 #include "core/values/ref_string.h"
 
 namespace {
@@ -23,6 +24,7 @@ RValue* OneRow(RValue* result, int count) {
     if (record->m_Array == nullptr || (count > 0 && elements == nullptr)) {
         ZQ_Free(elements);
         ZQ_Free(record->m_Array);
+        Collector_NoteArrayFreed(record);
         ZQ_Free(record);
         return nullptr;
     }

@@ -128,6 +128,7 @@ void FreeDeadArrays(RefDynamicArrayOfRValue* dead) {
             ZQ_Free(row.arr);
         }
         ZQ_Free(record->m_Array);
+        Collector_NoteArrayFreed(record);
         ZQ_Free(record);
     }
 }
@@ -270,6 +271,7 @@ RefDynamicArrayOfRValue* ARRAY_RefAlloc(RValue* owner) {
     if (record == nullptr) return nullptr;
     record->m_refCount = 1;
     record->m_Owner = owner;
+    if (g_fJSGarbageCollection) Collector_NoteArrayMade(record);
     return record;
 }
 
@@ -323,8 +325,19 @@ bool GET_RValue(RValue* dest, RValue* src, int32_t index) {
     return true;
 }
 
+// The write barrier of an array value stored into the object on the context
+// stack: the copy rule tells the collector of objects only, and what an array
+// holds is not looked at here (collector.h).
+namespace {
+void NoteArrayStore(const RValue* src) {
+    if (g_fJSGarbageCollection && src->Kind() == VALUE_ARRAY)
+        DeterminePotentialArrayRoot(GetContextStackTop());
+}
+} // namespace
+
 void SET_RValue(RValue* dest, const RValue* src, int32_t index) {
     if (index == ARRAY_INDEX_NO_INDEX) {
+        NoteArrayStore(src);
         if (dest->Kind() == VALUE_ARRAY && src->Kind() == VALUE_ARRAY && src->pRefArray != nullptr &&
             src->pRefArray->m_Owner == nullptr)
             src->pRefArray->m_Owner = const_cast<RValue*>(src);
@@ -352,6 +365,7 @@ void SET_RValue_Array(RValue* arrayValue, const RValue* src, int32_t index) {
         SET_RValue(arrayValue, src, index);
         return;
     }
+    NoteArrayStore(src);
     // Copy first: growing a row may move the storage that src points into.
     RValue copy;
     COPY_RValue(&copy, src);

@@ -1,9 +1,9 @@
 // The script-object collector's collections: the root walk (the running
 // room's instances, the layer and camera managers' script instances, every
-// data structure, what the running frames of the bytecode machine hold), the
-// generational mark and sweep with promotion and the
-// statistics that choose the next generation, the full collection, and the
-// thread that releases the variables of swept objects.
+// data structure, what the running frames of the bytecode machine hold, the
+// objects native holders pin), the generational mark and sweep with
+// promotion and the statistics that choose the next generation, the full
+// collection, and the thread that releases the variables of swept objects.
 //
 // What must stay true:
 // - Nothing a live object can reach is released. Dispose functions are script
@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,11 @@ GCThread* g_pGCThread = nullptr;
 std::vector<ZQObjectBase*> g_dead;
 std::vector<ZQObjectBase*> g_dormant;
 std::vector<std::pair<ZQObjectBase*, RValue>> g_pendingDispose;
+
+// The pinned objects and their counts (garbage_collector.h). Read with the
+// machine's roots: a pin whose object was released behind the collector's
+// back is passed by, as a stale stack cell is.
+std::unordered_map<ZQObjectBase*, int32_t> g_pins;
 
 // ---------------------------------------------------------------------------
 // [SECTION] Release of swept objects
@@ -245,6 +251,7 @@ void EndThread() {
 
 void ResetHandOver() {
     EndThread();
+    g_pins.clear();
     Collector_TakeBackReleased();
     g_work.objects.clear();
     g_work.objects.shrink_to_fit();
@@ -301,16 +308,21 @@ void ForEachStructure(Fn&& fn) {
 // A frame keeps no stack pointer (the release loop holds it in a register),
 // and a block's cells below it may keep the marks of values since taken. So
 // the whole block is read, and a pointer found there counts only once it is
-// found among the registered objects: a stale cell never leads the
-// collector to memory it may not read, and at worst keeps an object alive
-// until the cell is written again or the frame ends.
+// found among the registered objects, or among the live array records
+// (collector.h) for an array value: a stale cell never leads the collector
+// to memory it may not read, and at worst keeps an object alive until the
+// cell is written again or the frame ends.
 std::vector<ZQObjectBase*> g_machineHeld;
+std::vector<const RefDynamicArrayOfRValue*> g_machineHeldArrays;
 
 void HoldObject(ZQObjectBase* object) {
     if (object != nullptr) g_machineHeld.push_back(object);
 }
 void HoldValue(const RValue& value) {
-    if (RValue_HoldsObject(&value)) g_machineHeld.push_back(value.pObj);
+    if (RValue_HoldsObject(&value))
+        g_machineHeld.push_back(value.pObj);
+    else if (RValue_HoldsArray(&value) && Collector_IsLiveArray(value.pRefArray))
+        g_machineHeldArrays.push_back(value.pRefArray);
 }
 
 void GatherFrame(const VMExec* exec) {
@@ -341,19 +353,31 @@ void GatherFrame(const VMExec* exec) {
     }
 }
 
-// Calls fn(object) once for each registered object the machine holds.
-template <typename Fn>
-void ForEachMachineRoot(Fn&& fn) {
+// Calls onObject(object) once for each registered object the machine holds
+// or a pin keeps,
+// and onArray(value) for each live array record it holds (once or more).
+template <typename ObjectFn, typename ArrayFn>
+void ForEachMachineRoot(ObjectFn&& onObject, ArrayFn&& onArray) {
     g_machineHeld.clear();
+    g_machineHeldArrays.clear();
     for (const VMExec* exec = g_pCurrentExec; exec != nullptr; exec = exec->pPrev) GatherFrame(exec);
     HoldValue(g_exceptionVar);
+    for (const auto& pin : g_pins) HoldObject(pin.first);
+    for (const RefDynamicArrayOfRValue* record : g_machineHeldArrays) {
+        RValue array;
+        array.pRefArray = const_cast<RefDynamicArrayOfRValue*>(record);
+        array.flags = 0;
+        array.kind = VALUE_ARRAY;
+        onArray(&array);
+    }
+    g_machineHeldArrays.clear();
     if (g_machineHeld.empty()) return;
     std::sort(g_machineHeld.begin(), g_machineHeld.end());
     g_machineHeld.erase(std::unique(g_machineHeld.begin(), g_machineHeld.end()), g_machineHeld.end());
     for (int32_t id = 0; id < g_slotObjects.m_capacity; ++id) {
         ZQObjectBase* object = g_slotObjects.m_pObjects[id];
         if (object != nullptr && std::binary_search(g_machineHeld.begin(), g_machineHeld.end(), object))
-            fn(object);
+            onObject(object);
     }
     g_machineHeld.clear();
 }
@@ -362,7 +386,8 @@ void BuildDynamicRoots(int generation) {
     CGCGeneration& gen = g_GCGens[generation];
     gen.ResetDynamicRoots();
     ForEachRootInstance([&gen](CInstance* instance) { gen.AddDynamicRoot(instance, true); });
-    ForEachMachineRoot([&gen](ZQObjectBase* object) { gen.AddDynamicRoot(object, true); });
+    ForEachMachineRoot([&gen](ZQObjectBase* object) { gen.AddDynamicRoot(object, true); },
+                       [generation](const RValue* array) { Collector_AddArrayRoots(array, generation); });
     DS_AutoMutex lock;
     ForEachStructure([generation](auto& structure) { structure.Add4GC(generation); });
 }
@@ -375,7 +400,8 @@ void MarkAllRoots(uint32_t* bitmap, int32_t bits) {
         ZQObjectBase* object = g_slotObjects.m_pObjects[id];
         if (object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE) Collector_Mark(object, bitmap, bits);
     }
-    ForEachMachineRoot([bitmap, bits](ZQObjectBase* object) { Collector_Mark(object, bitmap, bits); });
+    ForEachMachineRoot([bitmap, bits](ZQObjectBase* object) { Collector_Mark(object, bitmap, bits); },
+                       [bitmap, bits](const RValue* array) { Collector_MarkArray(array, bitmap, bits); });
     DS_AutoMutex lock;
     ForEachStructure([bitmap, bits](auto& structure) { structure.Mark4GC(bitmap, bits); });
 }
@@ -586,6 +612,17 @@ void Collector_TakeBackReleased() {
         work.cellList = work.cellTail = nullptr;
     }
     work.objects.clear();
+}
+
+bool Collector_Pin(ZQObjectBase* object) {
+    if (!g_fJSGarbageCollection || object == nullptr) return false;
+    ++g_pins[object];
+    return true;
+}
+
+void Collector_Unpin(ZQObjectBase* object) {
+    auto pin = g_pins.find(object);
+    if (pin != g_pins.end() && --pin->second <= 0) g_pins.erase(pin);
 }
 
 bool Collector_ThreadRunning() {

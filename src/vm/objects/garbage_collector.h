@@ -20,6 +20,14 @@ bool MarkAndSweep(ZQObjectBase* object);
 // The game end's full collection.
 void Collector_FullCollect();
 
+// Objects a native holder keeps by a plain pointer (a property-name
+// iterator's object, which may be a wrapper nothing else holds): every
+// collection keeps a pinned object and what it reaches, as it keeps what
+// the running frames hold. Pins are counted. Only while the collector is on
+// does Pin pin (true); an Unpin without its Pin does nothing.
+bool Collector_Pin(ZQObjectBase* object);
+void Collector_Unpin(ZQObjectBase* object);
+
 // Waits for the release thread to finish what it was given and takes back the
 // objects and variable cells it released (and releases, on this thread, the
 // strings and arrays they held). Collections do this first; tests call it to

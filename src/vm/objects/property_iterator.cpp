@@ -16,6 +16,7 @@
 #include "core/values/variable_names.h"
 #include "vm/exceptions.h"
 #include "vm/objects/conversions.h"
+#include "vm/objects/garbage_collector.h"
 #include "vm/objects/properties.h"
 #include "vm/objects/standard_objects.h"
 
@@ -59,12 +60,13 @@ const char* SlotName(int slot) {
 } // namespace
 
 ZQObject_PropertyNameIterator::ZQObject_PropertyNameIterator(ZQObjectBase* object, int attributeMask)
-    : m_object(object), m_attributeMask(attributeMask) {
+    : m_object(object), m_pinned(Collector_Pin(object)), m_attributeMask(attributeMask) {
     if (object != nullptr && object->m_pVarMap != nullptr) m_state = kStateMap;
 }
 
 ZQObject_PropertyNameIterator::~ZQObject_PropertyNameIterator() {
     delete m_child;
+    if (m_pinned) Collector_Unpin(m_object);
 }
 
 bool ZQObject_PropertyNameIterator::NextOwn(const char** name, RValue* value) {

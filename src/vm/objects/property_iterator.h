@@ -15,8 +15,10 @@ class ZQObjectBase;
 // names beginning with "[[" (unless internal names are asked for) and, with
 // attribute mask 1, properties that are not enumerable.
 //
-// The iterator holds a plain pointer to its object, which must stay
-// reachable while it exists (a for-in loop keeps it on the stack).
+// The iterator holds a plain pointer to its object (for-in's may be a
+// wrapper of a primitive that nothing else holds). While the collector is
+// on it pins the object (garbage_collector.h) from its making to its end,
+// so no collection meanwhile releases it.
 class ZQObject_PropertyNameIterator {
 public:
     // Attribute mask 0: every property; 1: only enumerable ones.
@@ -43,6 +45,7 @@ private:
     bool Admit(const char* name, const RValue& value) const;
 
     ZQObjectBase* m_object;
+    bool m_pinned = false;
     int m_state = kStateDone;
     int m_index = 0;
     int m_attributeMask;

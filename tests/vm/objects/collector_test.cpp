@@ -1,11 +1,14 @@
 // The script-object collector: what a generational collection keeps and
 // frees (roots of the running room, data structures, the global object
-// through the write barrier), dispose over two collections, the choice of
+// through the write barrier, objects held only inside array values wherever
+// the arrays live), dispose over two collections, the choice of
 // the next generation, the full collection's answers, and the release
 // thread's hand-over. The collection tests run twice: with the release done
 // on the main thread and with the release thread.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/values/collector_hooks.h"
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
+#include "core/values/variable_names.h"
 #include "core/values/variables.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
@@ -23,6 +27,7 @@
 #include "step_fixture.h"
 #include "test_values.h"
 #include "vm/objects/garbage_collector.h"
+#include "vm/objects/property_iterator.h"
 
 namespace {
 
@@ -49,6 +54,31 @@ void StoreOwned(ZQObjectBase* holder, int slot, RValue value) {
 }
 void Link(ZQObjectBase* holder, int slot, ZQObjectBase* value) {
     Store(holder, slot, ObjectValue(value));
+}
+
+// An array value of the elements, built where no object receives it (the
+// write barrier sees none of it); `take` releases elements made for it.
+RValue ArrayOf(std::initializer_list<RValue> elements, bool take = false) {
+    RValue array = RValue_Undefined();
+    int32_t index = 0;
+    for (const RValue& e : elements) {
+        SET_RValue(&array, &e, index++);
+        if (take) FREE_RValue(const_cast<RValue*>(&e));
+    }
+    // Returned by copy: no value is left at the owner's address.
+    if (array.pRefArray != nullptr) array.pRefArray->m_Owner = nullptr;
+    return array;
+}
+// Stores a value whole into variable `slot` of `holder` as the runtime's
+// variable stores do: SET_RValue with the holder on the context stack.
+void StoreValue(ZQObjectBase* holder, int slot, const RValue& value) {
+    ContextStackScope context(holder);
+    SET_RValue(holder->GetSlotValue(slot), &value, ARRAY_INDEX_NO_INDEX);
+}
+void StoreArray(ZQObjectBase* holder, int slot, std::initializer_list<RValue> elements, bool take = false) {
+    RValue array = ArrayOf(elements, take);
+    StoreValue(holder, slot, array);
+    FREE_RValue(&array);
 }
 
 ZQObjectBase* NewObject() {
@@ -178,6 +208,57 @@ TEST(CollectorBarrier, YoungObjectInOldHolderBecomesRootOfEveryGenerationBetween
     ZQObjectBase::Free(global);
 }
 
+TEST(CollectorBarrier, AnArrayStoredWholeMakesAnOlderHolderARootOfEveryYoungerGeneration) {
+    g_fJSGarbageCollection = true;
+    ZQObjectBase* old = ZQObjectBase::Alloc(2, VALUE_UNSET, true);
+    old->m_generation = 2;
+    ZQObjectBase* young = NewObject();
+    RValue numbers = ArrayOf({RValue_Real(1)});
+    StoreValue(young, 0, numbers); // a holder of generation 0: nothing to do
+    for (const CGCGeneration& g : g_GCGens) EXPECT_EQ(g.RootCount(), 0);
+    StoreValue(old, 0, numbers);
+    EXPECT_TRUE(g_GCGens[0].HasRoot(old->m_slotId));
+    EXPECT_TRUE(g_GCGens[1].HasRoot(old->m_slotId));
+    EXPECT_FALSE(g_GCGens[2].HasRoot(old->m_slotId));
+    // An array stored as an element of the holder's array counts the same.
+    Collector_Reset();
+    g_fJSGarbageCollection = true;
+    {
+        ContextStackScope context(old);
+        SET_RValue(old->GetSlotValue(0), &numbers, 1);
+    }
+    EXPECT_TRUE(g_GCGens[0].HasRoot(old->m_slotId));
+    FREE_RValue(&numbers);
+    ZQObjectBase::Free(young);
+    ZQObjectBase::Free(old);
+}
+
+// The live array records the machine's stack walk trusts: every record made
+// while the collector is on until it is freed, whatever order they go in
+// (entries that share a home in the table move back as others leave).
+TEST(CollectorLiveArrays, KnowsEveryRecordMadeWhileOnUntilItIsFreed) {
+    RValue before = ArrayOf({RValue_Real(1)});
+    g_fJSGarbageCollection = true;
+    std::vector<RValue> arrays(3000);
+    for (size_t i = 0; i < arrays.size(); ++i) arrays[i] = ArrayOf({RValue_Real(static_cast<double>(i))});
+    EXPECT_FALSE(Collector_IsLiveArray(before.pRefArray));
+    std::vector<const RefDynamicArrayOfRValue*> records;
+    for (const RValue& a : arrays) records.push_back(a.pRefArray);
+    auto check = [&](const char* when) {
+        for (size_t i = 0; i < arrays.size(); ++i)
+            ASSERT_EQ(Collector_IsLiveArray(records[i]), arrays[i].Kind() == VALUE_ARRAY) << when << " " << i;
+    };
+    check("made");
+    for (size_t i = 0; i < arrays.size(); i += 3) FREE_RValue(&arrays[i]);
+    for (size_t i = arrays.size(); i >= 3; i -= 3) FREE_RValue(&arrays[i - 2]);
+    check("a third, then another third, gone");
+    // Freed with the collector off: still forgotten.
+    g_fJSGarbageCollection = false;
+    for (RValue& a : arrays) FREE_RValue(&a);
+    check("all gone");
+    FREE_RValue(&before);
+}
+
 TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     // Reached: through the global object (barrier), a chain below it, a list
     // and a map of the data structures, an instance of the running room.
@@ -242,6 +323,188 @@ TEST_P(Collector, YoungCollectionFreesTheUnreachableAndKeepsWhatRootsReach) {
     room.m_pFirstDeactive = room.m_pLastDeactive = nullptr;
     delete instance;
     delete dormant;
+}
+
+// An object whose only holder is an element of an array value, wherever the
+// array lives, is kept by every kind of collection and read back through
+// the array; once the array is gone, so is the object. The array is built
+// where no object receives it and then stored whole, as a script's
+// `holder.v = [thing]` stores it.
+TEST_P(Collector, ObjectsHeldOnlyInsideArrayValuesAreKept) {
+    CRoom room;
+    Run_Room = &room;
+    auto* instance = new CInstance(0.0f, 0.0f, 100001, -1, false);
+    room.m_pFirstActive = room.m_pLastActive = instance;
+    auto* list = new CDS_List();
+    ASSERT_GE(thelists.Add(list), 0);
+    auto* map = new CDS_Map();
+    ASSERT_GE(themaps.Add(map), 0);
+
+    // Places `thing` behind an array and returns the path back to it.
+    using Path = std::function<const RValue*()>;
+    struct Case {
+        const char* where;
+        std::function<Path(ZQObjectBase* thing)> place;
+        std::function<void()> drop;
+    };
+    auto element = [](const RValue* array, int index) -> const RValue* {
+        return array != nullptr ? ARRAY_RVAL_RValue(array, index) : nullptr;
+    };
+    auto global = [] { return g_pGlobal->GetSlotValue(0); };
+    ZQObjectBase* plain = nullptr;
+    const std::vector<Case> cases = {
+        {"a global variable",
+         [&](ZQObjectBase* thing) {
+             StoreArray(g_pGlobal, 0, {ObjectValue(thing)});
+             return Path([&] { return element(global(), 0); });
+         },
+         [&] { StoreValue(g_pGlobal, 0, RValue_Undefined()); }},
+        {"arrays nested in a global variable",
+         [&](ZQObjectBase* thing) {
+             RValue inner = ArrayOf({RValue_Real(1), ArrayOf({ObjectValue(thing)}, true)}, true);
+             StoreArray(g_pGlobal, 0, {inner}, true);
+             return Path([&] { return element(element(element(global(), 0), 1), 0); });
+         },
+         [&] { StoreValue(g_pGlobal, 0, RValue_Undefined()); }},
+        {"an object's variable",
+         [&](ZQObjectBase* thing) {
+             plain = NewObject();
+             Link(g_pGlobal, 1, plain);
+             StoreArray(plain, 0, {ObjectValue(thing)});
+             return Path([&] { return element(plain->GetSlotValue(0), 0); });
+         },
+         [&] { StoreValue(g_pGlobal, 1, RValue_Undefined()); }},
+        {"an instance's variable",
+         [&](ZQObjectBase* thing) {
+             StoreArray(instance, 0, {ObjectValue(thing)});
+             return Path([&] { return element(instance->GetSlotValue(0), 0); });
+         },
+         [&] { StoreValue(instance, 0, RValue_Undefined()); }},
+        {"a list cell",
+         [&](ZQObjectBase* thing) {
+             RValue array = ArrayOf({ObjectValue(thing)});
+             list->Add(&array);
+             FREE_RValue(&array);
+             return Path([&] { return element(list->GetValue(0), 0); });
+         },
+         [&] { list->Clear(); }},
+        {"a map value",
+         [&](ZQObjectBase* thing) {
+             RValue key = Str("zzz_key");
+             RValue array = ArrayOf({RValue_Real(2), ObjectValue(thing)});
+             map->Add(key, array);
+             FREE_RValue(&array);
+             FREE_RValue(&key);
+             return Path([&] {
+                 RValue key = Str("zzz_key");
+                 const DsMapEntry* found = map->Find(key);
+                 FREE_RValue(&key);
+                 return element(found != nullptr ? &found->value : nullptr, 1);
+             });
+         },
+         [&] { map->Clear(); }},
+        {"an array that holds itself",
+         [&](ZQObjectBase* thing) {
+             StoreArray(g_pGlobal, 0, {ObjectValue(thing)});
+             RValue* array = global();
+             SET_RValue(array, array, 1); // element 1 is the record itself
+             return Path([&] { return element(element(element(global(), 1), 1), 0); });
+         },
+         [&] {
+             // The element's reference keeps the record: released by hand.
+             FREE_RValue(const_cast<RValue*>(ARRAY_RVAL_RValue(global(), 1)));
+             StoreValue(g_pGlobal, 0, RValue_Undefined());
+         }},
+        {"a cycle through an object",
+         [&](ZQObjectBase* thing) {
+             plain = NewObject();
+             StoreArray(g_pGlobal, 0, {ObjectValue(plain), ObjectValue(thing)});
+             StoreValue(plain, 0, *global());
+             return Path([&] {
+                 return element(
+                     element(element(global(), 0)->pObj->GetSlotValue(0), 0)->pObj->GetSlotValue(0), 1);
+             });
+         },
+         [&] { StoreValue(g_pGlobal, 0, RValue_Undefined()); }},
+        {"a method's bound self inside an array",
+         [&](ZQObjectBase* thing) {
+             auto* method = new CScriptRef(0, VALUE_UNSET);
+             method->m_boundThis = ObjectValue(thing);
+             StoreArray(g_pGlobal, 0, {ObjectValue(method)});
+             return Path([&] { return &static_cast<CScriptRef*>(element(global(), 0)->pObj)->m_boundThis; });
+         },
+         [&] { StoreValue(g_pGlobal, 0, RValue_Undefined()); }},
+        {"an accessor value inside an array",
+         [&](ZQObjectBase* thing) {
+             RValue accessor = ObjectValue(thing);
+             accessor.kind = VALUE_ACCESSOR;
+             StoreArray(g_pGlobal, 0, {accessor});
+             return Path([&] { return element(global(), 0); });
+         },
+         [&] { StoreValue(g_pGlobal, 0, RValue_Undefined()); }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ZQObjectBase* thing = ZQObjectBase::Alloc(1, VALUE_UNSET, true);
+        *thing->GetSlotValue(0) = RValue_Real(7);
+        const int32_t id = thing->m_slotId;
+        const Path path = c.place(thing);
+        for (int collection : {0, 1, 2, -1}) {
+            SCOPED_TRACE(collection < 0 ? std::string("full") : "generation " + std::to_string(collection));
+            if (collection < 0)
+                MarkAndSweep(nullptr);
+            else
+                MarkAndSweepGen(collection, m_frame++);
+            Collector_TakeBackReleased();
+            if (!Registered(thing, id)) {
+                ADD_FAILURE() << "swept while an array held it";
+                break;
+            }
+            const RValue* read = path();
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->pObj, thing);
+            EXPECT_EQ(read->pObj->GetSlotValue(0)->val, 7.0);
+        }
+        c.drop();
+        MarkAndSweep(nullptr);
+        EXPECT_FALSE(Registered(thing, id));
+    }
+
+    Run_Room = nullptr;
+    room.m_pFirstActive = room.m_pLastActive = nullptr;
+    delete instance;
+}
+
+// A property-name iterator (for-in's, whose object may be a wrapper made for
+// a primitive) holds its object by a plain pointer: the object, and what it
+// holds, live through every kind of collection while the iterator exists.
+TEST_P(Collector, AnObjectOnlyAPropertyIteratorHoldsIsKept) {
+    Code_Variable_Init(0, 0, 0); // members find their slots by name
+    ZQObjectBase* iterated = NewObject();
+    ZQObjectBase* member = NewObject();
+    iterated->Add("zzz_member", member, RVALUE_FLAG_ENUMERABLE);
+    const int32_t id = iterated->m_slotId, memberId = member->m_slotId;
+    auto* iterator = new ZQObject_PropertyNameIterator(iterated, 0);
+    for (int collection : {0, 1, -1}) {
+        if (collection < 0)
+            MarkAndSweep(nullptr);
+        else
+            MarkAndSweepGen(collection, m_frame++);
+        Collector_TakeBackReleased();
+        EXPECT_TRUE(Registered(iterated, id)) << collection;
+        EXPECT_TRUE(Registered(member, memberId)) << collection;
+    }
+    RValue name = RValue_Undefined();
+    RValue value = RValue_Undefined();
+    ASSERT_TRUE(iterator->Next(&name, &value));
+    EXPECT_EQ(Describe(name), "string:zzz_member");
+    EXPECT_EQ(value.pObj, member);
+    FREE_RValue(&name);
+    delete iterator;
+    MarkAndSweep(nullptr);
+    EXPECT_FALSE(Registered(iterated, id));
+    EXPECT_FALSE(Registered(member, memberId));
 }
 
 TEST_P(Collector, OlderObjectsAreNeitherSweptNorDescendedIntoByAYoungCollection) {
