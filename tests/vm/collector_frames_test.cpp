@@ -67,12 +67,12 @@ BUILTIN(F_Digits) {
     double n = 0;
     for (int i = 0; i < argc; ++i)
         n = n * 10 + DigitOf(args[i].Kind() == VALUE_OBJECT ? args[i].pObj : nullptr);
-    result.val = n;
+    result = RValue_Real(n);
 }
 
 // zzz_self(): the digit self holds.
 BUILTIN(F_Self) {
-    result.val = DigitOf(reinterpret_cast<ZQObjectBase*>(self));
+    result = RValue_Real(DigitOf(reinterpret_cast<ZQObjectBase*>(self)));
 }
 
 // zzz_nested(): runs script g_nestedScript in a frame of its own, below this
