@@ -59,43 +59,27 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/base/memory_manager.h"
 #include "core/base/random.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
-#include "core/values/code.h"
 #include "core/values/rvalue.h"
-#include "core/values/variables.h"
-#include "engine/game_prepare.h"
 #include "engine/main_loop.h"
 #include "engine/room_transitions.h"
 #include "engine/runtime.h"
-#include "engine/startup.h"
 #include "engine/step.h"
 #include "game/game_code.h"
-#include "headless_gl.h"
-#include "model/datafile/code_binding.h"
-#include "model/datafile/game_file.h"
-#include "model/datafile/game_header.h"
-#include "model/instances/instance.h"
-#include "model/objects/object_type.h"
+#include "game_session.h"
 #include "platform/hook_install.h"
-#include "render/graphics_device.h"
-#include "render/render_context.h"
-#include "render/render_state.h"
-#include "room/room.h"
-#include "room/room_table.h"
 #include "scripted_player.h"
 #include "world/input/input_recording.h"
-#include "world/input/input_state.h"
 
 namespace {
 
 constexpr uint32_t kSeed = 1;
 constexpr int kWindowWidth = 1280, kWindowHeight = 720;
 constexpr int kTitle = 0, kHowToPlay = 1, kGameRoom = 2, kWinRoom = 3;
-constexpr int kSpace = 32, kEnter = 13;
+constexpr int kEnter = 13;
 // A game that has not ended by then has gone astray.
 constexpr int kStepLimit = 40000;
 
@@ -120,7 +104,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 // The game loaded in this process from one of its two data files, as the
-// game's tests load it (games/corvane/tests/game_fixture.h), from a fresh
+// game's tests load it (games/corvane/tests/game_session.h), from a fresh
 // runtime; the bytecode form without the game's record, so that every code
 // entry runs through the interpreter, as in corvane-runner.
 class GameSession {
@@ -129,68 +113,23 @@ public:
         if (!m_gl.Ok()) Fail("no headless GL context: " + m_gl.Error());
         Runtime_ResetAll(RuntimeReset::Fresh);
         Platform_InstallHooks();
-        g_DeviceWidth = g_DisplayWidth = m_gl.Width();
-        g_DeviceHeight = g_DisplayHeight = m_gl.Height();
-        if (!GR_D3D_Init(nullptr, m_gl.Width(), m_gl.Height(), 0)) Fail("no graphics device");
-        g_States.Flush();
-        Header_Reset();
-        if (!Init()) Fail("start-up failed");
-        InitVTLFunctions();
-        Code_LoadCompiledRecord(compiled ? InitLLVM : nullptr);
-        g_fZQC = compiled;
         const std::string path =
             std::string(ZQ_GAME_ASSETS_DIR) + (compiled ? "/game.ios" : "/game-bytecode.ios");
         m_image = ReadFile(path);
-        if (m_image.empty()) Fail("no " + path);
-        if (!GetResolution(m_image.data(), m_image.size()) || !LoadGameData(m_image.data(), m_image.size()))
-            Fail(path + ": " + GameData_LastError());
-        if (!compiled) {
-            const std::string refused = Code_VerifyEntries();
-            if (!refused.empty()) Fail(path + ": " + refused);
-        }
-        if (!PrepareGame()) Fail("the game could not be prepared");
-        INITIALIZE_Run_Global();
-        Run_SetHeadlessExit([](int) {});
+        const std::string failed = GameSession_Load(m_gl, m_image, path, compiled);
+        if (!failed.empty()) Fail(failed);
         if (!Function_Replace("randomize", FixedRandomize)) Fail("no built-in randomize");
         // Drawn as the program draws, at its window's size.
         Draw_Automatic = true;
         g_ApplicationWidth = kWindowWidth;
         g_ApplicationHeight = kWindowHeight;
     }
-    ~GameSession() {
-        CloseInputFile();
-        for (int key = 0; key < kIOKeyCount; ++key) g_mac_keysDown[key] = 0;
-        g_mac_curkey = 0;
-        Run_EndGame();
-        New_Room = ROOM_NONE;
-        Room_Free();
-        Code_UnbindGameData();
-        Object_Init();
-        FINALIZE_Instance_Class();
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
-        FINALIZE_Run_Global();
-        Quit();
-        Code_LoadCompiledRecord(nullptr);
-        Run_SetHeadlessExit(nullptr);
-        RenderContext_Close();
-    }
+    ~GameSession() { GameSession_Close(true); }
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // The input record file as the command line names it ("-playback" or
-    // "-record"), opened as the input start-up opens it.
     static void OpenInputFile(const std::string& path, bool playback) {
-        g_pIO_RecordFileName = ZQStrNDup(path.data(), path.size());
-        (playback ? g_IO_Playback : g_IO_Record) = true;
-        IO_Record_Open();
-        if (g_hIOFile == nullptr) Fail("cannot open " + path);
-    }
-    static void CloseInputFile() {
-        IO_Record_Close();
-        g_IO_Record = g_IO_Playback = false;
-        if (g_pIO_RecordFileName != nullptr) ZQ_Free(g_pIO_RecordFileName);
-        g_pIO_RecordFileName = nullptr;
+        if (!GameSession_OpenInputFile(path, playback)) Fail("cannot open " + path);
     }
 
 private:
@@ -198,41 +137,10 @@ private:
     std::vector<uint8_t> m_image;
 };
 
-// The live instances of an object, in the room's order.
-std::vector<CInstance*> InstancesOf(int object) {
-    std::vector<CInstance*> found;
-    if (Run_Room == nullptr) return found;
-    for (CInstance* i = Run_Room->m_pFirstActive; i != nullptr; i = i->m_pNext)
-        if (!i->i_marked && i->m_pObject != nullptr && i->m_pObject->m_index == object) found.push_back(i);
-    return found;
-}
-
-void PressKey(int key) {
-    g_mac_keysDown[key] = 1;
-    g_mac_keysDownEdge[key] = 1;
-    g_mac_curkey = g_mac_lastkey = key;
-}
-void ReleaseKey(int key) {
-    g_mac_keysDown[key] = 0;
-    g_mac_keysUpEdge[key] = 1;
-    g_mac_curkey = 0;
-}
-void Hold(const PlayerMove& m) {
-    const int keys[4] = {'D', 'A', 'S', 'W'};
-    const bool want[4] = {m.h == 1, m.h == -1, m.v == 1, m.v == -1};
-    for (int i = 0; i < 4; ++i) {
-        if (want[i] && g_mac_keysDown[keys[i]] == 0) PressKey(keys[i]);
-        if (!want[i] && g_mac_keysDown[keys[i]] != 0) ReleaseKey(keys[i]);
-    }
-    if (m.dash && g_mac_keysDown[kSpace] == 0)
-        PressKey(kSpace);
-    else if (g_mac_keysDown[kSpace] != 0)
-        ReleaseKey(kSpace);
-}
 void Tap(int key) {
-    PressKey(key);
+    GameSession_PressKey(key);
     SingleStep();
-    ReleaseKey(key);
+    GameSession_ReleaseKey(key);
     SingleStep();
 }
 void Steps(int n) {
@@ -253,16 +161,17 @@ void Record(const std::string& path) {
     Tap(kEnter);
     if (Current_Room != kGameRoom) Fail("the recording did not reach the game room");
     for (int steps = 0; Current_Room == kGameRoom && steps < kStepLimit; ++steps) {
-        Hold(DecidePlayerMove(InstancesOf(OBJ_player).empty() ? nullptr : InstancesOf(OBJ_player).front(),
-                              InstancesOf(OBJ_enemy)));
+        const std::vector<CInstance*> player = GameSession_InstancesOf(OBJ_player);
+        HoldPlayerMove(
+            DecidePlayerMove(player.empty() ? nullptr : player.front(), GameSession_InstancesOf(OBJ_enemy)));
         SingleStep();
     }
-    Hold(PlayerMove{});
+    HoldPlayerMove(PlayerMove{});
     if (Current_Room != kWinRoom) Fail("the scripted player did not complete the picture");
     Steps(30);
     Tap(kEnter);
     Steps(22);
-    GameSession::CloseInputFile();
+    GameSession_CloseInputFile();
 }
 
 // The step's passes as the step observer names them, in the step's order
