@@ -23,37 +23,51 @@
 // or by an earlier run, which keeps it there when FILE does not exist yet);
 // --only plays one form alone, under a profiler.
 //
-// Where the time goes (`perf record -g` of the release build, `--only
-// bytecode`, one replay, about 35,000 samples): 94% of the bytecode form's
-// time is Mesa's software renderer drawing the 1280 x 720 frames (77% in
-// the code it compiles for its shaders and rasteriser, 17% in swrast_dri),
-// 1.7% the C library, 1.3% the kernel, and 2.2% this program: the runtime
-// and the game's code together. Of that 2.2%, the interpreter takes about
-// two fifths: the dispatch loop (VM::ExecRelease) 13.5%, a locals object
-// made and freed for every event run (VM_NewLocals, VM_FreeLocals) 3.7%,
-// built-in calls through the library call step (DoCallLibrary) 2.4%, value
-// pushes, pops and conversions about 5%; the CPU side of drawing (the draw
-// events' dispatch, sprites, render states) a quarter; the step's passes and
-// event dispatch (DoAStep, HasEventRecursive, HandleStep, HandleAlarm) most
-// of the rest; variable lookups about 3%, the built-ins' own bodies under 1%.
+// Times are this thread's CPU time (ThreadClock below), so that the time a
+// step waits for a core on a loaded machine counts in neither form.
 //
-// Measured here (3 rounds, a machine loaded about 27 deep on 8 cores): the
-// bytecode form took 0.20 to 0.69 times the compiled form's step (medians
-// 22.7 ms against 115.9 ms a step), the Draw pass 0.19 times, the update
-// passes (Input to Particles) 0.56 times (439 us against 788 us). The goal
-// (at most 1.5 times) is met, but a bytecode form faster than compiled code
-// in every round says the two forms do not draw the same work per step,
-// though they visit the same rooms in the same number of steps: that is
-// the first thing to find before this ratio says anything about the
-// interpreter. The profile above says what would stand in the way once the
-// frames cost the same: the per-event locals object and the dispatch loop.
-// Read the medians, and run it on a quiet machine for a figure to quote.
+// Both forms do the same work: at every 500th game-room step the same
+// surfaces (the application surface and the scaler's, both 1280 x 720) and
+// the same number of instances, and the renderer's share of a profile of
+// each form differs by under 2%. Built-ins that write no result (actions
+// such as window_set_size or draw_clear; the game reads none of theirs)
+// gave undefined to compiled code and 0 to bytecode; both now give
+// undefined, but that changed no figure. An earlier reading of 0.20 (the
+// compiled form five times slower in every pass, wall-clock times on a
+// machine loaded 27 deep) does not come back: the code it was measured on
+// gives 1.08 here, so the load, not the game, made it.
+//
+// Where the time goes (`perf record -e cpu-clock` of the release build, one
+// replay of each form alone, about 36,000 samples each): 94% of either
+// form's time is Mesa's software renderer drawing the 1280 x 720 frames (76%
+// in the code it compiles for its shaders and rasteriser, 18% in
+// swrast_dri), 1.6% the C library, 1.2% the kernel, and this program 1.6%
+// (compiled) or 2.2% (bytecode): the runtime and the game's code, about 1.5
+// times as much from bytecode. Of the bytecode form's 2.2%, the interpreter
+// takes a third: the dispatch loop (VM::ExecRelease) 14%, a locals object
+// made and freed for every event run (VM_NewLocals, VM_FreeLocals) 3%,
+// built-in calls through the library call step (DoCallLibrary) 2%, value
+// pushes, pops, conversions and branches most of the rest; the step's passes
+// and event dispatch (DoAStep, HasEventRecursive, HandleStep) 9% and the
+// draw events' dispatch (RunDrawEvent) 6%.
+//
+// Measured here (3 rounds, CPU times, a machine loaded about 20 deep on 8
+// cores): the bytecode form took 1.02 times the compiled form's step
+// (rounds 0.96 to 1.08; medians 17.5 ms against 17.0 ms a step), the Draw
+// pass 1.02 times, the update passes (Input to Particles) 1.37 times (240 us
+// against 175 us). The goal (at most 1.5 times) is met, and by the update
+// passes, where the game's code is most of the work, it would be met even
+// without the renderer's time. What stands between the bytecode and the
+// compiled code's own speed is the dispatch loop and the per-event locals
+// object; the frames' rasterising dwarfs both.
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -206,7 +220,24 @@ constexpr const char* kPassNames[kPasses] = {"DeltaTime",
                                              "ScrollBackground",
                                              "ApplyChanges + frame finish"};
 
-using Clock = std::chrono::steady_clock;
+// The time this thread ran, not the time that passed: on a loaded machine
+// a step's wall time also holds the time it waited for a core, which comes
+// and goes with the other processes and can fall on one form more than the
+// other. Mesa draws on this thread (LP_NUM_THREADS=0, set in main), so its
+// rasterising is counted too.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<rep>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
+using Clock = ThreadClock;
 double g_passSeconds[kPasses];
 int g_lastPass = -1;
 Clock::time_point g_lastPassStart;
