@@ -146,10 +146,9 @@ uint8_t* PlaceResult(VMExec* exec, uint8_t* args, int argc, const RValue& result
 // reads as many arguments as its table entry names (`named`) without looking
 // at argc, so a call that gives fewer (code is untrusted) hands over a copy
 // with the rest undefined, never the stack beyond them; argc stays the
-// number given.
+// number given. The result starts as `result`.
 uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObjectBase* self,
-                    ZQObjectBase* other, int named = 0) {
-    RValue result = RValue_Real(0.0);
+                    ZQObjectBase* other, int named = 0, RValue result = RValue_Real(0.0)) {
     RValue* args = reinterpret_cast<RValue*>(sp);
     RValue* copy = nullptr;
     if (((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) || argc < named) {
@@ -207,12 +206,13 @@ inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, co
 // checks and copies: the routine reads the arguments where they lie and its
 // result replaces them. Every call's bookkeeping (the function being
 // called, the compiled call stack, the collector's context, the argument
-// globals, the running frame) is the general call's.
+// globals, the running frame) and the result's undefined start are the
+// general call's.
 uint8_t* CallBuiltinPlain(VMExec* exec, uint8_t* sp, int argc, RFunction* entry) {
     RFunction* savedFunction = g_pFunction;
     g_pFunction = entry;
     SZQStackTrace trace(entry->f_name, -1);
-    RValue result = RValue_Real(0.0);
+    RValue result = RValue_Undefined();
     RValue* savedArgument = Argument;
     const int savedCount = g_ArgumentCount;
     auto* args = reinterpret_cast<RValue*>(sp);
@@ -464,12 +464,17 @@ VM_HANDLER(DoCallLibrary) {
     g_pFunction = entry;
     SZQStackTrace trace(entry->f_name, -1);
     ProfileRegion profile(eProfile_Builtin, id);
+    // The result starts undefined, as compiled code's call gate starts it:
+    // a built-in that writes none (an action, an empty stack's pop, a query
+    // that returns early) answers the same whichever form of the code called it.
     uint8_t* next;
     if (g_fJSGarbageCollection) {
         ContextStackScope context(nullptr);
-        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb);
+        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb,
+                          RValue_Undefined());
     } else {
-        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb);
+        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb,
+                          RValue_Undefined());
     }
     g_pFunction = savedFunction;
     return next;

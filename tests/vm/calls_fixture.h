@@ -22,7 +22,7 @@ inline BUILTIN(F_TestSum) {
     ++g_calls;
     double sum = 0;
     for (int i = 0; i < argc; ++i) sum += args[i].val;
-    result.val = sum * 10 + argc;
+    result = RValue_Real(sum * 10 + argc);
 }
 
 class CallsTest : public MachineTest {

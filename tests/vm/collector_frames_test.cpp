@@ -76,7 +76,7 @@ int DigitOfValue(const RValue* v) {
 BUILTIN(F_Digits) {
     double n = 0;
     for (int i = 0; i < argc; ++i) n = n * 10 + DigitOfValue(&args[i]);
-    result.val = n;
+    result = RValue_Real(n);
 }
 
 // zzz_wrap(a, ...): a new array value of its arguments, argument 0 first.
@@ -86,7 +86,7 @@ BUILTIN(F_Wrap) {
 
 // zzz_self(): the digit self holds.
 BUILTIN(F_Self) {
-    result.val = DigitOf(reinterpret_cast<ZQObjectBase*>(self));
+    result = RValue_Real(DigitOf(reinterpret_cast<ZQObjectBase*>(self)));
 }
 
 // zzz_nested(): runs script g_nestedScript in a frame of its own, below this

@@ -23,79 +23,77 @@
 // or by an earlier run, which keeps it there when FILE does not exist yet);
 // --only plays one form alone, under a profiler.
 //
-// Where the time goes (`perf record -g` of the release build, `--only
-// bytecode`, one replay, about 35,000 samples): 94% of the bytecode form's
-// time is Mesa's software renderer drawing the 1280 x 720 frames (77% in
-// the code it compiles for its shaders and rasteriser, 17% in swrast_dri),
-// 1.7% the C library, 1.3% the kernel, and 2.2% this program: the runtime
-// and the game's code together. Of that 2.2%, the interpreter takes about
-// two fifths: the dispatch loop (VM::ExecRelease) 13.5%, a locals object
-// made and freed for every event run (VM_NewLocals, VM_FreeLocals) 3.7%,
-// built-in calls through the library call step (DoCallLibrary) 2.4%, value
-// pushes, pops and conversions about 5%; the CPU side of drawing (the draw
-// events' dispatch, sprites, render states) a quarter; the step's passes and
-// event dispatch (DoAStep, HasEventRecursive, HandleStep, HandleAlarm) most
-// of the rest; variable lookups about 3%, the built-ins' own bodies under 1%.
+// Times are this thread's CPU time (ThreadClock below), so that the time a
+// step waits for a core on a loaded machine counts in neither form.
 //
-// Measured here (3 rounds, a machine loaded about 27 deep on 8 cores): the
-// bytecode form took 0.20 to 0.69 times the compiled form's step (medians
-// 22.7 ms against 115.9 ms a step), the Draw pass 0.19 times, the update
-// passes (Input to Particles) 0.56 times (439 us against 788 us). The goal
-// (at most 1.5 times) is met, but a bytecode form faster than compiled code
-// in every round says the two forms do not draw the same work per step,
-// though they visit the same rooms in the same number of steps: that is
-// the first thing to find before this ratio says anything about the
-// interpreter. The profile above says what would stand in the way once the
-// frames cost the same: the per-event locals object and the dispatch loop.
-// Read the medians, and run it on a quiet machine for a figure to quote.
+// Both forms do the same work: at every 500th game-room step the same
+// surfaces (the application surface and the scaler's, both 1280 x 720) and
+// the same number of instances, and the renderer's share of a profile of
+// each form differs by under 2%. Built-ins that write no result (actions
+// such as window_set_size or draw_clear; the game reads none of theirs)
+// gave undefined to compiled code and 0 to bytecode; both now give
+// undefined, but that changed no figure. An earlier reading of 0.20 (the
+// compiled form five times slower in every pass, wall-clock times on a
+// machine loaded 27 deep) does not come back: the code it was measured on
+// gives 1.08 here, so the load, not the game, made it.
+//
+// Where the time goes (`perf record -e cpu-clock` of the release build, one
+// replay of each form alone, about 36,000 samples each): 94% of either
+// form's time is Mesa's software renderer drawing the 1280 x 720 frames (76%
+// in the code it compiles for its shaders and rasteriser, 18% in
+// swrast_dri), 1.6% the C library, 1.2% the kernel, and this program 1.6%
+// (compiled) or 2.2% (bytecode): the runtime and the game's code, about 1.5
+// times as much from bytecode. Of the bytecode form's 2.2%, the interpreter
+// takes a third: the dispatch loop (VM::ExecRelease) 14%, a locals object
+// made and freed for every event run (VM_NewLocals, VM_FreeLocals) 3%,
+// built-in calls through the library call step (DoCallLibrary) 2%, value
+// pushes, pops, conversions and branches most of the rest; the step's passes
+// and event dispatch (DoAStep, HasEventRecursive, HandleStep) 9% and the
+// draw events' dispatch (RunDrawEvent) 6%.
+//
+// Measured here (3 rounds, CPU times, a machine loaded about 20 deep on 8
+// cores): the bytecode form took 1.02 times the compiled form's step
+// (rounds 0.96 to 1.08; medians 17.5 ms against 17.0 ms a step), the Draw
+// pass 1.02 times, the update passes (Input to Particles) 1.37 times (240 us
+// against 175 us). The goal (at most 1.5 times) is met, and by the update
+// passes, where the game's code is most of the work, it would be met even
+// without the renderer's time. What stands between the bytecode and the
+// compiled code's own speed is the dispatch loop and the per-event locals
+// object; the frames' rasterising dwarfs both.
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "core/base/memory_manager.h"
 #include "core/base/random.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
-#include "core/values/code.h"
 #include "core/values/rvalue.h"
-#include "core/values/variables.h"
-#include "engine/game_prepare.h"
 #include "engine/main_loop.h"
 #include "engine/room_transitions.h"
 #include "engine/runtime.h"
-#include "engine/startup.h"
 #include "engine/step.h"
 #include "game/game_code.h"
-#include "headless_gl.h"
-#include "model/datafile/code_binding.h"
-#include "model/datafile/game_file.h"
-#include "model/datafile/game_header.h"
-#include "model/instances/instance.h"
-#include "model/objects/object_type.h"
+#include "game_session.h"
 #include "platform/hook_install.h"
-#include "render/graphics_device.h"
-#include "render/render_context.h"
-#include "render/render_state.h"
-#include "room/room.h"
-#include "room/room_table.h"
 #include "scripted_player.h"
 #include "world/input/input_recording.h"
-#include "world/input/input_state.h"
 
 namespace {
 
 constexpr uint32_t kSeed = 1;
 constexpr int kWindowWidth = 1280, kWindowHeight = 720;
 constexpr int kTitle = 0, kHowToPlay = 1, kGameRoom = 2, kWinRoom = 3;
-constexpr int kSpace = 32, kEnter = 13;
+constexpr int kEnter = 13;
 // A game that has not ended by then has gone astray.
 constexpr int kStepLimit = 40000;
 
@@ -120,7 +118,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 // The game loaded in this process from one of its two data files, as the
-// game's tests load it (games/corvane/tests/game_fixture.h), from a fresh
+// game's tests load it (games/corvane/tests/game_session.h), from a fresh
 // runtime; the bytecode form without the game's record, so that every code
 // entry runs through the interpreter, as in corvane-runner.
 class GameSession {
@@ -129,68 +127,23 @@ public:
         if (!m_gl.Ok()) Fail("no headless GL context: " + m_gl.Error());
         Runtime_ResetAll(RuntimeReset::Fresh);
         Platform_InstallHooks();
-        g_DeviceWidth = g_DisplayWidth = m_gl.Width();
-        g_DeviceHeight = g_DisplayHeight = m_gl.Height();
-        if (!GR_D3D_Init(nullptr, m_gl.Width(), m_gl.Height(), 0)) Fail("no graphics device");
-        g_States.Flush();
-        Header_Reset();
-        if (!Init()) Fail("start-up failed");
-        InitVTLFunctions();
-        Code_LoadCompiledRecord(compiled ? InitLLVM : nullptr);
-        g_fZQC = compiled;
         const std::string path =
             std::string(ZQ_GAME_ASSETS_DIR) + (compiled ? "/game.ios" : "/game-bytecode.ios");
         m_image = ReadFile(path);
-        if (m_image.empty()) Fail("no " + path);
-        if (!GetResolution(m_image.data(), m_image.size()) || !LoadGameData(m_image.data(), m_image.size()))
-            Fail(path + ": " + GameData_LastError());
-        if (!compiled) {
-            const std::string refused = Code_VerifyEntries();
-            if (!refused.empty()) Fail(path + ": " + refused);
-        }
-        if (!PrepareGame()) Fail("the game could not be prepared");
-        INITIALIZE_Run_Global();
-        Run_SetHeadlessExit([](int) {});
+        const std::string failed = GameSession_Load(m_gl, m_image, path, compiled);
+        if (!failed.empty()) Fail(failed);
         if (!Function_Replace("randomize", FixedRandomize)) Fail("no built-in randomize");
         // Drawn as the program draws, at its window's size.
         Draw_Automatic = true;
         g_ApplicationWidth = kWindowWidth;
         g_ApplicationHeight = kWindowHeight;
     }
-    ~GameSession() {
-        CloseInputFile();
-        for (int key = 0; key < kIOKeyCount; ++key) g_mac_keysDown[key] = 0;
-        g_mac_curkey = 0;
-        Run_EndGame();
-        New_Room = ROOM_NONE;
-        Room_Free();
-        Code_UnbindGameData();
-        Object_Init();
-        FINALIZE_Instance_Class();
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
-        FINALIZE_Run_Global();
-        Quit();
-        Code_LoadCompiledRecord(nullptr);
-        Run_SetHeadlessExit(nullptr);
-        RenderContext_Close();
-    }
+    ~GameSession() { GameSession_Close(true); }
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // The input record file as the command line names it ("-playback" or
-    // "-record"), opened as the input start-up opens it.
     static void OpenInputFile(const std::string& path, bool playback) {
-        g_pIO_RecordFileName = ZQStrNDup(path.data(), path.size());
-        (playback ? g_IO_Playback : g_IO_Record) = true;
-        IO_Record_Open();
-        if (g_hIOFile == nullptr) Fail("cannot open " + path);
-    }
-    static void CloseInputFile() {
-        IO_Record_Close();
-        g_IO_Record = g_IO_Playback = false;
-        if (g_pIO_RecordFileName != nullptr) ZQ_Free(g_pIO_RecordFileName);
-        g_pIO_RecordFileName = nullptr;
+        if (!GameSession_OpenInputFile(path, playback)) Fail("cannot open " + path);
     }
 
 private:
@@ -198,41 +151,10 @@ private:
     std::vector<uint8_t> m_image;
 };
 
-// The live instances of an object, in the room's order.
-std::vector<CInstance*> InstancesOf(int object) {
-    std::vector<CInstance*> found;
-    if (Run_Room == nullptr) return found;
-    for (CInstance* i = Run_Room->m_pFirstActive; i != nullptr; i = i->m_pNext)
-        if (!i->i_marked && i->m_pObject != nullptr && i->m_pObject->m_index == object) found.push_back(i);
-    return found;
-}
-
-void PressKey(int key) {
-    g_mac_keysDown[key] = 1;
-    g_mac_keysDownEdge[key] = 1;
-    g_mac_curkey = g_mac_lastkey = key;
-}
-void ReleaseKey(int key) {
-    g_mac_keysDown[key] = 0;
-    g_mac_keysUpEdge[key] = 1;
-    g_mac_curkey = 0;
-}
-void Hold(const PlayerMove& m) {
-    const int keys[4] = {'D', 'A', 'S', 'W'};
-    const bool want[4] = {m.h == 1, m.h == -1, m.v == 1, m.v == -1};
-    for (int i = 0; i < 4; ++i) {
-        if (want[i] && g_mac_keysDown[keys[i]] == 0) PressKey(keys[i]);
-        if (!want[i] && g_mac_keysDown[keys[i]] != 0) ReleaseKey(keys[i]);
-    }
-    if (m.dash && g_mac_keysDown[kSpace] == 0)
-        PressKey(kSpace);
-    else if (g_mac_keysDown[kSpace] != 0)
-        ReleaseKey(kSpace);
-}
 void Tap(int key) {
-    PressKey(key);
+    GameSession_PressKey(key);
     SingleStep();
-    ReleaseKey(key);
+    GameSession_ReleaseKey(key);
     SingleStep();
 }
 void Steps(int n) {
@@ -253,16 +175,17 @@ void Record(const std::string& path) {
     Tap(kEnter);
     if (Current_Room != kGameRoom) Fail("the recording did not reach the game room");
     for (int steps = 0; Current_Room == kGameRoom && steps < kStepLimit; ++steps) {
-        Hold(DecidePlayerMove(InstancesOf(OBJ_player).empty() ? nullptr : InstancesOf(OBJ_player).front(),
-                              InstancesOf(OBJ_enemy)));
+        const std::vector<CInstance*> player = GameSession_InstancesOf(OBJ_player);
+        HoldPlayerMove(
+            DecidePlayerMove(player.empty() ? nullptr : player.front(), GameSession_InstancesOf(OBJ_enemy)));
         SingleStep();
     }
-    Hold(PlayerMove{});
+    HoldPlayerMove(PlayerMove{});
     if (Current_Room != kWinRoom) Fail("the scripted player did not complete the picture");
     Steps(30);
     Tap(kEnter);
     Steps(22);
-    GameSession::CloseInputFile();
+    GameSession_CloseInputFile();
 }
 
 // The step's passes as the step observer names them, in the step's order
@@ -297,7 +220,24 @@ constexpr const char* kPassNames[kPasses] = {"DeltaTime",
                                              "ScrollBackground",
                                              "ApplyChanges + frame finish"};
 
-using Clock = std::chrono::steady_clock;
+// The time this thread ran, not the time that passed: on a loaded machine
+// a step's wall time also holds the time it waited for a core, which comes
+// and goes with the other processes and can fall on one form more than the
+// other. Mesa draws on this thread (LP_NUM_THREADS=0, set in main), so its
+// rasterising is counted too.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<rep>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
+using Clock = ThreadClock;
 double g_passSeconds[kPasses];
 int g_lastPass = -1;
 Clock::time_point g_lastPassStart;

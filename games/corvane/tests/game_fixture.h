@@ -1,10 +1,10 @@
 // The game itself, loaded in-process from the data file the build writes
 // (assets/game.ios beside the corvane executable) with the game's real
-// binding record, started headless (no drawing) and stepped one step at a
-// time; keys are pressed and released through the platform copy of the
-// input state, as the window would. Graphics are open on Mesa's software
-// renderer (headless EGL): the pile samples its picture through a surface,
-// which a game without graphics refuses with an error that ends the game.
+// binding record (by game_session.h, as the game's benchmark loads it),
+// started headless (no drawing) and stepped one step at a time; keys are pressed and released through the
+// platform copy of the input state, as the window would. Graphics are open on Mesa's software renderer
+// (headless EGL): the pile samples its picture through a surface, which a game without graphics refuses with
+// an error that ends the game.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "engine/room_transitions.h"
 #include "engine/startup.h"
 #include "game/game_code.h"
+#include "game_session.h"
 #include "gl_driver.h"
 #include "headless_gl.h"
 #include "model/datafile/code_binding.h"
@@ -88,48 +89,16 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(m_gl.Ok()) << m_gl.Error();
-        // The device first: the pages become textures as they load. A test
-        // that opened a window keeps the sizes its view recorded (the
-        // drawable and the display's desktop mode), as the shell does: the
-        // headless context's size stands in for them only without one.
-        if (ZQGLView::Main() == nullptr) {
-            g_DeviceWidth = g_DisplayWidth = m_gl.Width();
-            g_DeviceHeight = g_DisplayHeight = m_gl.Height();
-        }
-        ASSERT_TRUE(GR_D3D_Init(nullptr, m_gl.Width(), m_gl.Height(), 0));
-        g_States.Flush();
-        Header_Reset();
-        ASSERT_TRUE(Init());
-        InitVTLFunctions();
-        Code_LoadCompiledRecord(InitLLVM);
         m_image = ReadGameData();
-        ASSERT_FALSE(m_image.empty()) << "no " << GameDataPath();
-        ASSERT_TRUE(GetResolution(m_image.data(), m_image.size())) << GameData_LastError();
-        ASSERT_TRUE(LoadGameData(m_image.data(), m_image.size())) << GameData_LastError();
-        ASSERT_TRUE(PrepareGame());
-        INITIALIZE_Run_Global();
-        Run_SetHeadlessExit([](int) {});
+        const std::string failed = GameSession_Load(m_gl, m_image, GameDataPath(), true);
+        ASSERT_EQ(failed, "");
         Draw_Automatic = false;
         m_loaded = true;
         g_GameTestSeedFixed = false;
     }
     void TearDown() override {
-        CloseInputFile();
         Draw_Automatic = true;
-        ReleaseAllKeys();
-        if (m_loaded) Run_EndGame();
-        New_Room = ROOM_NONE;
-        Room_Free();
-        Code_UnbindGameData();
-        Object_Init();
-        FINALIZE_Instance_Class();
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
-        FINALIZE_Run_Global();
-        Quit();
-        Code_LoadCompiledRecord(nullptr);
-        Run_SetHeadlessExit(nullptr);
-        RenderContext_Close();
+        GameSession_Close(m_loaded);
     }
 
     // Makes `randomize` (the controller's, at the game room's start) seed
@@ -162,43 +131,16 @@ protected:
     // The input record file as the command line names it ("-playback" or
     // "-record"), opened as the input start-up opens it.
     static void OpenInputFile(const std::string& path, bool playback) {
-        g_pIO_RecordFileName = static_cast<char*>(ZQ_Alloc(path.size() + 1));
-        std::memcpy(g_pIO_RecordFileName, path.c_str(), path.size() + 1);
-        (playback ? g_IO_Playback : g_IO_Record) = true;
-        IO_Record_Open();
-        ASSERT_NE(g_hIOFile, nullptr) << path;
+        ASSERT_TRUE(GameSession_OpenInputFile(path, playback)) << path;
     }
-    static void CloseInputFile() {
-        IO_Record_Close();
-        g_IO_Record = g_IO_Playback = false;
-        if (g_pIO_RecordFileName != nullptr) ZQ_Free(g_pIO_RecordFileName);
-        g_pIO_RecordFileName = nullptr;
-    }
+    static void CloseInputFile() { GameSession_CloseInputFile(); }
 
-    static void PressKey(int key) {
-        g_mac_keysDown[key] = 1;
-        g_mac_keysDownEdge[key] = 1;
-        g_mac_curkey = g_mac_lastkey = key;
-    }
-    static void ReleaseKey(int key) {
-        g_mac_keysDown[key] = 0;
-        g_mac_keysUpEdge[key] = 1;
-        g_mac_curkey = 0;
-    }
-    static void ReleaseAllKeys() {
-        for (int key = 0; key < kIOKeyCount; ++key) g_mac_keysDown[key] = 0;
-        g_mac_curkey = 0;
-    }
+    static void PressKey(int key) { GameSession_PressKey(key); }
+    static void ReleaseKey(int key) { GameSession_ReleaseKey(key); }
+    static void ReleaseAllKeys() { GameSession_ReleaseAllKeys(); }
 
     // The live instances of an object, in the room's order.
-    static std::vector<CInstance*> InstancesOf(int object) {
-        std::vector<CInstance*> found;
-        if (Run_Room == nullptr) return found;
-        for (CInstance* i = Run_Room->m_pFirstActive; i != nullptr; i = i->m_pNext)
-            if (!i->i_marked && i->m_pObject != nullptr && i->m_pObject->m_index == object)
-                found.push_back(i);
-        return found;
-    }
+    static std::vector<CInstance*> InstancesOf(int object) { return GameSession_InstancesOf(object); }
     static CInstance* The(int object) {
         std::vector<CInstance*> found = InstancesOf(object);
         return found.empty() ? nullptr : found.front();

@@ -2,7 +2,7 @@
 // and dashes through it once it lies within reach along one of the eight
 // directions; while the player is dead or locked it holds nothing. Shared by
 // the whole-game test and the game's bytecode benchmark, which both record
-// its game and play the recording back.
+// its game and play the recording back, holding its keys with HoldPlayerMove.
 #pragma once
 
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "core/values/rvalue.h"
 #include "game/game_code.h"
+#include "game_session.h"
 #include "model/instances/instance.h"
 
 // The keys of a step: a direction (each of h and v −1, 0 or 1) and whether
@@ -40,4 +41,21 @@ inline PlayerMove DecidePlayerMove(CInstance* player, const std::vector<CInstanc
     m.v = -static_cast<int>(std::round(std::sin(rad)));
     m.dash = best < 150 && off < 12;
     return m;
+}
+
+// Holds the keys of `m` for the next step: presses those it wants that are
+// up and releases those it does not want that are down (D, A, S, W; Space
+// for the dash).
+inline void HoldPlayerMove(const PlayerMove& m) {
+    constexpr int kSpace = 32;
+    const int keys[4] = {'D', 'A', 'S', 'W'};
+    const bool want[4] = {m.h == 1, m.h == -1, m.v == 1, m.v == -1};
+    for (int i = 0; i < 4; ++i) {
+        if (want[i] && g_mac_keysDown[keys[i]] == 0) GameSession_PressKey(keys[i]);
+        if (!want[i] && g_mac_keysDown[keys[i]] != 0) GameSession_ReleaseKey(keys[i]);
+    }
+    if (m.dash && g_mac_keysDown[kSpace] == 0)
+        GameSession_PressKey(kSpace);
+    else if (g_mac_keysDown[kSpace] != 0)
+        GameSession_ReleaseKey(kSpace);
 }

@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kSeed = 1;
 constexpr int kWindowWidth = 1280, kWindowHeight = 720;
-constexpr int kSpace = 32, kEnter = 13;
+constexpr int kEnter = 13;
 
 // The frames compared: the frame of the n-th step of the n-th visit of a
 // room (the step number the input recording counts), whenever it is
@@ -175,18 +175,6 @@ TEST(WholeGameInner, ThePlaybackOfTheBytecodeGame) {
 
 class WholeGame : public GameRun {
 protected:
-    void Hold(const PlayerMove& m) {
-        const int keys[4] = {'D', 'A', 'S', 'W'};
-        const bool want[4] = {m.h == 1, m.h == -1, m.v == 1, m.v == -1};
-        for (int i = 0; i < 4; ++i) {
-            if (want[i] && g_mac_keysDown[keys[i]] == 0) PressKey(keys[i]);
-            if (!want[i] && g_mac_keysDown[keys[i]] != 0) ReleaseKey(keys[i]);
-        }
-        if (m.dash && g_mac_keysDown[kSpace] == 0)
-            PressKey(kSpace);
-        else if (g_mac_keysDown[kSpace] != 0)
-            ReleaseKey(kSpace);
-    }
     void Tap(int key) {
         PressKey(key);
         Step();
@@ -214,11 +202,11 @@ protected:
         ASSERT_EQ(Current_Room, 2);
         int steps = 0;
         while (Current_Room == 2 && steps < 30000) {
-            Hold(DecidePlayerMove(The(OBJ_player), InstancesOf(OBJ_enemy)));
+            HoldPlayerMove(DecidePlayerMove(The(OBJ_player), InstancesOf(OBJ_enemy)));
             Step();
             ++steps;
         }
-        Hold(PlayerMove{});
+        HoldPlayerMove(PlayerMove{});
         ASSERT_EQ(Current_Room, 3) << "the picture was not completed in " << steps << " steps";
         Step(30);
         Tap(kEnter);

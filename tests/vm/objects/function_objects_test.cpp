@@ -128,8 +128,9 @@ TEST_F(FunctionObjectsTest, ScriptFunctionsCloseOverTheirFrameAndFillTheirArgume
     EXPECT_EQ(RunText("push.d 1\nconv.d.v\ncall.i 0 0\npush.v global.100000\ncall.v 1\n"),
               "undefined:undefined");
     *g_pGlobal->GetSlotValue(0) = RValue_Undefined();
-    // No script of that id: nothing is made.
-    EXPECT_EQ(RunText("push.d 100009\nconv.d.v\ncall.i 1 1\n"), "number:0");
+    // No script of that id: nothing is made, and the result is undefined as
+    // from compiled code.
+    EXPECT_EQ(RunText("push.d 100009\nconv.d.v\ncall.i 1 1\n"), "undefined:undefined");
 }
 
 // With the collector on, a script function whose code asks for it finds its
