@@ -25,6 +25,7 @@
 #include "vm/call_frame.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"
+#include "vm/fused_steps.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
 #include "vm/objects/conversions.h"
@@ -190,16 +191,7 @@ inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, co
     if (argc < entry->f_argnumb || g_bProfile || ((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) ||
         exec->pFrameBase - sp < static_cast<int64_t>(argc) * 16 || (argc == 0 && sp - exec->pStack < 16))
         return false;
-    const uint8_t* m = &VM_Mark(exec, sp);
-    for (int i = 0; i < argc; ++i, m += 16, sp += 16) {
-        // The four marks of the value as one word (the first in its low byte).
-        uint32_t marks;
-        std::memcpy(&marks, m, 4);
-        uint32_t kind;
-        std::memcpy(&kind, sp + 12, 4);
-        if (marks != MARK_VALUE && (marks != MARK_NONE || !VM_PlainKind(kind))) return false;
-    }
-    return true;
+    return CallableValues(exec, sp, argc);
 }
 
 // The general call's work for a call PlainBuiltinCall passed, without its

@@ -256,6 +256,9 @@ TEST_F(CallsTest, PlainBuiltinCallsAnswerAsTheGeneralCall) {
         "push.d 5\nconv.d.v\ncall.i 0 0\npopz.v\n",
         "pushi 1\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 0 2\n",
         "push.i 1\npush.i 2\npush.i 3\npush.i 4\ncall.i 0 1\n",
+        // Plain bytes below a value: each argument's own marks are read.
+        "push.d 9\nconv.d.v\npush.d 8\nconv.d.v\npush.d 7\nconv.d.v\npush.i 1\npush.i 2\npush.i 3\n"
+        "push.i 4\npush.d 5\nconv.d.v\ncall.i 0 2\n",
         "call.i 0 3\n",
         "pushi 7\nconv.i.s\nconv.s.v\npushi 8\nconv.i.s\nconv.s.v\ncall.i 1 2\n",
         "pushi 7\nconv.i.s\nconv.s.v\ncall.i 1 1\n",
