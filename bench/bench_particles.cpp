@@ -2,18 +2,23 @@
 // particles by one step and submit them to the vertex batch (with a device
 // that draws nothing, so the figure is the CPU side alone). The system is
 // kept at a steady 10,000 by a stream of 100 particles a step, each living
-// 100 steps, moving with gravity and both wiggles, changing colour, size
-// and alpha: every part of the update runs. "us_per_step" is the figure
-// asked for; "update_us" and "submit_us" split it.
+// 100 steps, moving with gravity and a falling speed, spinning, changing
+// colour, size and alpha. "us_per_step" is the figure asked for;
+// "update_us" and "submit_us" split it.
 //
 // The peer is LÖVE 11.4's particle system at the same count, run beside
-// this program (shared/peers/love-particles says how); it prints its own
+// this program (shared/peers/love-particles says how; tools/
+// bench_particles_peer.sh interleaves the two); it prints its own
 // update_us. Given that figure in ZQ_PEER_UPDATE_US, this program prints
-// "update_ratio", ours over the peer's. On a loaded 8-core machine, medians
-// of interleaved runs: about 1060 us against the peer's 180 before the
-// update became one walk with per-type rates, about 860 after (4.8). What
-// remains is mostly the C library's sincosf (twice) and atan2f per particle
-// per step that gravity with a direction wiggle needs; faster
+// "update_ratio", ours over the peer's.
+//
+// Two scenes. wiggles:0 is the peer's scene in this model: its particles keep
+// their direction but for gravity (LÖVE's have no turning and no wiggles),
+// so a step needs one sine and cosine and one arc tangent a particle, for
+// the velocity that gravity bends. wiggles:1 adds a turn of a degree a
+// step and both wiggles, which the peer's scene does not ask for: a second
+// sine and cosine a particle, for the wiggled heading. In both the C
+// library's sincosf and atan2f are most of the update; faster
 // approximations would change the particles' paths, which must stay
 // exactly as they are.
 #include <benchmark/benchmark.h>
@@ -32,14 +37,15 @@
 
 namespace {
 
-// A system that holds `count` particles once it has run `life` steps.
-int SteadySystem(int count, int life) {
+// A system that holds `count` particles once it has run `life` steps; with
+// `wiggles` its particles also turn and wiggle.
+int SteadySystem(int count, int life, bool wiggles) {
     InitRandom(2101988);
     int t = ParticleType_Create();
     ParticleType_Shape(t, 1);
     ParticleType_Life(t, life, life);
-    ParticleType_Speed(t, 1, 3, -0.01f, 0.5f);
-    ParticleType_Direction(t, 0, 360, 1, 10);
+    ParticleType_Speed(t, 1, 3, -0.01f, wiggles ? 0.5f : 0.0f);
+    ParticleType_Direction(t, 0, 360, wiggles ? 1.0f : 0.0f, wiggles ? 10.0f : 0.0f);
     ParticleType_Orientation(t, 0, 360, 2, 0, false);
     ParticleType_Gravity(t, 0.05f, 270);
     ParticleType_Size(t, 0.2f, 0.5f, 0.001f, 0);
@@ -59,7 +65,7 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     g_States.Flush();
     Part_CreateTextures();
     const int n = static_cast<int>(state.range(0));
-    const int ps = SteadySystem(n, 100);
+    const int ps = SteadySystem(n, 100, state.range(1) != 0);
     double updateUs = 0, submitUs = 0;
     int64_t particles = 0;
     for (auto _ : state) {
@@ -87,6 +93,10 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     Part_FreeTextures();
     GR_Texture_Init();
 }
-BENCHMARK(BM_ParticlesUpdateAndSubmit)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParticlesUpdateAndSubmit)
+    ->ArgNames({"n", "wiggles"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
