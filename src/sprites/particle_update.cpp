@@ -22,10 +22,12 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-// A wiggle phase folded to a triangle over [0, 2], shifted to [-1, 1].
+// A wiggle phase folded to a triangle over [0, 2], shifted to [-1, 1]. The
+// smaller of w and 4 - w is w up to 2 and 4 - w beyond: a choice without a
+// branch, which a phase that changes from particle to particle would
+// mispredict half the time.
 inline float Fold(float w) {
-    if (w > 2.0f) w = 4.0f - w;
-    return w - 1.0f;
+    return std::min(w, 4.0f - w) - 1.0f;
 }
 
 // n particles of a type at (x, y); a negative n makes one with probability
@@ -196,9 +198,10 @@ struct RunWalk {
         if (vx == 0.0f) {
             p.direction = vy > 0.0f ? 270.0f : 90.0f;
         } else {
+            // Chosen, not branched on: half the directions are negative.
             float d = std::atan2(-vy, vx) / kDegToRad;
-            if (d < 0.0f) d += 360.0f;
-            if (d >= 360.0f) d -= 360.0f;
+            d = d < 0.0f ? d + 360.0f : d;
+            d = d >= 360.0f ? d - 360.0f : d;
             p.direction = d;
         }
         p.speed = std::sqrt(vx * vx + vy * vy);
