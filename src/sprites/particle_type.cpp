@@ -240,6 +240,9 @@ void CreateParticle(float x, float y, int type, RParticle& p) {
     p.y = p.yprevious = y;
     p.speed = Pick(t->speedMin, t->speedMax);
     p.direction = Pick(t->dirMin, t->dirMax);
+    p.headingAngle = 0.0f;
+    p.headingCos = 1.0f;
+    p.headingSin = 0.0f;
     p.angle = Pick(t->angMin, t->angMax);
     p.lifetime =
         t->lifeMax > t->lifeMin

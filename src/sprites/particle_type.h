@@ -53,6 +53,11 @@ struct RParticle {
     float size;
     int32_t startFrame;
     int32_t seed; // 0..99999: the phase of the wiggles
+    // The update's memo of the last heading it moved along without gravity
+    // or a direction wiggle: an angle in radians with its cosine and sine,
+    // so that a particle whose heading does not change needs no new ones.
+    // Always a true triple (a new particle starts with 0, 1, 0).
+    float headingAngle = 0.0f, headingCos = 1.0f, headingSin = 0.0f;
 };
 
 // Set once the built-in effects have made their types.

@@ -12,7 +12,9 @@
 // depend on which path ran (tests/sprites/particle_update_test.cpp holds
 // them to the plain update, bit for bit).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/base/error.h"
 #include "core/base/profile.h"
@@ -224,6 +226,18 @@ struct RunWalk {
         if (step == 0.0f && p.xprevious != 0.0f && p.yprevious != 0.0f && std::isfinite(a)) {
             p.x = p.xprevious;
             p.y = p.yprevious;
+            return;
+        }
+        if constexpr (!Gravity && !DirWiggle) {
+            // The heading changes only with a direction increment: the memo
+            // holds when the angle is the same to the bit.
+            if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(p.headingAngle)) {
+                p.headingAngle = a;
+                p.headingCos = std::cos(a);
+                p.headingSin = std::sin(a);
+            }
+            p.x = p.xprevious + step * p.headingCos;
+            p.y = p.yprevious - step * p.headingSin;
             return;
         }
         p.x = p.xprevious + step * std::cos(a);
