@@ -237,7 +237,8 @@ struct UpdateCase {
     const char* name;
     std::function<void(int type)> setUp;
     // Of every particle's values after every step, from the update as it
-    // was before its fast paths, with this platform's C library (its sine,
+    // was before its fast paths (or, for a case added since, from the plain
+    // update, which gives the same), with this platform's C library (its sine,
     // cosine and arc tangent): another library may round differently.
     uint64_t digest;
 };
@@ -341,6 +342,14 @@ const UpdateCase kCases[] = {
          ParticleType_Direction(t, 0, 360, 0, 0);
      },
      0x92db8cda8e971f8full},
+    // A heading of -0 wiggled by +0 or -0: angles of both signs, whose sines
+    // differ in sign, which shows on the particles that start on the axes.
+    {"speed_wiggle_heading_minus_zero",
+     [](int t) {
+         ParticleType_Speed(t, 0, 3, 0, 0.8f);
+         ParticleType_Direction(t, -0.0f, -0.0f, 0, 0);
+     },
+     0x003bf4defbc95ec7ull},
     {"gravity",
      [](int t) {
          ParticleType_Speed(t, 1, 3, -0.01f, 0);
