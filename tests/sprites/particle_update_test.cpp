@@ -21,6 +21,7 @@
 #include <ostream>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "console_capture.h"
 #include "core/base/random.h"
 #include "sprites/particle_system.h"
@@ -441,5 +442,28 @@ TEST_P(ParticleUpdateCases, SameParticlesAsThePlainUpdateAndAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, ParticleUpdateCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+
+// A system at its steady size (the benchmark's scene: a stream as large as
+// the deaths) steps without asking for memory: the table keeps its capacity
+// and the walk keeps its blocks on the stack.
+TEST_F(ParticleUpdate, SteadyStepsAllocateNothing) {
+    if (!AllocationWatch::Available()) GTEST_SKIP() << "needs the sanitizer build's allocation hook";
+    Particles_Reset();
+    InitRandom(7);
+    const int t = ParticleType_Create();
+    BenchType(t, true);
+    const int ps = ParticleSystem_Create(-1, true);
+    const int em = ParticleSystem_Emitter_Create(ps);
+    ParticleSystem_Emitter_Region(ps, em, 0, 1280, 0, 720, 1, 1);
+    ParticleSystem_Emitter_Stream(ps, em, t, 20);
+    for (int i = 0; i < 120; ++i) ParticleSystem_Update(ps);
+    ASSERT_EQ(ParticleSystem_Particles_Count(ps), 2000);
+    {
+        const AllocationWatch watch;
+        for (int i = 0; i < 50; ++i) ParticleSystem_Update(ps);
+        EXPECT_EQ(watch.Largest(), 0u);
+    }
+    Particles_Reset();
+}
 
 } // namespace
