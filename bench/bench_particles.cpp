@@ -4,13 +4,14 @@
 // kept at a steady 10,000 by a stream of 100 particles a step, each living
 // 100 steps, moving with gravity and a falling speed, spinning, changing
 // colour, size and alpha. "us_per_step" is the figure asked for;
-// "update_us" and "submit_us" split it.
+// "update_us" and "submit_us" split it (means over the steps);
+// "update_us_median" is the median step's update.
 //
 // The peer is LÖVE 11.4's particle system at the same count, run beside
 // this program (shared/peers/love-particles says how; tools/
 // bench_particles_peer.sh interleaves the two); it prints its own
-// update_us. Given that figure in ZQ_PEER_UPDATE_US, this program prints
-// "update_ratio", ours over the peer's.
+// update_us, a median. Given that figure in ZQ_PEER_UPDATE_US, this
+// program prints "update_ratio", our median over the peer's.
 //
 // Two scenes. wiggles:0 is the peer's scene in this model: its particles keep
 // their direction but for gravity (LÖVE's have no turning and no wiggles),
@@ -23,8 +24,11 @@
 // exactly as they are.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/random.h"
 #include "fake_gl_layer.h"
@@ -68,6 +72,7 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     const int ps = SteadySystem(n, 100, state.range(1) != 0);
     double updateUs = 0, submitUs = 0;
     int64_t particles = 0;
+    std::vector<double> updates; // each step's, for the median
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ParticleSystem_Update(ps);
@@ -75,7 +80,8 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
         ParticleSystem_Draw(ps);
         Graphics::Flush();
         const auto t2 = std::chrono::steady_clock::now();
-        updateUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        updates.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        updateUs += updates.back();
         submitUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
         particles += ParticleSystem_Particles_Count(ps);
     }
@@ -84,9 +90,15 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     state.counters["update_us"] = updateUs / steps;
     state.counters["submit_us"] = submitUs / steps;
     state.counters["particles"] = static_cast<double>(particles) / steps;
+    // The peer prints the median of its steps; a step that the scheduler
+    // cut into moves a mean on a loaded machine, not a median.
+    std::nth_element(updates.begin(), updates.begin() + static_cast<ptrdiff_t>(updates.size() / 2),
+                     updates.end());
+    const double median = updates[updates.size() / 2];
+    state.counters["update_us_median"] = median;
     if (const char* peer = std::getenv("ZQ_PEER_UPDATE_US")) {
         const double peerUs = std::strtod(peer, nullptr);
-        if (peerUs > 0) state.counters["update_ratio"] = updateUs / steps / peerUs;
+        if (peerUs > 0) state.counters["update_ratio"] = median / peerUs;
     }
     ParticleSystem_DestroyAll();
     ParticleType_DestroyAll();

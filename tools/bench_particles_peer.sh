@@ -2,7 +2,7 @@
 # The particle update beside its peer: runs bench_particles and LÖVE's
 # love-particles program in turns, ROUNDS times (ours, peer, ours, peer ...,
 # so a change in the machine's load falls on both), prints each round's
-# update_us and at the end the medians and the ratios ours / peer for each
+# median update (update_us_median; the peer prints a median too) and at the end the medians and the ratios ours / peer for each
 # of the bench's scenes. Both time wall clock: run it on a machine as quiet
 # as can be had and read the load it prints. Given more than one bench
 # program (say one built before a change and one after), each takes its
@@ -23,10 +23,16 @@ trap 'rm -rf "$tmp"' EXIT
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((r = 1; r <= rounds; ++r)); do
     for ((b = 0; b < ${#benches[@]}; ++b)); do
-        # One line per scene: the program's number, the scene and update_us.
+        # One line per scene: the program's number, the scene and its median
+        # update (the mean, from a bench that prints no median).
         "${benches[b]}" --benchmark_format=json --benchmark_min_time=1 2>/dev/null |
-            awk -F'"' -v b="$b" '/"name":/ { name = $4; sub(/^BM_[A-Za-z]*\//, "", name) }
-                /"update_us":/ { split($0, v, ": "); sub(/,.*/, "", v[2]); print b, name, v[2] }' >"$tmp/ours.$r.$b"
+            awk -F'"' -v b="$b" '
+                function value() { split($0, v, ": "); sub(/,.*/, "", v[2]); return v[2] }
+                function flush() { if (name != "") print b, name, (median != "" ? median : mean) }
+                /"name":/ { flush(); name = $4; sub(/^BM_[A-Za-z]*\//, "", name); mean = median = "" }
+                /"update_us":/ { mean = value() }
+                /"update_us_median":/ { median = value() }
+                END { flush() }' >"$tmp/ours.$r.$b"
         echo "round $r: ${benches[b]}: $(awk '{ printf "%s %.1f us  ", $2, $3 }' "$tmp/ours.$r.$b")"
     done
     love "$peer" 10000 2>/dev/null | sed -n 's/.*update_us \([0-9.]*\).*/\1/p' >"$tmp/peer.$r"
