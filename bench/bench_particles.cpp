@@ -1,4 +1,4 @@
-// Particle throughput: CPU time to update a system of 10,000 living
+// Particle throughput: wall time to update a system of 10,000 living
 // particles by one step and submit them to the vertex batch (with a device
 // that draws nothing, so the figure is the CPU side alone). The system is
 // kept at a steady 10,000 by a stream of 100 particles a step, each living
@@ -18,10 +18,18 @@
 // so a step needs one sine and cosine and one arc tangent a particle, for
 // the velocity that gravity bends. wiggles:1 adds a turn of a degree a
 // step and both wiggles, which the peer's scene does not ask for: a second
-// sine and cosine a particle, for the wiggled heading. In both the C
-// library's sincosf and atan2f are most of the update; faster
-// approximations would change the particles' paths, which must stay
-// exactly as they are.
+// sine and cosine a particle, for the wiggled heading.
+//
+// Medians of 7 interleaved rounds on a loaded 8-core machine (load 15 to
+// 22), two sessions, peer 172 and 187 us: the peer's scene 616 and 671 us
+// (3.6 times the peer) when every particle took its type's branches one by
+// one, 426 and 509 (2.5, 2.7) once a run of one type went through a loop
+// made for its settings in blocks whose library calls follow one another;
+// with wiggles 861 and 921 (5.0, 4.9), then 623 and 690 (3.6, 3.7). What
+// remains is mostly the C library's sincosf and atan2f (about 60 % of the
+// peer scene's update, with atan2f's two wrappers): approximations, or a
+// vector form of them, would move the particles' paths by an ulp here and
+// there, and the paths must stay exactly as they are.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
