@@ -1,25 +1,42 @@
-// Particle throughput: CPU time to update a system of 10,000 living
+// Particle throughput: wall time to update a system of 10,000 living
 // particles by one step and submit them to the vertex batch (with a device
 // that draws nothing, so the figure is the CPU side alone). The system is
 // kept at a steady 10,000 by a stream of 100 particles a step, each living
-// 100 steps, moving with gravity and both wiggles, changing colour, size
-// and alpha: every part of the update runs. "us_per_step" is the figure
-// asked for; "update_us" and "submit_us" split it.
+// 100 steps, moving with gravity and a falling speed, spinning, changing
+// colour, size and alpha. "us_per_step" is the figure asked for;
+// "update_us" and "submit_us" split it (means over the steps);
+// "update_us_median" is the median step's update.
 //
 // The peer is LÖVE 11.4's particle system at the same count, run beside
-// this program (shared/peers/love-particles says how); it prints its own
-// update_us. Given that figure in ZQ_PEER_UPDATE_US, this program prints
-// "update_ratio", ours over the peer's. On a loaded 8-core machine, medians
-// of interleaved runs: about 1060 us against the peer's 180 before the
-// update became one walk with per-type rates, about 860 after (4.8). What
-// remains is mostly the C library's sincosf (twice) and atan2f per particle
-// per step that gravity with a direction wiggle needs; faster
-// approximations would change the particles' paths, which must stay
-// exactly as they are.
+// this program (shared/peers/love-particles says how; tools/
+// bench_particles_peer.sh interleaves the two); it prints its own
+// update_us, a median. Given that figure in ZQ_PEER_UPDATE_US, this
+// program prints "update_ratio", our median over the peer's.
+//
+// Two scenes. wiggles:0 is the peer's scene in this model: its particles keep
+// their direction but for gravity (LÖVE's have no turning and no wiggles),
+// so a step needs one sine and cosine and one arc tangent a particle, for
+// the velocity that gravity bends. wiggles:1 adds a turn of a degree a
+// step and both wiggles, which the peer's scene does not ask for: a second
+// sine and cosine a particle, for the wiggled heading.
+//
+// Medians of 7 interleaved rounds on a loaded 8-core machine (load 15 to
+// 22), two sessions, peer 172 and 187 us: the peer's scene 616 and 671 us
+// (3.6 times the peer) when every particle took its type's branches one by
+// one, 426 and 509 (2.5, 2.7) once a run of one type went through a loop
+// made for its settings in blocks whose library calls follow one another;
+// with wiggles 861 and 921 (5.0, 4.9), then 623 and 690 (3.6, 3.7). What
+// remains is mostly the C library's sincosf and atan2f (about 60 % of the
+// peer scene's update, with atan2f's two wrappers): approximations, or a
+// vector form of them, would move the particles' paths by an ulp here and
+// there, and the paths must stay exactly as they are.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/random.h"
 #include "fake_gl_layer.h"
@@ -32,14 +49,15 @@
 
 namespace {
 
-// A system that holds `count` particles once it has run `life` steps.
-int SteadySystem(int count, int life) {
+// A system that holds `count` particles once it has run `life` steps; with
+// `wiggles` its particles also turn and wiggle.
+int SteadySystem(int count, int life, bool wiggles) {
     InitRandom(2101988);
     int t = ParticleType_Create();
     ParticleType_Shape(t, 1);
     ParticleType_Life(t, life, life);
-    ParticleType_Speed(t, 1, 3, -0.01f, 0.5f);
-    ParticleType_Direction(t, 0, 360, 1, 10);
+    ParticleType_Speed(t, 1, 3, -0.01f, wiggles ? 0.5f : 0.0f);
+    ParticleType_Direction(t, 0, 360, wiggles ? 1.0f : 0.0f, wiggles ? 10.0f : 0.0f);
     ParticleType_Orientation(t, 0, 360, 2, 0, false);
     ParticleType_Gravity(t, 0.05f, 270);
     ParticleType_Size(t, 0.2f, 0.5f, 0.001f, 0);
@@ -59,9 +77,10 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     g_States.Flush();
     Part_CreateTextures();
     const int n = static_cast<int>(state.range(0));
-    const int ps = SteadySystem(n, 100);
+    const int ps = SteadySystem(n, 100, state.range(1) != 0);
     double updateUs = 0, submitUs = 0;
     int64_t particles = 0;
+    std::vector<double> updates; // each step's, for the median
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ParticleSystem_Update(ps);
@@ -69,7 +88,8 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
         ParticleSystem_Draw(ps);
         Graphics::Flush();
         const auto t2 = std::chrono::steady_clock::now();
-        updateUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        updates.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        updateUs += updates.back();
         submitUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
         particles += ParticleSystem_Particles_Count(ps);
     }
@@ -78,15 +98,25 @@ void BM_ParticlesUpdateAndSubmit(benchmark::State& state) {
     state.counters["update_us"] = updateUs / steps;
     state.counters["submit_us"] = submitUs / steps;
     state.counters["particles"] = static_cast<double>(particles) / steps;
+    // The peer prints the median of its steps; a step that the scheduler
+    // cut into moves a mean on a loaded machine, not a median.
+    std::nth_element(updates.begin(), updates.begin() + static_cast<ptrdiff_t>(updates.size() / 2),
+                     updates.end());
+    const double median = updates[updates.size() / 2];
+    state.counters["update_us_median"] = median;
     if (const char* peer = std::getenv("ZQ_PEER_UPDATE_US")) {
         const double peerUs = std::strtod(peer, nullptr);
-        if (peerUs > 0) state.counters["update_ratio"] = updateUs / steps / peerUs;
+        if (peerUs > 0) state.counters["update_ratio"] = median / peerUs;
     }
     ParticleSystem_DestroyAll();
     ParticleType_DestroyAll();
     Part_FreeTextures();
     GR_Texture_Init();
 }
-BENCHMARK(BM_ParticlesUpdateAndSubmit)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParticlesUpdateAndSubmit)
+    ->ArgNames({"n", "wiggles"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -223,13 +223,8 @@ void Compute_Color(RParticle& p, const RParticleType& t) {
         }
         return;
     }
-    float age = static_cast<float>(p.age), life = static_cast<float>(p.lifetime);
-    if (t.colourMode == 1) {
-        p.colour = GR_Color_Merge(c[0], c[1], std::min(age / life, 1.0f));
-    } else if (t.colourMode == 2) {
-        float k = std::min(2.0f * age / life, 2.0f);
-        p.colour = k >= 1.0f ? GR_Color_Merge(c[1], c[2], k - 1.0f) : GR_Color_Merge(c[0], c[1], k);
-    }
+    if (t.colourMode == 1 || t.colourMode == 2)
+        p.colour = Particle_MergedColour(t, t.colourMode, p.age, p.lifetime);
 }
 
 void Compute_Color(RParticle& p) {
@@ -245,6 +240,9 @@ void CreateParticle(float x, float y, int type, RParticle& p) {
     p.y = p.yprevious = y;
     p.speed = Pick(t->speedMin, t->speedMax);
     p.direction = Pick(t->dirMin, t->dirMax);
+    p.headingAngle = 0.0f;
+    p.headingCos = 1.0f;
+    p.headingSin = 0.0f;
     p.angle = Pick(t->angMin, t->angMax);
     p.lifetime =
         t->lifeMax > t->lifeMin

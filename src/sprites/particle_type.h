@@ -7,9 +7,12 @@
 // table).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/base/colour.h"
 
 struct RParticleType {
     int32_t sprite = -1; // -1 draws the shape
@@ -50,6 +53,11 @@ struct RParticle {
     float size;
     int32_t startFrame;
     int32_t seed; // 0..99999: the phase of the wiggles
+    // The update's memo of the last heading it moved along without gravity
+    // or a direction wiggle: an angle in radians with its cosine and sine,
+    // so that a particle whose heading does not change needs no new ones.
+    // Always a true triple (a new particle starts with 0, 1, 0).
+    float headingAngle = 0.0f, headingCos = 1.0f, headingSin = 0.0f;
 };
 
 // Set once the built-in effects have made their types.
@@ -96,3 +104,15 @@ void CreateParticle(float x, float y, int type, RParticle& particle);
 // The particle's colour from its type, age and lifetime.
 void Compute_Color(RParticle& particle);
 void Compute_Color(RParticle& particle, const RParticleType& type);
+// The colour of the two-colour (mode 1) and three-colour (mode 2) changes at
+// an age of at least one step and a lifetime of at least one: what
+// Compute_Color gives there. Inline for the update, which passes the mode
+// of a whole run of particles as a constant.
+inline uint32_t Particle_MergedColour(const RParticleType& t, int mode, int32_t age, int32_t lifetime) {
+    const uint32_t c0 = static_cast<uint32_t>(t.colour[0]), c1 = static_cast<uint32_t>(t.colour[1]);
+    const float a = static_cast<float>(age), life = static_cast<float>(lifetime);
+    if (mode == 1) return GR_Color_Merge(c0, c1, std::min(a / life, 1.0f));
+    const float k = std::min(2.0f * a / life, 2.0f);
+    return k >= 1.0f ? GR_Color_Merge(c1, static_cast<uint32_t>(t.colour[2]), k - 1.0f)
+                     : GR_Color_Merge(c0, c1, k);
+}

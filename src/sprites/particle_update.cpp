@@ -3,8 +3,18 @@
 // then moved and reshaped and packed towards the front; what it spawned is
 // moved and reshaped after the walk; then the emitter streams run. The
 // table is walked by index throughout: spawning may move it.
+//
+// A table mostly holds long runs of one type, and most types spawn nothing:
+// such a run goes through a loop made for its type's settings (gravity or
+// not, which wiggles, which colour change), with nothing in it that the type
+// decides, and each particle read once and written once. Every path makes
+// each value by the same operations in the same order, so results do not
+// depend on which path ran (tests/sprites/particle_update_test.cpp holds
+// them to the plain update, bit for bit).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/base/error.h"
 #include "core/base/profile.h"
@@ -14,10 +24,12 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-// A wiggle phase folded to a triangle over [0, 2], shifted to [-1, 1].
+// A wiggle phase folded to a triangle over [0, 2], shifted to [-1, 1]. The
+// smaller of w and 4 - w is w up to 2 and 4 - w beyond: a choice without a
+// branch, which a phase that changes from particle to particle would
+// mispredict half the time.
 inline float Fold(float w) {
-    if (w > 2.0f) w = 4.0f - w;
-    return w - 1.0f;
+    return std::min(w, 4.0f - w) - 1.0f;
 }
 
 // n particles of a type at (x, y); a negative n makes one with probability
@@ -29,6 +41,10 @@ int64_t Spawn(RParticleSystem& s, float x, float y, int type, int n) {
     return count - ParticleSystem_AddParticles(s, x, y, type, count);
 }
 
+struct TypeRates;
+// The walk over a run of one type's particles (RunWalk).
+using RunWalker = size_t (*)(RParticle*, size_t, size_t, size_t&, const TypeRates&);
+
 // What the move and reshape of one type need, worked out once per run of
 // particles of that type rather than once per particle (a table usually
 // holds long runs of one type). Nothing in a step makes or changes a type,
@@ -38,9 +54,11 @@ struct TypeRates {
     const RParticleType* type = nullptr;
     bool wiggle = false, gravity = false, mergeColour = false;
     float gx = 0, gy = 0;
+    RunWalker walk = nullptr; // made when first asked for
 
     void Load(int i) {
         index = i;
+        walk = nullptr;
         type = ParticleType_Get(i);
         if (type == nullptr) return;
         wiggle = type->speedWiggle != 0.0f || type->dirWiggle != 0.0f;
@@ -117,6 +135,147 @@ inline void Advance(RParticle& p, TypeRates& rates) {
     Reshape(p, *t, rates);
 }
 
+// The walk over a run of one type's particles with the type's flags as
+// constants: Move and Reshape with the type's branches taken before the
+// loop. The run goes in blocks of survivors, each block in phases (age,
+// pack and the changes that need no library call; the sines and cosines
+// of the gravity's velocity; the arc tangents; the positions; the shapes),
+// so that the library calls of one phase follow one another with nothing
+// between them that waits on them, and the processor overlaps them. Each
+// particle's values go through the same operations in the same order as
+// in Move and Reshape.
+template <bool Gravity, bool Wiggle, bool DirWiggle, int Colour>
+struct RunWalk {
+    static constexpr size_t kBlock = 64;
+
+    // Ages, drops the dead, packs to `kept` and moves the run from `i` while
+    // the type holds. Returns the index after the run; `kept` advances.
+    static size_t Walk(RParticle* table, size_t i, size_t count, size_t& kept, const TypeRates& r) {
+        const int32_t type = table[i].type;
+        const RParticleType& t = *r.type;
+        float w1[kBlock], w2[kBlock], vx[kBlock], vy[kBlock];
+        for (;;) {
+            RParticle* const q = table + kept;
+            size_t n = 0;
+            for (; n < kBlock && i < count && table[i].type == type; ++i) {
+                RParticle p = table[i];
+                p.age += 1;
+                if (p.age >= p.lifetime) continue;
+                Start(p, t, w1[n], w2[n]);
+                q[n++] = p; // kept + n <= i: never a particle still to be read
+            }
+            if constexpr (Gravity) {
+                for (size_t j = 0; j < n; ++j) {
+                    const float a = q[j].direction * kDegToRad;
+                    vx[j] = q[j].speed * std::cos(a) + r.gx;
+                    vy[j] = -(q[j].speed * std::sin(a) + r.gy);
+                }
+                for (size_t j = 0; j < n; ++j) Bend(q[j], vx[j], vy[j]);
+                for (size_t j = 0; j < n; ++j) Place(q[j], t, w1[j], w2[j], vx[j], vy[j]);
+            } else {
+                for (size_t j = 0; j < n; ++j) Place(q[j], t, w1[j], w2[j], 0.0f, 0.0f);
+            }
+            for (size_t j = 0; j < n; ++j) Reshape(q[j], t);
+            kept += n;
+            if (n < kBlock || i == count || table[i].type != type) return i;
+        }
+    }
+
+    static void Start(RParticle& p, const RParticleType& t, float& w1, float& w2) {
+        p.xprevious = p.x;
+        p.yprevious = p.y;
+        p.speed = std::max(p.speed + t.speedIncr, 0.0f);
+        p.direction += t.dirIncr;
+        p.angle += t.angIncr;
+        w1 = w2 = 0;
+        if constexpr (Wiggle) {
+            const int64_t age = p.age, seed = p.seed;
+            w1 = Fold(static_cast<float>((age + 3 * seed) % 24) / 6.0f);
+            w2 = Fold(static_cast<float>((age + 4 * seed) % 20) * 0.2f);
+        }
+    }
+
+    // The speed and direction of the velocity gravity has bent.
+    static void Bend(RParticle& p, float vx, float vy) {
+        if (vx == 0.0f) {
+            p.direction = vy > 0.0f ? 270.0f : 90.0f;
+        } else {
+            // Chosen, not branched on: half the directions are negative.
+            float d = std::atan2(-vy, vx) / kDegToRad;
+            d = d < 0.0f ? d + 360.0f : d;
+            d = d >= 360.0f ? d - 360.0f : d;
+            p.direction = d;
+        }
+        p.speed = std::sqrt(vx * vx + vy * vy);
+    }
+
+    // The move, with the sine and cosine skipped where it is nothing (a zero
+    // step from a position off both axes, where adding a zero of either
+    // sign changes nothing).
+    static void Place(RParticle& p, const RParticleType& t, float w1, float w2, float vx, float vy) {
+        if constexpr (Gravity && !DirWiggle) {
+            if (p.speed > 0.0f) {
+                const float k = (p.speed + w2 * t.speedWiggle) / p.speed;
+                p.x = p.xprevious + k * vx;
+                p.y = p.yprevious + k * vy;
+                return;
+            }
+        }
+        const float a = (p.direction + w1 * t.dirWiggle) * kDegToRad;
+        const float step = p.speed + w2 * t.speedWiggle;
+        if (step == 0.0f && p.xprevious != 0.0f && p.yprevious != 0.0f && std::isfinite(a)) {
+            p.x = p.xprevious;
+            p.y = p.yprevious;
+            return;
+        }
+        if constexpr (!Gravity && !DirWiggle) {
+            // The heading changes only with a direction increment: the memo
+            // holds when the angle is the same to the bit.
+            if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(p.headingAngle)) {
+                p.headingAngle = a;
+                p.headingCos = std::cos(a);
+                p.headingSin = std::sin(a);
+            }
+            p.x = p.xprevious + step * p.headingCos;
+            p.y = p.yprevious - step * p.headingSin;
+            return;
+        }
+        p.x = p.xprevious + step * std::cos(a);
+        p.y = p.yprevious - step * std::sin(a);
+    }
+
+    // Every survivor of the walk has lived at least one step of a lifetime
+    // of at least two.
+    static void Reshape(RParticle& p, const RParticleType& t) {
+        p.size = std::max(p.size + t.sizeIncr, 0.0f);
+        if constexpr (Colour != 0) p.colour = Particle_MergedColour(t, Colour, p.age, p.lifetime);
+        const float k = 2.0f * static_cast<float>(p.age) / static_cast<float>(p.lifetime);
+        p.alpha =
+            k < 1.0f ? (1.0f - k) * t.alpha1 + k * t.alpha2 : (2.0f - k) * t.alpha2 + (k - 1.0f) * t.alpha3;
+    }
+};
+
+template <bool Gravity, bool Wiggle, bool DirWiggle>
+RunWalker WalkerFor(int colour) {
+    if (colour == 1) return RunWalk<Gravity, Wiggle, DirWiggle, 1>::Walk;
+    if (colour == 2) return RunWalk<Gravity, Wiggle, DirWiggle, 2>::Walk;
+    return RunWalk<Gravity, Wiggle, DirWiggle, 0>::Walk;
+}
+
+// The loop for a type's settings. A direction wiggle is a wiggle, so the
+// loops for a direction wiggle without one are never made.
+RunWalker WalkerFor(const TypeRates& r) {
+    const RParticleType& t = *r.type;
+    const int colour = r.mergeColour ? t.colourMode : 0;
+    const bool dirWiggle = t.dirWiggle != 0.0f;
+    if (r.gravity) {
+        if (dirWiggle) return WalkerFor<true, true, true>(colour);
+        return r.wiggle ? WalkerFor<true, true, false>(colour) : WalkerFor<true, false, false>(colour);
+    }
+    if (dirWiggle) return WalkerFor<false, true, true>(colour);
+    return r.wiggle ? WalkerFor<false, true, false>(colour) : WalkerFor<false, false, false>(colour);
+}
+
 // Only the particles alive when the walk begins are aged and spawn: what
 // they spawn waits for the next update. Without that, a type that spawns
 // itself at death with a life of one step would spawn for ever within one
@@ -128,6 +287,12 @@ void UpdateParticles(RParticleSystem& s) {
     TypeRates rates;
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
+        const RParticleType* t0 = rates.For(table[i].type);
+        if (t0 != nullptr && t0->deathNumber == 0 && t0->stepNumber == 0) {
+            if (rates.walk == nullptr) rates.walk = WalkerFor(rates);
+            i = rates.walk(table.data(), i, count, kept, rates) - 1;
+            continue;
+        }
         RParticle& p = table[i];
         p.age += 1;
         const RParticleType* t = rates.For(p.type);

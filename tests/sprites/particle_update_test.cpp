@@ -5,14 +5,23 @@
 // many steps of a scene with every feature on: wiggles, gravity with and
 // without a direction wiggle, speed, direction and angle increments, all
 // colour and alpha changes, size changes, spawning each step and at death,
-// a type destroyed under living particles, and deaths throughout.
+// a type destroyed under living particles, and deaths throughout. Then a
+// table of single-type scenes, one for each way the update can take, each
+// held to the plain update particle by particle and to a digest of every
+// particle's values over its steps, pinned from the update before it was
+// made faster: the fast paths must not move a particle by one bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "console_capture.h"
 #include "core/base/random.h"
 #include "sprites/particle_system.h"
@@ -221,6 +230,240 @@ TEST_F(ParticleUpdate, OneWalkMatchesThePlainPassesBitForBit) {
     // point (b's only come from a's steps, a's also from b's deaths).
     EXPECT_GT(biggest, 200u);
     EXPECT_GT(seen, 50000u);
+}
+
+// ---- one type per scene, a digest per scene
+
+struct UpdateCase {
+    const char* name;
+    std::function<void(int type)> setUp;
+    // Of every particle's values after every step, from the update as it
+    // was before its fast paths (or, for a case added since, from the plain
+    // update, which gives the same), with this platform's C library (its sine,
+    // cosine and arc tangent): another library may round differently.
+    uint64_t digest;
+};
+
+void Digest(uint64_t& h, const void* data, size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+}
+
+void Digest(uint64_t& h, const RParticle& p) {
+    const float f[] = {p.x, p.y, p.xprevious, p.yprevious, p.speed, p.direction, p.angle, p.alpha, p.size};
+    const int32_t n[] = {p.type, p.age, p.lifetime, p.startFrame, p.seed, static_cast<int32_t>(p.colour)};
+    Digest(h, f, sizeof f);
+    Digest(h, n, sizeof n);
+}
+
+constexpr int kCaseSteps = 150;
+
+// Steps of one type's scene: 300 particles at once (some on the axes, where
+// a zero's sign shows), then a stream of 4 a step over a region, lives short
+// enough that particles die throughout.
+std::vector<std::vector<RParticle>> RunCase(const UpdateCase& c, bool plain) {
+    Particles_Reset();
+    InitRandom(4242);
+    const int t = ParticleType_Create();
+    ParticleType_Life(t, 10, 70);
+    c.setUp(t);
+    const int ps = ParticleSystem_Create(-1, true);
+    ParticleSystem_Particles_Create(ps, -0.0f, 0.0f, t, 20);
+    ParticleSystem_Particles_Create(ps, 0.0f, -0.0f, t, 20);
+    const int em = ParticleSystem_Emitter_Create(ps);
+    ParticleSystem_Emitter_Region(ps, em, -50, 700, -40, 500, 0, 0);
+    ParticleSystem_Emitter_Burst(ps, em, t, 260);
+    ParticleSystem_Emitter_Stream(ps, em, t, 4);
+    std::vector<std::vector<RParticle>> steps;
+    for (int i = 0; i < kCaseSteps; ++i) {
+        if (plain)
+            PlainUpdate(ps);
+        else
+            ParticleSystem_Update(ps);
+        steps.push_back(ParticleSystem_Get(ps)->particles);
+    }
+    Particles_Reset();
+    return steps;
+}
+
+// bench/bench_particles.cpp's particle type.
+void BenchType(int t, bool wiggles) {
+    ParticleType_Shape(t, 1);
+    ParticleType_Life(t, 100, 100);
+    ParticleType_Speed(t, 1, 3, -0.01f, wiggles ? 0.5f : 0.0f);
+    ParticleType_Direction(t, 0, 360, wiggles ? 1.0f : 0.0f, wiggles ? 10.0f : 0.0f);
+    ParticleType_Orientation(t, 0, 360, 2, 0, false);
+    ParticleType_Gravity(t, 0.05f, 270);
+    ParticleType_Size(t, 0.2f, 0.5f, 0.001f, 0);
+    ParticleType_Color2(t, 0x00FFFF, 0x0000FF);
+    ParticleType_Alpha3(t, 1, 0.8f, 0);
+}
+
+const UpdateCase kCases[] = {
+    {"still", [](int t) { ParticleType_Speed(t, 0, 0, 0, 0); }, 0xe31d21dffde63fbaull},
+    {"still_turning_spinning",
+     [](int t) {
+         ParticleType_Direction(t, 0, 360, 3, 0);
+         ParticleType_Orientation(t, 0, 360, -4, 0, true);
+     },
+     0x3127f971beb22d95ull},
+    {"straight",
+     [](int t) {
+         ParticleType_Speed(t, 1, 3, 0, 0);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+     },
+     0x75ed8fc1b7b11901ull},
+    {"straight_slowing_to_a_stop",
+     [](int t) {
+         ParticleType_Speed(t, 0.5f, 3, -0.07f, 0);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+     },
+     0x28d1a7625aa7aed7ull},
+    {"straight_axes",
+     [](int t) {
+         ParticleType_Speed(t, 1, 2, 0, 0);
+         ParticleType_Direction(t, 90, 90, 0, 0);
+     },
+     0x999b03ba9a1a7b97ull},
+    {"turning",
+     [](int t) {
+         ParticleType_Speed(t, 1, 3, 0.01f, 0);
+         ParticleType_Direction(t, 0, 360, 1.5f, 0);
+     },
+     0x8289fd202f10701bull},
+    {"direction_wiggle",
+     [](int t) {
+         ParticleType_Speed(t, 1, 3, 0, 0);
+         ParticleType_Direction(t, 0, 360, 0, 12);
+     },
+     0xf42dc43890bdab4bull},
+    {"speed_wiggle",
+     [](int t) {
+         ParticleType_Speed(t, 0, 3, 0, 0.8f);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+     },
+     0x92db8cda8e971f8full},
+    // A heading of -0 wiggled by +0 or -0: angles of both signs, whose sines
+    // differ in sign, which shows on the particles that start on the axes.
+    {"speed_wiggle_heading_minus_zero",
+     [](int t) {
+         ParticleType_Speed(t, 0, 3, 0, 0.8f);
+         ParticleType_Direction(t, -0.0f, -0.0f, 0, 0);
+     },
+     0x003bf4defbc95ec7ull},
+    {"gravity",
+     [](int t) {
+         ParticleType_Speed(t, 1, 3, -0.01f, 0);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+         ParticleType_Gravity(t, 0.05f, 270);
+     },
+     0x290f2c0d46a8d469ull},
+    {"gravity_from_rest_sideways",
+     [](int t) {
+         ParticleType_Speed(t, 0, 0, 0, 0);
+         ParticleType_Gravity(t, 0.2f, 0);
+     },
+     0x4d178e89cee23249ull},
+    {"gravity_speed_wiggle",
+     [](int t) {
+         ParticleType_Speed(t, 0, 2, 0, 0.5f);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+         ParticleType_Gravity(t, 0.3f, 200);
+     },
+     0x82d9b1ac667a5bfaull},
+    {"gravity_turning_both_wiggles",
+     [](int t) {
+         ParticleType_Speed(t, 1, 3, -0.01f, 0.5f);
+         ParticleType_Direction(t, 0, 360, 1, 10);
+         ParticleType_Gravity(t, 0.05f, 270);
+     },
+     0x9d486353122c5a1cull},
+    // The benchmark's two scenes, as it sets them up.
+    {"bench_peer_scene", [](int t) { BenchType(t, false); }, 0x2ae829051a140570ull},
+    {"bench_wiggles_scene", [](int t) { BenchType(t, true); }, 0x229c03475479b658ull},
+    {"one_colour_one_alpha",
+     [](int t) {
+         ParticleType_Speed(t, 1, 2, 0, 0);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+         ParticleType_Color1(t, 0x3366FF);
+         ParticleType_Alpha1(t, 0.5f);
+     },
+     0x963a3a3bfc0c1274ull},
+    {"two_colours_shrinking",
+     [](int t) {
+         ParticleType_Speed(t, 1, 2, 0, 0);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+         ParticleType_Color2(t, 0x00FFFF, 0x0000FF);
+         ParticleType_Alpha2(t, 0.1f, 0.9f);
+         ParticleType_Size(t, 0.2f, 0.5f, -0.01f, 0.1f);
+     },
+     0x55c9793fd2c1392full},
+    {"three_colours_growing",
+     [](int t) {
+         ParticleType_Color3(t, 0x00FFFF, 0xFF00FF, 0x123456);
+         ParticleType_Alpha3(t, 1, 0.8f, 0);
+         ParticleType_Size(t, 0.2f, 0.5f, 0.001f, 0);
+     },
+     0x7067cd5a1c4073c6ull},
+    {"hsv_range",
+     [](int t) {
+         ParticleType_Speed(t, 1, 2, 0, 0);
+         ParticleType_Direction(t, 0, 360, 0, 0);
+         ParticleType_Color_HSV(t, 0, 255, 100, 200, 50, 255);
+     },
+     0xfdcfc106b97e0977ull},
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ParticleUpdateCases : public QuietTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(ParticleUpdateCases, SameParticlesAsThePlainUpdateAndAsBefore) {
+    const auto fast = RunCase(GetParam(), false);
+    const auto plain = RunCase(GetParam(), true);
+    uint64_t h = 14695981039346656037ull;
+    for (size_t step = 0; step < fast.size(); ++step) {
+        ASSERT_EQ(fast[step].size(), plain[step].size()) << "step " << step;
+        for (size_t i = 0; i < fast[step].size(); ++i) {
+            const RParticle &f = fast[step][i], &p = plain[step][i];
+            uint64_t hf = 0, hp = 0;
+            Digest(hf, f);
+            Digest(hp, p);
+            ASSERT_EQ(hf, hp) << "step " << step << " particle " << i << ": x " << f.x << " / " << p.x
+                              << ", y " << f.y << " / " << p.y << ", direction " << f.direction << " / "
+                              << p.direction;
+            Digest(h, f);
+        }
+    }
+    EXPECT_EQ(h, GetParam().digest) << "0x" << std::hex << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ParticleUpdateCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+
+// A system at its steady size (the benchmark's scene: a stream as large as
+// the deaths) steps without asking for memory: the table keeps its capacity
+// and the walk keeps its blocks on the stack.
+TEST_F(ParticleUpdate, SteadyStepsAllocateNothing) {
+    if (!AllocationWatch::Available()) GTEST_SKIP() << "needs the sanitizer build's allocation hook";
+    Particles_Reset();
+    InitRandom(7);
+    const int t = ParticleType_Create();
+    BenchType(t, true);
+    const int ps = ParticleSystem_Create(-1, true);
+    const int em = ParticleSystem_Emitter_Create(ps);
+    ParticleSystem_Emitter_Region(ps, em, 0, 1280, 0, 720, 1, 1);
+    ParticleSystem_Emitter_Stream(ps, em, t, 20);
+    for (int i = 0; i < 120; ++i) ParticleSystem_Update(ps);
+    ASSERT_EQ(ParticleSystem_Particles_Count(ps), 2000);
+    {
+        const AllocationWatch watch;
+        for (int i = 0; i < 50; ++i) ParticleSystem_Update(ps);
+        EXPECT_EQ(watch.Largest(), 0u);
+    }
+    Particles_Reset();
 }
 
 } // namespace

@@ -23,16 +23,6 @@ uint8_t ByteClamp(float x) {
     return static_cast<uint8_t>(static_cast<int>(t));
 }
 
-// Rounds half to even and keeps the low byte of the integer.
-uint8_t MergeChannel(uint8_t a, uint8_t b, float amount) {
-    float mixed = static_cast<float>(b) * amount + static_cast<float>(a) * (1.0f - amount);
-    float rounded = std::nearbyint(mixed);
-    // An amount far outside 0..1 can leave the 64-bit range; such a value
-    // wraps to 0 here rather than being converted undefined.
-    if (!(rounded > -9.2e18f && rounded < 9.2e18f)) return 0;
-    return static_cast<uint8_t>(static_cast<int64_t>(rounded));
-}
-
 } // namespace
 
 TRGB Color_RGB(int red, int green, int blue) {
@@ -116,14 +106,10 @@ uint32_t Color_HSVToColor(const THSV& hsv) {
     return Color_RGBToColor(Color_HSVToRGB(hsv));
 }
 
-uint32_t Color_Merge(uint32_t colour1, uint32_t colour2, float amount) {
-    TRGB merged = Color_MergeRGB(Color_ColorToRGB(colour1), Color_ColorToRGB(colour2), amount);
-    return Color_RGBToColor(merged);
-}
-
 TRGB Color_MergeRGB(TRGB rgb1, TRGB rgb2, float amount) {
-    return TRGB{MergeChannel(rgb1.blue, rgb2.blue, amount), MergeChannel(rgb1.green, rgb2.green, amount),
-                MergeChannel(rgb1.red, rgb2.red, amount)};
+    return TRGB{Color_MergeChannel(rgb1.blue, rgb2.blue, amount),
+                Color_MergeChannel(rgb1.green, rgb2.green, amount),
+                Color_MergeChannel(rgb1.red, rgb2.red, amount)};
 }
 
 uint32_t ConvertAlpha(float alpha) {

@@ -6,7 +6,10 @@
 // exact bytes. The renderer, the sprites and the library all use this one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "core/base/real_to_int.h"
 
 // Bytes in this memory order: blue, green, red.
 struct TRGB {
@@ -30,10 +33,28 @@ THSV Color_RGBtoHSV(TRGB rgb);
 THSV Color_ColorToHSV(uint32_t colour);
 uint32_t Color_HSVToColor(const THSV& hsv);
 TRGB Color_HSVToRGB(const THSV& hsv);
-// Each channel: colour2 * amount + colour1 * (1 - amount) in single
+// One channel of a merge: b * amount + a * (1 - amount) in single
 // precision, rounded half to even, and only its low 8 bits kept (an amount
-// outside 0..1 wraps the byte rather than clamping it).
-uint32_t Color_Merge(uint32_t colour1, uint32_t colour2, float amount);
+// outside 0..1 wraps the byte rather than clamping it; a value outside the
+// 64-bit range gives 0). Inline, as the particle update merges three
+// channels a particle a step: adding and taking away 2^23 rounds a value in
+// [0, 2^23) to a whole number by the current rounding mode, as nearbyint
+// does, without its library call.
+inline uint8_t Color_MergeChannel(uint8_t a, uint8_t b, float amount) {
+    const float mixed = static_cast<float>(b) * amount + static_cast<float>(a) * (1.0f - amount);
+    const float rounded =
+        mixed >= 0.0f && mixed < 8388608.0f ? (mixed + 8388608.0f) - 8388608.0f : std::nearbyint(mixed);
+    return static_cast<uint8_t>(RealToInt64(rounded));
+}
+// Each channel merged as Color_MergeChannel does.
+inline uint32_t Color_Merge(uint32_t colour1, uint32_t colour2, float amount) {
+    const auto channel = [&](int shift) {
+        return static_cast<uint32_t>(Color_MergeChannel(static_cast<uint8_t>(colour1 >> shift),
+                                                        static_cast<uint8_t>(colour2 >> shift), amount))
+               << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
 TRGB Color_MergeRGB(TRGB rgb1, TRGB rgb2, float amount);
 
 // ---- vertex colour words

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/base/colour.h"
+#include "core/base/real_to_int.h"
 
 namespace {
 
@@ -84,6 +86,27 @@ TEST(Colour, PackingAndMerging) {
     EXPECT_EQ(Color_Merge(0u, 0xFFFFFFu, 1e30f), 0u) << "beyond any integer: no undefined conversion";
     TRGB merged = Color_MergeRGB(Color_RGB(0, 0, 0), Color_RGB(255, 255, 255), 0.25f);
     EXPECT_EQ(merged.red, 64);
+}
+
+// A channel is rounded by adding and taking away 2^23 where that is exact
+// and by nearbyint elsewhere: held to nearbyint everywhere, for every pair
+// of bytes, at amounts that land on halves, inside 0..1, beyond both ends
+// and far beyond.
+TEST(Colour, MergedChannelRoundsAsNearbyint) {
+    const float amounts[] = {0.0f,     -0.0f,  0.5f,  0.25f,  0.125f, 1.0f / 3.0f, 0.999999f,
+                             1.0f,     1.5f,   -0.5f, -1.25f, 2.0f,   7.77f,       -300.0f,
+                             65536.5f, 3.3e4f, -1e9f, 1e20f,  -1e30f, 1e-30f};
+    for (const float amount : amounts) {
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 256; ++b) {
+                const float mixed = static_cast<float>(b) * amount + static_cast<float>(a) * (1.0f - amount);
+                const uint8_t expected = static_cast<uint8_t>(RealToInt64(std::nearbyint(mixed)));
+                ASSERT_EQ(Color_MergeChannel(static_cast<uint8_t>(a), static_cast<uint8_t>(b), amount),
+                          expected)
+                    << a << " to " << b << " by " << amount;
+            }
+        }
+    }
 }
 
 } // namespace
