@@ -2,8 +2,9 @@
 # The particle update beside its peer: runs bench_particles and LÖVE's
 # love-particles program in turns, ROUNDS times (ours, peer, ours, peer ...,
 # so a change in the machine's load falls on both), prints each round's
-# median update (update_us_median; the peer prints a median too) and at the end the medians and the ratios ours / peer for each
-# of the bench's scenes. Both time wall clock: run it on a machine as quiet
+# median update (update_us_median; the peer prints a median too) and at
+# the end the medians and the ratios ours / peer for each of the bench's
+# scenes. Both time wall clock: run it on a machine as quiet
 # as can be had and read the load it prints. Given more than one bench
 # program (say one built before a change and one after), each takes its
 # turn in every round.
