@@ -23,11 +23,12 @@
 // append) and read the view again after it, 520 M once rows keep their
 // capacity and the element runs write and read in place: 1.07 times lua's
 // 485 M. abs called 10^6 times: 558 M, then 516 M once a built-in takes
-// arguments that fit where they lie: 1.32 times lua's 391 M. What remains
-// of a call is the loop's general dispatch of it (about 250 instructions a
-// turn of the loop with its fused steps), the handler's bookkeeping (the
-// function being called, the stack trace node, the argument globals: about
-// 160) and reading the fused steps' view again after it (about 80).
+// arguments that fit where they lie (1.32 times lua's 391 M; 501 M of it in
+// the run itself), then 413 M (1.06 times) once the loop calls a built-in
+// in a step of its own and keeps the fused steps' view across the call
+// unless the call moved a slot array or replaced the globals. What remains
+// of a call is the call's bookkeeping (the function being called, the stack
+// trace node, the argument globals, the result's marks).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

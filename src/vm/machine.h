@@ -92,7 +92,8 @@ enum VMFused : uint8_t {
     VM_FUSED_PUSH_GLOBAL,         // or of a global
     VM_FUSED_POP_SELF,            // the same store into self's
     VM_FUSED_PUSH_RETURN,         // push.v s0; ret.v
-    VM_FUSED_CALL_PUSHED          // push.v s0 (this); push.v s1 (the function); call.v
+    VM_FUSED_CALL_PUSHED,         // push.v s0 (this); push.v s1 (the function); call.v
+    VM_FUSED_CALL_BUILTIN         // call.i of a built-in (slot 0: its id, slot 1: the argument count)
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;

@@ -73,6 +73,7 @@ bool ResizeSlots(ZQObjectBase* store, int32_t capacity) {
         grown[i].flags = 0;
         grown[i].kind = VALUE_REAL;
     }
+    if (grown != old) ZQObjectBase::NoteSlotsMoved();
     store->m_slots = grown;
     store->m_slotCapacity = capacity;
     return true;

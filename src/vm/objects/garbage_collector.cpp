@@ -118,6 +118,7 @@ void ReleaseOffThread(ZQObjectBase* object, ReleaseWork& work) {
         object->m_slots = nullptr;
         object->m_slotCapacity = 0;
         object->m_slotCount = 0;
+        ZQObjectBase::NoteSlotsMoved();
         bool held = false;
         for (int32_t i = 0; i < count; ++i) {
             if (!RValue_NeedsRelease(&slots[i])) continue;
