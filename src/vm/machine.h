@@ -146,6 +146,13 @@ struct VMExec : VMFrameState {
     // The mark of the cell at p lies at (p >> 2) + markBias: one field to
     // read rather than the block and its marks (VM_SetStack keeps it).
     uintptr_t markBias = 0;
+    // A call site's frame (VM::ExecKeptPlain) keeps its stack block open
+    // from its first run until VM::CloseKept: its end clears what the run
+    // left rather than giving the block back. `running` is set while a run
+    // of the frame is under way: a run that reaches the same frame again
+    // takes a frame of its own.
+    bool keptOpen = false;
+    bool running = false;
 };
 
 // Gives the frame its block and marks (both null when it has none).
@@ -192,9 +199,12 @@ void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* othe
 // ExecKept for code that needs no locals object and no arguments object,
 // run with self as self and other, self on the collector's context stack
 // while it runs (as a native call of a function object has it); `start` is
-// what VM_StartOffset gave for the code (checked once for many runs).
+// what VM_StartOffset gave for the code (checked once for many runs). The
+// frame keeps its stack block open for the next run (a sort's comparator
+// runs once per comparison) until CloseKept gives it back.
 void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
                    RValue* args);
+void CloseKept(VMExec* frame);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
 // The debug loop (breakpoints.cpp): the release loop's work, each instruction

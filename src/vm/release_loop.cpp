@@ -130,7 +130,10 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
         }
     }
     const uint8_t* dirty = ReleaseStack(exec, left);
-    VM_GiveBackStack(exec, sp, dirty);
+    if (exec->keptOpen)
+        VM_ClearEndMarks(exec, sp, dirty);
+    else
+        VM_GiveBackStack(exec, sp, dirty);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
