@@ -153,24 +153,34 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
         exec.stackSize = static_cast<int32_t>(stackSize);
         if (!VM_TakeStack(&exec, stackSize)) return;
     }
+    uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
+    uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
+    // A frame kept open whose last run was of this code with as many
+    // arguments keeps the code's fields and its empty record: that run's
+    // end returned from every call it made (which put the code's fields
+    // back) and freed its try records, and nothing else writes the record.
+    const bool reopened = exec.keptOpen && exec.pBuffer == buffer && exec.pFrameBase == record &&
+                          exec.pCode == buffer->m_pBuffer && exec.pHandlers == buffer->m_pConvertedBuffer &&
+                          exec.callDepth == 0;
     exec.localsGiven = 0;
     exec.pLocals = nullptr;
     exec.pSelf = self;
     exec.pOther = other;
-    exec.pCode = buffer->m_pBuffer;
-    exec.pBuffer = buffer;
-    exec.reserved = 0;
-    exec.pName = code->m_pName;
-    exec.pDebugInfo = code->m_pVMDebugInfo;
-    exec.pScript = code->m_pText;
     exec.nextIndex = 0;
-    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     exec.currentOffset = 0;
-    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
     exec.ownsLocals = false;
+    if (!reopened) {
+        exec.pCode = buffer->m_pBuffer;
+        exec.pBuffer = buffer;
+        exec.reserved = 0;
+        exec.pName = code->m_pName;
+        exec.pDebugInfo = code->m_pVMDebugInfo;
+        exec.pScript = code->m_pText;
+        exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+        exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
+        exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
+    }
 
-    uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
     // The frame holds its own counted copies, released with the stack. A
     // kind the copy rule does nothing for (a number, a bool, undefined)
     // goes straight from the argument to the stack.
@@ -193,8 +203,7 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
     Argument = exec.pArgs;
     g_ArgumentCount = argc;
 
-    uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
-    VM_LayEmptyRecord(&exec, record);
+    if (!reopened) VM_LayEmptyRecord(&exec, record);
     exec.pFrameBase = record;
     exec.pc = start;
     exec.callDepth = 0;
