@@ -23,6 +23,7 @@
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
+#include "core/values/slots_moved.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/arithmetic.h"
@@ -333,7 +334,7 @@ inline RFunction* BuiltinEntry(uint32_t id) {
 }
 
 // True when the view taken before a built-in's call still stands after it
-// (`moved`: ZQObjectBase::ms_slotsMoved before the call); its settings are
+// (`moved`: Object_SlotsMoved() before the call); its settings are
 // read again here. The built-in runs in C++ below this frame's loop, and
 // script code it runs (script_execute, a method or callback, an event) runs
 // on frames of its own: neither can switch this frame's locals, self or
@@ -345,9 +346,7 @@ inline RFunction* BuiltinEntry(uint32_t id) {
 // an error or a stop shows in the frame, which the caller looks at first.
 __attribute__((always_inline)) inline bool ViewStandsAfterBuiltin(FusedView* view, const VMExec* exec,
                                                                   uint32_t moved) {
-    if (!view->ready || ZQObjectBase::ms_slotsMoved.load(std::memory_order_relaxed) != moved ||
-        g_pGlobal != view->global)
-        return false;
+    if (!view->ready || Object_SlotsMoved() != moved || g_pGlobal != view->global) return false;
     ViewSettings(view, exec);
     return true;
 }

@@ -298,7 +298,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         exec->currentOffset = d.offset;
         exec->pc = d.next;
         exec->nextIndex = index + 1;
-        const uint32_t moved = ZQObjectBase::ms_slotsMoved.load(std::memory_order_relaxed);
+        const uint32_t moved = Object_SlotsMoved();
         sp = CallBuiltinPlain(exec, sp, argc, entry);
         if (exec->pc != d.next || g_fDoExceptionUnwind) {
             inOrder = d.next;

@@ -4,7 +4,6 @@
 // names objects for the collector, and the free list that recycles them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/base/hash_map.h"
@@ -151,14 +150,6 @@ public:
     static ZQObjectBase* ms_pFreeList;
     // The collector's mark epoch, raised at the start of every collection.
     static uint32_t ms_currentCounter;
-    // Raised whenever an object's slot array moves or is freed (the slots
-    // grow into a new block, the variables are released, the object is
-    // deleted): whoever keeps a pointer into an object's slots across code
-    // that may add or drop variables (the bytecode machine's fused steps
-    // across a built-in call) reads it again when this changed. Atomic: the
-    // collector's thread frees swept objects' variables.
-    static std::atomic<uint32_t> ms_slotsMoved;
-    static void NoteSlotsMoved() { ms_slotsMoved.fetch_add(1, std::memory_order_relaxed); }
 
     // Enters the object in g_slotObjects (slot id -1 when the table cannot
     // take it) and starts it in generation 0 at the current epoch.
