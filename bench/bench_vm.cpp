@@ -1020,6 +1020,16 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // built-in methods read the text itself and the method is read by its
 // remembered slot. What remains is mostly the machine's call and the
 // result's string record.
+//
+// The reals' sort with its comparator, in instructions of the sort alone
+// (callgrind; lua5.4's table.sort less the filling): 1,361 M, 1.52 times
+// lua's 893 M, while every comparison took and gave back a stack block and
+// laid a whole frame; 1,267 M (1.42 times) once the call site keeps its
+// frame's block, code fields and empty record open from one comparison to
+// the next. What remains of a comparison (about 630 instructions to lua's
+// 446): the run's own setup (arguments, frame links, argument globals,
+// collector context: about 215), the loop's start with its view of the
+// frame (about 170), the frame's end (about 145) and the sort (about 100).
 
 namespace array_string_bench {
 
