@@ -23,11 +23,12 @@
 // append) and read the view again after it, 520 M once rows keep their
 // capacity and the element runs write and read in place: 1.07 times lua's
 // 485 M. abs called 10^6 times: 558 M, then 516 M once a built-in takes
-// arguments that fit where they lie: 1.32 times lua's 391 M. What remains
-// of a call is the loop's general dispatch of it (about 250 instructions a
-// turn of the loop with its fused steps), the handler's bookkeeping (the
-// function being called, the stack trace node, the argument globals: about
-// 160) and reading the fused steps' view again after it (about 80).
+// arguments that fit where they lie (1.32 times lua's 391 M; 501 M of it in
+// the run itself), then 413 M (1.06 times) once the loop calls a built-in
+// in a step of its own and keeps the fused steps' view across the call
+// unless the call moved a slot array or replaced the globals. What remains
+// of a call is the call's bookkeeping (the function being called, the stack
+// trace node, the argument globals, the result's marks).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1019,6 +1020,16 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // built-in methods read the text itself and the method is read by its
 // remembered slot. What remains is mostly the machine's call and the
 // result's string record.
+//
+// The reals' sort with its comparator, in instructions of the sort alone
+// (callgrind; lua5.4's table.sort less the filling): 1,361 M, 1.52 times
+// lua's 893 M, while every comparison took and gave back a stack block and
+// laid a whole frame; 1,267 M (1.42 times) once the call site keeps its
+// frame's block, code fields and empty record open from one comparison to
+// the next. What remains of a comparison (about 630 instructions to lua's
+// 446): the run's own setup (arguments, frame links, argument globals,
+// collector context: about 215), the loop's start with its view of the
+// frame (about 170), the frame's end (about 145) and the sort (about 100).
 
 namespace array_string_bench {
 

@@ -182,56 +182,6 @@ uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObj
     return PlaceResult(exec, sp, argc, result);
 }
 
-// True when a built-in's call can take the argc arguments at sp as they
-// lie, as CallNative would take them without a copy: on an 8-byte boundary,
-// at least as many as its table entry names, each a value the machine wrote
-// (or a plain value), and no profile region to open. The call then goes by
-// CallBuiltinPlain; anything else the general way.
-inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, const RFunction* entry) {
-    if (argc < entry->f_argnumb || g_bProfile || ((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) ||
-        exec->pFrameBase - sp < static_cast<int64_t>(argc) * 16 || (argc == 0 && sp - exec->pStack < 16))
-        return false;
-    return CallableValues(exec, sp, argc);
-}
-
-// The general call's work for a call PlainBuiltinCall passed, without its
-// checks and copies: the routine reads the arguments where they lie and its
-// result replaces them. Every call's bookkeeping (the function being
-// called, the compiled call stack, the collector's context, the argument
-// globals, the running frame) and the result's undefined start are the
-// general call's.
-uint8_t* CallBuiltinPlain(VMExec* exec, uint8_t* sp, int argc, RFunction* entry) {
-    RFunction* savedFunction = g_pFunction;
-    g_pFunction = entry;
-    SZQStackTrace trace(entry->f_name, -1);
-    RValue result = RValue_Undefined();
-    RValue* savedArgument = Argument;
-    const int savedCount = g_ArgumentCount;
-    auto* args = reinterpret_cast<RValue*>(sp);
-    auto* self = reinterpret_cast<CInstance*>(exec->pSelf);
-    auto* other = reinterpret_cast<CInstance*>(exec->pOther);
-    if (g_fJSGarbageCollection) {
-        ContextStackScope context(nullptr);
-        entry->f_routine(result, self, other, argc, args);
-    } else {
-        entry->f_routine(result, self, other, argc, args);
-    }
-    Argument = savedArgument;
-    g_ArgumentCount = savedCount;
-    g_pCurrentExec = exec;
-    g_pFunction = savedFunction;
-    if (g_fDoExceptionUnwind) {
-        FREE_RValue(&result);
-        return sp;
-    }
-    // The arguments go as PlaceResult's drop lets them go, a value at a
-    // time (each was one, or plain bytes, when the call began).
-    for (int i = 0; i < argc; ++i) VM_ReleaseValue(exec, sp + 16 * i);
-    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
-    VM_WriteValue(exec, slot, result);
-    return slot;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

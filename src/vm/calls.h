@@ -27,7 +27,9 @@ int Call_RValue(ZQObjectBase* self, RValue* result, RValue* function, int argc, 
 // writable nor configurable, so it cannot change between the calls. The
 // value must stay referenced (the caller's argument holds it) while the
 // site is used; bound and built-in functions take Call_ScriptRef's path.
-// A script function's runs share one frame record (VM::ExecKept).
+// A script function's runs share one frame record (VM::ExecKept); a plain
+// one's runs share its stack block too, open from the first run to the
+// site's end (VM::ExecKeptPlain, VM::CloseKept).
 struct CallSite {
     CScriptRef* function = nullptr; // null: not a callable object
     ZQObjectBase* self = nullptr;
@@ -37,6 +39,11 @@ struct CallSite {
     CCode* plainCode = nullptr;
     int32_t plainStart = -1; // its start, checked once
     VMExec frame;
+
+    CallSite() = default;
+    CallSite(const CallSite&) = delete;
+    CallSite& operator=(const CallSite&) = delete;
+    ~CallSite() { VM::CloseKept(&frame); }
 };
 void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function);
 // True when the site's calls only read the arguments they are given (a

@@ -144,29 +144,43 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
     // The arguments end 16 bytes before the end of the block; the empty
     // call-frame record lies below them. A long argument list takes a larger
     // block rather than running off the start of it.
+    // A frame kept open has its block, large enough (ExecKeptPlain checks).
     const int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
-    int64_t stackSize = VM_STACK_BYTES;
-    while (stackSize < needed) stackSize += VM_STACK_BYTES;
-    exec.stackSize = static_cast<int32_t>(stackSize);
-    if (!VM_TakeStack(&exec, stackSize)) return;
+    int64_t stackSize = exec.stackSize;
+    if (!exec.keptOpen) {
+        stackSize = VM_STACK_BYTES;
+        while (stackSize < needed) stackSize += VM_STACK_BYTES;
+        exec.stackSize = static_cast<int32_t>(stackSize);
+        if (!VM_TakeStack(&exec, stackSize)) return;
+    }
+    uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
+    uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
+    // A frame kept open whose last run was of this code with as many
+    // arguments keeps the code's fields and its empty record: that run's
+    // end returned from every call it made (which put the code's fields
+    // back) and freed its try records, and nothing else writes the record.
+    const bool reopened = exec.keptOpen && exec.pBuffer == buffer && exec.pFrameBase == record &&
+                          exec.pCode == buffer->m_pBuffer && exec.pHandlers == buffer->m_pConvertedBuffer &&
+                          exec.callDepth == 0;
     exec.localsGiven = 0;
     exec.pLocals = nullptr;
     exec.pSelf = self;
     exec.pOther = other;
-    exec.pCode = buffer->m_pBuffer;
-    exec.pBuffer = buffer;
-    exec.reserved = 0;
-    exec.pName = code->m_pName;
-    exec.pDebugInfo = code->m_pVMDebugInfo;
-    exec.pScript = code->m_pText;
     exec.nextIndex = 0;
-    exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     exec.currentOffset = 0;
-    exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-    exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
     exec.ownsLocals = false;
+    if (!reopened) {
+        exec.pCode = buffer->m_pBuffer;
+        exec.pBuffer = buffer;
+        exec.reserved = 0;
+        exec.pName = code->m_pName;
+        exec.pDebugInfo = code->m_pVMDebugInfo;
+        exec.pScript = code->m_pText;
+        exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
+        exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
+        exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
+    }
 
-    uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
     // The frame holds its own counted copies, released with the stack. A
     // kind the copy rule does nothing for (a number, a bool, undefined)
     // goes straight from the argument to the stack.
@@ -189,8 +203,7 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
     Argument = exec.pArgs;
     g_ArgumentCount = argc;
 
-    uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
-    VM_LayEmptyRecord(&exec, record);
+    if (!reopened) VM_LayEmptyRecord(&exec, record);
     exec.pFrameBase = record;
     exec.pc = start;
     exec.callDepth = 0;
@@ -226,10 +239,12 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
 
     // With a debugger server the debug loop runs: it sees break words
     // written after the code was pre-decoded.
+    exec.running = true;
     if (g_VMDebugHooks.serverExists != nullptr && g_VMDebugHooks.serverExists())
         ExecDebug(&exec, result);
     else
         ExecRelease(&exec, result);
+    exec.running = false;
 
     if (previous != nullptr) previous->pChild = nullptr;
     g_pCurrentExec = previous;
@@ -264,9 +279,27 @@ void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* othe
 void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
                    RValue* args) {
     ContextStackScope context(self);
-    if (frame->pStack != nullptr)
+    // A frame under way, or one whose arguments would not fit an open
+    // block, gives way to a frame of its own.
+    const int64_t needed =
+        static_cast<int64_t>(args != nullptr && argc > 0 ? argc : 0) * 16 + 16 + VM_CALL_FRAME_BYTES + 1024;
+    if (frame->running || (frame->pStack != nullptr && !frame->keptOpen) || needed > VM_STACK_BYTES)
         return ExecOwn(code, self, self, result, nullptr, argc, args, nullptr, true);
+    if (!frame->keptOpen) {
+        if (!VM_TakeStack(frame, VM_STACK_BYTES))
+            return ExecOwn(code, self, self, result, nullptr, argc, args, nullptr, true);
+        frame->stackSize = VM_STACK_BYTES;
+        frame->keptOpen = true;
+    }
     RunFrame(*frame, code, self, self, result, nullptr, argc, args, nullptr, true, start);
+}
+
+void CloseKept(VMExec* frame) {
+    if (frame == nullptr || !frame->keptOpen || frame->running) return;
+    frame->keptOpen = false;
+    // Its end cleared what its last run left.
+    const uint8_t* end = frame->pStack + frame->stackSize;
+    VM_GiveBackStack(frame, end, end);
 }
 
 void Init() {}

@@ -1,8 +1,9 @@
-// The fused steps of the release loop (release_loop.cpp, which alone
-// includes this): each does a run of instructions that the pre-decoding
-// noted (VMFused, machine.h) in place, without the stack, when the values
-// are what it expects, and otherwise leaves the entry to its handler. Inline
-// (forced): each is one arm of the loop's threaded dispatch.
+// The fused steps of the release loop (release_loop.cpp; calls.cpp shares
+// the plain built-in call with its handler): each does a run of
+// instructions that the pre-decoding noted (VMFused, machine.h) in place,
+// without the stack, when the values are what it expects, and otherwise
+// leaves the entry to its handler. Inline (forced): each is one arm of the
+// loop's threaded dispatch.
 //
 // What must stay true: a step gives the answer the handlers of its run
 // give, value for value (tests/vm/fused_steps_test.cpp holds each to the
@@ -15,11 +16,14 @@
 
 #include "core/base/profile.h"
 #include "core/base/real_to_int.h"
+#include "core/base/stack_trace.h"
+#include "core/registries/function_table.h"
 #include "core/settings/run_settings.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
+#include "core/values/slots_moved.h"
 #include "core/values/variables.h"
 #include "core/values/zq_rvalue.h"
 #include "vm/arithmetic.h"
@@ -35,26 +39,39 @@
 namespace {
 
 // What the fused steps read of the frame, read again after every handler
-// (a handler may change any of it): the slot arrays of the locals and of
-// self, the arguments and the globals (by VM_FUSED_LOCALS, _SELF, _ARGUMENTS,
-// _GLOBAL), whether 32 bytes are free on the stack, and
-// the settings the single handlers consult.
+// (a handler may change any of it) and after a built-in's call that may
+// have changed it (ViewStandsAfterBuiltin): the slot arrays of the locals
+// and of self, the arguments and the globals (by VM_FUSED_LOCALS, _SELF,
+// _ARGUMENTS, _GLOBAL), whether 32 bytes are free on the stack, and the
+// settings the single handlers consult.
 struct FusedView {
     RValue* slots[4];
     uint32_t count[4];
     double epsilon;
-    const uint8_t* floor; // the run's pushes fit on the stack while the top is at or above it
-    bool ready;           // false: read again before the next step
-    bool budget;          // a branch budget is counted
-    bool collector;       // the collector runs: element stores into self's arrays go the general way
-    bool toleranceKnown;  // the tolerance is 0 or more (not NaN)
-    bool plainCalls;      // no budget, trace or profile asks calls for the handlers' bookkeeping
+    const uint8_t* floor;       // the run's pushes fit on the stack while the top is at or above it
+    const ZQObjectBase* global; // the globals object viewed
+    bool ready;                 // false: read again before the next step
+    bool budget;                // a branch budget is counted
+    bool collector;             // the collector runs: element stores into self's arrays go the general way
+    bool toleranceKnown;        // the tolerance is 0 or more (not NaN)
+    bool plainCalls;            // no budget, trace or profile asks calls for the handlers' bookkeeping
 };
 
 inline void ViewObject(FusedView* view, int n, const ZQObjectBase* object) {
     const bool slots = object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0;
     view->slots[n] = slots ? object->m_slots : nullptr;
     view->count[n] = slots ? static_cast<uint32_t>(object->m_slotCount) : 0;
+}
+
+// The settings part of the view: what a built-in may change without moving
+// any slot array (the tolerance, a budget, the collector, trace, profile).
+inline void ViewSettings(FusedView* view, const VMExec* exec) {
+    view->floor = exec->pStack + 32;
+    view->epsilon = g_VTLMathEpsilon;
+    view->toleranceKnown = view->epsilon >= 0;
+    view->budget = g_VMBranchBudget >= 0;
+    view->collector = g_fJSGarbageCollection;
+    view->plainCalls = !view->budget && !g_fVMTrace && !g_bProfile;
 }
 
 inline void ViewFrame(FusedView* view, const VMExec* exec) {
@@ -64,12 +81,8 @@ inline void ViewFrame(FusedView* view, const VMExec* exec) {
     view->count[VM_FUSED_ARGUMENTS] =
         Argument != nullptr && g_ArgumentCount > 0 ? static_cast<uint32_t>(g_ArgumentCount) : 0;
     ViewObject(view, VM_FUSED_GLOBAL, g_pGlobal);
-    view->floor = exec->pStack + 32;
-    view->epsilon = g_VTLMathEpsilon;
-    view->toleranceKnown = view->epsilon >= 0;
-    view->budget = g_VMBranchBudget >= 0;
-    view->collector = g_fJSGarbageCollection;
-    view->plainCalls = !view->budget && !g_fVMTrace && !g_bProfile;
+    view->global = g_pGlobal;
+    ViewSettings(view, exec);
     view->ready = true;
 }
 
@@ -257,6 +270,84 @@ inline bool CallableValues(const VMExec* exec, const uint8_t* sp, int n) {
     if (n == 1) return CallableValueAt(m, sp);
     for (int i = 0; i < n; ++i)
         if (!CallableValueAt(m + 4 * i, sp + 16 * i)) return false;
+    return true;
+}
+
+// True when a built-in's call can take the argc arguments at sp as they
+// lie, as CallNative would take them without a copy: on an 8-byte boundary,
+// at least as many as its table entry names, each a value the machine wrote
+// (or a plain value), and no profile region to open. The call then goes by
+// CallBuiltinPlain; anything else the general way.
+inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, const RFunction* entry) {
+    if (argc < entry->f_argnumb || g_bProfile || ((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) ||
+        exec->pFrameBase - sp < static_cast<int64_t>(argc) * 16 || (argc == 0 && sp - exec->pStack < 16))
+        return false;
+    return CallableValues(exec, sp, argc);
+}
+
+// The general call's work for a call PlainBuiltinCall passed, without its
+// checks and copies: the routine reads the arguments where they lie and its
+// result replaces them. Every call's bookkeeping (the function being
+// called, the compiled call stack, the collector's context, the argument
+// globals, the running frame) and the result's undefined start are the
+// general call's.
+__attribute__((always_inline)) inline uint8_t* CallBuiltinPlain(VMExec* exec, uint8_t* sp, int argc,
+                                                                RFunction* entry) {
+    RFunction* savedFunction = g_pFunction;
+    g_pFunction = entry;
+    SZQStackTrace trace(entry->f_name, -1);
+    RValue result = RValue_Undefined();
+    RValue* savedArgument = Argument;
+    const int savedCount = g_ArgumentCount;
+    auto* args = reinterpret_cast<RValue*>(sp);
+    auto* self = reinterpret_cast<CInstance*>(exec->pSelf);
+    auto* other = reinterpret_cast<CInstance*>(exec->pOther);
+    if (g_fJSGarbageCollection) {
+        ContextStackScope context(nullptr);
+        entry->f_routine(result, self, other, argc, args);
+    } else {
+        entry->f_routine(result, self, other, argc, args);
+    }
+    Argument = savedArgument;
+    g_ArgumentCount = savedCount;
+    g_pCurrentExec = exec;
+    g_pFunction = savedFunction;
+    if (g_fDoExceptionUnwind) {
+        FREE_RValue(&result);
+        return sp;
+    }
+    // The arguments go as PlaceResult's drop lets them go, a value at a
+    // time (each was one, or plain bytes, when the call began).
+    for (int i = 0; i < argc; ++i) VM_ReleaseValue(exec, sp + 16 * i);
+    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
+    VM_WriteValue(exec, slot, result);
+    return slot;
+}
+
+// The entry of built-in `id` of a call.i, or null for an id the table does
+// not hold (left to the handler, which reports it).
+inline RFunction* BuiltinEntry(uint32_t id) {
+    return id < static_cast<uint32_t>(the_numb) && the_functions != nullptr &&
+                   the_functions[id].f_routine != nullptr
+               ? &the_functions[id]
+               : nullptr;
+}
+
+// True when the view taken before a built-in's call still stands after it
+// (`moved`: Object_SlotsMoved() before the call); its settings are
+// read again here. The built-in runs in C++ below this frame's loop, and
+// script code it runs (script_execute, a method or callback, an event) runs
+// on frames of its own: neither can switch this frame's locals, self or
+// arguments (the call restores the argument globals) or move its stack,
+// and this frame's locals are freed only at its own return. What they can
+// do to the view is add or drop variables, which moves or frees a slot
+// array (and raises the count); replace the globals object; or change a
+// setting (the tolerance, the collector, a budget, trace, profile). A throw,
+// an error or a stop shows in the frame, which the caller looks at first.
+__attribute__((always_inline)) inline bool ViewStandsAfterBuiltin(FusedView* view, const VMExec* exec,
+                                                                  uint32_t moved) {
+    if (!view->ready || Object_SlotsMoved() != moved || g_pGlobal != view->global) return false;
+    ViewSettings(view, exec);
     return true;
 }
 

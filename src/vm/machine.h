@@ -92,7 +92,8 @@ enum VMFused : uint8_t {
     VM_FUSED_PUSH_GLOBAL,         // or of a global
     VM_FUSED_POP_SELF,            // the same store into self's
     VM_FUSED_PUSH_RETURN,         // push.v s0; ret.v
-    VM_FUSED_CALL_PUSHED          // push.v s0 (this); push.v s1 (the function); call.v
+    VM_FUSED_CALL_PUSHED,         // push.v s0 (this); push.v s1 (the function); call.v
+    VM_FUSED_CALL_BUILTIN         // call.i of a built-in (slot 0: its id, slot 1: the argument count)
 };
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
@@ -145,6 +146,13 @@ struct VMExec : VMFrameState {
     // The mark of the cell at p lies at (p >> 2) + markBias: one field to
     // read rather than the block and its marks (VM_SetStack keeps it).
     uintptr_t markBias = 0;
+    // A call site's frame (VM::ExecKeptPlain) keeps its stack block open
+    // from its first run until VM::CloseKept: its end clears what the run
+    // left rather than giving the block back. `running` is set while a run
+    // of the frame is under way: a run that reaches the same frame again
+    // takes a frame of its own.
+    bool keptOpen = false;
+    bool running = false;
 };
 
 // Gives the frame its block and marks (both null when it has none).
@@ -191,9 +199,12 @@ void ExecKept(VMExec* frame, CCode* code, ZQObjectBase* self, ZQObjectBase* othe
 // ExecKept for code that needs no locals object and no arguments object,
 // run with self as self and other, self on the collector's context stack
 // while it runs (as a native call of a function object has it); `start` is
-// what VM_StartOffset gave for the code (checked once for many runs).
+// what VM_StartOffset gave for the code (checked once for many runs). The
+// frame keeps its stack block open for the next run (a sort's comparator
+// runs once per comparison) until CloseKept gives it back.
 void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self, RValue* result, int argc,
                    RValue* args);
+void CloseKept(VMExec* frame);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
 // The debug loop (breakpoints.cpp): the release loop's work, each instruction

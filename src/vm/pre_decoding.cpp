@@ -227,6 +227,13 @@ void FuseRun(VMDecoded* h, int32_t count, int32_t i, const uint8_t* code, const 
         run.slot[1] = run.word & 0xFFFF;
         return;
     }
+    if (run.handler == DoCallLibrary) {
+        run.fused = VM_FUSED_CALL_BUILTIN;
+        run.count = 1;
+        run.slot[0] = static_cast<uint32_t>(VM_ReadI32(code + run.offset + 4));
+        run.slot[1] = run.word & 0xFFFF;
+        return;
+    }
     if (run.handler == DoCall && VM_Type1(run.word) == eVMT_Variable) {
         run.fused = VM_FUSED_CALL_VALUE;
         run.count = 1;

@@ -130,7 +130,10 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
         }
     }
     const uint8_t* dirty = ReleaseStack(exec, left);
-    VM_GiveBackStack(exec, sp, dirty);
+    if (exec->keptOpen)
+        VM_ClearEndMarks(exec, sp, dirty);
+    else
+        VM_GiveBackStack(exec, sp, dirty);
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
     exec->pLocals = nullptr;
 }
@@ -151,11 +154,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // successor apart. Entries without a step, and steps whose values do not
     // fit, go to the general dispatch through the handler.
     static void* const kSteps[] = {
-        &&general,   &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
-        &&arithPush, &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop,       &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
-        &&callPushed};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_PUSHED + 1, "a label per step");
+        &&general,    &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
+        &&arithPush,  &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
+        &&pop,        &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
+        &&callPushed, &&callBuiltin};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_BUILTIN + 1, "a label per step");
     int32_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -282,6 +285,29 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_CALL_STEP(FusedCallValue(view, exec, table[index], index, sp, &pending));
     callPushed:
         VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending));
+    // A built-in whose arguments fit where they lie is called here, as its
+    // handler calls it (CallBuiltinPlain), and the view taken before the
+    // call serves the steps after it unless the call may have changed it
+    // (ViewStandsAfterBuiltin). A call that threw, failed or stopped the
+    // frame is answered as after the handler.
+    callBuiltin : {
+        const VMDecoded& d = table[index];
+        RFunction* entry = BuiltinEntry(d.slot[0]);
+        const int argc = static_cast<int>(d.slot[1]);
+        if (entry == nullptr || !PlainBuiltinCall(exec, sp, argc, entry)) goto general;
+        exec->currentOffset = d.offset;
+        exec->pc = d.next;
+        exec->nextIndex = index + 1;
+        const uint32_t moved = Object_SlotsMoved();
+        sp = CallBuiltinPlain(exec, sp, argc, entry);
+        if (exec->pc != d.next || g_fDoExceptionUnwind) {
+            inOrder = d.next;
+            goto afterHandler;
+        }
+        if (!ViewStandsAfterBuiltin(&view, exec, moved)) view.ready = false;
+        to = index + 1;
+        VM_NEXT_STEP();
+    }
     enterCall:
         sp = EnterPending(view, exec, pending);
         table = exec->pHandlers;

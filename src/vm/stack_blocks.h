@@ -88,12 +88,17 @@ inline void VM_ClearMarksUpTo(VMExec* exec, const uint8_t* p, const uint8_t* end
 // marks of the cells it covers, so what was left there is never believed.
 // Clearing the whole block (4 KB of marks) was most of a short call.
 // `dirty` ends the cells whose marks the release may have left set.
+// A frame kept open (VMExec::keptOpen) clears the same marks and keeps its
+// block for its next run (VM_ClearEndMarks).
+inline void VM_ClearEndMarks(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
+    const uint8_t* end = exec->pStack + exec->stackSize;
+    if (sp < exec->pStack || sp > end) sp = exec->pStack;
+    if (dirty < sp || dirty > end) dirty = end;
+    VM_ClearMarksUpTo(exec, sp, dirty);
+}
 inline void VM_GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dirty) {
     if (exec->stackSize == VM_STACK_BYTES && g_VMKeptStacks.count < VM_KEPT_STACKS_MAX) {
-        const uint8_t* end = exec->pStack + exec->stackSize;
-        if (sp < exec->pStack || sp > end) sp = exec->pStack;
-        if (dirty < sp || dirty > end) dirty = end;
-        VM_ClearMarksUpTo(exec, sp, dirty);
+        VM_ClearEndMarks(exec, sp, dirty);
         g_VMKeptStacks.blocks[g_VMKeptStacks.count++] = VMKeptStack{exec->pStack, exec->pCellMarks};
     } else {
         ZQ_Free(exec->pStack);

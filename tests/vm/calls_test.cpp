@@ -290,6 +290,126 @@ TEST_F(CallsTest, PlainBuiltinCallsAnswerAsTheGeneralCall) {
     g_ProfileHooks = saved;
 }
 
+// The release loop calls a built-in in a step of its own and keeps what its
+// fused steps read of the frame (the slot arrays of self, the locals and the
+// globals, the tolerance) across the call. Built-ins that change any of it
+// (grow self's slots into a new block, free them, replace the globals
+// object, set the tolerance, run a script that grows self) leave the step
+// after them the same values, stores, calls and branches as the general
+// call (with profiling on), after which everything is read again. A view
+// kept wrongly writes into a freed block, which the sanitizers report, or
+// reads the old globals or tolerance.
+ZQObjectBase* g_spareGlobal = nullptr;
+CCode* g_growingScript = nullptr;
+
+TEST_F(CallsTest, BuiltinsThatChangeTheFrameLeaveTheStepsAfterThemAsTheGeneralCall) {
+    // Ids 1 to 6, in this order.
+    const TRoutine routines[] = {
+        [](RValue& result, CInstance* self, CInstance*, int, RValue*) {
+            reinterpret_cast<ZQObjectBase*>(self)->GrowSlots(300);
+            result = RValue_Real(0);
+        },
+        [](RValue& result, CInstance* self, CInstance*, int, RValue*) {
+            ZQObjectBase::FreeVars(reinterpret_cast<ZQObjectBase*>(self));
+            result = RValue_Real(0);
+        },
+        [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+            g_pGlobal = g_spareGlobal;
+            result = RValue_Real(0);
+        },
+        [](RValue& result, CInstance*, CInstance*, int, RValue* args) {
+            g_VTLMathEpsilon = args[0].val;
+            result = RValue_Real(0);
+        },
+        [](RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+            VM::Exec(g_growingScript, reinterpret_cast<ZQObjectBase*>(self),
+                     reinterpret_cast<ZQObjectBase*>(other), &result, nullptr, 0, nullptr, 0, nullptr);
+        },
+        [](RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue_Real(7); },
+    };
+    for (TRoutine routine : routines) Function_Add("zzz_change", routine, -1, true);
+    // Script 0 grows self (built-in 1) and stores into it; scripts 1 and 2
+    // are the functions the globals objects hold.
+    Scripts({"call.i 1 0\npopz.v\npush.d 40\nconv.d.v\npop.v.v self.100001\npush.d 3\nconv.d.v\nret.v\n",
+             "push.d 100\nconv.d.v\nret.v\n", "push.d 200\nconv.d.v\nret.v\n"});
+    g_growingScript = m_scripts[0]->GetCode();
+    CScriptRef* functions[2];
+    for (int i = 0; i < 2; ++i) {
+        functions[i] = new CScriptRef(0, VALUE_UNSET);
+        functions[i]->m_callScript = m_scripts[1 + i].get();
+        functions[i]->m_fillLength = 0;
+    }
+    // Every program sets self's and a local's variable, runs a step that
+    // reads the view, calls the built-in (its argument pushed and its result
+    // stored by steps that keep the view), then a step that reads the view.
+    const std::string before = "push.d 1\nconv.d.v\npop.v.v self.100000\npush.d 1\nconv.d.v\n"
+                               "pop.v.v local.100000\n"
+                               "push.v self.100000\npush.d 1\nadd.d.v\npop.v.v self.100000\n";
+    const std::string storeIntoSelf =
+        "push.v self.100000\npush.d 1\nadd.d.v\npop.v.v self.100000\npush.v self.100000\n";
+    const struct {
+        const char* call;
+        std::string after;
+    } cases[] = {
+        {"call.i 1 0\n", storeIntoSelf},
+        {"call.i 2 0\n", storeIntoSelf},
+        {"call.i 5 0\n", storeIntoSelf},
+        {"call.i 6 0\n", storeIntoSelf},
+        {"call.i 3 0\n", "push.v global.100001\npush.v global.100002\ncall.v 0\n"},
+        {"push.v local.100000\ncall.i 4 1\n",
+         "push.v local.100000\npush.d 1.3\nset.d.v:lt\nbf big\npush.v self.100000\nb out\n"
+         "big: push.v local.100002\nout:\n"},
+    };
+    const double savedEpsilon = g_VTLMathEpsilon;
+    ZQObjectBase* global = g_pGlobal;
+    const ProfileHooks savedHooks = g_ProfileHooks;
+    g_ProfileHooks = ProfileHooks{};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call + c.after);
+        std::string outcome[2];
+        for (int general = 0; general < 2; ++general) {
+            ZQObjectBase::FreeVars(m_self);
+            m_self->GrowSlots(8);
+            g_spareGlobal = ZQObjectBase::Alloc(8, VALUE_UNSET, true);
+            for (int i = 0; i < 2; ++i) {
+                ZQObjectBase* holder = i == 0 ? global : g_spareGlobal;
+                holder->m_slots[1].pObj = m_self;
+                holder->m_slots[1].flags = 0;
+                holder->m_slots[1].kind = VALUE_OBJECT;
+                holder->m_slots[2].pObj = functions[i];
+                holder->m_slots[2].flags = 0;
+                holder->m_slots[2].kind = VALUE_OBJECT;
+            }
+            std::unique_ptr<CCode> code = Block(Words(before + c.call + "pop.v.v local.100002\n" + c.after));
+            g_bProfile = general != 0;
+            ErrorCapture capture;
+            RValue result = OfKind(VALUE_UNSET);
+            VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+            g_bProfile = false;
+            const std::string error = capture.LastMessage();
+            uint32_t fused = 0;
+            const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
+            for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
+                fused |= 1u << table[i].fused;
+            EXPECT_NE(fused & (1u << VM_FUSED_CALL_BUILTIN), 0u);
+            auto selfSlot = [&](int n) -> std::string {
+                if (m_self->m_slots == nullptr || m_self->m_slotCount <= n) return "none";
+                const RValue& v = m_self->m_slots[n];
+                return v.Kind() == VALUE_UNSET ? "unset" : Describe(v);
+            };
+            outcome[general] = Describe(result) + " | " + error + " | " + selfSlot(0) + " " + selfSlot(1);
+            FREE_RValue(&result);
+            g_pGlobal = global;
+            g_VTLMathEpsilon = savedEpsilon;
+            for (int i = 1; i < 3; ++i) global->m_slots[i] = RValue_Undefined();
+            ZQObjectBase::Free(g_spareGlobal);
+            g_spareGlobal = nullptr;
+        }
+        EXPECT_EQ(outcome[0], outcome[1]);
+    }
+    g_ProfileHooks = savedHooks;
+}
+
 // A function object over a script runs it with the given this and
 // arguments, from native code and from bytecode.
 TEST_F(CallsTest, FunctionObjectsRunTheirScript) {

@@ -20,10 +20,12 @@
 #include "core/values/js_convert.h"
 #include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
+#include "core/values/slots_moved.h"
 #include "core/values/variable_slot_hooks.h"
 
 ZQObjectBase* ZQObjectBase::ms_pFreeList = nullptr;
 uint32_t ZQObjectBase::ms_currentCounter = 0;
+std::atomic<uint32_t> g_objectSlotsMoved{0};
 ZQSlot<ZQObjectBase> g_slotObjects;
 int32_t g_nInstanceVariables = 0;
 
@@ -168,6 +170,7 @@ ZQObjectBase::~ZQObjectBase() {
         for (int32_t i = 0; i < m_slotCount; ++i) ReleaseToUndefined(&m_slots[i]);
         ZQ_Free(m_slots);
         m_slots = nullptr;
+        Object_NoteSlotsMoved();
     }
     ReleaseMap(nullptr, nullptr);
     ZQ_Free(m_pCreationTrace);
@@ -269,6 +272,7 @@ void ZQObjectBase::FreeVars(ZQObjectBase* object, RValue** list, RValue** tail) 
         object->m_slots = nullptr;
         object->m_slotCapacity = 0;
         object->m_slotCount = 0;
+        Object_NoteSlotsMoved();
         for (int32_t i = 0; i < count; ++i) ReleaseToUndefined(&slots[i]);
         ZQ_Free(slots);
     }
@@ -322,6 +326,7 @@ bool ZQObjectBase::GrowSlots(int32_t count) {
         RValue* grown = ZQ_ReAllocArray<RValue>(old, static_cast<size_t>(capacity));
         if (grown == nullptr) return false;
         if (old != nullptr && grown != old) {
+            Object_NoteSlotsMoved();
             // Arrays owned by slot values follow them to the new block.
             for (int32_t i = 0; i < m_slotCount; ++i) {
                 RValue* v = &grown[i];

@@ -20,6 +20,7 @@
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
+#include "core/values/slots_moved.h"
 #include "vm/exceptions.h"
 #include "vm/objects/conversions.h"
 #include "vm/objects/operators.h"
@@ -73,6 +74,7 @@ bool ResizeSlots(ZQObjectBase* store, int32_t capacity) {
         grown[i].flags = 0;
         grown[i].kind = VALUE_REAL;
     }
+    if (grown != old) Object_NoteSlotsMoved();
     store->m_slots = grown;
     store->m_slotCapacity = capacity;
     return true;

@@ -8,7 +8,8 @@
 // change of the store: the sort's own (the pivot), or those a script
 // function's frame takes before any of its code runs (the element handed
 // to it in place). The function is prepared once per method call (a call
-// site, calls.h), whose kept frame serves every call.
+// site, calls.h), whose kept frame serves every call with its stack block
+// open until the method returns.
 //
 // The sort is the plain quicksort scripts are promised, comparison for
 // comparison: the middle element swapped to the front as the pivot, one

@@ -43,6 +43,7 @@
 #include "core/values/collector_hooks.h"
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
+#include "core/values/slots_moved.h"
 #include "core/values/variables.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"
@@ -118,6 +119,7 @@ void ReleaseOffThread(ZQObjectBase* object, ReleaseWork& work) {
         object->m_slots = nullptr;
         object->m_slotCapacity = 0;
         object->m_slotCount = 0;
+        Object_NoteSlotsMoved();
         bool held = false;
         for (int32_t i = 0; i < count; ++i) {
             if (!RValue_NeedsRelease(&slots[i])) continue;

@@ -13,8 +13,10 @@
 #include "core/values/script.h"
 #include "error_capture.h"
 #include "vm/bytecode.h"
+#include "vm/calls.h"
 #include "vm/exceptions.h"
 #include "vm/objects/function_objects.h"
+#include "vm/stack_blocks.h"
 
 namespace {
 
@@ -792,6 +794,73 @@ TEST_F(ScriptCallbackTest, ComparatorsStoppedByMachineErrorsLeaveTheFramesClean)
         ZQObjectBase* again = Shuffled(300);
         Call(JS_Array_prototype_sort, again, {Script(kSubtract)});
         EXPECT_TRUE(Ascending(again)) << round;
+    }
+}
+
+// A call site keeps its frame's stack block open from its first plain run
+// to its end, and gives it back then. A run that reaches the same site
+// again (here through a built-in the comparator calls) gets a frame of its
+// own while the open one is under way; each answers as a fresh frame would.
+CallSite* g_reenteredSite = nullptr;
+int g_reentries = 0;
+
+BUILTIN(ReenterSite) {
+    ++g_calls;
+    if (g_reentries >= 3) {
+        result = RValue_Real(args[0].val - args[1].val);
+        return;
+    }
+    ++g_reentries;
+    RValue inner = RValue_Undefined();
+    Call_Site(*g_reenteredSite, &inner, 2, args);
+    result = inner;
+}
+
+TEST_F(ScriptCallbackTest, CallSitesKeepTheirFrameOpenUntilTheirEnd) {
+    RValue subtract = Script(kSubtract);
+    RValue reentering = Script((std::string("push.v arg.1\npush.v arg.0\n") +
+                                CallOf("test_reenter", ReenterSite, 2) + "push.v arg.0\nadd.v.v\nret.v\n")
+                                   .c_str(),
+                               2, CODE_FLAG_NO_LOCALS);
+    const uint8_t* blocks[2] = {};
+    {
+        CallSite site;
+        Call_PrepareSite(&site, nullptr, &subtract);
+        ASSERT_NE(site.plainCode, nullptr);
+        for (int k = 0; k < 5; ++k) {
+            RValue args[2] = {RValue_Real(10 * k), RValue_Real(3)};
+            RValue answer = RValue_Undefined();
+            EXPECT_EQ(Call_Site(site, &answer, 2, args), 0);
+            EXPECT_EQ(Describe(answer), "number:" + std::to_string(10 * k - 3));
+            EXPECT_TRUE(site.frame.keptOpen);
+            if (k > 0) {
+                EXPECT_EQ(site.frame.pStack, blocks[0]);
+            }
+            blocks[0] = site.frame.pStack;
+        }
+        CallSite again;
+        Call_PrepareSite(&again, nullptr, &reentering);
+        ASSERT_NE(again.plainCode, nullptr);
+        g_reenteredSite = &again;
+        g_reentries = 0;
+        RValue args[2] = {RValue_Real(2), RValue_Real(9)};
+        RValue answer = RValue_Undefined();
+        EXPECT_EQ(Call_Site(again, &answer, 2, args), 0);
+        // The innermost of the four runs answers 2 - 9; each run adds its
+        // own first argument to what the run inside it answered.
+        EXPECT_EQ(Describe(answer), "number:1");
+        EXPECT_EQ(g_reentries, 3);
+        EXPECT_FALSE(again.frame.running);
+        EXPECT_TRUE(again.frame.keptOpen);
+        blocks[1] = again.frame.pStack;
+        EXPECT_NE(blocks[0], nullptr);
+        EXPECT_NE(blocks[1], nullptr);
+    }
+    // Both blocks went back to the kept blocks (none was taken since).
+    for (const uint8_t* block : blocks) {
+        bool kept = false;
+        for (int i = 0; i < g_VMKeptStacks.count; ++i) kept = kept || g_VMKeptStacks.blocks[i].stack == block;
+        EXPECT_TRUE(kept);
     }
 }
 
