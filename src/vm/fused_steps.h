@@ -339,21 +339,19 @@ __attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, con
     return sp + 16;
 }
 
-// The buffer of code a fused call enters, with its start and size, as the
-// call handler checks them (converting the code on its first call); null
-// for code the handler must refuse with its error.
-__attribute__((always_inline)) inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
+// The buffer of code a fused call enters, with its start, as the call
+// handler checks them (converting the code on its first call); null for
+// code the handler must refuse with its error.
+__attribute__((always_inline)) inline VMBuffer* EnterableCode(CCode* callee, int32_t* start) {
     if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
     VMBuffer* buffer = callee->m_pVM;
     // The commonest, converted code run from its beginning, needs no check.
     if (buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0) {
         *start = 0;
-        *size = buffer->m_convertedSize;
         return buffer;
     }
     *start = VM_StartOffset(callee);
     if (*start < 0) return nullptr;
-    *size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     return buffer;
 }
 
@@ -383,7 +381,7 @@ __attribute__((always_inline)) inline void ViewCall(FusedView* view, const VMExe
 struct PendingCall {
     CCode* callee;
     VMBuffer* buffer;
-    int32_t start, size;
+    int32_t start;
     uint8_t* args;
     int32_t argc;
     int32_t pc; // where the caller goes on, and its entry
@@ -405,7 +403,7 @@ inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded
         return false;
     const CScript* script = Script_Main_items[index];
     CCode* callee = script != nullptr ? script->GetCode() : nullptr;
-    VMBuffer* buffer = EnterableCode(callee, &call->start, &call->size);
+    VMBuffer* buffer = EnterableCode(callee, &call->start);
     if (buffer == nullptr) return false;
     if (!argumentWritten && !CallableValues(exec, sp, argc)) return false;
     exec->currentOffset = d.offset;
@@ -446,7 +444,7 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
     else
         return false;
     e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
-    e->buffer = EnterableCode(e->callee, &e->start, &e->size);
+    e->buffer = EnterableCode(e->callee, &e->start);
     if (e->buffer == nullptr) return false;
     e->flags = e->callee->m_argumentFlags;
     if ((e->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return false;
@@ -464,7 +462,7 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
 __attribute__((always_inline)) inline uint8_t* EnterPending(FusedView& view, VMExec* exec,
                                                             const PendingCall& e) {
     uint8_t* frame = VM_EnterCall(exec, e.args, e.args + static_cast<int64_t>(e.argc) * 16, e.argc, e.callee,
-                                  e.buffer, e.start, e.size, e.pc, e.nextIndex);
+                                  e.start, e.pc, e.nextIndex);
     bool selfChanged = false;
     if (e.self == nullptr) {
         VM_MakeLocals(exec, e.callee, e.buffer);
@@ -544,7 +542,7 @@ inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded
 inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
     // The frame's own record (no script call open) has no code.
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
-    if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
+    if (record.tryHead != nullptr || record.caller.pEntry == nullptr) return nullptr;
     --exec->callDepth;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
     // The view of self stands when the caller's self is the callee's (a

@@ -12,6 +12,7 @@
 #include "core/registries/function_table_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
+#include "vm/call_frame.h"
 #include "vm/calls.h"
 #include "vm/debug_hooks.h"
 #include "vm/objects/function_objects.h"
@@ -610,6 +611,93 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
     delete function;
+}
+
+// What the code gives (its name for errors, its handler table, its size)
+// is read through the running code entry, never kept in a call's record:
+// after every call and every return the frame names and runs the right
+// code, in either loop. An error inside a callee names the callee, one in
+// the caller after the return names the caller, at every depth and for a
+// callee that starts inside its buffer; and each call's record still gives
+// the debugger its caller's code, arguments and self.
+std::string g_levels;
+BUILTIN(F_TestLevels) {
+    (void)self;
+    (void)other;
+    (void)argc;
+    (void)args;
+    g_levels.clear();
+    const VMExec* exec = g_pCurrentExec;
+    for (const uint8_t* frame = exec->pFrameBase; frame != nullptr; frame = VM_CallerFrame(exec, frame)) {
+        VMCallLevel level{};
+        if (!VM_ReadCallRecord(exec, frame, &level)) break;
+        std::string code = "block";
+        for (int32_t i = 0; i < Script_Main_number; ++i)
+            if (level.code == Script_Main_items[i]->m_pCode->m_pVM->m_pBuffer) code = "s" + std::to_string(i);
+        g_levels +=
+            code + " argc " + std::to_string(level.argc) + " pc " + std::to_string(level.pc) +
+            (level.args != nullptr && level.argc > 0 ? " arg0 " + std::to_string(level.args[0].val) : "") +
+            (level.self == reinterpret_cast<ZQObjectBase*>(self) ? " self" : " other") + "|";
+    }
+    result = RValue_Real(1);
+}
+
+TEST_F(CallsTest, WhatTheCodeGivesFollowsEachCallAndReturn) {
+    Function_Add("test_levels", F_TestLevels, 0, true);
+    Scripts({
+        // 0: underflows inside
+        "popz.v\n",
+        // 1: calls 0
+        "call.i 100000 0\nret.v\n",
+        // 2: returns, the caller then underflows
+        "push.d 1\nconv.d.v\nret.v\n",
+        // 3: calls 2 and underflows after its return
+        "call.i 100002 0\npopz.v\npopz.v\n",
+        // 4: two arguments, calls 5 with one
+        "push.v arg.1\ncall.i 100005 1\nret.v\n",
+        // 5: reads the records below it
+        "call.i 1 0\nret.v\n",
+        // 6: a body whose callable part starts after a first instruction
+        "b skip\nskip: popz.v\n",
+    });
+    m_scripts[0]->m_pCode->m_pName = "s_inner";
+    m_scripts[1]->m_pCode->m_pName = "s_outer";
+    m_scripts[3]->m_pCode->m_pName = "s_after";
+    m_scripts[6]->m_pCode->m_pName = "s_part";
+    m_scripts[6]->m_pCode->m_offsetInParent = 4;
+    struct Case {
+        const char* program;
+        const char* error; // the code the error names
+        const char* levels;
+    };
+    const Case cases[] = {
+        {"call.i 100000 0\n", "s_inner", ""},
+        {"call.i 100001 0\n", "s_inner", ""},
+        {"call.i 100002 0\npopz.v\npopz.v\n", "test_block", ""},
+        {"call.i 100003 0\n", "s_after", ""},
+        {"push.d 1\nconv.d.v\ncall.i 100003 0\n", "s_after", ""},
+        {"call.i 100006 0\n", "s_part", ""},
+        {"push.d 7\nconv.d.v\npush.d 4\nconv.d.v\ncall.i 100004 2\npopz.v\npopz.v\n", "test_block",
+         "s4 argc 2 pc 16 arg0 4.000000 self|block argc 0 pc 40 self|"},
+    };
+    const VMDebugHooks saved = g_VMDebugHooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string outcomes[2];
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            g_levels.clear();
+            ErrorCapture capture;
+            RunText(c.program);
+            outcomes[debug] = capture.LastMessage() + "|" + g_levels;
+            EXPECT_NE(capture.LastMessage().find(std::string("underflow in ") + c.error + " "),
+                      std::string::npos)
+                << capture.LastMessage();
+            EXPECT_EQ(g_levels, c.levels);
+        }
+        g_VMDebugHooks = saved;
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+    }
 }
 
 } // namespace
