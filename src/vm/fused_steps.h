@@ -421,6 +421,8 @@ inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded
 // A call of a function value the loop enters itself: a script function
 // that is not bound, with a this object (or a bound self) and at least as
 // many arguments as it fills to, none of them needing an arguments object.
+// What is fixed about the function is checked on its first such call and
+// noted on it (m_enterableCode); later calls check only the rest.
 // PrepareFunctionCall fills the pending call's function, self, code and
 // locals, or gives false, with nothing made, when the call is not one the
 // loop enters.
@@ -434,22 +436,32 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
         return false;
     auto* target = static_cast<CScriptRef*>(function.pObj);
     // A fill length below 0 (none known) is above every count as unsigned.
-    if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
-        static_cast<uint32_t>(target->m_fillLength) > static_cast<uint32_t>(argc))
-        return false;
-    if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
-        e->self = target->m_boundThis.pObj;
+    if (static_cast<uint32_t>(target->m_fillLength) > static_cast<uint32_t>(argc)) return false;
+    e->callee = target->m_enterableCode;
+    e->start = 0;
+    ZQObjectBase* boundSelf = nullptr;
+    if (e->callee == nullptr) {
+        if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr) return false;
+        if (target->m_boundThis.Kind() == VALUE_OBJECT) boundSelf = target->m_boundThis.pObj;
+        e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+        if (EnterableCode(e->callee, &e->start) == nullptr ||
+            (e->callee->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0)
+            return false;
+        // Only a code entry of the function's own is fixed (a script's may be
+        // replaced), and only a start at the beginning needs no look-up.
+        if (target->m_pCode != nullptr && e->start == 0 && boundSelf == nullptr)
+            target->m_enterableCode = e->callee;
+    }
+    if (boundSelf != nullptr)
+        e->self = boundSelf;
     else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
         e->self = thisValue.pObj;
     else
         return false;
-    e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
-    e->buffer = EnterableCode(e->callee, &e->start);
-    if (e->buffer == nullptr) return false;
+    e->buffer = e->callee->m_pVM;
     e->flags = e->callee->m_argumentFlags;
-    if ((e->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return false;
     e->locals = nullptr;
-    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(e->buffer)) {
+    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !e->buffer->m_touchesNoLocals) {
         e->locals = VM_NewScopedLocals(
             e->callee, target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
         if (e->locals == nullptr) return false;
@@ -555,9 +567,10 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
     std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
     ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
     if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
-    // The count is 0 while there are no arguments (machine.h).
+    // The count is never negative, and 0 while there are no arguments
+    // (machine.h).
     view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
-    view.count[VM_FUSED_ARGUMENTS] = exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    view.count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(exec->argumentCount);
     return slot;
 }
 

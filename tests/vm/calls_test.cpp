@@ -700,4 +700,90 @@ TEST_F(CallsTest, WhatTheCodeGivesFollowsEachCallAndReturn) {
     }
 }
 
+// A function object's call steps note what is fixed about it (its own code
+// entry, not bound, no arguments object) on its first call and check only
+// what varies per call after it: each later call with another this, fewer
+// arguments than its length, or a this that is no object answers as the
+// debug loop's handlers do. A function with a bound self, or whose code
+// comes from its script (which may be given other code), is never noted,
+// and runs the script's new code.
+TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
+    Scripts({
+        // 0: self's slot 0 * 10 + arg0
+        "push.v self.100000\npush.d 10\nmul.d.v\npush.v arg.0\nadd.v.v\nret.v\n",
+        // 1: 100 + arg0, later replaced
+        "push.v arg.0\npush.d 100\nadd.d.v\nret.v\n",
+    });
+    *m_self->GetSlotValue(0) = RValue_Real(3);
+    *m_other->GetSlotValue(0) = RValue_Real(2);
+    auto make = [&](int script, bool ownCode) {
+        auto* function = new CScriptRef(0, VALUE_UNSET);
+        function->m_callScript = m_scripts[static_cast<size_t>(script)].get();
+        if (ownCode) function->m_pCode = m_scripts[static_cast<size_t>(script)]->m_pCode;
+        function->m_fillLength = 1;
+        return function;
+    };
+    CScriptRef* own = make(0, true);
+    CScriptRef* boundSelf = make(0, true);
+    boundSelf->m_boundThis.pObj = m_other;
+    boundSelf->m_boundThis.kind = VALUE_OBJECT;
+    CScriptRef* byScript = make(1, false);
+    ZQObjectBase* globals[] = {own, m_self, m_other, boundSelf, byScript};
+    for (int i = 0; i < 5; ++i) {
+        RValue* global = g_pGlobal->GetSlotValue(i);
+        global->pObj = globals[i];
+        global->kind = VALUE_OBJECT;
+    }
+    // call(function global, this global or "push.d", argument count)
+    auto call = [](int function, const std::string& thisValue, int argc) {
+        return thisValue + "\npush.v global." + std::to_string(100000 + function) + "\ncall.v " +
+               std::to_string(argc) + "\n";
+    };
+    const std::string self = "push.v global.100001", other = "push.v global.100002";
+    const std::string one = "push.d 1\nconv.d.v\n", four = "push.d 4\nconv.d.v\n";
+    struct Case {
+        std::string program;
+        std::string result;
+    };
+    const Case cases[] = {
+        {one + call(0, self, 1) + four + call(0, other, 1) + "add.v.v\n" + one + call(0, self, 1) +
+             "add.v.v\n",
+         "number:86"},
+        {one + call(0, "push.d 7\nconv.d.v", 1), ""},
+        {call(0, self, 0), ""},
+        {one + one + call(0, other, 2), "number:21"},
+        {one + call(3, self, 1) + four + call(3, self, 1) + "add.v.v\n", "number:45"},
+        {one + call(4, self, 1), "number:101"},
+    };
+    const VMDebugHooks saved = g_VMDebugHooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string outcomes[2];
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            ErrorCapture capture;
+            outcomes[debug] = RunText(c.program) + "|" + capture.LastMessage();
+        }
+        g_VMDebugHooks = saved;
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+        if (!c.result.empty()) {
+            EXPECT_EQ(outcomes[0], c.result + "|");
+        }
+    }
+    EXPECT_EQ(own->m_enterableCode, m_scripts[0]->m_pCode);
+    EXPECT_EQ(boundSelf->m_enterableCode, nullptr);
+    EXPECT_EQ(byScript->m_enterableCode, nullptr);
+    // The script is given other code: the function runs it.
+    std::unique_ptr<CCode> replaced(m_scripts[1]->m_pCode);
+    m_scripts[1]->m_pCode = Block(Words("push.v arg.0\npush.d 200\nadd.d.v\nret.v\n"), 4).release();
+    EXPECT_EQ(RunText(one + call(4, self, 1)), "number:201");
+    for (int i = 0; i < 5; ++i) *g_pGlobal->GetSlotValue(i) = RValue_Undefined();
+    *m_self->GetSlotValue(0) = RValue_Undefined();
+    *m_other->GetSlotValue(0) = RValue_Undefined();
+    boundSelf->m_boundThis = RValue_Undefined();
+    delete own;
+    delete boundSelf;
+    delete byScript;
+}
+
 } // namespace
