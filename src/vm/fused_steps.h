@@ -477,7 +477,18 @@ __attribute__((always_inline)) inline uint8_t* EnterPending(FusedView& view, VME
                                   e.start, e.pc, e.nextIndex);
     bool selfChanged = false;
     if (e.self == nullptr) {
-        VM_MakeLocals(exec, e.callee, e.buffer);
+        // VM_MakeLocals's test, of a buffer known to be pre-decoded
+        // (EnterableCode): its own flag alone tells whether the code
+        // reaches its locals.
+        const int32_t flags = e.callee->m_argumentFlags;
+        if ((flags & CODE_FLAG_NO_LOCALS) != 0 ||
+            ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && e.buffer->m_touchesNoLocals)) {
+            exec->pLocals = nullptr;
+            exec->localsGiven = 0;
+            exec->ownsLocals = false;
+        } else {
+            VM_MakeLocals(exec, e.callee, e.buffer);
+        }
     } else {
         if (e.locals != nullptr) {
             VM_GiveLocals(exec, e.locals, nullptr);
