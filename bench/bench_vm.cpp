@@ -28,6 +28,14 @@
 // turn of the loop with its fused steps), the handler's bookkeeping (the
 // function being called, the stack trace node, the argument globals: about
 // 160) and reading the fused steps' view again after it (about 80).
+// fib(30): 915 M while a call's record copied the caller's whole frame
+// state (112 bytes, code pointers, name and debug information included)
+// in and back, 852 M once it keeps only what varies per activation and the
+// frame reads the rest through its code entry: 1.26 times lua's 679 M. The
+// function object called 10^6 times: 549 M, then 512 M once the function
+// also notes what is fixed about it on its first call: 1.30 times lua's
+// 393 M. What remains is spread thin over the steps of a call: the checks
+// of the cell marks, the view read again after the return, the dispatch.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
