@@ -29,6 +29,14 @@
 // unless the call moved a slot array or replaced the globals. What remains
 // of a call is the call's bookkeeping (the function being called, the stack
 // trace node, the argument globals, the result's marks).
+// fib(30): 915 M while a call's record copied the caller's whole frame
+// state (112 bytes, code pointers, name and debug information included)
+// in and back, 852 M once it keeps only what varies per activation and the
+// frame reads the rest through its code entry: 1.26 times lua's 679 M. The
+// function object called 10^6 times: 549 M, then 512 M once the function
+// also notes what is fixed about it on its first call: 1.30 times lua's
+// 393 M. What remains is spread thin over the steps of a call: the checks
+// of the cell marks, the view read again after the return, the dispatch.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

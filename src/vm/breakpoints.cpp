@@ -104,8 +104,8 @@ int32_t DepthOf(const VMExec* exec) {
 
 int32_t LineOf(const VMExec* exec) {
     VMDebugInfo pair;
-    if (exec->pScript == nullptr || !VM::DebugInfo(exec->pDebugInfo, exec->currentOffset, &pair)) return -1;
-    return VM::DebugLineNumber(&pair, exec->pScript, nullptr);
+    if (exec->Script() == nullptr || !VM::DebugInfo(exec->DebugInfo(), exec->currentOffset, &pair)) return -1;
+    return VM::DebugLineNumber(&pair, exec->Script(), nullptr);
 }
 
 // Where a step starts and what it compares: the frame's source text and line
@@ -116,11 +116,11 @@ int32_t LineOf(const VMExec* exec) {
 void StepPlace(const VMExec* exec, const char** unit, int32_t* line) {
     const int32_t known = LineOf(exec);
     if (known >= 0) {
-        *unit = exec->pScript;
+        *unit = exec->Script();
         *line = known;
         return;
     }
-    *unit = reinterpret_cast<const char*>(exec->pCode);
+    *unit = reinterpret_cast<const char*>(exec->Code());
     *line = exec->currentOffset;
 }
 
@@ -217,7 +217,7 @@ VM_HANDLER(DoBreak) {
     if (selector != 0) return sp;
 
     const int32_t at = exec->currentOffset;
-    uint8_t* address = const_cast<uint8_t*>(exec->pCode) + at;
+    uint8_t* address = const_cast<uint8_t*>(exec->Code()) + at;
     bool take = true;
     if (g_isNimbar) {
         const VMBreakpoint* bp = VM::GetBreakpoint(reinterpret_cast<uintptr_t>(address));
@@ -242,17 +242,17 @@ VM_HANDLER(DoBreak) {
 
     // The debugger may have stopped the frame meanwhile (an error, a restart).
     uint8_t* result = sp;
-    if (exec->pc == at && at + 4 <= exec->codeSize) {
-        const uint32_t restored = WordAt(exec->pCode + at);
+    if (exec->pc == at && at + 4 <= exec->CodeSize()) {
+        const uint32_t restored = WordAt(exec->Code() + at);
         const uint32_t length = VM_InstructionLength(restored);
-        if (VM_IsBreakWord(restored) || at + static_cast<int64_t>(length) > exec->codeSize) {
+        if (VM_IsBreakWord(restored) || at + static_cast<int64_t>(length) > exec->CodeSize()) {
             // A break word of the code's own, not one of the table's: it has
             // done its work.
             exec->pc = at + 4;
         } else {
             exec->pc = at + static_cast<int32_t>(length);
             g_pCurrentExec = exec;
-            result = g_instructions[(restored >> 24) & 0x1F](restored, sp, exec->pCode + at + 4, exec);
+            result = g_instructions[(restored >> 24) & 0x1F](restored, sp, exec->Code() + at + 4, exec);
         }
     }
     VM::WriteBreakpointsToMemory();
@@ -267,31 +267,32 @@ void ExecDebug(VMExec* exec, RValue* result) {
     g_pCurrentExec = exec;
     for (;;) {
         exec->pc &= ~VM_PC_SWITCHED;
-        if (exec->pc >= exec->codeSize) {
+        if (exec->pc >= exec->CodeSize()) {
             // The end of a called script's code returns the real 0.
             if (exec->callDepth <= 0) break;
             sp = VM_LeaveCall(exec, sp);
             continue;
         }
         const int32_t at = exec->pc;
-        uint32_t word = WordAt(exec->pCode + at);
+        uint32_t word = WordAt(exec->Code() + at);
         const int64_t end = at + static_cast<int64_t>(VM_InstructionLength(word));
-        if (end > exec->codeSize) {
-            VM_Error(exec, "VM :: Malformed code in %s", exec->pName != nullptr ? exec->pName : "<unknown>");
+        if (end > exec->CodeSize()) {
+            VM_Error(exec, "VM :: Malformed code in %s",
+                     exec->Name() != nullptr ? exec->Name() : "<unknown>");
             break;
         }
         exec->currentOffset = at;
         exec->pc = static_cast<int32_t>(end);
-        exec->nextIndex = exec->pOffsetMap[exec->pc / 4];
+        exec->nextIndex = exec->OffsetMap()[exec->pc / 4];
         if (g_VMDebugHooks.serverExists != nullptr && g_VMDebugHooks.serverExists() && StepStopsHere(exec)) {
             g_VMStep.stopNow = false;
             g_VMStep.type = -1;
             word = VM_BREAK_WORD;
         }
-        uint8_t* next = g_instructions[(word >> 24) & 0x1F](word, sp, exec->pCode + at + 4, exec);
+        uint8_t* next = g_instructions[(word >> 24) & 0x1F](word, sp, exec->Code() + at + 4, exec);
         if (next != nullptr) sp = next;
         g_pCurrentExec = exec;
-        if ((exec->pc & VM_PC_SWITCHED) == 0 && exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
+        if ((exec->pc & VM_PC_SWITCHED) == 0 && exec->pc >= exec->CodeSize() && exec->callDepth <= 0) break;
         if (g_fDoExceptionUnwind) {
             uint8_t* resumed = VM_ResumeAtHandler(exec, sp, exec->pc & ~VM_PC_SWITCHED);
             if (resumed == nullptr) break;

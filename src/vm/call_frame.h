@@ -4,9 +4,10 @@
 // loop's own call and return steps (fused_steps.h) run them, so the two ways
 // into a call can never lay out or read a record differently.
 //
-// The record keeps the caller's frame state whole, addresses into the stack
-// included: growing the block (which moves it) walks the records and moves
-// those addresses with it.
+// The record keeps the caller's frame state (what varies per activation,
+// machine.h) whole, addresses into the stack included: growing the block
+// (which moves it) walks the records and moves those addresses with it.
+// What the code gives is not kept: the caller's code entry leads to it.
 #pragma once
 
 #include <cstddef>
@@ -55,15 +56,15 @@ inline bool VM_InStack(const VMExec* exec, const void* p) {
 
 // Lays the record below `args` (the argc arguments, on an 8-byte boundary,
 // with room for the record below them) and switches the frame to `code`,
-// whose converted buffer is `buffer` and which starts at `start` (an
-// instruction offset) of its `size` bytes; the caller goes on at `pc`, its
+// whose buffer is pre-decoded and which starts at `start` (an instruction
+// offset); the caller goes on at `pc`, its
 // entry `nextIndex`, on the return. `argsEnd` is where the caller's
 // items ended (above the arguments when they were moved down onto the
 // boundary): the return leaves the result just below it. The callee's
 // locals (and self, for a function's call) are the caller's to set. Gives
 // the record's address, the callee's frame base.
 inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd, int argc, const CCode* code,
-                             VMBuffer* buffer, int32_t start, int32_t size, int32_t pc, int32_t nextIndex) {
+                             int32_t start, int32_t pc, int32_t nextIndex) {
     uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
     VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
     // Every field is set below, so it is not zeroed first.
@@ -79,23 +80,16 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
     exec->pArgs = Argument;
     exec->argumentCount = argc;
     g_ArgumentCount = argc;
-    exec->pBuffer = buffer;
-    exec->pCode = buffer->m_pBuffer;
-    exec->codeSize = size;
-    exec->pDebugInfo = code->m_pVMDebugInfo;
-    exec->pScript = code->m_pText;
-    exec->pName = code->m_pName;
+    exec->pEntry = code;
     exec->pFrameBase = recordAt;
-    exec->pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-    exec->pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
     exec->pc = start;
-    exec->nextIndex = start == 0 ? 0 : exec->pOffsetMap[start / 4];
+    exec->nextIndex = start == 0 ? 0 : exec->OffsetMap()[start / 4];
     ++exec->callDepth;
     return recordAt;
 }
 
 // Restores the caller of the running call from `record` (the frame base's,
-// of a script call: its buffer is set), releasing the callee's arguments.
+// of a script call: its code entry is set), releasing the callee's arguments.
 // The callee's locals and try records are the caller's to end first. Gives
 // the end of the callee's arguments; the program counter is the caller's,
 // without the switched mark.

@@ -206,7 +206,6 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
     if (g_fVMTrace && dbg_csol != nullptr)
         dbg_csol->Output("script call = %s\n", code->m_pName != nullptr ? code->m_pName : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
-    const int32_t size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     const int32_t start = VM_StartOffset(code);
     if (start < 0) {
         VM_Error(exec, "VM :: Malformed code in %s", code->m_pName != nullptr ? code->m_pName : "<unknown>");
@@ -224,8 +223,7 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         args -= off;
     }
 
-    uint8_t* recordAt =
-        VM_EnterCall(exec, args, argsEnd, argc, code, buffer, start, size, exec->pc, exec->nextIndex);
+    uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, start, exec->pc, exec->nextIndex);
     exec->pc = start | VM_PC_SWITCHED;
 
     if (locals != nullptr)
@@ -342,16 +340,16 @@ VMTryRecord* VM_TryHeadAt(const uint8_t* frame) {
 }
 
 bool VM_InScriptCall(const VMExec* exec) {
-    VMBuffer* buffer;
-    std::memcpy(&buffer, exec->pFrameBase + offsetof(VMCallRecord, caller.pBuffer), sizeof buffer);
-    return buffer != nullptr;
+    const CCode* entry;
+    std::memcpy(&entry, exec->pFrameBase + offsetof(VMCallRecord, caller.pEntry), sizeof entry);
+    return entry != nullptr;
 }
 
 bool VM_ReadCallRecord(const VMExec* /*exec*/, const uint8_t* frame, VMCallLevel* out) {
     VMCallRecord record;
     std::memcpy(static_cast<void*>(&record), frame, sizeof record);
-    if (record.caller.pBuffer == nullptr) return false;
-    out->code = record.caller.pCode;
+    if (record.caller.pEntry == nullptr) return false;
+    out->code = record.caller.Code();
     out->pc = record.pc;
     out->self = record.caller.pSelf;
     out->other = record.caller.pOther;
@@ -369,7 +367,7 @@ uint8_t* PerformReturn(uint8_t* /*position*/, VMExec* exec) {
     VMCallRecord record;
     std::memcpy(static_cast<void*>(&record), exec->pFrameBase, sizeof record);
     VM_FreeTryRecords(exec);
-    if (record.caller.pBuffer == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
+    if (record.caller.pEntry == nullptr) return exec->pFrameBase + VM_CALL_FRAME_BYTES;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) FreeOwnedLocals(exec->pLocals);
     uint8_t* end = VM_RestoreCaller(exec, record);
     exec->pc |= VM_PC_SWITCHED;
@@ -636,7 +634,7 @@ VM_HANDLER(DoCall) {
 VM_HANDLER(DoRet) {
     (void)operand;
     if (exec->callDepth <= 0) {
-        exec->pc = exec->codeSize;
+        exec->pc = exec->CodeSize();
         return sp;
     }
     uint32_t type = VM_Type1(word);
@@ -697,7 +695,7 @@ VM_HANDLER(DoExit) {
     (void)word;
     (void)operand;
     if (exec->callDepth <= 0) {
-        exec->pc = exec->codeSize;
+        exec->pc = exec->CodeSize();
         return sp;
     }
     return VM_LeaveCall(exec, sp);

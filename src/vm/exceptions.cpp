@@ -54,8 +54,8 @@ uint8_t* HandlerFrame(const VMExec* exec, int* returns) {
 
 // A handler offset names an instruction of the code the frame runs.
 bool ValidOffset(const VMExec* exec, int32_t offset) {
-    return offset >= 0 && offset < exec->codeSize && offset % 4 == 0 &&
-           (offset == 0 || exec->pOffsetMap[offset / 4] != 0);
+    return offset >= 0 && offset < exec->CodeSize() && offset % 4 == 0 &&
+           (offset == 0 || exec->OffsetMap()[offset / 4] != 0);
 }
 
 } // namespace
@@ -81,11 +81,11 @@ bool UnwindExceptionStack() {
         const int32_t offset = HandlerOffset(VM_TryHead(exec));
         if (!ValidOffset(exec, offset)) {
             VM_Error(exec, "VM :: Exception handler outside the code in %s",
-                     exec->pName != nullptr ? exec->pName : "<unknown>");
+                     exec->Name() != nullptr ? exec->Name() : "<unknown>");
             g_fDoExceptionUnwind = false;
             return false;
         }
-        exec->nextIndex = exec->pOffsetMap[offset / 4];
+        exec->nextIndex = exec->OffsetMap()[offset / 4];
         exec->pc = offset | VM_PC_SWITCHED;
         g_pExceptionSP = exec->pFrameBase;
         g_caughtExec = exec;

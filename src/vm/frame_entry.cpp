@@ -50,7 +50,8 @@ void VM_Reset() {
 
 void VM_StopFrame(VMExec* exec) {
     if (exec == nullptr) return;
-    exec->pc = exec->codeSize;
+    // A frame that never ran (a kept one) has no code entry and nothing to end.
+    exec->pc = exec->pEntry != nullptr ? exec->CodeSize() : 0;
     exec->callDepth = 0;
 }
 
@@ -80,7 +81,6 @@ namespace {
 // checks of the code (a malformed code's error names it). A kept frame
 // holds whatever its last run left, so nothing is taken from before.
 void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* other) {
-    VMBuffer* buffer = code->m_pVM;
     exec->pChild = nullptr;
     exec->pPrev = nullptr;
     VM_SetStack(exec, nullptr, nullptr);
@@ -90,21 +90,14 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
     exec->pOther = other;
     exec->pArgs = nullptr;
     exec->argumentCount = 0;
-    exec->pCode = buffer->m_pBuffer;
+    exec->pEntry = code;
     exec->pFrameBase = nullptr;
-    exec->pBuffer = buffer;
     exec->reserved = 0;
-    exec->pName = code->m_pName;
-    exec->pDebugInfo = code->m_pVMDebugInfo;
-    exec->pScript = code->m_pText;
     exec->stackSize = 0;
     exec->pc = 0;
     exec->nextIndex = 0;
     exec->callDepth = 0;
-    exec->codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     exec->currentOffset = 0;
-    exec->pHandlers = nullptr;
-    exec->pOffsetMap = nullptr;
     exec->ownsLocals = false;
 }
 
@@ -112,7 +105,7 @@ void StartFrame(VMExec* exec, CCode* code, ZQObjectBase* self, ZQObjectBase* oth
 __attribute__((noinline)) int32_t MalformedStart(VMExec& exec, CCode* code, ZQObjectBase* self,
                                                  ZQObjectBase* other) {
     StartFrame(&exec, code, self, other);
-    VMError(&exec, "VM :: Malformed code in %s", exec.pName != nullptr ? exec.pName : "<unknown>");
+    VMError(&exec, "VM :: Malformed code in %s", exec.Name() != nullptr ? exec.Name() : "<unknown>");
     return -1;
 }
 
@@ -156,30 +149,20 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
     uint8_t* argBase = exec.pStack + stackSize - 16 - static_cast<int64_t>(argc) * 16;
     uint8_t* record = argBase - VM_CALL_FRAME_BYTES;
     // A frame kept open whose last run was of this code with as many
-    // arguments keeps the code's fields and its empty record: that run's
-    // end returned from every call it made (which put the code's fields
-    // back) and freed its try records, and nothing else writes the record.
-    const bool reopened = exec.keptOpen && exec.pBuffer == buffer && exec.pFrameBase == record &&
-                          exec.pCode == buffer->m_pBuffer && exec.pHandlers == buffer->m_pConvertedBuffer &&
-                          exec.callDepth == 0;
+    // arguments keeps its empty record: that run's end returned from every
+    // call it made and freed its try records, and nothing else writes the
+    // record.
+    const bool reopened =
+        exec.keptOpen && exec.pEntry == code && exec.pFrameBase == record && exec.callDepth == 0;
     exec.localsGiven = 0;
     exec.pLocals = nullptr;
     exec.pSelf = self;
     exec.pOther = other;
+    exec.pEntry = code;
+    exec.reserved = 0;
     exec.nextIndex = 0;
     exec.currentOffset = 0;
     exec.ownsLocals = false;
-    if (!reopened) {
-        exec.pCode = buffer->m_pBuffer;
-        exec.pBuffer = buffer;
-        exec.reserved = 0;
-        exec.pName = code->m_pName;
-        exec.pDebugInfo = code->m_pVMDebugInfo;
-        exec.pScript = code->m_pText;
-        exec.codeSize = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
-        exec.pHandlers = static_cast<const VMDecoded*>(buffer->m_pConvertedBuffer);
-        exec.pOffsetMap = static_cast<const int32_t*>(buffer->m_pJumpBuffer);
-    }
 
     // The frame holds its own counted copies, released with the stack. A
     // kind the copy rule does nothing for (a number, a bool, undefined)
@@ -328,22 +311,22 @@ bool LocationHook(ErrorBytecodeLocation* out) {
     VMExec* exec = g_pCurrentExec;
     if (exec == nullptr) return false;
     static char functionName[256];
-    out->execName = exec->pName != nullptr ? exec->pName : "<unknown>";
+    out->execName = exec->Name() != nullptr ? exec->Name() : "<unknown>";
     VMDebugInfo pair;
     out->hasDebugLines =
-        exec->pScript != nullptr && VM::DebugInfo(exec->pDebugInfo, exec->currentOffset, &pair);
+        exec->Script() != nullptr && VM::DebugInfo(exec->DebugInfo(), exec->currentOffset, &pair);
     out->functionName = nullptr;
     out->line = -1;
     out->lineText = "";
     if (out->hasDebugLines) {
         char* name = nullptr;
-        out->line = VM::DebugLineNumber(&pair, exec->pScript, &name);
+        out->line = VM::DebugLineNumber(&pair, exec->Script(), &name);
         if (name != nullptr) {
             std::snprintf(functionName, sizeof functionName, "%s", name);
             ZQ_Free(name);
             out->functionName = functionName;
         }
-        out->lineText = VM::DebugLine(&pair, exec->pScript);
+        out->lineText = VM::DebugLine(&pair, exec->Script());
     }
     return true;
 }

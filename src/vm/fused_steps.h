@@ -430,21 +430,19 @@ __attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, con
     return sp + 16;
 }
 
-// The buffer of code a fused call enters, with its start and size, as the
-// call handler checks them (converting the code on its first call); null
-// for code the handler must refuse with its error.
-__attribute__((always_inline)) inline VMBuffer* EnterableCode(CCode* callee, int32_t* start, int32_t* size) {
+// The buffer of code a fused call enters, with its start, as the call
+// handler checks them (converting the code on its first call); null for
+// code the handler must refuse with its error.
+__attribute__((always_inline)) inline VMBuffer* EnterableCode(CCode* callee, int32_t* start) {
     if (callee == nullptr || callee->m_pVM == nullptr) return nullptr;
     VMBuffer* buffer = callee->m_pVM;
     // The commonest, converted code run from its beginning, needs no check.
     if (buffer->m_pConvertedBuffer != nullptr && callee->m_offsetInParent == 0) {
         *start = 0;
-        *size = buffer->m_convertedSize;
         return buffer;
     }
     *start = VM_StartOffset(callee);
     if (*start < 0) return nullptr;
-    *size = buffer->m_pBuffer != nullptr && buffer->m_size > 0 ? buffer->m_size : 0;
     return buffer;
 }
 
@@ -474,7 +472,7 @@ __attribute__((always_inline)) inline void ViewCall(FusedView* view, const VMExe
 struct PendingCall {
     CCode* callee;
     VMBuffer* buffer;
-    int32_t start, size;
+    int32_t start;
     uint8_t* args;
     int32_t argc;
     int32_t pc; // where the caller goes on, and its entry
@@ -496,7 +494,7 @@ inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded
         return false;
     const CScript* script = Script_Main_items[index];
     CCode* callee = script != nullptr ? script->GetCode() : nullptr;
-    VMBuffer* buffer = EnterableCode(callee, &call->start, &call->size);
+    VMBuffer* buffer = EnterableCode(callee, &call->start);
     if (buffer == nullptr) return false;
     if (!argumentWritten && !CallableValues(exec, sp, argc)) return false;
     exec->currentOffset = d.offset;
@@ -514,6 +512,8 @@ inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded
 // A call of a function value the loop enters itself: a script function
 // that is not bound, with a this object (or a bound self) and at least as
 // many arguments as it fills to, none of them needing an arguments object.
+// What is fixed about the function is checked on its first such call and
+// noted on it (m_enterableCode); later calls check only the rest.
 // PrepareFunctionCall fills the pending call's function, self, code and
 // locals, or gives false, with nothing made, when the call is not one the
 // loop enters.
@@ -527,22 +527,32 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
         return false;
     auto* target = static_cast<CScriptRef*>(function.pObj);
     // A fill length below 0 (none known) is above every count as unsigned.
-    if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr ||
-        static_cast<uint32_t>(target->m_fillLength) > static_cast<uint32_t>(argc))
-        return false;
-    if (target->m_boundThis.Kind() == VALUE_OBJECT && target->m_boundThis.pObj != nullptr)
-        e->self = target->m_boundThis.pObj;
+    if (static_cast<uint32_t>(target->m_fillLength) > static_cast<uint32_t>(argc)) return false;
+    e->callee = target->m_enterableCode;
+    e->start = 0;
+    ZQObjectBase* boundSelf = nullptr;
+    if (e->callee == nullptr) {
+        if (target->m_boundTarget.Kind() != VALUE_UNSET || target->m_callScript == nullptr) return false;
+        if (target->m_boundThis.Kind() == VALUE_OBJECT) boundSelf = target->m_boundThis.pObj;
+        e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
+        if (EnterableCode(e->callee, &e->start) == nullptr ||
+            (e->callee->m_argumentFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0)
+            return false;
+        // Only a code entry of the function's own is fixed (a script's may be
+        // replaced), and only a start at the beginning needs no look-up.
+        if (target->m_pCode != nullptr && e->start == 0 && boundSelf == nullptr)
+            target->m_enterableCode = e->callee;
+    }
+    if (boundSelf != nullptr)
+        e->self = boundSelf;
     else if ((thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) && thisValue.pObj != nullptr)
         e->self = thisValue.pObj;
     else
         return false;
-    e->callee = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
-    e->buffer = EnterableCode(e->callee, &e->start, &e->size);
-    if (e->buffer == nullptr) return false;
+    e->buffer = e->callee->m_pVM;
     e->flags = e->callee->m_argumentFlags;
-    if ((e->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) return false;
     e->locals = nullptr;
-    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !VM_CodeTouchesNoLocals(e->buffer)) {
+    if ((e->flags & CODE_FLAG_NO_LOCALS) == 0 && !e->buffer->m_touchesNoLocals) {
         e->locals = VM_NewScopedLocals(
             e->callee, target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr);
         if (e->locals == nullptr) return false;
@@ -555,10 +565,21 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
 __attribute__((always_inline)) inline uint8_t* EnterPending(FusedView& view, VMExec* exec,
                                                             const PendingCall& e) {
     uint8_t* frame = VM_EnterCall(exec, e.args, e.args + static_cast<int64_t>(e.argc) * 16, e.argc, e.callee,
-                                  e.buffer, e.start, e.size, e.pc, e.nextIndex);
+                                  e.start, e.pc, e.nextIndex);
     bool selfChanged = false;
     if (e.self == nullptr) {
-        VM_MakeLocals(exec, e.callee, e.buffer);
+        // VM_MakeLocals's test, of a buffer known to be pre-decoded
+        // (EnterableCode): its own flag alone tells whether the code
+        // reaches its locals.
+        const int32_t flags = e.callee->m_argumentFlags;
+        if ((flags & CODE_FLAG_NO_LOCALS) != 0 ||
+            ((flags & CODE_FLAG_ARGUMENTS_OBJECT) == 0 && e.buffer->m_touchesNoLocals)) {
+            exec->pLocals = nullptr;
+            exec->localsGiven = 0;
+            exec->ownsLocals = false;
+        } else {
+            VM_MakeLocals(exec, e.callee, e.buffer);
+        }
     } else {
         if (e.locals != nullptr) {
             VM_GiveLocals(exec, e.locals, nullptr);
@@ -635,7 +656,7 @@ inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded
 inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
     // The frame's own record (no script call open) has no code.
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
-    if (record.tryHead != nullptr || record.caller.pHandlers == nullptr) return nullptr;
+    if (record.tryHead != nullptr || record.caller.pEntry == nullptr) return nullptr;
     --exec->callDepth;
     if (exec->ownsLocals && exec->localsGiven == 0 && !g_fJSGarbageCollection) VM_FreeLocals(exec->pLocals);
     // The view of self stands when the caller's self is the callee's (a
@@ -648,9 +669,10 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
     std::memcpy(&VM_Mark(exec, slot), kMarks[marked], 4);
     ViewObject(&view, VM_FUSED_LOCALS, exec->pLocals);
     if (selfChanged) ViewObject(&view, VM_FUSED_SELF, exec->pSelf);
-    // The count is 0 while there are no arguments (machine.h).
+    // The count is never negative, and 0 while there are no arguments
+    // (machine.h).
     view.slots[VM_FUSED_ARGUMENTS] = exec->pArgs;
-    view.count[VM_FUSED_ARGUMENTS] = exec->argumentCount > 0 ? static_cast<uint32_t>(exec->argumentCount) : 0;
+    view.count[VM_FUSED_ARGUMENTS] = static_cast<uint32_t>(exec->argumentCount);
     return slot;
 }
 

@@ -104,8 +104,13 @@ inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is s
 inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x80;
 
 // What a script call keeps of its caller's frame and its return gives back:
-// the fields of a frame that change from one call to the next, kept
-// together so that both copy them whole rather than field by field.
+// the fields of a frame that vary from one activation to the next, kept
+// together so that both copy them whole (four 16-byte moves) rather than
+// field by field. What the code gives (its bytes, handler table, offset
+// map, size, name, text and debug information) is the same for every
+// activation of one code entry: the frame holds only the entry and reads
+// the rest through it (the accessors below), so a call neither copies it
+// into its record nor sets it field by field.
 // Plain data without initializers: a call's record takes it by copy and is
 // laid on the stack without being cleared first. A frame starts it zeroed.
 struct VMFrameState {
@@ -113,19 +118,27 @@ struct VMFrameState {
     ZQObjectBase* pSelf;
     ZQObjectBase* pOther;
     RValue* pArgs;
-    const uint8_t* pCode;
     uint8_t* pFrameBase;
-    VMBuffer* pBuffer;
-    const char* pName;
-    VMBuffer* pDebugInfo;
-    const char* pScript;
-    const VMDecoded* pHandlers;
-    const int32_t* pOffsetMap;
+    // The code entry running (null in the frame's own outermost record);
+    // its buffer is pre-decoded before it runs.
+    const CCode* pEntry;
     int32_t localsGiven;
     int32_t argumentCount; // never negative, and 0 while pArgs is null
-    int32_t codeSize;
     bool ownsLocals;
+
+    VMBuffer* Buffer() const { return pEntry->m_pVM; }
+    const uint8_t* Code() const { return pEntry->m_pVM->m_pBuffer; }
+    const VMDecoded* Handlers() const {
+        return static_cast<const VMDecoded*>(pEntry->m_pVM->m_pConvertedBuffer);
+    }
+    const int32_t* OffsetMap() const { return static_cast<const int32_t*>(pEntry->m_pVM->m_pJumpBuffer); }
+    // The bytes the pre-decoding covered: the code's size as it runs.
+    int32_t CodeSize() const { return pEntry->m_pVM->m_convertedSize; }
+    const char* Name() const { return pEntry->m_pName; }
+    const char* Script() const { return pEntry->m_pText; }
+    VMBuffer* DebugInfo() const { return pEntry->m_pVMDebugInfo; }
 };
+static_assert(sizeof(VMFrameState) == 64, "four 16-byte moves");
 
 // One frame of the machine: the state a call switches, and what stays the
 // frame's own from its start to its end. The marks are this build's own
@@ -175,7 +188,7 @@ extern RValue g_exceptionVar;
 inline constexpr int32_t VM_STACK_BYTES = 16384;
 // The call-frame record below the arguments (calls.cpp): full-width fields,
 // a multiple of 16 bytes so that arguments keep their alignment.
-inline constexpr int32_t VM_CALL_FRAME_BYTES = 144;
+inline constexpr int32_t VM_CALL_FRAME_BYTES = 96;
 // Set in the program counter by a call or return that switched the frame to
 // other code: the release loop then reloads the code and its handler table.
 inline constexpr int32_t VM_PC_SWITCHED = 0x40000000;

@@ -283,7 +283,7 @@ inline uint8_t* Jump(uint32_t word, uint8_t* sp, VMExec* exec) {
     }
     const int32_t target = exec->currentOffset + 4 * VM_BranchDistance(word);
     exec->pc = target;
-    exec->nextIndex = exec->pOffsetMap[target / 4];
+    exec->nextIndex = exec->OffsetMap()[target / 4];
     return sp;
 }
 

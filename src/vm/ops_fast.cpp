@@ -97,8 +97,8 @@ inline uint8_t* PushArgumentOnce(VMExec* exec, uint8_t* sp, const uint8_t* opera
 // served is left to the loop.
 uint8_t* MorePushes(VMExec* exec, uint8_t* sp) {
     for (;;) {
-        const VMDecoded& e = exec->pHandlers[exec->nextIndex];
-        const uint8_t* operand = exec->pCode + e.offset + 4;
+        const VMDecoded& e = exec->Handlers()[exec->nextIndex];
+        const uint8_t* operand = exec->Code() + e.offset + 4;
         uint8_t* next;
         if (e.handler == DoPushDouble)
             next = PushDoubleOnce(exec, sp, operand);
@@ -118,7 +118,7 @@ uint8_t* MorePushes(VMExec* exec, uint8_t* sp) {
 
 // The same, seen first here: most runs are one or two pushes.
 inline uint8_t* FollowingPushes(VMExec* exec, uint8_t* sp) {
-    const VMHandler next = exec->pHandlers[exec->nextIndex].handler;
+    const VMHandler next = exec->Handlers()[exec->nextIndex].handler;
     if (next != DoPushDouble && next != DoPushSlot && next != DoPushArgument) return sp;
     return MorePushes(exec, sp);
 }
@@ -231,7 +231,7 @@ VM_HANDLER(DoSetRealBranch) {
     int bytes;
     if (!RealPair(exec, word, sp, &a, &b, &bytes)) return DoSet(word, sp, operand, exec);
     const bool result = VM_TypedKind(VM_Variant(word), VMArith::Sub(a, b), g_VTLMathEpsilon);
-    const VMDecoded& branch = exec->pHandlers[exec->nextIndex];
+    const VMDecoded& branch = exec->Handlers()[exec->nextIndex];
     const bool jump = (VM_Opcode(branch.word) == eVM_BranchTrue) == result;
     exec->currentOffset = branch.offset;
     exec->pc = branch.next;
@@ -246,8 +246,8 @@ namespace {
 // after this one names, when the slot holds nothing to release; else the
 // result is pushed and the store instruction runs as usual.
 inline uint8_t* StoreRealOrPush(VMExec* exec, uint8_t* base, double result) {
-    const VMDecoded& store = exec->pHandlers[exec->nextIndex];
-    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(exec->pCode + store.offset + 4));
+    const VMDecoded& store = exec->Handlers()[exec->nextIndex];
+    const uint32_t ref = static_cast<uint32_t>(VM_ReadI32(exec->Code() + store.offset + 4));
     ZQObjectBase* locals = exec->pLocals;
     RValue* cell =
         locals != nullptr && locals->m_slotCount > 0 ? DirectSlot(locals, ref & VM_REF_ID_MASK) : nullptr;

@@ -77,7 +77,7 @@ uint8_t* DecodeRef(VMExec* exec, uint32_t word, uint32_t ref, uint8_t* sp, VarRe
 }
 
 const char* NameOf(VMExec* exec, int32_t scope, int32_t id) {
-    return Code_Variable_Find_Name(exec->pName, scope, id);
+    return Code_Variable_Find_Name(exec->Name(), scope, id);
 }
 
 const char* ObjectNameOf(VMExec* exec, int32_t scope) {

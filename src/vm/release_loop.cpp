@@ -82,7 +82,7 @@ T RecordField(const VMExec* exec, size_t offset) {
 
 uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc) {
     if (exec != g_caughtExec || g_pExceptionSP == nullptr || g_pExceptionSP - exec->pStack < 16 ||
-        g_pExceptionSP > exec->pFrameBase || pc >= exec->codeSize)
+        g_pExceptionSP > exec->pFrameBase || pc >= exec->CodeSize())
         return nullptr;
     uint8_t* top = g_pExceptionSP - 16;
     if (sp < top + 16) VM_DropMarked(exec, sp, static_cast<int>(top + 16 - sp));
@@ -101,7 +101,7 @@ void VM_EndExec(VMExec* exec, uint8_t* sp, RValue* result, int savedCount) {
     // Their records, and the try records, are read here first: mostly there
     // are none, and the calls that look cost a short frame a tenth of its
     // end.
-    if (RecordField<VMBuffer*>(exec, offsetof(VMCallRecord, caller.pBuffer)) != nullptr) {
+    if (RecordField<const CCode*>(exec, offsetof(VMCallRecord, caller.pEntry)) != nullptr) {
         while (VM_InScriptCall(exec)) {
             if (sp < exec->pFrameBase) VM_DropMarked(exec, sp, static_cast<int>(exec->pFrameBase - sp));
             sp = PerformReturn(sp, exec);
@@ -144,11 +144,14 @@ void ExecRelease(VMExec* exec, RValue* result) {
     uint8_t* sp = exec->pFrameBase;
     const int savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
-    const VMDecoded* table = exec->pHandlers;
+    // The running code's handler table and bytes, taken again (VM_TAKE_CODE)
+    // whenever a call or return switched the code.
+    const VMDecoded* table = exec->Handlers();
+    const uint8_t* bytes = exec->Code();
     // The index is kept here and only read back from the frame when a
     // handler moved the program counter (a branch, an error, a catch, a
     // call or return, which also switch the code).
-    int32_t index = exec->pOffsetMap[exec->pc / 4];
+    int32_t index = exec->OffsetMap()[exec->pc / 4];
     // Threaded dispatch of the fused steps (by VMFused): each step ends with
     // a dispatch of its own, so that the processor learns each step's
     // successor apart. Entries without a step, and steps whose values do not
@@ -164,6 +167,12 @@ void ExecRelease(VMExec* exec, RValue* result) {
     int32_t inOrder;
     FusedView view{};
     PendingCall pending;
+#define VM_TAKE_CODE()                                                                                       \
+    do {                                                                                                     \
+        const VMBuffer* running = exec->Buffer();                                                            \
+        table = static_cast<const VMDecoded*>(running->m_pConvertedBuffer);                                  \
+        bytes = running->m_pBuffer;                                                                          \
+    } while (0)
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
@@ -191,7 +200,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
-        table = exec->pHandlers;                                                                             \
+        VM_TAKE_CODE();                                                                                      \
         to = exec->nextIndex;                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
@@ -310,7 +319,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     }
     enterCall:
         sp = EnterPending(view, exec, pending);
-        table = exec->pHandlers;
+        VM_TAKE_CODE();
         to = exec->nextIndex;
         VM_NEXT_STEP();
     returnValue:
@@ -325,7 +334,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // a sort's comparator, ends so).
     frameReturn:
         exec->currentOffset = table[index].offset;
-        exec->pc = exec->codeSize;
+        exec->pc = exec->CodeSize();
         break;
     pushReturn:
         VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
@@ -336,7 +345,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             if (exec->callDepth <= 0) break;
             sp = VM_LeaveCall(exec, sp);
             exec->pc &= ~VM_PC_SWITCHED;
-            table = exec->pHandlers;
+            VM_TAKE_CODE();
             index = exec->nextIndex;
             continue;
         }
@@ -346,7 +355,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             exec->pc = d.next;
             exec->nextIndex = index + 1;
             inOrder = d.next;
-            uint8_t* next = d.handler(d.word, sp, exec->pCode + d.offset + 4, exec);
+            uint8_t* next = d.handler(d.word, sp, bytes + d.offset + 4, exec);
             if (next != nullptr) sp = next;
         }
     afterHandler:
@@ -356,7 +365,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             // head, so that it is predicted by its own history.
             ++index;
             if (!g_fDoExceptionUnwind) goto* kSteps[table[index].fused];
-        } else if (exec->pc < exec->codeSize) {
+        } else if (exec->pc < exec->CodeSize()) {
             index = exec->nextIndex;
         } else {
             if ((exec->pc & VM_PC_SWITCHED) == 0) {
@@ -365,9 +374,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
                 sp = VM_LeaveCall(exec, sp);
             }
             exec->pc &= ~VM_PC_SWITCHED;
-            table = exec->pHandlers;
+            VM_TAKE_CODE();
             index = exec->nextIndex;
-            if (exec->pc >= exec->codeSize && exec->callDepth <= 0) break;
+            if (exec->pc >= exec->CodeSize() && exec->callDepth <= 0) break;
         }
         if (g_fDoExceptionUnwind) {
             uint8_t* resumed = VM_ResumeAtHandler(exec, sp, exec->pc);
@@ -376,6 +385,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             index = exec->nextIndex;
         }
     }
+#undef VM_TAKE_CODE
 #undef VM_NEXT_STEP
 #undef VM_VIEW
 #undef VM_STEP

@@ -20,13 +20,13 @@ void VM_FlushStacks() {
 }
 
 uint8_t* VM_StackOverflow(VMExec* exec) {
-    VM_Error(exec, "VM :: Stack overflow in %s at %d", exec->pName != nullptr ? exec->pName : "<unknown>",
+    VM_Error(exec, "VM :: Stack overflow in %s at %d", exec->Name() != nullptr ? exec->Name() : "<unknown>",
              exec->currentOffset);
     return nullptr;
 }
 
 bool VM_StackUnderflow(VMExec* exec) {
-    VM_Error(exec, "VM :: Stack underflow in %s at %d", exec->pName != nullptr ? exec->pName : "<unknown>",
+    VM_Error(exec, "VM :: Stack underflow in %s at %d", exec->Name() != nullptr ? exec->Name() : "<unknown>",
              exec->currentOffset);
     return false;
 }
@@ -52,7 +52,7 @@ bool VM_CheckCuts(VMExec* exec, const uint8_t* p, const int* cuts, int count) {
         for (int off = start; off < cuts[c]; off += 4)
             if (VM_Mark(exec, p + off) == MARK_VALUE && off + 16 > cuts[c]) {
                 VM_Error(exec, "VM :: Stack items split in %s at %d",
-                         exec->pName != nullptr ? exec->pName : "<unknown>", exec->currentOffset);
+                         exec->Name() != nullptr ? exec->Name() : "<unknown>", exec->currentOffset);
                 return false;
             }
         start = cuts[c];

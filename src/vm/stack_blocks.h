@@ -113,7 +113,7 @@ inline void VM_GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dir
 // there). Stored in 16-byte pieces: one general fill of the record started
 // slowly and stalled the store after it.
 inline void VM_LayEmptyRecord(VMExec* exec, uint8_t* record) {
-    static_assert(VM_CALL_FRAME_BYTES == 9 * 16, "nine pieces below");
+    static_assert(VM_CALL_FRAME_BYTES == 6 * 16, "six pieces below");
     alignas(16) static constexpr int32_t kZero[4] = {0, 0, 0, 0};
     // Written out: as a loop the compiler turns them back into the fill.
     std::memcpy(record, kZero, 16);
@@ -122,9 +122,6 @@ inline void VM_LayEmptyRecord(VMExec* exec, uint8_t* record) {
     std::memcpy(record + 48, kZero, 16);
     std::memcpy(record + 64, kZero, 16);
     std::memcpy(record + 80, kZero, 16);
-    std::memcpy(record + 96, kZero, 16);
-    std::memcpy(record + 112, kZero, 16);
-    std::memcpy(record + 128, kZero, 16);
     VM_ClearMarks(exec, record, VM_CALL_FRAME_BYTES);
     VM_ClearMarks(exec, exec->pStack + exec->stackSize - 16, 16);
 }

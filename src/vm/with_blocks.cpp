@@ -75,7 +75,7 @@ bool ReadSaved(VMExec* exec, uint8_t* p, ZQObjectBase** self, ZQObjectBase** oth
         const bool written = VM_Mark(exec, at) == MARK_VALUE;
         if (!written || (v.Kind() != VALUE_OBJECT && v.Kind() != VALUE_UNDEFINED)) {
             VM_Error(exec, "VM :: With-block state damaged in %s",
-                     exec->pName != nullptr ? exec->pName : "<unknown>");
+                     exec->Name() != nullptr ? exec->Name() : "<unknown>");
             return false;
         }
         found[i] = v.Kind() == VALUE_OBJECT ? v.pObj : nullptr;
@@ -104,7 +104,7 @@ bool Jump(uint32_t word, VMExec* exec) {
     }
     const int32_t target = exec->currentOffset + 4 * VM_BranchDistance(word);
     exec->pc = target;
-    exec->nextIndex = exec->pOffsetMap[target / 4];
+    exec->nextIndex = exec->OffsetMap()[target / 4];
     return true;
 }
 
@@ -234,7 +234,7 @@ VM_HANDLER(DoPopEnv) {
             const int32_t count = VM_ReadI32(sp + 8);
             if (count < 0 || !VM_Has(exec, sp, 12 + 4 * static_cast<int64_t>(count) + kSavedBytes)) {
                 VM_Error(exec, "VM :: With-block state damaged in %s",
-                         exec->pName != nullptr ? exec->pName : "<unknown>");
+                         exec->Name() != nullptr ? exec->Name() : "<unknown>");
                 return sp;
             }
             p = sp + 12 + 4 * count;
@@ -263,7 +263,7 @@ VM_HANDLER(DoPopEnv) {
         if (count < 1 || cursor < 0 || cursor > count ||
             !VM_Has(exec, sp, 12 + 4 * static_cast<int64_t>(count) + kSavedBytes)) {
             VM_Error(exec, "VM :: With-block state damaged in %s",
-                     exec->pName != nullptr ? exec->pName : "<unknown>");
+                     exec->Name() != nullptr ? exec->Name() : "<unknown>");
             return sp;
         }
         // Back through the ids to the next that still lives; the 0
@@ -297,7 +297,7 @@ VM_HANDLER(DoPopEnv) {
     // Gone meanwhile: the block ends as after it.
     if (!VM_Has(exec, sp, 4) || VM_ReadI32(sp) != 0) {
         VM_Error(exec, "VM :: With-block state damaged in %s",
-                 exec->pName != nullptr ? exec->pName : "<unknown>");
+                 exec->Name() != nullptr ? exec->Name() : "<unknown>");
         return sp;
     }
     uint8_t* restored = Restore(exec, sp + 4);

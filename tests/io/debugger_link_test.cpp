@@ -320,7 +320,7 @@ TEST_F(DebuggerLinkTest, BreakpointHitStepIntoAndDisconnectResumes) {
     stoppedIn.clear();
     g_VMDebugHooks.messageLoop = [] {
         ++stops;
-        stoppedIn = g_pCurrentExec->pName;
+        stoppedIn = g_pCurrentExec->Name();
         return DebuggerMessageLoop();
     };
 

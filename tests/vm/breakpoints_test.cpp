@@ -33,7 +33,7 @@ int FakeMessageLoop() {
     const char* script = nullptr;
     int32_t line = -1, depth = 0;
     VM_DebugPosition(&script, &line, &depth);
-    g_stops.push_back({g_pCurrentExec->pName, line});
+    g_stops.push_back({g_pCurrentExec->Name(), line});
     if (g_actions.empty()) return 0;
     const int action = g_actions.front();
     g_actions.erase(g_actions.begin());

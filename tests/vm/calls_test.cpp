@@ -12,6 +12,7 @@
 #include "core/registries/function_table_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
+#include "vm/call_frame.h"
 #include "vm/calls.h"
 #include "vm/debug_hooks.h"
 #include "vm/objects/function_objects.h"
@@ -730,6 +731,179 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
     delete function;
+}
+
+// What the code gives (its name for errors, its handler table, its size)
+// is read through the running code entry, never kept in a call's record:
+// after every call and every return the frame names and runs the right
+// code, in either loop. An error inside a callee names the callee, one in
+// the caller after the return names the caller, at every depth and for a
+// callee that starts inside its buffer; and each call's record still gives
+// the debugger its caller's code, arguments and self.
+std::string g_levels;
+BUILTIN(F_TestLevels) {
+    (void)self;
+    (void)other;
+    (void)argc;
+    (void)args;
+    g_levels.clear();
+    const VMExec* exec = g_pCurrentExec;
+    for (const uint8_t* frame = exec->pFrameBase; frame != nullptr; frame = VM_CallerFrame(exec, frame)) {
+        VMCallLevel level{};
+        if (!VM_ReadCallRecord(exec, frame, &level)) break;
+        std::string code = "block";
+        for (int32_t i = 0; i < Script_Main_number; ++i)
+            if (level.code == Script_Main_items[i]->m_pCode->m_pVM->m_pBuffer) code = "s" + std::to_string(i);
+        g_levels +=
+            code + " argc " + std::to_string(level.argc) + " pc " + std::to_string(level.pc) +
+            (level.args != nullptr && level.argc > 0 ? " arg0 " + std::to_string(level.args[0].val) : "") +
+            (level.self == reinterpret_cast<ZQObjectBase*>(self) ? " self" : " other") + "|";
+    }
+    result = RValue_Real(1);
+}
+
+TEST_F(CallsTest, WhatTheCodeGivesFollowsEachCallAndReturn) {
+    Function_Add("test_levels", F_TestLevels, 0, true);
+    Scripts({
+        // 0: underflows inside
+        "popz.v\n",
+        // 1: calls 0
+        "call.i 100000 0\nret.v\n",
+        // 2: returns, the caller then underflows
+        "push.d 1\nconv.d.v\nret.v\n",
+        // 3: calls 2 and underflows after its return
+        "call.i 100002 0\npopz.v\npopz.v\n",
+        // 4: two arguments, calls 5 with one
+        "push.v arg.1\ncall.i 100005 1\nret.v\n",
+        // 5: reads the records below it
+        "call.i 1 0\nret.v\n",
+        // 6: a body whose callable part starts after a first instruction
+        "b skip\nskip: popz.v\n",
+    });
+    m_scripts[0]->m_pCode->m_pName = "s_inner";
+    m_scripts[1]->m_pCode->m_pName = "s_outer";
+    m_scripts[3]->m_pCode->m_pName = "s_after";
+    m_scripts[6]->m_pCode->m_pName = "s_part";
+    m_scripts[6]->m_pCode->m_offsetInParent = 4;
+    struct Case {
+        const char* program;
+        const char* error; // the code the error names
+        const char* levels;
+    };
+    const Case cases[] = {
+        {"call.i 100000 0\n", "s_inner", ""},
+        {"call.i 100001 0\n", "s_inner", ""},
+        {"call.i 100002 0\npopz.v\npopz.v\n", "test_block", ""},
+        {"call.i 100003 0\n", "s_after", ""},
+        {"push.d 1\nconv.d.v\ncall.i 100003 0\n", "s_after", ""},
+        {"call.i 100006 0\n", "s_part", ""},
+        {"push.d 7\nconv.d.v\npush.d 4\nconv.d.v\ncall.i 100004 2\npopz.v\npopz.v\n", "test_block",
+         "s4 argc 2 pc 16 arg0 4.000000 self|block argc 0 pc 40 self|"},
+    };
+    const VMDebugHooks saved = g_VMDebugHooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string outcomes[2];
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            g_levels.clear();
+            ErrorCapture capture;
+            RunText(c.program);
+            outcomes[debug] = capture.LastMessage() + "|" + g_levels;
+            EXPECT_NE(capture.LastMessage().find(std::string("underflow in ") + c.error + " "),
+                      std::string::npos)
+                << capture.LastMessage();
+            EXPECT_EQ(g_levels, c.levels);
+        }
+        g_VMDebugHooks = saved;
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+    }
+}
+
+// A function object's call steps note what is fixed about it (its own code
+// entry, not bound, no arguments object) on its first call and check only
+// what varies per call after it: each later call with another this, fewer
+// arguments than its length, or a this that is no object answers as the
+// debug loop's handlers do. A function with a bound self, or whose code
+// comes from its script (which may be given other code), is never noted,
+// and runs the script's new code.
+TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
+    Scripts({
+        // 0: self's slot 0 * 10 + arg0
+        "push.v self.100000\npush.d 10\nmul.d.v\npush.v arg.0\nadd.v.v\nret.v\n",
+        // 1: 100 + arg0, later replaced
+        "push.v arg.0\npush.d 100\nadd.d.v\nret.v\n",
+    });
+    *m_self->GetSlotValue(0) = RValue_Real(3);
+    *m_other->GetSlotValue(0) = RValue_Real(2);
+    auto make = [&](int script, bool ownCode) {
+        auto* function = new CScriptRef(0, VALUE_UNSET);
+        function->m_callScript = m_scripts[static_cast<size_t>(script)].get();
+        if (ownCode) function->m_pCode = m_scripts[static_cast<size_t>(script)]->m_pCode;
+        function->m_fillLength = 1;
+        return function;
+    };
+    CScriptRef* own = make(0, true);
+    CScriptRef* boundSelf = make(0, true);
+    boundSelf->m_boundThis.pObj = m_other;
+    boundSelf->m_boundThis.kind = VALUE_OBJECT;
+    CScriptRef* byScript = make(1, false);
+    ZQObjectBase* globals[] = {own, m_self, m_other, boundSelf, byScript};
+    for (int i = 0; i < 5; ++i) {
+        RValue* global = g_pGlobal->GetSlotValue(i);
+        global->pObj = globals[i];
+        global->kind = VALUE_OBJECT;
+    }
+    // call(function global, this global or "push.d", argument count)
+    auto call = [](int function, const std::string& thisValue, int argc) {
+        return thisValue + "\npush.v global." + std::to_string(100000 + function) + "\ncall.v " +
+               std::to_string(argc) + "\n";
+    };
+    const std::string self = "push.v global.100001", other = "push.v global.100002";
+    const std::string one = "push.d 1\nconv.d.v\n", four = "push.d 4\nconv.d.v\n";
+    struct Case {
+        std::string program;
+        std::string result;
+    };
+    const Case cases[] = {
+        {one + call(0, self, 1) + four + call(0, other, 1) + "add.v.v\n" + one + call(0, self, 1) +
+             "add.v.v\n",
+         "number:86"},
+        {one + call(0, "push.d 7\nconv.d.v", 1), ""},
+        {call(0, self, 0), ""},
+        {one + one + call(0, other, 2), "number:21"},
+        {one + call(3, self, 1) + four + call(3, self, 1) + "add.v.v\n", "number:45"},
+        {one + call(4, self, 1), "number:101"},
+    };
+    const VMDebugHooks saved = g_VMDebugHooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string outcomes[2];
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            ErrorCapture capture;
+            outcomes[debug] = RunText(c.program) + "|" + capture.LastMessage();
+        }
+        g_VMDebugHooks = saved;
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+        if (!c.result.empty()) {
+            EXPECT_EQ(outcomes[0], c.result + "|");
+        }
+    }
+    EXPECT_EQ(own->m_enterableCode, m_scripts[0]->m_pCode);
+    EXPECT_EQ(boundSelf->m_enterableCode, nullptr);
+    EXPECT_EQ(byScript->m_enterableCode, nullptr);
+    // The script is given other code: the function runs it.
+    std::unique_ptr<CCode> replaced(m_scripts[1]->m_pCode);
+    m_scripts[1]->m_pCode = Block(Words("push.v arg.0\npush.d 200\nadd.d.v\nret.v\n"), 4).release();
+    EXPECT_EQ(RunText(one + call(4, self, 1)), "number:201");
+    for (int i = 0; i < 5; ++i) *g_pGlobal->GetSlotValue(i) = RValue_Undefined();
+    *m_self->GetSlotValue(0) = RValue_Undefined();
+    *m_other->GetSlotValue(0) = RValue_Undefined();
+    boundSelf->m_boundThis = RValue_Undefined();
+    delete own;
+    delete boundSelf;
+    delete byScript;
 }
 
 } // namespace

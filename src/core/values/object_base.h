@@ -191,6 +191,13 @@ public:
     // with the bound self and the bound arguments first. Kept out of the
     // variables so that no script reads, writes or deletes it.
     RValue m_boundTarget;
+    // Set by the bytecode machine's call steps once they found that every
+    // call of this function runs `m_pCode` from its start, pre-decoded,
+    // without an arguments object, and that the function is not bound:
+    // each of those facts is fixed when the function is made, so later
+    // calls check only what varies per call (self, arguments). Null until
+    // then, and for every function that is not such.
+    CCode* m_enterableCode = nullptr;
 };
 
 // The object slot table: slot id to object. The next search for a free entry

@@ -359,7 +359,7 @@ void VM::WriteCallStack(IBuffer* buffer, VMExec* frame, bool wanted) {
     uint32_t frames = 0;
     for (const VMExec* f = frame; f != nullptr && frames < kMaxFrames; f = f->pPrev, ++frames) {
         if (f != frame) {
-            WriteLevel(buffer, f->pCode, f->currentOffset, f->pSelf, f->pOther, f->pArgs, f->argumentCount,
+            WriteLevel(buffer, f->Code(), f->currentOffset, f->pSelf, f->pOther, f->pArgs, f->argumentCount,
                        f->pLocals);
             ++levels;
         }
@@ -379,7 +379,7 @@ void VM::WriteCallStack(IBuffer* buffer, VMExec* frame, bool wanted) {
 void VM::GetRuntimeState(IBuffer* buffer, int flags) {
     VMExec* frame = g_pCurrentExec;
     if (frame != nullptr) {
-        VMDbg_U64(buffer, reinterpret_cast<uintptr_t>(frame->pCode));
+        VMDbg_U64(buffer, reinterpret_cast<uintptr_t>(frame->Code()));
         VMDbg_U32(buffer, static_cast<uint32_t>(frame->currentOffset));
         VMDbg_U32(buffer, InstanceId(frame->pSelf));
         VMDbg_U32(buffer, InstanceId(frame->pOther));
