@@ -1038,6 +1038,22 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // 446): the run's own setup (arguments, frame links, argument globals,
 // collector context: about 215), the loop's start with its view of the
 // frame (about 170), the frame's end (about 145) and the sort (about 100).
+// Counted instruction by instruction, the 1,267 M (about 2.0 M comparisons)
+// lie as: the kept frame's entry (ExecKeptPlain with its inlined setup)
+// 184 a comparison, of which the collector's context push and pop 28 and
+// each argument's copy and marks 20; the loop (ExecRelease) 178, of which
+// reading the fused steps' view 70, the prologue with the code's pointers
+// and the zeroed view 40, the fused push-push-subtract 50; the frame's end
+// (VM_EndExec) 146. Keeping the view a kept frame's run ended with, for its
+// next run to start from once the same objects, argument globals and slot
+// arrays are found (as a view kept across a built-in's call is checked),
+// measured 1,265 M: the checks, the copy and the settings read again cost
+// nearly what reading the view costs, so it was left out; so was the
+// frame's end inlined into the loop's (1,293 M: the loop's saved registers
+// and spills grew more than the call cost). An argument of a plain kind
+// copied straight onto the stack, its marks through a copy of the mark
+// offset: 1,255 M (1.41 times). The rest is spread over the entry's and the
+// end's bookkeeping, each piece small.
 
 namespace array_string_bench {
 

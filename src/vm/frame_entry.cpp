@@ -5,6 +5,7 @@
 // and the core's hooks.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/base/bytecode_error_hooks.h"
 #include "core/base/console.h"
@@ -166,17 +167,31 @@ __attribute__((always_inline)) inline void RunFrame(VMExec& exec, CCode* code, Z
 
     // The frame holds its own counted copies, released with the stack. A
     // kind the copy rule does nothing for (a number, a bool, undefined)
-    // goes straight from the argument to the stack.
+    // goes straight from the argument to the stack, field by field as
+    // VM_WriteValue stores, with its marks through a copy of the frame's
+    // mark offset: through the frame, each byte store made the next
+    // argument read the offset again, and a copy of the value on the way
+    // cost as much as the stores (a sort's comparator pays it per
+    // comparison).
+    const uintptr_t markBias = exec.markBias;
     for (int i = 0; i < argc; ++i) {
         uint8_t* at = argBase + static_cast<int64_t>(i) * 16;
         const RValue& arg = args[i];
         const uint32_t kind = arg.kind & MASK_KIND_RVALUE;
-        RValue copy;
         if (kind == VALUE_REAL || kind == VALUE_UNDEFINED || kind == VALUE_INT32 || kind == VALUE_INT64 ||
-            kind == VALUE_BOOL)
-            RValue_CopyBits(&copy, &arg);
-        else
-            COPY_RValue(&copy, &arg);
+            kind == VALUE_BOOL) {
+            static_assert(MARK_NONE == 0 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                          "a value's four marks are MARK_VALUE in the low byte of a word");
+            const uint32_t marks = MARK_VALUE;
+            std::memcpy(at, &arg.v64, 8);
+            std::memcpy(at + 8, &arg.flags, 4);
+            std::memcpy(at + 12, &arg.kind, 4);
+            std::memcpy(reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) >> 2) + markBias), &marks,
+                        4);
+            continue;
+        }
+        RValue copy;
+        COPY_RValue(&copy, &arg);
         VM_WriteValue(&exec, at, copy);
     }
     RValue* savedArgument = Argument;

@@ -864,6 +864,40 @@ TEST_F(ScriptCallbackTest, CallSitesKeepTheirFrameOpenUntilTheirEnd) {
     }
 }
 
+TEST_F(ScriptCallbackTest, KeptFramesTakeEachKindOfArgumentAsTheGeneralCall) {
+    // A kept frame copies the plain kinds straight onto its stack and the
+    // others by the copy rule; each run, the first on the block and the
+    // reopened ones, answers as the general call does, and the frame's end
+    // gives back every reference it took.
+    RValue second = Script("push.v arg.1\nret.v\n", 2, CODE_FLAG_NO_LOCALS);
+    RValue both = Script("push.v arg.1\npush.v arg.0\npopz.v\nret.v\n", 2, CODE_FLAG_NO_LOCALS);
+    RValue text = Str("zzz_text");
+    RValue kinds[] = {
+        Real(2.5),          Int32(-7), Int64(int64_t{1} << 40),      Bool(true), RValue_Undefined(),
+        OfKind(VALUE_NULL), text,      ObjectValue(Array({Real(1)}))};
+    const int32_t textCount = text.pRefString->m_refCount;
+    for (RValue* function : {&second, &both}) {
+        CallSite site;
+        Call_PrepareSite(&site, nullptr, function);
+        ASSERT_NE(site.plainCode, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            for (const RValue& kind : kinds) {
+                RValue args[2] = {kind, kind};
+                RValue kept = RValue_Undefined();
+                RValue general = RValue_Undefined();
+                EXPECT_EQ(Call_Site(site, &kept, 2, args), 0);
+                EXPECT_EQ(Call_RValue(nullptr, &general, function, 2, args), 0);
+                EXPECT_FALSE(g_fDoExceptionUnwind);
+                EXPECT_EQ(Describe(kept), Describe(general)) << Describe(kind) << " round " << round;
+                FREE_RValue(&kept);
+                FREE_RValue(&general);
+            }
+        }
+        EXPECT_EQ(text.pRefString->m_refCount, textCount);
+    }
+    FREE_RValue(&text);
+}
+
 TEST_F(ScriptCallbackTest, ScriptCallbacksSeeElementIndexAndArray) {
     // callback(element, k, array): element + k, by map; strings pass in and
     // out of the frames with their counts kept (ASan sees any slip).
