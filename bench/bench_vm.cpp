@@ -37,6 +37,19 @@
 // also notes what is fixed about it on its first call: 1.30 times lua's
 // 393 M. What remains is spread thin over the steps of a call: the checks
 // of the cell marks, the view read again after the return, the dispatch.
+// Counted as the release loop's instructions over the three runs, divided
+// by three, these two stood at 837 M (1.23 times lua's) and 501.5 M (1.28
+// times); then 826 M (1.22 times) and 495.5 M (1.26 times) once a call whose
+// one argument an arithmetic step just pushed skips the depth check, the
+// loop takes the callee's code from the buffer the call step found, and a
+// single push of a value whose bits are its copy moves it straight from the
+// variable to the stack. Tried and dropped, as the compiler's allocation
+// of registers over this one large function turned each into more
+// instructions on one program or both: the marks' bias in a local of the
+// loop (kept on the loop's stack frame, where a load costs what the frame's
+// field did); the locals' view kept on a return between calls that share
+// their locals object (fewer on fib, more on the function object); the call
+// room and the settings folded into one bound; a pointer-wide entry index.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

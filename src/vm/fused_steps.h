@@ -380,11 +380,20 @@ __attribute__((always_inline)) inline uint8_t* FusedPush(VMExec* exec, const VMD
     if (cell == nullptr || sp - exec->pStack < 16) return nullptr;
     const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
     if (kind == VALUE_UNSET) return nullptr;
+    if (VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection)) {
+        // Its bits are its copy, and it is no array whose owner the write
+        // would clear: moved field by field straight from the variable to
+        // the stack, with no copy between.
+        uint8_t* top = sp - 16;
+        std::memcpy(top, &cell->v64, 8);
+        std::memcpy(top + 8, &cell->flags, 4);
+        std::memcpy(top + 12, &cell->kind, 4);
+        static constexpr uint8_t kValueMarks[4] = {MARK_VALUE, MARK_NONE, MARK_NONE, MARK_NONE};
+        std::memcpy(&VM_Mark(exec, top), kValueMarks, 4);
+        return top;
+    }
     RValue v;
-    if (VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection))
-        RValue_CopyBits(&v, cell);
-    else
-        COPY_RValue(&v, cell);
+    COPY_RValue(&v, cell);
     VM_WriteValue(exec, sp - 16, v);
     return sp - 16;
 }
@@ -484,13 +493,16 @@ struct PendingCall {
 
 // call.i of a script whose code is converted, with its arguments on top as
 // values: checked here as the call handler would check it. Anything else is
-// the handler's (false).
+// the handler's (false). With `argumentWritten` the one argument is the value
+// an arithmetic step just pushed (VM_FUSED_THEN_CALL marks only a call of
+// one argument): it is a value, and it lies above the frame base (the top
+// never rises above it), so neither is checked again.
 inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
                             PendingCall* call, bool argumentWritten = false) {
     const uint32_t index = d.slot[0];
     const int argc = static_cast<int>(d.slot[1]);
     if (index >= static_cast<uint32_t>(Script_Main_number) || !PlainCallFrame(view, exec, sp) ||
-        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16)
+        (!argumentWritten && VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16))
         return false;
     const CScript* script = Script_Main_items[index];
     CCode* callee = script != nullptr ? script->GetCode() : nullptr;

@@ -319,7 +319,10 @@ void ExecRelease(VMExec* exec, RValue* result) {
     }
     enterCall:
         sp = EnterPending(view, exec, pending);
-        VM_TAKE_CODE();
+        // The callee's buffer is at hand: the code is taken from it rather
+        // than through the frame's new entry.
+        table = static_cast<const VMDecoded*>(pending.buffer->m_pConvertedBuffer);
+        bytes = pending.buffer->m_pBuffer;
         to = exec->nextIndex;
         VM_NEXT_STEP();
     returnValue:

@@ -709,6 +709,9 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
         "push.d 1\nconv.d.v\npush.d 4\nconv.d.v\npush.d 10\nconv.d.v\ncall.i 100000 3\n",
         "call.i 100001 0\n",
         "push.d 30\nconv.d.v\ncall.i 100002 1\n",
+        // Deep enough that the calls outgrow the stack block and the steps
+        // go on in the grown one.
+        "push.d 2000\nconv.d.v\ncall.i 100002 1\n",
         "push.d 1\nconv.d.v\ncall.i 100003 0\nadd.v.v\n",
         "call.i 100004 0\n",
         "push.d 4\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "2\n",

@@ -425,6 +425,58 @@ TEST_F(FusedStepsTest, TheFramesOwnReturnAsTheHandler) {
     g_VMDebugHooks = saved;
 }
 
+// A single push of each kind of value from each kind of variable leaves
+// what the debug loop's push handler leaves: values whose bits are their
+// copy (numbers, bools, undefined, an object while the collector is off)
+// are moved straight from the variable, strings are counted as copies.
+TEST_F(FusedStepsTest, SinglePushesOfEachKindAsTheDebugLoop) {
+    const VMDebugHooks saved = g_VMDebugHooks;
+    RValue* holder = g_pGlobal->GetSlotValue(2);
+    holder->pObj = m_other;
+    holder->kind = VALUE_OBJECT;
+    const std::string values[] = {"push.d 3\nconv.d.v\n", "pushi 4\nconv.i.v\n", "pushi 1\nconv.b.v\n",
+                                  "pushi 5\nconv.i.s\nconv.s.v\n", "push.v global.100002\n"};
+    struct Scope {
+        const char* variable;
+        VMFused step;
+    };
+    const Scope scopes[] = {{"local.100001", VM_FUSED_PUSH},
+                            {"self.100001", VM_FUSED_PUSH_SELF},
+                            {"global.100001", VM_FUSED_PUSH_GLOBAL}};
+    for (const Scope& scope : scopes) {
+        for (const std::string& value : values) {
+            const std::string program =
+                value + "pop.v.v " + scope.variable + "\npush.d 9\nconv.d.v\npush.v " + scope.variable + "\n";
+            SCOPED_TRACE(program);
+            std::string results[2];
+            uint32_t fused = 0;
+            for (int debug = 0; debug < 2; ++debug) {
+                g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+                results[debug] = RunFused(program, &fused);
+            }
+            EXPECT_NE(fused & Bit(scope.step), 0u);
+            EXPECT_NE(results[0].find(':'), std::string::npos) << results[0];
+            EXPECT_EQ(results[1], results[0]);
+        }
+    }
+    // Arguments, of a kind each.
+    const std::vector<RValue> args = {RValue_Real(5), OfKind(VALUE_UNDEFINED), *holder};
+    for (const char* program : {"push.v arg.0\n", "push.v arg.1\n", "push.v arg.2\n"}) {
+        SCOPED_TRACE(program);
+        std::string results[2];
+        uint32_t fused = 0;
+        for (int debug = 0; debug < 2; ++debug) {
+            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+            results[debug] = RunFused(program, &fused, args);
+        }
+        EXPECT_NE(fused & Bit(VM_FUSED_PUSH_ARGUMENT), 0u);
+        EXPECT_EQ(results[1], results[0]);
+    }
+    g_VMDebugHooks = saved;
+    FREE_RValue(g_pGlobal->GetSlotValue(1));
+    *holder = RValue_Undefined();
+}
+
 // The array self.v0 holds before an element run, and a second holder of
 // the same record (copy on write).
 enum class ArrayStart { kNone, kReals, kMixed, kSharedOtherOwns, kSharedSelfOwns, kTwoRows };
