@@ -1066,7 +1066,17 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // and spills grew more than the call cost). An argument of a plain kind
 // copied straight onto the stack, its marks through a copy of the mark
 // offset: 1,255 M (1.41 times). The rest is spread over the entry's and the
-// end's bookkeeping, each piece small.
+// end's bookkeeping, each piece small. Measured again before the next
+// change: 1,265 M (633 a comparison over 1,998,223 comparisons). Then a
+// call site plans, once, a short run of code that only pushes arguments,
+// adds and subtracts and returns (short_runs.h), and works it out on real
+// arguments without laying the frame at all (its frame's run on reals
+// leaves nothing but its value; anything else lays the frame as before):
+// 313 M, 157 a comparison, 0.35 times lua's 893 M (934 M with the filling,
+// 41.5 M without). What remains is the sort's own work (reading elements,
+// the checks of the store, the swaps) and about 50 instructions of the
+// short run's checks and steps. A comparator the plan does not take (a
+// multiplication, a property read, a branch) still costs the 633.
 
 namespace array_string_bench {
 

@@ -865,6 +865,7 @@ void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
     site->fillLength = 0;
     site->plainCode = nullptr;
     site->plainStart = -1;
+    site->shortRun = VMShortRun{};
     if (function == nullptr || function->Kind() != VALUE_OBJECT || function->pObj == nullptr ||
         function->pObj->m_kind != OBJECT_KIND_SCRIPTREF)
         return;
@@ -887,6 +888,7 @@ void Call_PrepareSite(CallSite* site, ZQObjectBase* self, RValue* function) {
         ((flags & CODE_FLAG_NO_LOCALS) != 0 || VM_CodeTouchesNoLocals(code->m_pVM))) {
         site->plainCode = code;
         site->plainStart = start;
+        VM_PlanShortRun(code, start, &site->shortRun);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/values/rvalue.h"
 #include "vm/exceptions.h"
 #include "vm/machine.h"
+#include "vm/short_runs.h"
 
 class ZQObjectBase;
 class CScriptRef;
@@ -38,6 +39,8 @@ struct CallSite {
     // no arguments object: those go straight to the kept frame.
     CCode* plainCode = nullptr;
     int32_t plainStart = -1; // its start, checked once
+    // The plain code's run worked out without a frame, when it is short.
+    VMShortRun shortRun;
     VMExec frame;
 
     CallSite() = default;
@@ -54,11 +57,13 @@ inline bool Call_SiteOnlyReads(const CallSite& site) {
 }
 // Calls the site's function as Call_RValue would: 1, calling nothing, when
 // the value was not callable; else 2 when an exception is pending, else 0.
-// Inline for the commonest, a plain script given all it asks for.
+// Inline for the commonest, a plain script given all it asks for (a short
+// one worked out without its frame when its arguments fit).
 int Call_SiteGeneral(CallSite& site, RValue* result, int argc, RValue* args);
 inline int Call_Site(CallSite& site, RValue* result, int argc, RValue* args) {
     if (site.plainCode == nullptr || args == nullptr || argc < site.fillLength)
         return Call_SiteGeneral(site, result, argc, args);
+    if (site.shortRun.count != 0 && VM_ShortRun(site.shortRun, argc, args, result)) return 0;
     VM::ExecKeptPlain(&site.frame, site.plainCode, site.plainStart, site.self, result, argc, args);
     return g_fDoExceptionUnwind ? 2 : 0;
 }

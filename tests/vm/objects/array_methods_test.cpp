@@ -3,6 +3,8 @@
 // and comparators that grow, shrink or empty the array they work on.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -684,6 +686,9 @@ protected:
 };
 
 const char* const kSubtract = "push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n";
+// The same subtraction through a branch, which keeps it off the short runs:
+// each of its runs lays its frame on the call site's kept block.
+const char* const kFramedSubtract = "push.v arg.0\npush.v arg.1\nsub.v.v\nb out\nout:\nret.v\n";
 RValue g_comparator;
 
 // Sorts a fresh array with g_comparator from inside a comparator: a sort
@@ -817,7 +822,7 @@ BUILTIN(ReenterSite) {
 }
 
 TEST_F(ScriptCallbackTest, CallSitesKeepTheirFrameOpenUntilTheirEnd) {
-    RValue subtract = Script(kSubtract);
+    RValue subtract = Script(kFramedSubtract);
     RValue reentering = Script((std::string("push.v arg.1\npush.v arg.0\n") +
                                 CallOf("test_reenter", ReenterSite, 2) + "push.v arg.0\nadd.v.v\nret.v\n")
                                    .c_str(),
@@ -827,6 +832,7 @@ TEST_F(ScriptCallbackTest, CallSitesKeepTheirFrameOpenUntilTheirEnd) {
         CallSite site;
         Call_PrepareSite(&site, nullptr, &subtract);
         ASSERT_NE(site.plainCode, nullptr);
+        EXPECT_EQ(site.shortRun.count, 0);
         for (int k = 0; k < 5; ++k) {
             RValue args[2] = {RValue_Real(10 * k), RValue_Real(3)};
             RValue answer = RValue_Undefined();
@@ -896,6 +902,172 @@ TEST_F(ScriptCallbackTest, KeptFramesTakeEachKindOfArgumentAsTheGeneralCall) {
         EXPECT_EQ(text.pRefString->m_refCount, textCount);
     }
     FREE_RValue(&text);
+}
+
+// Kind, flags and bits: a short run's value must be the frame's to the bit
+// (a NaN's payload, a zero's sign).
+std::string Bits(const RValue& v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%x/%x/%016llx", v.kind, v.flags,
+                  static_cast<unsigned long long>(v.v64));
+    return text;
+}
+
+TEST_F(ScriptCallbackTest, ShortRunsAnswerAsTheirFramesCaseByCase) {
+    // Each code, planned or not, against each set of arguments: the call
+    // site's answer (a short run where planned and every argument read is a
+    // real) is the general call's, bit for bit. A short run lays no frame,
+    // so the site's frame stays closed exactly when it served.
+    struct Code {
+        const char* text;
+        int arity;
+        int reads; // the arguments its steps read
+        bool planned;
+    };
+    const Code codes[] = {
+        {kSubtract, 2, 2, true},
+        {"push.v arg.1\npush.v arg.0\nsub.v.v\nret.v\n", 2, 2, true},
+        {"push.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n", 2, 2, true},
+        {"push.v arg.0\npush.d 0.5\nsub.d.v\nret.v\n", 2, 1, true},
+        {"push.v arg.0\npush.v arg.1\nsub.v.v\npush.v arg.2\nadd.v.v\nret.v\n", 3, 3, true},
+        {"push.v arg.0\npush.v arg.1\nsub.v.v\npush.v arg.2\npush.v arg.3\nsub.v.v\nsub.v.v\nret.v\n", 4, 4,
+         true},
+        {"push.v arg.1\npush.v arg.0\npush.v arg.0\nsub.v.v\nsub.v.v\nret.v\n", 2, 2, true},
+        // An argument returned as it is, a multiplication, a branch, a
+        // built-in's call: the frame's.
+        {"push.v arg.1\nret.v\n", 2, 2, false},
+        {"push.v arg.0\npush.v arg.1\nsub.v.v\npush.d 0.1\nconv.d.v\nmul.v.v\nret.v\n", 2, 2, false},
+        {kFramedSubtract, 2, 2, false},
+        {"push.v arg.0\npush.v arg.1\nsub.v.v\npopz.v\npush.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n", 2, 2,
+         false},
+    };
+    RValue flagged = Real(4);
+    flagged.flags = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE;
+    const double nan = std::nan("7");
+    RValue text = Str("zzz_text");
+    const std::vector<std::vector<RValue>> argumentSets = {
+        {Real(2.5), Real(-7.25), Real(1e308), Real(-1e308)},
+        {Real(-0.0), Real(0.0), Real(-0.0), Real(-0.0)},
+        {Real(nan), Real(1), Real(-nan), Real(HUGE_VAL)},
+        {Real(HUGE_VAL), Real(HUGE_VAL), Real(-HUGE_VAL), flagged},
+        {flagged, flagged, flagged, flagged},
+        {Int32(3), Real(1), Real(2), Real(3)},
+        {Real(1), Int64(int64_t{1} << 40), Real(2), Real(3)},
+        {Real(1), Real(2), text, Real(3)},
+        {RValue_Undefined(), Real(2), Real(1), Real(3)},
+        {Real(1), Bool(true), Real(1), OfKind(VALUE_NULL)},
+    };
+    for (const Code& code : codes) {
+        RValue function = Script(code.text, code.arity, CODE_FLAG_NO_LOCALS);
+        for (const std::vector<RValue>& set : argumentSets) {
+            for (int argc = code.arity; argc <= 4; ++argc) {
+                RValue args[4] = {set[0], set[1], set[2], set[3]};
+                CallSite site;
+                Call_PrepareSite(&site, nullptr, &function);
+                ASSERT_NE(site.plainCode, nullptr) << code.text;
+                ASSERT_EQ(site.shortRun.count != 0, code.planned) << code.text;
+                bool reals = true;
+                for (int i = 0; i < code.reads; ++i) reals = reals && args[i].Kind() == VALUE_REAL;
+                RValue kept = RValue_Undefined();
+                RValue general = RValue_Undefined();
+                // A kind the subtraction refuses is the machine's error,
+                // raised alike.
+                ErrorCapture capture;
+                EXPECT_EQ(Call_Site(site, &kept, argc, args), 0);
+                const std::vector<std::string> keptErrors = capture.Messages();
+                capture.Clear();
+                EXPECT_EQ(Call_RValue(nullptr, &general, &function, argc, args), 0);
+                EXPECT_EQ(keptErrors, capture.Messages());
+                EXPECT_FALSE(g_fDoExceptionUnwind);
+                EXPECT_EQ(Bits(kept), Bits(general)) << code.text << Describe(args[0]) << Describe(args[1]);
+                EXPECT_EQ(site.frame.keptOpen, !(code.planned && reals)) << code.text;
+                FREE_RValue(&kept);
+                FREE_RValue(&general);
+            }
+        }
+    }
+    // Fewer arguments than the code reads: the frame's run and its error.
+    RValue three = Script(codes[4].text, 2, CODE_FLAG_NO_LOCALS);
+    CallSite site;
+    Call_PrepareSite(&site, nullptr, &three);
+    RValue args[2] = {Real(5), Real(1)};
+    RValue kept = RValue_Undefined();
+    RValue general = RValue_Undefined();
+    {
+        ErrorCapture capture;
+        Call_Site(site, &kept, 2, args);
+        Call_RValue(nullptr, &general, &three, 2, args);
+        EXPECT_EQ(capture.Count(), 2);
+    }
+    EXPECT_TRUE(site.frame.keptOpen);
+    EXPECT_EQ(Describe(kept), Describe(general));
+    FREE_RValue(&kept);
+    FREE_RValue(&general);
+    FREE_RValue(&text);
+}
+
+TEST_F(ScriptCallbackTest, ShortRunsLeaveToTheFrameWhatAsksForTheLoopsBookkeeping) {
+    // A debugger's server, trace, profile, a branch budget and a pending
+    // throw each ask for what only the loops do: the short run stands back
+    // and the frame answers.
+    RValue subtract = Script(kSubtract, 2, CODE_FLAG_NO_LOCALS);
+    const VMDebugHooks savedHooks = g_VMDebugHooks;
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> settings = {
+        {"server", [](bool on) { g_VMDebugHooks.serverExists = on ? +[] { return true; } : nullptr; }},
+        {"trace", [](bool on) { g_fVMTrace = on; }},
+        {"profile", [](bool on) { g_bProfile = on; }},
+        {"budget", [](bool on) { g_VMBranchBudget = on ? 1000 : -1; }},
+        {"throw", [](bool on) { g_fDoExceptionUnwind = on; }},
+    };
+    for (const auto& [name, set] : settings) {
+        CallSite site;
+        Call_PrepareSite(&site, nullptr, &subtract);
+        ASSERT_NE(site.shortRun.count, 0);
+        RValue args[2] = {Real(9), Real(2)};
+        RValue answer = RValue_Undefined();
+        set(true);
+        Call_Site(site, &answer, 2, args);
+        set(false);
+        EXPECT_TRUE(site.frame.keptOpen) << name;
+        EXPECT_EQ(Describe(answer), "number:7") << name;
+        FREE_RValue(&answer);
+    }
+    g_VMDebugHooks = savedHooks;
+}
+
+TEST_F(ScriptCallbackTest, SortsByShortRunsKeepTheFramesOrder) {
+    // Reals, other kinds among them (each of their comparisons lays the
+    // frame; a text's is the machine's error), ties and NaN: the order and
+    // the errors are those of every comparison by frame (a branch budget
+    // keeps the short runs back).
+    std::vector<RValue> values;
+    std::mt19937 random(4051);
+    for (int k = 0; k < 300; ++k) {
+        switch (random() % 8) {
+            case 0: values.push_back(Int32(static_cast<int32_t>(random() % 50))); break;
+            case 1: values.push_back(Real(std::nan(""))); break;
+            case 2: values.push_back(Str("zzz_7")); break;
+            default: values.push_back(Real(static_cast<double>(random() % 100) / 4)); break;
+        }
+    }
+    std::string orders[2];
+    int errors[2] = {};
+    for (int framed = 0; framed < 2; ++framed) {
+        ZQObjectBase* array = JS_Array_New(0);
+        for (size_t k = 0; k < values.size(); ++k)
+            SetArrayEntry(JS_Array_Store(array), static_cast<uint32_t>(k), &values[k]);
+        ErrorCapture capture;
+        g_VMBranchBudget = framed != 0 ? int64_t{1} << 40 : -1;
+        Call(JS_Array_prototype_sort, array, {Script(kSubtract)});
+        g_VMBranchBudget = -1;
+        errors[framed] = capture.Count();
+        EXPECT_FALSE(g_fDoExceptionUnwind);
+        orders[framed] = Elements(array);
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_GT(errors[0], 0);
+    for (RValue& v : values) FREE_RValue(&v);
 }
 
 TEST_F(ScriptCallbackTest, ScriptCallbacksSeeElementIndexAndArray) {
