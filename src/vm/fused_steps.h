@@ -697,7 +697,8 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, boo
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
-    const bool marked = mark == MARK_VALUE;
+    // A value an arithmetic step just wrote bears its mark: not read back.
+    const bool marked = valueWritten || mark == MARK_VALUE;
     std::memcpy(value, sp, 16);
     uint8_t* slot = ReturnFromCall(view, exec, value, marked);
     // Its cell is the record's now (or still the value's).
@@ -711,7 +712,9 @@ inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& 
     const RValue* cell = FusedSlot(view, d, 0);
     if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
     const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
-    if (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection)))
+    // A real, the commonest, first: one test.
+    if (kind != VALUE_REAL &&
+        (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection))))
         return nullptr;
     // Taken before the return frees the callee's locals and arguments.
     uint8_t value[16];
