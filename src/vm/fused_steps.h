@@ -417,26 +417,36 @@ __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDe
     return sp + 16;
 }
 
-// push.v s0; push.d k | push.v s1; add | sub with reals: the result pushed.
-__attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& view, VMExec* exec,
-                                                              const VMDecoded& d, uint8_t* sp) {
+// push.v s0; push.d k | push.v s1; add | sub with reals: the result, which
+// the step pushes (FusedArithPush) or, before a return, may hand straight
+// to the caller. False when the values do not fit.
+__attribute__((always_inline)) inline bool FusedArithResult(const FusedView& view, const VMDecoded& d,
+                                                            const uint8_t* sp, double* out) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return nullptr;
+    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return false;
     const double left = a->val;
-    VM_WriteValue(exec, sp - 16, RValue_Real(FusedArith(d, left, right)));
-    return sp - 16;
+    *out = FusedArith(d, left, right);
+    return true;
 }
 
-// add.v.v | sub.v.v of two real values.
-__attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, const VMDecoded& d,
-                                                               uint8_t* sp) {
-    if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return nullptr;
+// add.v.v | sub.v.v of two real values: their result, the two consumed
+// (the step pushes the result in their place, or hands it to the caller
+// before a return). False, with nothing changed, when they do not fit.
+__attribute__((always_inline)) inline bool FusedStackArithResult(VMExec* exec, const VMDecoded& d,
+                                                                 uint8_t* sp, double* out) {
+    if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return false;
     const double right = VM_ReadF64(sp), left = VM_ReadF64(sp + 16);
     VM_ConsumeValueCells(exec, sp);
     VM_ConsumeValueCells(exec, sp + 16);
-    VM_WriteValue(exec, sp + 16, RValue_Real(FusedArith(d, left, right)));
-    return sp + 16;
+    *out = FusedArith(d, left, right);
+    return true;
+}
+
+// A real result pushed at `top` as the handlers write it.
+__attribute__((always_inline)) inline uint8_t* PushReal(VMExec* exec, uint8_t* top, double value) {
+    VM_WriteValue(exec, top, RValue_Real(value));
+    return top;
 }
 
 // The buffer of code a fused call enters, with its start, as the call
@@ -691,19 +701,33 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
 // ret.v of a call whose value is the only item left above its frame base,
 // with no try block open and no profile region to close: the caller is
 // restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, bool valueWritten = false) {
-    if (sp + 16 != exec->pFrameBase || g_bProfile || (!valueWritten && !CallableValues(exec, sp, 1)))
-        return nullptr;
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
+    if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
-    // A value an arithmetic step just wrote bears its mark: not read back.
-    const bool marked = valueWritten || mark == MARK_VALUE;
+    const bool marked = mark == MARK_VALUE;
     std::memcpy(value, sp, 16);
     uint8_t* slot = ReturnFromCall(view, exec, value, marked);
     // Its cell is the record's now (or still the value's).
     if (slot != nullptr) mark = MARK_NONE;
     return slot;
+}
+
+// The return that follows an arithmetic step whose real result, once
+// pushed at `top`, would be the only item above the frame base: the value
+// goes to the caller without being written on the callee's stack and read
+// back (FusedReturnValue's work for a value just written). Null, with
+// nothing changed, when the return is not one the loop makes itself.
+__attribute__((always_inline)) inline uint8_t* ReturnReal(FusedView& view, VMExec* exec, const uint8_t* top,
+                                                          double result) {
+    if (top + 16 != exec->pFrameBase || g_bProfile || exec->callDepth <= 0) return nullptr;
+    const RValue real = RValue_Real(result);
+    uint8_t value[16];
+    std::memcpy(value, &real.v64, 8);
+    std::memcpy(value + 8, &real.flags, 4);
+    std::memcpy(value + 12, &real.kind, 4);
+    return ReturnFromCall(view, exec, value, true);
 }
 
 // push.v s0; ret.v of a call with nothing left above its frame base, the

@@ -151,7 +151,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // The index is kept here and only read back from the frame when a
     // handler moved the program counter (a branch, an error, a catch, a
     // call or return, which also switch the code).
-    int32_t index = exec->OffsetMap()[exec->pc / 4];
+    intptr_t index = exec->OffsetMap()[exec->pc / 4];
     // Threaded dispatch of the fused steps (by VMFused): each step ends with
     // a dispatch of its own, so that the processor learns each step's
     // successor apart. Entries without a step, and steps whose values do not
@@ -162,11 +162,13 @@ void ExecRelease(VMExec* exec, RValue* result) {
         &&pop,        &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
         &&callPushed, &&callBuiltin};
     static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_BUILTIN + 1, "a label per step");
-    int32_t to;
+    intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
     FusedView view{};
     PendingCall pending;
+    // An arithmetic step's real result on its way to a return.
+    double real = 0;
 #define VM_TAKE_CODE()                                                                                       \
     do {                                                                                                     \
         const VMBuffer* running = exec->Buffer();                                                            \
@@ -240,24 +242,24 @@ void ExecRelease(VMExec* exec, RValue* result) {
     elementArithStore:
         VM_STEP(FusedElementArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
-    arithPush:
+    arithPush : {
         VM_VIEW();
-        if (uint8_t* next = FusedArithPush(view, exec, table[index], sp)) {
-            sp = next;
-            // The call after it takes the value just written.
-            if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
-                index += 3;
-                goto callWrittenArgument;
-            }
-            // The return after it gives the value just written.
-            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
-                index += 3;
-                goto returnWrittenValue;
-            }
-            to = index + 3;
-            VM_NEXT_STEP();
+        if (!FusedArithResult(view, table[index], sp, &real)) goto general;
+        // The return after it takes the result.
+        if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+            sp -= 16;
+            index += 3;
+            goto returnResult;
         }
-        goto general;
+        sp = PushReal(exec, sp - 16, real);
+        // The call after it takes the value just written.
+        if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
+            index += 3;
+            goto callWrittenArgument;
+        }
+        to = index + 3;
+        VM_NEXT_STEP();
+    }
     push:
         VM_STACK_STEP(FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
     pushSelf:
@@ -271,17 +273,17 @@ void ExecRelease(VMExec* exec, RValue* result) {
     popSelf:
         VM_STACK_STEP(FusedPop<VM_FUSED_SELF>(exec, table[index], sp), 1);
     stackArith:
-        if (uint8_t* next = FusedStackArith(exec, table[index], sp)) {
-            sp = next;
-            // The return after it takes the value just written.
-            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
-                ++index;
-                goto returnWrittenValue;
-            }
-            to = index + 1;
-            VM_NEXT_STEP();
+        if (!FusedStackArithResult(exec, table[index], sp, &real)) goto general;
+        // The return after it takes the result.
+        if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+            sp += 16;
+            ++index;
+            VM_VIEW();
+            goto returnResult;
         }
-        goto general;
+        sp = PushReal(exec, sp + 16, real);
+        to = index + 1;
+        VM_NEXT_STEP();
     // A call or return switches the code (the step brings the view up to
     // date): the loop takes the new code. Each call step only checks its
     // call, and all enter it at enterCall: one copy of the entry in the
@@ -328,9 +330,20 @@ void ExecRelease(VMExec* exec, RValue* result) {
     returnValue:
         if (exec->callDepth <= 0) goto frameReturn;
         VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
-    returnWrittenValue:
+    // The return (at `index`) of a real an arithmetic step worked out, `sp`
+    // where the step would push it: handed to the caller without the stack
+    // where the loop makes the return itself; otherwise pushed there for
+    // the return's handler.
+    returnResult:
+        if (uint8_t* next = ReturnReal(view, exec, sp, real)) {
+            sp = next;
+            VM_TAKE_CODE();
+            to = exec->nextIndex;
+            VM_NEXT_STEP();
+        }
+        sp = PushReal(exec, sp, real);
         if (exec->callDepth <= 0) goto frameReturn;
-        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp, true));
+        goto general;
     // The return of the frame's own code (no script call open), whatever
     // its value: all the return handler does there is end the frame, whose
     // end takes the result from the top (a native call of a script function,

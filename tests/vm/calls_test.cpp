@@ -674,7 +674,9 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
 // handler. Both give the same results and the same errors, call by call:
 // more or fewer arguments than the callee reads, self and other inside it,
 // recursion, an exit, an error inside the callee, a function called with
-// fewer arguments than its length (which its handler fills) or more.
+// fewer arguments than its length (which its handler fills) or more; a
+// sum or difference returned as it is worked out, with nothing else on the
+// callee's stack (handed straight to the caller) or with an item below it.
 TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
     Scripts({
         // 0: arg0 - arg1
@@ -690,6 +692,11 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
         "push.v local.100001\nret.v\n",
         // 5: its arguments' count
         "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n",
+        // 6: arg0 + 1, and 7: the same above an item
+        "push.v arg.0\npush.d 1\nadd.d.v\nret.v\n",
+        "push.d 9\nconv.d.v\npush.v arg.0\npush.d 1\nadd.d.v\nret.v\n",
+        // 8: arg0 - arg0 above an item
+        "push.d 9\nconv.d.v\npush.v arg.0\npush.v arg.0\nsub.v.v\nret.v\n",
     });
     *m_self->GetSlotValue(0) = RValue_Real(3);
     *m_other->GetSlotValue(0) = RValue_Real(2);
@@ -717,6 +724,11 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
         "push.d 4\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "2\n",
         "push.d 4\nconv.d.v\npush.d 5\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "3\n",
         "push.d 10\nconv.d.v\n" + kCallFunction + "1\n",
+        "push.d 10\nconv.d.v\ncall.i 100006 1\npush.d 2\nconv.d.v\ncall.i 100006 1\nadd.v.v\n",
+        "push.d 10\nconv.d.v\ncall.i 100007 1\n",
+        "push.d 10\nconv.d.v\ncall.i 100008 1\n",
+        // A value that is no real goes through the handlers.
+        "pushi 5\nconv.i.s\nconv.s.v\ncall.i 100006 1\n",
     };
     const VMDebugHooks saved = g_VMDebugHooks;
     for (const std::string& program : programs) {
