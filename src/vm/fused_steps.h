@@ -585,9 +585,9 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
 // Enters the checked call: the frame switches to the callee, whose view
 // (its arguments and locals, and self for a function's) is taken here.
 __attribute__((always_inline)) inline uint8_t* EnterPending(FusedView& view, VMExec* exec,
-                                                            const PendingCall& e) {
+                                                            const PendingCall& e, const VMDecoded* table) {
     uint8_t* frame = VM_EnterCall(exec, e.args, e.args + static_cast<int64_t>(e.argc) * 16, e.argc, e.callee,
-                                  e.start, e.pc, e.nextIndex);
+                                  e.start, e.pc, e.nextIndex, table);
     bool selfChanged = false;
     if (e.self == nullptr) {
         // VM_MakeLocals's test, of a buffer known to be pre-decoded
@@ -673,9 +673,10 @@ inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded
 // The return of a script call the loop's own steps make: the callee's
 // record (its try blocks closed, its caller's code converted) gives back the
 // caller, which finds `value` (16 bytes, a value the machine wrote when
-// `marked`) on top. Null when the record is not such a call's; nothing is
-// changed then.
-inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
+// `marked`) on top; `table` receives the caller's handler table. Null when
+// the record is not such a call's; nothing is changed then.
+inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked,
+                               const VMDecoded*& table) {
     // The frame's own record (no script call open) has no code.
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
     if (record.tryHead != nullptr || record.caller.pEntry == nullptr) return nullptr;
@@ -684,6 +685,7 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
     // The view of self stands when the caller's self is the callee's (a
     // script's call): the callee's steps kept it up to date.
     const bool selfChanged = record.caller.pSelf != exec->pSelf;
+    table = record.callerHandlers;
     uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
     std::memcpy(slot, value, 16);
     static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
@@ -700,15 +702,15 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
 
 // ret.v of a call whose value is the only item left above its frame base,
 // with no try block open and no profile region to close: the caller is
-// restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
+// restored here as the return handler would restore it (ReturnFromCall).
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, const VMDecoded*& table) {
     if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
     const bool marked = mark == MARK_VALUE;
     std::memcpy(value, sp, 16);
-    uint8_t* slot = ReturnFromCall(view, exec, value, marked);
+    uint8_t* slot = ReturnFromCall(view, exec, value, marked, table);
     // Its cell is the record's now (or still the value's).
     if (slot != nullptr) mark = MARK_NONE;
     return slot;
@@ -720,19 +722,20 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp) {
 // back (FusedReturnValue's work for a value just written). Null, with
 // nothing changed, when the return is not one the loop makes itself.
 __attribute__((always_inline)) inline uint8_t* ReturnReal(FusedView& view, VMExec* exec, const uint8_t* top,
-                                                          double result) {
+                                                          double result, const VMDecoded*& table) {
     if (top + 16 != exec->pFrameBase || g_bProfile || exec->callDepth <= 0) return nullptr;
     const RValue real = RValue_Real(result);
     uint8_t value[16];
     std::memcpy(value, &real.v64, 8);
     std::memcpy(value + 8, &real.flags, 4);
     std::memcpy(value + 12, &real.kind, 4);
-    return ReturnFromCall(view, exec, value, true);
+    return ReturnFromCall(view, exec, value, true, table);
 }
 
 // push.v s0; ret.v of a call with nothing left above its frame base, the
 // variable a value whose copy is its bits: returned without the stack.
-inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp,
+                                const VMDecoded*& table) {
     const RValue* cell = FusedSlot(view, d, 0);
     if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
     const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
@@ -743,7 +746,7 @@ inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& 
     // Taken before the return frees the callee's locals and arguments.
     uint8_t value[16];
     std::memcpy(value, cell, 16);
-    return ReturnFromCall(view, exec, value, true);
+    return ReturnFromCall(view, exec, value, true, table);
 }
 
 #undef VM_FUSED_STEP

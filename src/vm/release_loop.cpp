@@ -144,10 +144,10 @@ void ExecRelease(VMExec* exec, RValue* result) {
     uint8_t* sp = exec->pFrameBase;
     const int savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
-    // The running code's handler table and bytes, taken again (VM_TAKE_CODE)
-    // whenever a call or return switched the code.
+    // The running code's handler table, taken again (VM_TAKE_CODE) whenever
+    // a call or return switched the code. Its bytes are read through the
+    // frame by the handlers' dispatch alone.
     const VMDecoded* table = exec->Handlers();
-    const uint8_t* bytes = exec->Code();
     // The index is kept here and only read back from the frame when a
     // handler moved the program counter (a branch, an error, a catch, a
     // call or return, which also switch the code).
@@ -169,12 +169,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     PendingCall pending;
     // An arithmetic step's real result on its way to a return.
     double real = 0;
-#define VM_TAKE_CODE()                                                                                       \
-    do {                                                                                                     \
-        const VMBuffer* running = exec->Buffer();                                                            \
-        table = static_cast<const VMDecoded*>(running->m_pConvertedBuffer);                                  \
-        bytes = running->m_pBuffer;                                                                          \
-    } while (0)
+#define VM_TAKE_CODE() table = exec->Handlers()
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
@@ -197,12 +192,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
     goto general;
-// A step that switched the frame to other code.
-#define VM_SWITCH_STEP(step)                                                                                 \
+// A return step: it gives the caller's handler table with the new top.
+#define VM_RETURN_STEP(step)                                                                                 \
     VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
-        VM_TAKE_CODE();                                                                                      \
         to = exec->nextIndex;                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
@@ -320,24 +314,22 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();
     }
     enterCall:
-        sp = EnterPending(view, exec, pending);
+        sp = EnterPending(view, exec, pending, table);
         // The callee's buffer is at hand: the code is taken from it rather
         // than through the frame's new entry.
         table = static_cast<const VMDecoded*>(pending.buffer->m_pConvertedBuffer);
-        bytes = pending.buffer->m_pBuffer;
         to = exec->nextIndex;
         VM_NEXT_STEP();
     returnValue:
         if (exec->callDepth <= 0) goto frameReturn;
-        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
+        VM_RETURN_STEP(FusedReturnValue(view, exec, sp, table));
     // The return (at `index`) of a real an arithmetic step worked out, `sp`
     // where the step would push it: handed to the caller without the stack
     // where the loop makes the return itself; otherwise pushed there for
     // the return's handler.
     returnResult:
-        if (uint8_t* next = ReturnReal(view, exec, sp, real)) {
+        if (uint8_t* next = ReturnReal(view, exec, sp, real, table)) {
             sp = next;
-            VM_TAKE_CODE();
             to = exec->nextIndex;
             VM_NEXT_STEP();
         }
@@ -353,7 +345,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         exec->pc = exec->CodeSize();
         break;
     pushReturn:
-        VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
+        VM_RETURN_STEP(FusedPushReturn(view, exec, table[index], sp, table));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {
@@ -371,7 +363,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             exec->pc = d.next;
             exec->nextIndex = index + 1;
             inOrder = d.next;
-            uint8_t* next = d.handler(d.word, sp, bytes + d.offset + 4, exec);
+            uint8_t* next = d.handler(d.word, sp, exec->Code() + d.offset + 4, exec);
             if (next != nullptr) sp = next;
         }
     afterHandler:
@@ -406,7 +398,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_VIEW
 #undef VM_STEP
 #undef VM_STACK_STEP
-#undef VM_SWITCH_STEP
+#undef VM_RETURN_STEP
 #undef VM_CALL_STEP
     VM_EndExec(exec, sp, result, savedCount);
 }
