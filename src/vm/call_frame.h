@@ -7,7 +7,8 @@
 // The record keeps the caller's frame state (what varies per activation,
 // machine.h) whole, addresses into the stack included: growing the block
 // (which moves it) walks the records and moves those addresses with it.
-// What the code gives is not kept: the caller's code entry leads to it.
+// What the code gives is not kept: the caller's code entry leads to it;
+// only the caller's handler table is, for the release loop's returns.
 #pragma once
 
 #include <cstddef>

@@ -733,15 +733,21 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
     const VMDebugHooks saved = g_VMDebugHooks;
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
-        std::string outcomes[2];
-        for (int debug = 0; debug < 2; ++debug) {
-            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+        // The release loop, the debug loop, and the release loop with a
+        // branch budget, under which the call handler enters each call and
+        // the loop's steps still make the returns.
+        std::string outcomes[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            g_VMDebugHooks.serverExists = mode == 1 ? +[] { return true; } : saved.serverExists;
+            g_VMBranchBudget = mode == 2 ? 1000000 : -1;
             ErrorCapture capture;
             const std::string result = RunText(program);
-            outcomes[debug] = result + "|" + capture.LastMessage();
+            outcomes[mode] = result + "|" + capture.LastMessage();
         }
         g_VMDebugHooks = saved;
+        g_VMBranchBudget = -1;
         EXPECT_EQ(outcomes[1], outcomes[0]);
+        EXPECT_EQ(outcomes[2], outcomes[0]);
     }
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
@@ -749,12 +755,11 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
 }
 
 // What the code gives (its name for errors, its handler table, its size)
-// is read through the running code entry, never kept in a call's record:
-// after every call and every return the frame names and runs the right
-// code, in either loop. An error inside a callee names the callee, one in
-// the caller after the return names the caller, at every depth and for a
-// callee that starts inside its buffer; and each call's record still gives
-// the debugger its caller's code, arguments and self.
+// is read through the running code entry; a call's record keeps only its
+// caller's handler table, for the loop's returns: after every call and
+// every return the frame names and runs the right code, in either loop. An error inside a callee names the
+// callee, one in the caller after the return names the caller, at every depth and for a callee that starts
+// inside its buffer; and each call's record still gives the debugger its caller's code, arguments and self.
 std::string g_levels;
 BUILTIN(F_TestLevels) {
     (void)self;
