@@ -111,9 +111,11 @@ inline RValue* StoreSlot(const FusedView& view, const VMDecoded& d, int n) {
     return cell;
 }
 
-// The second operand of a comparison or arithmetic step.
+// The second operand of a comparison or arithmetic step; `kConstant`: the
+// loop's arm for a run whose second operand is the constant.
+template <bool kConstant = false>
 inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
-    if ((d.op & VM_FUSED_SECOND_SLOT) == 0) {
+    if (kConstant || (d.op & VM_FUSED_SECOND_SLOT) == 0) {
         *out = d.constant;
         return true;
     }
@@ -137,11 +139,13 @@ inline double FusedArith(const VMDecoded& d, double left, double right) {
 // handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
+template <bool kConstant = false>
 VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index,
                                  const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal<kConstant>(view, d, &right))
+        return -1;
     const double difference = VMArith::Sub(a->val, right);
     // Branches rather than one sum of the three tests: a loop's comparison
     // mostly has one outcome, and the sum's tests cost more than the
@@ -182,11 +186,13 @@ __attribute__((noinline)) int32_t FusedAppendStore(const FusedView& view, const 
     return s->pRefString->AppendInPlace(right->m_thing, static_cast<size_t>(right->m_size)) ? index + 4 : -1;
 }
 
+template <bool kConstant = false>
 VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr) return FusedAppendStore(view, d, index, sp);
-    if (sp < view.floor || !SecondReal(view, d, &right)) return -1;
+    // An append takes a second variable (FusedAppendStore refuses others).
+    if (a == nullptr) return kConstant ? -1 : FusedAppendStore(view, d, index, sp);
+    if (sp < view.floor || !SecondReal<kConstant>(view, d, &right)) return -1;
     RValue* out = StoreSlot(view, d, 2);
     if (out == nullptr) return -1;
     const double left = a->val;
@@ -420,11 +426,12 @@ __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDe
 // push.v s0; push.d k | push.v s1; add | sub with reals: the result, which
 // the step pushes (FusedArithPush) or, before a return, may hand straight
 // to the caller. False when the values do not fit.
+template <bool kConstant = false>
 __attribute__((always_inline)) inline bool FusedArithResult(const FusedView& view, const VMDecoded& d,
                                                             const uint8_t* sp, double* out) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return false;
+    if (a == nullptr || sp < view.floor || !SecondReal<kConstant>(view, d, &right)) return false;
     const double left = a->val;
     *out = FusedArith(d, left, right);
     return true;

@@ -152,16 +152,35 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // handler moved the program counter (a branch, an error, a catch, a
     // call or return, which also switch the code).
     intptr_t index = exec->OffsetMap()[exec->pc / 4];
-    // Threaded dispatch of the fused steps (by VMFused): each step ends with
+    // Threaded dispatch of the fused steps (by VMDecoded::step: the VMFused
+    // step, or the loop's own form of it, VMLoopStep): each step ends with
     // a dispatch of its own, so that the processor learns each step's
     // successor apart. Entries without a step, and steps whose values do not
     // fit, go to the general dispatch through the handler.
-    static void* const kSteps[] = {
-        &&general,    &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
-        &&arithPush,  &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop,        &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
-        &&callPushed, &&callBuiltin};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_BUILTIN + 1, "a label per step");
+    static void* const kSteps[] = {&&general,
+                                   &&branch,
+                                   &&compareBranch,
+                                   &&arithStore,
+                                   &&elementStore,
+                                   &&elementArithStore,
+                                   &&arithPush,
+                                   &&stackArith,
+                                   &&callScript,
+                                   &&returnValue,
+                                   &&push,
+                                   &&callValue,
+                                   &&pop,
+                                   &&pushSelf,
+                                   &&pushArgument,
+                                   &&pushGlobal,
+                                   &&popSelf,
+                                   &&pushReturn,
+                                   &&callPushed,
+                                   &&callBuiltin,
+                                   &&compareConstant,
+                                   &&arithStoreConstant,
+                                   &&arithPushConstant};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_ARITH_PUSH_CONSTANT + 1, "a label per step");
     intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -173,7 +192,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
-        goto* kSteps[table[index].fused];                                                                    \
+        goto* kSteps[table[index].step];                                                                     \
     } while (0)
 #define VM_VIEW()                                                                                            \
     if (!view.ready) ViewFrame(&view, exec)
@@ -207,7 +226,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     if (step) goto enterCall;                                                                                \
     goto general;
     for (;;) {
-        goto* kSteps[table[index].fused];
+        goto* kSteps[table[index].step];
     branch:
         VM_VIEW();
         if (view.budget && g_VMBranchBudget-- == 0) {
@@ -219,8 +238,14 @@ void ExecRelease(VMExec* exec, RValue* result) {
     compareBranch:
         VM_STEP(FusedCompareBranch(view, table[index], index, sp));
         VM_NEXT_STEP();
+    compareConstant:
+        VM_STEP(FusedCompareBranch<true>(view, table[index], index, sp));
+        VM_NEXT_STEP();
     arithStore:
         VM_STEP(FusedArithStore(view, table[index], index, sp));
+        VM_NEXT_STEP();
+    arithStoreConstant:
+        VM_STEP(FusedArithStore<true>(view, table[index], index, sp));
         VM_NEXT_STEP();
     elementStore:
         VM_STEP(FusedElementStore(view, exec, table[index], index, sp));
@@ -236,9 +261,14 @@ void ExecRelease(VMExec* exec, RValue* result) {
     elementArithStore:
         VM_STEP(FusedElementArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
-    arithPush : {
+    arithPushConstant:
+        VM_VIEW();
+        if (!FusedArithResult<true>(view, table[index], sp, &real)) goto general;
+        goto arithPushed;
+    arithPush:
         VM_VIEW();
         if (!FusedArithResult(view, table[index], sp, &real)) goto general;
+    arithPushed : {
         // The return after it takes the result.
         if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
             sp -= 16;
@@ -372,7 +402,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             // The common case dispatches from here, apart from the loop's
             // head, so that it is predicted by its own history.
             ++index;
-            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].fused];
+            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].step];
         } else if (exec->pc < exec->CodeSize()) {
             index = exec->nextIndex;
         } else {
