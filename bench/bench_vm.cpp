@@ -52,11 +52,14 @@
 // entry index pointer-wide (the return alone measured 830 M and 497.5 M:
 // the compiler gave up the register of the dispatch table and kept the
 // index in two widths); 805.7 M and 475.5 M once a call's record keeps its
-// caller's handler table for the return; 796.2 M (1.17 times lua's) and
-// 464.5 M (1.18 times) once comparisons and arithmetic whose second operand
-// is the constant run in arms of their own (over these changes the other
-// programs fell too: the count 1660 M to 1630 M, self.x += 1 1560 M to 1450 M, the
-// array 507.4 M to 496.4 M, abs 406 M to 401 M). What remains per call is
+// caller's handler table for the return; 796.2 M and 464.5 M once
+// comparisons and arithmetic whose second operand is the constant run in
+// arms of their own; 785.5 M (1.16 times lua's) and 460.5 M (1.17 times)
+// once a sum on the stack finds its second operand's mark four on from the
+// first's (the function object's fall there is the register allocation's:
+// it makes no such sum). Over these changes the other programs fell too:
+// the count 1660 M to 1630 M, self.x += 1 1560 M to 1460 M, the array
+// 507.4 M to 498.4 M, abs 406 M to 400 M. What remains per call is
 // spread over a dozen pieces of two to eight instructions each: the slot
 // look-ups through the view, the locals' view set again on each call and
 // return, the cell marks' addresses, the call's checks of its callee

@@ -444,8 +444,17 @@ __attribute__((always_inline)) inline bool FusedStackArithResult(VMExec* exec, c
                                                                  uint8_t* sp, double* out) {
     if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return false;
     const double right = VM_ReadF64(sp), left = VM_ReadF64(sp + 16);
-    VM_ConsumeValueCells(exec, sp);
-    VM_ConsumeValueCells(exec, sp + 16);
+    // VM_ConsumeValueCells of both, the second's mark found four on from
+    // the first's (one mark per 4-byte cell) rather than computed again.
+    uint8_t* marks = &VM_Mark(exec, sp);
+    if (marks[0] == MARK_VALUE)
+        marks[0] = MARK_NONE;
+    else
+        VM_Drop(exec, sp, 16);
+    if (marks[4] == MARK_VALUE)
+        marks[4] = MARK_NONE;
+    else
+        VM_Drop(exec, sp + 16, 16);
     *out = FusedArith(d, left, right);
     return true;
 }
