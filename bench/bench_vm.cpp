@@ -43,13 +43,36 @@
 // one argument an arithmetic step just pushed skips the depth check, the
 // loop takes the callee's code from the buffer the call step found, and a
 // single push of a value whose bits are its copy moves it straight from the
-// variable to the stack. Tried and dropped, as the compiler's allocation
+// variable to the stack. Then 808.4 M and 491.5 M once the push of a
+// variable that is returned tells a real from other kinds by one test (and
+// a return of a value just written took its mark as known, since replaced
+// by the hand-over below); 809.7 M and 479.5 M once an arithmetic step
+// followed by a return hands its real result straight to the caller
+// (neither written on the callee's stack nor read back) with the loop's
+// entry index pointer-wide (the return alone measured 830 M and 497.5 M:
+// the compiler gave up the register of the dispatch table and kept the
+// index in two widths); 805.7 M and 475.5 M once a call's record keeps its
+// caller's handler table for the return; 796.2 M and 464.5 M once
+// comparisons and arithmetic whose second operand is the constant run in
+// arms of their own; 785.5 M (1.16 times lua's) and 460.5 M (1.17 times)
+// once a sum on the stack finds its second operand's mark four on from the
+// first's (the function object's fall there is the register allocation's:
+// it makes no such sum). Over these changes the other programs fell too:
+// the count 1660 M to 1630 M, self.x += 1 1560 M to 1460 M, the array
+// 507.4 M to 498.4 M, abs 406 M to 400 M. What remains per call is
+// spread over a dozen pieces of two to eight instructions each: the slot
+// look-ups through the view, the locals' view set again on each call and
+// return, the cell marks' addresses, the call's checks of its callee
+// (script table, code, conversion, start, locals), the record's copies.
+// Tried and dropped, as the compiler's allocation
 // of registers over this one large function turned each into more
 // instructions on one program or both: the marks' bias in a local of the
 // loop (kept on the loop's stack frame, where a load costs what the frame's
 // field did); the locals' view kept on a return between calls that share
 // their locals object (fewer on fib, more on the function object); the call
-// room and the settings folded into one bound; a pointer-wide entry index.
+// room and the settings folded into one bound; a pointer-wide entry index
+// on its own (815.9 M and 496.5 M); a built-in's plain call out of line
+// (more on every program, the count's loop included).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,8 @@
 // The record keeps the caller's frame state (what varies per activation,
 // machine.h) whole, addresses into the stack included: growing the block
 // (which moves it) walks the records and moves those addresses with it.
-// What the code gives is not kept: the caller's code entry leads to it.
+// What the code gives is not kept: the caller's code entry leads to it;
+// only the caller's handler table is, for the release loop's returns.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,10 @@ struct VMCallRecord {
     int32_t calleeArguments; // the callee's argument count
     int32_t argumentsBytes;  // from the callee's arguments to where the caller's items ended
     VMTryRecord* tryHead;    // the callee frame's innermost try
+    // The caller's handler table (its code's, pre-decoded before it ran and
+    // never decoded again): the return's loop goes on in it without
+    // reading it through the caller's code entry.
+    const VMDecoded* callerHandlers;
 };
 static_assert(sizeof(VMCallRecord) <= VM_CALL_FRAME_BYTES, "the record fits its place on the stack");
 
@@ -57,14 +62,14 @@ inline bool VM_InStack(const VMExec* exec, const void* p) {
 // Lays the record below `args` (the argc arguments, on an 8-byte boundary,
 // with room for the record below them) and switches the frame to `code`,
 // whose buffer is pre-decoded and which starts at `start` (an instruction
-// offset); the caller goes on at `pc`, its
-// entry `nextIndex`, on the return. `argsEnd` is where the caller's
+// offset); the caller, whose handler table is `callerHandlers`, goes on at
+// `pc`, its entry `nextIndex`, on the return. `argsEnd` is where the caller's
 // items ended (above the arguments when they were moved down onto the
 // boundary): the return leaves the result just below it. The callee's
 // locals (and self, for a function's call) are the caller's to set. Gives
 // the record's address, the callee's frame base.
 inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd, int argc, const CCode* code,
-                             int32_t start, int32_t pc, int32_t nextIndex) {
+                             int32_t start, int32_t pc, int32_t nextIndex, const VMDecoded* callerHandlers) {
     uint8_t* recordAt = args - VM_CALL_FRAME_BYTES;
     VM_ClearMarks(exec, recordAt, VM_CALL_FRAME_BYTES);
     // Every field is set below, so it is not zeroed first.
@@ -75,6 +80,7 @@ inline uint8_t* VM_EnterCall(VMExec* exec, uint8_t* args, const uint8_t* argsEnd
     record.calleeArguments = argc;
     record.argumentsBytes = static_cast<int32_t>(argsEnd - args);
     record.tryHead = nullptr;
+    record.callerHandlers = callerHandlers;
 
     Argument = reinterpret_cast<RValue*>(args);
     exec->pArgs = Argument;

@@ -223,7 +223,8 @@ uint8_t* DoCallScript(CCode* code, int argc, uint8_t* args, VMExec* exec, ZQObje
         args -= off;
     }
 
-    uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, start, exec->pc, exec->nextIndex);
+    uint8_t* recordAt = VM_EnterCall(exec, args, argsEnd, argc, code, start, exec->pc, exec->nextIndex,
+                                     exec->pEntry != nullptr ? exec->Handlers() : nullptr);
     exec->pc = start | VM_PC_SWITCHED;
 
     if (locals != nullptr)

@@ -111,9 +111,11 @@ inline RValue* StoreSlot(const FusedView& view, const VMDecoded& d, int n) {
     return cell;
 }
 
-// The second operand of a comparison or arithmetic step.
+// The second operand of a comparison or arithmetic step; `kConstant`: the
+// loop's arm for a run whose second operand is the constant.
+template <bool kConstant = false>
 inline bool SecondReal(const FusedView& view, const VMDecoded& d, double* out) {
-    if ((d.op & VM_FUSED_SECOND_SLOT) == 0) {
+    if (kConstant || (d.op & VM_FUSED_SECOND_SLOT) == 0) {
         *out = d.constant;
         return true;
     }
@@ -137,11 +139,13 @@ inline double FusedArith(const VMDecoded& d, double left, double right) {
 // handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
+template <bool kConstant = false>
 VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index,
                                  const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal(view, d, &right)) return -1;
+    if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal<kConstant>(view, d, &right))
+        return -1;
     const double difference = VMArith::Sub(a->val, right);
     // Branches rather than one sum of the three tests: a loop's comparison
     // mostly has one outcome, and the sum's tests cost more than the
@@ -182,11 +186,13 @@ __attribute__((noinline)) int32_t FusedAppendStore(const FusedView& view, const 
     return s->pRefString->AppendInPlace(right->m_thing, static_cast<size_t>(right->m_size)) ? index + 4 : -1;
 }
 
+template <bool kConstant = false>
 VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t index, const uint8_t* sp) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr) return FusedAppendStore(view, d, index, sp);
-    if (sp < view.floor || !SecondReal(view, d, &right)) return -1;
+    // An append takes a second variable (FusedAppendStore refuses others).
+    if (a == nullptr) return kConstant ? -1 : FusedAppendStore(view, d, index, sp);
+    if (sp < view.floor || !SecondReal<kConstant>(view, d, &right)) return -1;
     RValue* out = StoreSlot(view, d, 2);
     if (out == nullptr) return -1;
     const double left = a->val;
@@ -417,26 +423,46 @@ __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDe
     return sp + 16;
 }
 
-// push.v s0; push.d k | push.v s1; add | sub with reals: the result pushed.
-__attribute__((always_inline)) inline uint8_t* FusedArithPush(const FusedView& view, VMExec* exec,
-                                                              const VMDecoded& d, uint8_t* sp) {
+// push.v s0; push.d k | push.v s1; add | sub with reals: the result, which
+// the step pushes (FusedArithPush) or, before a return, may hand straight
+// to the caller. False when the values do not fit.
+template <bool kConstant = false>
+__attribute__((always_inline)) inline bool FusedArithResult(const FusedView& view, const VMDecoded& d,
+                                                            const uint8_t* sp, double* out) {
     const RValue* a = RealSlot(view, d, 0);
     double right;
-    if (a == nullptr || sp < view.floor || !SecondReal(view, d, &right)) return nullptr;
+    if (a == nullptr || sp < view.floor || !SecondReal<kConstant>(view, d, &right)) return false;
     const double left = a->val;
-    VM_WriteValue(exec, sp - 16, RValue_Real(FusedArith(d, left, right)));
-    return sp - 16;
+    *out = FusedArith(d, left, right);
+    return true;
 }
 
-// add.v.v | sub.v.v of two real values.
-__attribute__((always_inline)) inline uint8_t* FusedStackArith(VMExec* exec, const VMDecoded& d,
-                                                               uint8_t* sp) {
-    if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return nullptr;
+// add.v.v | sub.v.v of two real values: their result, the two consumed
+// (the step pushes the result in their place, or hands it to the caller
+// before a return). False, with nothing changed, when they do not fit.
+__attribute__((always_inline)) inline bool FusedStackArithResult(VMExec* exec, const VMDecoded& d,
+                                                                 uint8_t* sp, double* out) {
+    if (VM_Depth(exec, sp) < 32 || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) return false;
     const double right = VM_ReadF64(sp), left = VM_ReadF64(sp + 16);
-    VM_ConsumeValueCells(exec, sp);
-    VM_ConsumeValueCells(exec, sp + 16);
-    VM_WriteValue(exec, sp + 16, RValue_Real(FusedArith(d, left, right)));
-    return sp + 16;
+    // VM_ConsumeValueCells of both, the second's mark found four on from
+    // the first's (one mark per 4-byte cell) rather than computed again.
+    uint8_t* marks = &VM_Mark(exec, sp);
+    if (marks[0] == MARK_VALUE)
+        marks[0] = MARK_NONE;
+    else
+        VM_Drop(exec, sp, 16);
+    if (marks[4] == MARK_VALUE)
+        marks[4] = MARK_NONE;
+    else
+        VM_Drop(exec, sp + 16, 16);
+    *out = FusedArith(d, left, right);
+    return true;
+}
+
+// A real result pushed at `top` as the handlers write it.
+__attribute__((always_inline)) inline uint8_t* PushReal(VMExec* exec, uint8_t* top, double value) {
+    VM_WriteValue(exec, top, RValue_Real(value));
+    return top;
 }
 
 // The buffer of code a fused call enters, with its start, as the call
@@ -575,9 +601,9 @@ PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, P
 // Enters the checked call: the frame switches to the callee, whose view
 // (its arguments and locals, and self for a function's) is taken here.
 __attribute__((always_inline)) inline uint8_t* EnterPending(FusedView& view, VMExec* exec,
-                                                            const PendingCall& e) {
+                                                            const PendingCall& e, const VMDecoded* table) {
     uint8_t* frame = VM_EnterCall(exec, e.args, e.args + static_cast<int64_t>(e.argc) * 16, e.argc, e.callee,
-                                  e.start, e.pc, e.nextIndex);
+                                  e.start, e.pc, e.nextIndex, table);
     bool selfChanged = false;
     if (e.self == nullptr) {
         // VM_MakeLocals's test, of a buffer known to be pre-decoded
@@ -663,9 +689,10 @@ inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded
 // The return of a script call the loop's own steps make: the callee's
 // record (its try blocks closed, its caller's code converted) gives back the
 // caller, which finds `value` (16 bytes, a value the machine wrote when
-// `marked`) on top. Null when the record is not such a call's; nothing is
-// changed then.
-inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked) {
+// `marked`) on top; `table` receives the caller's handler table. Null when
+// the record is not such a call's; nothing is changed then.
+inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&value)[16], bool marked,
+                               const VMDecoded*& table) {
     // The frame's own record (no script call open) has no code.
     const auto& record = *std::launder(reinterpret_cast<const VMCallRecord*>(exec->pFrameBase));
     if (record.tryHead != nullptr || record.caller.pEntry == nullptr) return nullptr;
@@ -674,6 +701,7 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
     // The view of self stands when the caller's self is the callee's (a
     // script's call): the callee's steps kept it up to date.
     const bool selfChanged = record.caller.pSelf != exec->pSelf;
+    table = record.callerHandlers;
     uint8_t* slot = VM_RestoreCaller(exec, record) - 16;
     std::memcpy(slot, value, 16);
     static constexpr uint8_t kMarks[2][4] = {{MARK_NONE, MARK_NONE, MARK_NONE, MARK_NONE},
@@ -690,33 +718,51 @@ inline uint8_t* ReturnFromCall(FusedView& view, VMExec* exec, const uint8_t (&va
 
 // ret.v of a call whose value is the only item left above its frame base,
 // with no try block open and no profile region to close: the caller is
-// restored here as the return handler would restore it.
-inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, bool valueWritten = false) {
-    if (sp + 16 != exec->pFrameBase || g_bProfile || (!valueWritten && !CallableValues(exec, sp, 1)))
-        return nullptr;
+// restored here as the return handler would restore it (ReturnFromCall).
+inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, const VMDecoded*& table) {
+    if (sp + 16 != exec->pFrameBase || g_bProfile || !CallableValues(exec, sp, 1)) return nullptr;
     // The value's cells bear no mark but (perhaps) its first.
     uint8_t value[16];
     uint8_t& mark = VM_Mark(exec, sp);
     const bool marked = mark == MARK_VALUE;
     std::memcpy(value, sp, 16);
-    uint8_t* slot = ReturnFromCall(view, exec, value, marked);
+    uint8_t* slot = ReturnFromCall(view, exec, value, marked, table);
     // Its cell is the record's now (or still the value's).
     if (slot != nullptr) mark = MARK_NONE;
     return slot;
 }
 
+// The return that follows an arithmetic step whose real result, once
+// pushed at `top`, would be the only item above the frame base: the value
+// goes to the caller without being written on the callee's stack and read
+// back (FusedReturnValue's work for a value just written). Null, with
+// nothing changed, when the return is not one the loop makes itself.
+__attribute__((always_inline)) inline uint8_t* ReturnReal(FusedView& view, VMExec* exec, const uint8_t* top,
+                                                          double result, const VMDecoded*& table) {
+    if (top + 16 != exec->pFrameBase || g_bProfile || exec->callDepth <= 0) return nullptr;
+    const RValue real = RValue_Real(result);
+    uint8_t value[16];
+    std::memcpy(value, &real.v64, 8);
+    std::memcpy(value + 8, &real.flags, 4);
+    std::memcpy(value + 12, &real.kind, 4);
+    return ReturnFromCall(view, exec, value, true, table);
+}
+
 // push.v s0; ret.v of a call with nothing left above its frame base, the
 // variable a value whose copy is its bits: returned without the stack.
-inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp) {
+inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp,
+                                const VMDecoded*& table) {
     const RValue* cell = FusedSlot(view, d, 0);
     if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
     const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
-    if (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection)))
+    // A real, the commonest, first: one test.
+    if (kind != VALUE_REAL &&
+        (kind == VALUE_UNSET || !(VM_PlainKind(kind) || (kind == VALUE_OBJECT && !g_fJSGarbageCollection))))
         return nullptr;
     // Taken before the return frees the callee's locals and arguments.
     uint8_t value[16];
     std::memcpy(value, cell, 16);
-    return ReturnFromCall(view, exec, value, true);
+    return ReturnFromCall(view, exec, value, true, table);
 }
 
 #undef VM_FUSED_STEP

@@ -57,8 +57,12 @@ struct VMDecoded {
     int32_t target;   // the entry a branch of the run goes to
     double constant;  // the double the run pushes
     uint8_t objects[4]; // the scopes again, a byte each: read without unpacking
+    // The release loop's arm for the entry: `fused`, or the loop's own form
+    // of it for a run whose second operand is the constant (VMLoopStep),
+    // which then tests no operand kind.
+    uint8_t step;
     // To 64 bytes: an entry's place in the table is then its index shifted.
-    uint32_t reservedTail;
+    uint8_t reservedTail[3];
 };
 static_assert(sizeof(VMDecoded) == 64, "a table entry is 64 bytes");
 
@@ -102,6 +106,14 @@ inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is s
 // after it, or an arithmetic step whose result the next instruction
 // returns: the loop goes on to that step directly.
 inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x80;
+// The release loop's own arms beyond the fused steps (VMDecoded::step):
+// the comparison, arithmetic store and arithmetic push whose second operand
+// is the constant.
+enum VMLoopStep : uint8_t {
+    VM_STEP_COMPARE_CONSTANT = VM_FUSED_CALL_BUILTIN + 1,
+    VM_STEP_ARITH_STORE_CONSTANT,
+    VM_STEP_ARITH_PUSH_CONSTANT
+};
 
 // What a script call keeps of its caller's frame and its return gives back:
 // the fields of a frame that vary from one activation to the next, kept

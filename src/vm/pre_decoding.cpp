@@ -359,6 +359,15 @@ void FuseSingle(VMDecoded& e, const uint8_t* code) {
     e.scopes = a.object;
 }
 
+// The release loop's arm for an entry (VMDecoded::step).
+uint8_t LoopStep(const VMDecoded& e) {
+    const bool constant = (e.op & VM_FUSED_SECOND_SLOT) == 0;
+    if (constant && e.fused == VM_FUSED_COMPARE_BRANCH) return VM_STEP_COMPARE_CONSTANT;
+    if (constant && e.fused == VM_FUSED_ARITH_STORE) return VM_STEP_ARITH_STORE_CONSTANT;
+    if (constant && e.fused == VM_FUSED_ARITH_PUSH) return VM_STEP_ARITH_PUSH_CONSTANT;
+    return e.fused;
+}
+
 // A push or store of one of self's user variables by its slot ("this.x =
 // x" in a constructor): it reaches self alone. An accessor it meets runs
 // as a frame of its own.
@@ -475,6 +484,7 @@ bool VMBuffer::convertBuffer() {
     for (int32_t k = 0; k < count; ++k) {
         FuseRun(handlers, count, k, m_pBuffer, map);
         FuseSingle(handlers[k], m_pBuffer);
+        handlers[k].step = LoopStep(handlers[k]);
         for (int n = 0; n < 4; ++n)
             handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
     }

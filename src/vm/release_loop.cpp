@@ -144,39 +144,55 @@ void ExecRelease(VMExec* exec, RValue* result) {
     uint8_t* sp = exec->pFrameBase;
     const int savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
-    // The running code's handler table and bytes, taken again (VM_TAKE_CODE)
-    // whenever a call or return switched the code.
+    // The running code's handler table, taken again (VM_TAKE_CODE) whenever
+    // a call or return switched the code. Its bytes are read through the
+    // frame by the handlers' dispatch alone.
     const VMDecoded* table = exec->Handlers();
-    const uint8_t* bytes = exec->Code();
     // The index is kept here and only read back from the frame when a
     // handler moved the program counter (a branch, an error, a catch, a
     // call or return, which also switch the code).
-    int32_t index = exec->OffsetMap()[exec->pc / 4];
-    // Threaded dispatch of the fused steps (by VMFused): each step ends with
+    intptr_t index = exec->OffsetMap()[exec->pc / 4];
+    // Threaded dispatch of the fused steps (by VMDecoded::step: the VMFused
+    // step, or the loop's own form of it, VMLoopStep): each step ends with
     // a dispatch of its own, so that the processor learns each step's
     // successor apart. Entries without a step, and steps whose values do not
     // fit, go to the general dispatch through the handler.
-    static void* const kSteps[] = {
-        &&general,    &&branch,     &&compareBranch, &&arithStore,  &&elementStore, &&elementArithStore,
-        &&arithPush,  &&stackArith, &&callScript,    &&returnValue, &&push,         &&callValue,
-        &&pop,        &&pushSelf,   &&pushArgument,  &&pushGlobal,  &&popSelf,      &&pushReturn,
-        &&callPushed, &&callBuiltin};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_FUSED_CALL_BUILTIN + 1, "a label per step");
-    int32_t to;
+    static void* const kSteps[] = {&&general,
+                                   &&branch,
+                                   &&compareBranch,
+                                   &&arithStore,
+                                   &&elementStore,
+                                   &&elementArithStore,
+                                   &&arithPush,
+                                   &&stackArith,
+                                   &&callScript,
+                                   &&returnValue,
+                                   &&push,
+                                   &&callValue,
+                                   &&pop,
+                                   &&pushSelf,
+                                   &&pushArgument,
+                                   &&pushGlobal,
+                                   &&popSelf,
+                                   &&pushReturn,
+                                   &&callPushed,
+                                   &&callBuiltin,
+                                   &&compareConstant,
+                                   &&arithStoreConstant,
+                                   &&arithPushConstant};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_ARITH_PUSH_CONSTANT + 1, "a label per step");
+    intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
     FusedView view{};
     PendingCall pending;
-#define VM_TAKE_CODE()                                                                                       \
-    do {                                                                                                     \
-        const VMBuffer* running = exec->Buffer();                                                            \
-        table = static_cast<const VMDecoded*>(running->m_pConvertedBuffer);                                  \
-        bytes = running->m_pBuffer;                                                                          \
-    } while (0)
+    // An arithmetic step's real result on its way to a return.
+    double real = 0;
+#define VM_TAKE_CODE() table = exec->Handlers()
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
-        goto* kSteps[table[index].fused];                                                                    \
+        goto* kSteps[table[index].step];                                                                     \
     } while (0)
 #define VM_VIEW()                                                                                            \
     if (!view.ready) ViewFrame(&view, exec)
@@ -195,12 +211,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
     goto general;
-// A step that switched the frame to other code.
-#define VM_SWITCH_STEP(step)                                                                                 \
+// A return step: it gives the caller's handler table with the new top.
+#define VM_RETURN_STEP(step)                                                                                 \
     VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
-        VM_TAKE_CODE();                                                                                      \
         to = exec->nextIndex;                                                                                \
         VM_NEXT_STEP();                                                                                      \
     }                                                                                                        \
@@ -211,7 +226,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     if (step) goto enterCall;                                                                                \
     goto general;
     for (;;) {
-        goto* kSteps[table[index].fused];
+        goto* kSteps[table[index].step];
     branch:
         VM_VIEW();
         if (view.budget && g_VMBranchBudget-- == 0) {
@@ -223,8 +238,14 @@ void ExecRelease(VMExec* exec, RValue* result) {
     compareBranch:
         VM_STEP(FusedCompareBranch(view, table[index], index, sp));
         VM_NEXT_STEP();
+    compareConstant:
+        VM_STEP(FusedCompareBranch<true>(view, table[index], index, sp));
+        VM_NEXT_STEP();
     arithStore:
         VM_STEP(FusedArithStore(view, table[index], index, sp));
+        VM_NEXT_STEP();
+    arithStoreConstant:
+        VM_STEP(FusedArithStore<true>(view, table[index], index, sp));
         VM_NEXT_STEP();
     elementStore:
         VM_STEP(FusedElementStore(view, exec, table[index], index, sp));
@@ -240,24 +261,29 @@ void ExecRelease(VMExec* exec, RValue* result) {
     elementArithStore:
         VM_STEP(FusedElementArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
+    arithPushConstant:
+        VM_VIEW();
+        if (!FusedArithResult<true>(view, table[index], sp, &real)) goto general;
+        goto arithPushed;
     arithPush:
         VM_VIEW();
-        if (uint8_t* next = FusedArithPush(view, exec, table[index], sp)) {
-            sp = next;
-            // The call after it takes the value just written.
-            if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
-                index += 3;
-                goto callWrittenArgument;
-            }
-            // The return after it gives the value just written.
-            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
-                index += 3;
-                goto returnWrittenValue;
-            }
-            to = index + 3;
-            VM_NEXT_STEP();
+        if (!FusedArithResult(view, table[index], sp, &real)) goto general;
+    arithPushed : {
+        // The return after it takes the result.
+        if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+            sp -= 16;
+            index += 3;
+            goto returnResult;
         }
-        goto general;
+        sp = PushReal(exec, sp - 16, real);
+        // The call after it takes the value just written.
+        if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
+            index += 3;
+            goto callWrittenArgument;
+        }
+        to = index + 3;
+        VM_NEXT_STEP();
+    }
     push:
         VM_STACK_STEP(FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp), 1);
     pushSelf:
@@ -271,17 +297,17 @@ void ExecRelease(VMExec* exec, RValue* result) {
     popSelf:
         VM_STACK_STEP(FusedPop<VM_FUSED_SELF>(exec, table[index], sp), 1);
     stackArith:
-        if (uint8_t* next = FusedStackArith(exec, table[index], sp)) {
-            sp = next;
-            // The return after it takes the value just written.
-            if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
-                ++index;
-                goto returnWrittenValue;
-            }
-            to = index + 1;
-            VM_NEXT_STEP();
+        if (!FusedStackArithResult(exec, table[index], sp, &real)) goto general;
+        // The return after it takes the result.
+        if ((table[index].op & VM_FUSED_THEN_RETURN) != 0) {
+            sp += 16;
+            ++index;
+            VM_VIEW();
+            goto returnResult;
         }
-        goto general;
+        sp = PushReal(exec, sp + 16, real);
+        to = index + 1;
+        VM_NEXT_STEP();
     // A call or return switches the code (the step brings the view up to
     // date): the loop takes the new code. Each call step only checks its
     // call, and all enter it at enterCall: one copy of the entry in the
@@ -318,19 +344,28 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();
     }
     enterCall:
-        sp = EnterPending(view, exec, pending);
+        sp = EnterPending(view, exec, pending, table);
         // The callee's buffer is at hand: the code is taken from it rather
         // than through the frame's new entry.
         table = static_cast<const VMDecoded*>(pending.buffer->m_pConvertedBuffer);
-        bytes = pending.buffer->m_pBuffer;
         to = exec->nextIndex;
         VM_NEXT_STEP();
     returnValue:
         if (exec->callDepth <= 0) goto frameReturn;
-        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp));
-    returnWrittenValue:
+        VM_RETURN_STEP(FusedReturnValue(view, exec, sp, table));
+    // The return (at `index`) of a real an arithmetic step worked out, `sp`
+    // where the step would push it: handed to the caller without the stack
+    // where the loop makes the return itself; otherwise pushed there for
+    // the return's handler.
+    returnResult:
+        if (uint8_t* next = ReturnReal(view, exec, sp, real, table)) {
+            sp = next;
+            to = exec->nextIndex;
+            VM_NEXT_STEP();
+        }
+        sp = PushReal(exec, sp, real);
         if (exec->callDepth <= 0) goto frameReturn;
-        VM_SWITCH_STEP(FusedReturnValue(view, exec, sp, true));
+        goto general;
     // The return of the frame's own code (no script call open), whatever
     // its value: all the return handler does there is end the frame, whose
     // end takes the result from the top (a native call of a script function,
@@ -340,7 +375,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         exec->pc = exec->CodeSize();
         break;
     pushReturn:
-        VM_SWITCH_STEP(FusedPushReturn(view, exec, table[index], sp));
+        VM_RETURN_STEP(FusedPushReturn(view, exec, table[index], sp, table));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {
@@ -358,7 +393,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             exec->pc = d.next;
             exec->nextIndex = index + 1;
             inOrder = d.next;
-            uint8_t* next = d.handler(d.word, sp, bytes + d.offset + 4, exec);
+            uint8_t* next = d.handler(d.word, sp, exec->Code() + d.offset + 4, exec);
             if (next != nullptr) sp = next;
         }
     afterHandler:
@@ -367,7 +402,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             // The common case dispatches from here, apart from the loop's
             // head, so that it is predicted by its own history.
             ++index;
-            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].fused];
+            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].step];
         } else if (exec->pc < exec->CodeSize()) {
             index = exec->nextIndex;
         } else {
@@ -393,7 +428,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_VIEW
 #undef VM_STEP
 #undef VM_STACK_STEP
-#undef VM_SWITCH_STEP
+#undef VM_RETURN_STEP
 #undef VM_CALL_STEP
     VM_EndExec(exec, sp, result, savedCount);
 }

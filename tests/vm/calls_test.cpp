@@ -674,7 +674,9 @@ TEST_F(ExceptionsTest, NativeErrorsAreCaught) {
 // handler. Both give the same results and the same errors, call by call:
 // more or fewer arguments than the callee reads, self and other inside it,
 // recursion, an exit, an error inside the callee, a function called with
-// fewer arguments than its length (which its handler fills) or more.
+// fewer arguments than its length (which its handler fills) or more; a
+// sum or difference returned as it is worked out, with nothing else on the
+// callee's stack (handed straight to the caller) or with an item below it.
 TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
     Scripts({
         // 0: arg0 - arg1
@@ -690,6 +692,11 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
         "push.v local.100001\nret.v\n",
         // 5: its arguments' count
         "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n",
+        // 6: arg0 + 1, and 7: the same above an item
+        "push.v arg.0\npush.d 1\nadd.d.v\nret.v\n",
+        "push.d 9\nconv.d.v\npush.v arg.0\npush.d 1\nadd.d.v\nret.v\n",
+        // 8: arg0 - arg0 above an item
+        "push.d 9\nconv.d.v\npush.v arg.0\npush.v arg.0\nsub.v.v\nret.v\n",
     });
     *m_self->GetSlotValue(0) = RValue_Real(3);
     *m_other->GetSlotValue(0) = RValue_Real(2);
@@ -717,19 +724,30 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
         "push.d 4\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "2\n",
         "push.d 4\nconv.d.v\npush.d 5\nconv.d.v\npush.d 10\nconv.d.v\n" + kCallFunction + "3\n",
         "push.d 10\nconv.d.v\n" + kCallFunction + "1\n",
+        "push.d 10\nconv.d.v\ncall.i 100006 1\npush.d 2\nconv.d.v\ncall.i 100006 1\nadd.v.v\n",
+        "push.d 10\nconv.d.v\ncall.i 100007 1\n",
+        "push.d 10\nconv.d.v\ncall.i 100008 1\n",
+        // A value that is no real goes through the handlers.
+        "pushi 5\nconv.i.s\nconv.s.v\ncall.i 100006 1\n",
     };
     const VMDebugHooks saved = g_VMDebugHooks;
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
-        std::string outcomes[2];
-        for (int debug = 0; debug < 2; ++debug) {
-            g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+        // The release loop, the debug loop, and the release loop with a
+        // branch budget, under which the call handler enters each call and
+        // the loop's steps still make the returns.
+        std::string outcomes[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            g_VMDebugHooks.serverExists = mode == 1 ? +[] { return true; } : saved.serverExists;
+            g_VMBranchBudget = mode == 2 ? 1000000 : -1;
             ErrorCapture capture;
             const std::string result = RunText(program);
-            outcomes[debug] = result + "|" + capture.LastMessage();
+            outcomes[mode] = result + "|" + capture.LastMessage();
         }
         g_VMDebugHooks = saved;
+        g_VMBranchBudget = -1;
         EXPECT_EQ(outcomes[1], outcomes[0]);
+        EXPECT_EQ(outcomes[2], outcomes[0]);
     }
     *global0 = RValue_Undefined();
     *global1 = RValue_Undefined();
@@ -737,12 +755,11 @@ TEST_F(CallsTest, CallStepsAsTheDebugLoop) {
 }
 
 // What the code gives (its name for errors, its handler table, its size)
-// is read through the running code entry, never kept in a call's record:
-// after every call and every return the frame names and runs the right
-// code, in either loop. An error inside a callee names the callee, one in
-// the caller after the return names the caller, at every depth and for a
-// callee that starts inside its buffer; and each call's record still gives
-// the debugger its caller's code, arguments and self.
+// is read through the running code entry; a call's record keeps only its
+// caller's handler table, for the loop's returns: after every call and
+// every return the frame names and runs the right code, in either loop. An error inside a callee names the
+// callee, one in the caller after the return names the caller, at every depth and for a callee that starts
+// inside its buffer; and each call's record still gives the debugger its caller's code, arguments and self.
 std::string g_levels;
 BUILTIN(F_TestLevels) {
     (void)self;
