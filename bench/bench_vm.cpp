@@ -1040,11 +1040,13 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // ---------------------------------------------------------------------------
 // [SECTION] Array and String objects beside duk, node --jitless and lua5.4.
 //
-// Six programs, each a loop written with our assembler around calls of
+// Seven programs, each a loop written with our assembler around calls of
 // bench built-ins that call the object runtime's methods as a script does
 // (the method read from the object's prototype chain, then called with the
 // object as this): sort of 10^5 random reals with a script comparator
-// (a, b) => a - b, run by the machine for every comparison; sort of 10^4
+// (a, b) => a - b, run by the machine for every comparison, and the same
+// with a three-way comparator whose branches make each comparison lay its
+// frame (Lua's comparator makes the same three-way test); sort of 10^4
 // strings in the default order; 10^6 pushes then join(","); a string grown
 // with + to 10^6 characters (the machine's own string addition); split(",")
 // of a 1 MB text and 10^5 replace calls with a "$&" pattern, both made by
@@ -1099,12 +1101,18 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // 41.5 M without). What remains is the sort's own work (reading elements,
 // the checks of the store, the swaps) and about 50 instructions of the
 // short run's checks and steps. A comparator the plan does not take (a
-// multiplication, a property read, a branch) still costs the 633.
+// multiplication, a property read, a branch) still lays its frame: the
+// three-way comparator's sort, 1,579 M (about 790 a comparison, the frame's
+// entry, end and the loop's start as above, and its own eight steps)
+// against lua's 1,085.5 M with the same three-way test, 1.45 times.
 
 namespace array_string_bench {
 
 RValue g_array;           // the array the built-ins below work on
 CScriptRef* g_comparator; // (a, b) => a - b as a script function
+// (a, b) => a < b ? -1 : a > b ? 1 : 0: its branches keep it off the short
+// runs, so each comparison lays its frame.
+CScriptRef* g_framedComparator;
 uint32_t g_random = 2101; // a fixed sequence of "random" numbers
 
 ZQObjectBase* Array() {
@@ -1166,10 +1174,11 @@ BUILTIN(F_BenchFillTexts) {
     result.val = n;
 }
 
-// sort(), or sort(comparator) with a true argument.
+// sort(), or sort(comparator) with an argument of 1, sort(the framed
+// comparator) with 2.
 BUILTIN(F_BenchSort) {
     RValue comparator;
-    comparator.pObj = g_comparator;
+    comparator.pObj = REAL_RValue(&args[0]) == 2 ? g_framedComparator : g_comparator;
     comparator.flags = 0;
     comparator.kind = VALUE_OBJECT;
     const bool provided = REAL_RValue(&args[0]) != 0;
@@ -1221,6 +1230,17 @@ const Case kCases[] = {
      "for i = 1, 100000 do r = (r * 1103515245 + 12345) % 4294967296; a[i] = (r // 256) / 16777216 * 1e6 "
      "end\n"
      "table.sort(a, function (x, y) return x < y end)\n"},
+    {"sort 10^5 reals, by frame",
+     "call.i @array_new 0\npopz.v\npush.d 100000\nconv.d.v\ncall.i @fill_reals 1\npopz.v\npush.d "
+     "2\nconv.d.v\ncall.i @sort 1\n",
+     "var a = [], r = 2101;\n"
+     "for (var i = 0; i < 100000; i++) { r = (r * 1103515245 + 12345) >>> 0; a.push((r >>> 8) / 16777216 * "
+     "1e6); }\n"
+     "a.sort(function (x, y) { return x < y ? -1 : x > y ? 1 : 0; });\n",
+     "local a, r = {}, 2101\n"
+     "for i = 1, 100000 do r = (r * 1103515245 + 12345) % 4294967296; a[i] = (r // 256) / 16777216 * 1e6 "
+     "end\n"
+     "table.sort(a, function (x, y) return (x < y and -1 or (x > y and 1 or 0)) < 0 end)\n"},
     {"sort 10^4 strings, default",
      "call.i @array_new 0\npopz.v\npush.d 10000\nconv.d.v\ncall.i @fill_texts 1\npopz.v\npush.d "
      "0\nconv.d.v\ncall.i @sort 1\n",
@@ -1347,8 +1367,25 @@ const Case kCases[] = {
      "local s, r = 'hello world'\nfor i = 1, 100000 do r = string.gsub(s, 'world', '[%0]', 1) end\n"},
 };
 
+// A script function of two arguments running `text`.
+CScriptRef* Comparator(const char* name, const char* text) {
+    auto* code = new CCode(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : bc::AssembleWords(text)) buffer->Add(1, w);
+    code->m_pVM = buffer;
+    code->m_localCount = 0;
+    code->m_argumentFlags = CODE_FLAG_NO_LOCALS;
+    code->m_pName = name;
+    auto* script = new CScript(name);
+    script->m_pCode = code;
+    CScriptRef* function = JS_SetupFunction(nullptr, 2, false);
+    function->m_callScript = script;
+    function->m_pCode = code;
+    return function;
+}
+
 // The object runtime's start-up on the bench's global object, the
-// built-ins above and the comparator.
+// built-ins above and the comparators.
 void Register() {
     g_fJSGarbageCollection = true;
     g_pScopeHead = g_pGlobal;
@@ -1360,18 +1397,28 @@ void Register() {
     Function_Add("bench_sort", F_BenchSort, 1, true);
     Function_Add("bench_join", F_BenchJoin, 0, true);
     Function_Add("bench_text", F_BenchText, 1, true);
-    auto* code = new CCode(-1, false);
-    auto* buffer = new VMWriteBuffer(16);
-    for (uint32_t w : bc::AssembleWords("push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n")) buffer->Add(1, w);
-    code->m_pVM = buffer;
-    code->m_localCount = 0;
-    code->m_argumentFlags = CODE_FLAG_NO_LOCALS;
-    code->m_pName = "compare";
-    static CScript compare("compare");
-    compare.m_pCode = code;
-    g_comparator = JS_SetupFunction(nullptr, 2, false);
-    g_comparator->m_callScript = &compare;
-    g_comparator->m_pCode = code;
+    g_comparator = Comparator("compare", "push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\n");
+    g_framedComparator = Comparator("compare_framed", R"(
+        push.v arg.0
+        push.v arg.1
+        set.v.v:lt
+        bf notLess
+        push.d -1
+        conv.d.v
+        ret.v
+    notLess:
+        push.v arg.0
+        push.v arg.1
+        set.v.v:gt
+        bf same
+        push.d 1
+        conv.d.v
+        ret.v
+    same:
+        push.d 0
+        conv.d.v
+        ret.v
+    )");
 }
 
 // The program with each "@name" replaced by the id of "bench_name" and each
