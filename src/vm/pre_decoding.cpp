@@ -362,9 +362,13 @@ void FuseSingle(VMDecoded& e, const uint8_t* code) {
 // The release loop's arm for an entry (VMDecoded::step).
 uint8_t LoopStep(const VMDecoded& e) {
     const bool constant = (e.op & VM_FUSED_SECOND_SLOT) == 0;
-    if (constant && e.fused == VM_FUSED_COMPARE_BRANCH) return VM_STEP_COMPARE_CONSTANT;
+    const bool argument = (e.scopes & 3) == VM_FUSED_ARGUMENTS;
+    if (constant && e.fused == VM_FUSED_COMPARE_BRANCH)
+        return argument ? VM_STEP_COMPARE_ARGUMENT : VM_STEP_COMPARE_CONSTANT;
     if (constant && e.fused == VM_FUSED_ARITH_STORE) return VM_STEP_ARITH_STORE_CONSTANT;
-    if (constant && e.fused == VM_FUSED_ARITH_PUSH) return VM_STEP_ARITH_PUSH_CONSTANT;
+    if (constant && e.fused == VM_FUSED_ARITH_PUSH)
+        return argument ? VM_STEP_ARITH_PUSH_ARGUMENT : VM_STEP_ARITH_PUSH_CONSTANT;
+    if (argument && e.fused == VM_FUSED_PUSH_RETURN) return VM_STEP_PUSH_RETURN_ARGUMENT;
     return e.fused;
 }
 

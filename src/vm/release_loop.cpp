@@ -179,8 +179,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
                                    &&callBuiltin,
                                    &&compareConstant,
                                    &&arithStoreConstant,
-                                   &&arithPushConstant};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_ARITH_PUSH_CONSTANT + 1, "a label per step");
+                                   &&arithPushConstant,
+                                   &&compareArgument,
+                                   &&arithPushArgument,
+                                   &&pushReturnArgument};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_PUSH_RETURN_ARGUMENT + 1, "a label per step");
     intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -241,6 +244,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     compareConstant:
         VM_STEP(FusedCompareBranch<true>(view, table[index], index, sp));
         VM_NEXT_STEP();
+    compareArgument:
+        VM_STEP((FusedCompareBranch<true, VM_FUSED_ARGUMENTS>(view, table[index], index, sp)));
+        VM_NEXT_STEP();
     arithStore:
         VM_STEP(FusedArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
@@ -264,6 +270,10 @@ void ExecRelease(VMExec* exec, RValue* result) {
     arithPushConstant:
         VM_VIEW();
         if (!FusedArithResult<true>(view, table[index], sp, &real)) goto general;
+        goto arithPushed;
+    arithPushArgument:
+        VM_VIEW();
+        if (!FusedArithResult<true, VM_FUSED_ARGUMENTS>(view, table[index], sp, &real)) goto general;
         goto arithPushed;
     arithPush:
         VM_VIEW();
@@ -376,6 +386,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
         break;
     pushReturn:
         VM_RETURN_STEP(FusedPushReturn(view, exec, table[index], sp, table));
+    pushReturnArgument:
+        VM_RETURN_STEP(FusedPushReturn<VM_FUSED_ARGUMENTS>(view, exec, table[index], sp, table));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {
