@@ -672,15 +672,19 @@ inline bool FusedCallValue(const FusedView& view, VMExec* exec, const VMDecoded&
 }
 
 // push.v this; push.v function; call.v with the arguments on top: the
-// function and this are read where they are kept, never pushed.
+// function and this are read where they are kept, never pushed. With
+// `argumentWritten` the one argument is the value a single push just wrote
+// (VM_STEP_PUSH_THEN_CALL marks only a call of one argument): a value, below
+// the frame base, so neither is checked again.
 inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
-                            PendingCall* e) {
+                            PendingCall* e, bool argumentWritten = false) {
     const VMDecoded& call = (&d)[2];
     const int argc = static_cast<int>(call.slot[1]);
     const RValue* thisValue = FusedSlot(view, d, 0);
     const RValue* function = FusedSlot(view, d, 1);
     if (thisValue == nullptr || function == nullptr || !PlainCallFrame(view, exec, sp) ||
-        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))
+        (!argumentWritten &&
+         (VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))))
         return false;
     if (!PrepareFunctionCall(*function, *thisValue, argc, e)) return false;
     exec->currentOffset = call.offset;

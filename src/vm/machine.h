@@ -117,7 +117,11 @@ enum VMLoopStep : uint8_t {
     VM_STEP_ARITH_PUSH_CONSTANT,
     VM_STEP_COMPARE_ARGUMENT,
     VM_STEP_ARITH_PUSH_ARGUMENT,
-    VM_STEP_PUSH_RETURN_ARGUMENT
+    VM_STEP_PUSH_RETURN_ARGUMENT,
+    // A local's single push that is the one argument of the call of a
+    // pushed function after it (VM_FUSED_CALL_PUSHED): the loop goes on to
+    // the call, which takes the value just written as checked.
+    VM_STEP_PUSH_THEN_CALL
 };
 
 // What a script call keeps of its caller's frame and its return gives back:

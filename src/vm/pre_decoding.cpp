@@ -492,6 +492,13 @@ bool VMBuffer::convertBuffer() {
         for (int n = 0; n < 4; ++n)
             handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
     }
+    // A local's push into the call after it: the call's run (this, the
+    // function, call.v) is fused by now, and its call takes one argument.
+    for (int32_t k = 0; k + 3 < count; ++k) {
+        if (handlers[k].step == VM_FUSED_PUSH && handlers[k + 1].fused == VM_FUSED_CALL_PUSHED &&
+            handlers[k + 3].slot[1] == 1)
+            handlers[k].step = VM_STEP_PUSH_THEN_CALL;
+    }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_convertedSize = size;

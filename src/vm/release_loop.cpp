@@ -182,8 +182,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
                                    &&arithPushConstant,
                                    &&compareArgument,
                                    &&arithPushArgument,
-                                   &&pushReturnArgument};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_PUSH_RETURN_ARGUMENT + 1, "a label per step");
+                                   &&pushReturnArgument,
+                                   &&pushThenCall};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_PUSH_THEN_CALL + 1, "a label per step");
     intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -330,6 +331,15 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_CALL_STEP(FusedCallValue(view, exec, table[index], index, sp, &pending));
     callPushed:
         VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending));
+    // A local's push whose value the call after it takes: a push that does
+    // not fit is its handler's, and then the call's entry runs as any.
+    pushThenCall:
+        if (uint8_t* next = FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp)) {
+            sp = next;
+            ++index;
+            VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending, true));
+        }
+        goto general;
     // A built-in whose arguments fit where they lie is called here, as its
     // handler calls it (CallBuiltinPlain), and the view taken before the
     // call serves the steps after it unless the call may have changed it

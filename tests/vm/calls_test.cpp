@@ -938,6 +938,10 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
     };
     const std::string self = "push.v global.100001", other = "push.v global.100002";
     const std::string one = "push.d 1\nconv.d.v\n", four = "push.d 4\nconv.d.v\n";
+    // A value stored in local 1, then pushed.
+    auto local = [](const std::string& value) {
+        return value + "pop.v.v local.100001\npush.v local.100001\n";
+    };
     struct Case {
         std::string program;
         std::string result;
@@ -951,6 +955,12 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
         {one + one + call(0, other, 2), "number:21"},
         {one + call(3, self, 1) + four + call(3, self, 1) + "add.v.v\n", "number:45"},
         {one + call(4, self, 1), "number:101"},
+        // The argument pushed from a local straight into the call: a real,
+        // a string, an object, an unset local.
+        {local(one) + call(0, self, 1), "number:31"},
+        {local("pushi 5\nconv.i.s\nconv.s.v\n") + call(0, other, 1), ""},
+        {local(other + "\n") + call(0, self, 1), ""},
+        {"push.v local.100002\n" + call(0, self, 1), ""},
     };
     const VMDebugHooks saved = g_VMDebugHooks;
     for (const Case& c : cases) {
@@ -966,6 +976,18 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
         if (!c.result.empty()) {
             EXPECT_EQ(outcomes[0], c.result + "|");
         }
+    }
+    {
+        // The local's push is the loop's arm that goes on into the call.
+        std::unique_ptr<CCode> code = Block(Words(local(one) + call(0, self, 1)));
+        RValue result = OfKind(VALUE_UNSET);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+        EXPECT_EQ(Describe(result), "number:31");
+        const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
+        int arms = 0;
+        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
+            arms += table[i].step == VM_STEP_PUSH_THEN_CALL ? 1 : 0;
+        EXPECT_EQ(arms, 1);
     }
     EXPECT_EQ(own->m_enterableCode, m_scripts[0]->m_pCode);
     EXPECT_EQ(boundSelf->m_enterableCode, nullptr);
