@@ -67,9 +67,10 @@
 // the allocation's); 778.2 M (1.15 times lua's) and 440.5 M (1.12 times)
 // once a local's push that is the one argument of a pushed function's call
 // goes on into the call, which takes the value as written (fib makes no
-// such call: its rise is the allocation's). What remains per call is
-// spread over a dozen pieces of two to eight instructions each: the slot
-// look-ups through the view, the locals' view set again on each call and
+// such call: its rise is the allocation's). With both, the others: the
+// count 1610 M, self.x += 1 1430 M, the array 492.4 M, abs 400 M. What
+// remains per call is spread over a dozen pieces of two to eight
+// instructions each: the slot look-ups through the view, the locals' view set again on each call and
 // return, the cell marks' addresses, the call's checks of its callee
 // (script table, code, conversion, start, locals), the record's copies.
 // Tried and dropped, as the compiler's allocation
