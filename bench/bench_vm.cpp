@@ -59,9 +59,18 @@
 // first's (the function object's fall there is the register allocation's:
 // it makes no such sum). Over these changes the other programs fell too:
 // the count 1660 M to 1630 M, self.x += 1 1560 M to 1460 M, the array
-// 507.4 M to 498.4 M, abs 406 M to 400 M. What remains per call is
-// spread over a dozen pieces of two to eight instructions each: the slot
-// look-ups through the view, the locals' view set again on each call and
+// 507.4 M to 498.4 M, abs 406 M to 400 M. Then 772.8 M and 461.5 M once
+// an argument compared with the constant, an argument's arithmetic push
+// with the constant and an argument's push returned run in arms that find
+// the variable among the arguments without reading its scope from the
+// entry (the function object's one such step is its callee's: its rise is
+// the allocation's); 778.2 M (1.15 times lua's) and 440.5 M (1.12 times)
+// once a local's push that is the one argument of a pushed function's call
+// goes on into the call, which takes the value as written (fib makes no
+// such call: its rise is the allocation's). With both, the others: the
+// count 1610 M, self.x += 1 1430 M, the array 492.4 M, abs 400 M. What
+// remains per call is spread over a dozen pieces of two to eight
+// instructions each: the slot look-ups through the view, the locals' view set again on each call and
 // return, the cell marks' addresses, the call's checks of its callee
 // (script table, code, conversion, start, locals), the record's copies.
 // Tried and dropped, as the compiler's allocation
@@ -72,7 +81,10 @@
 // their locals object (fewer on fib, more on the function object); the call
 // room and the settings folded into one bound; a pointer-wide entry index
 // on its own (815.9 M and 496.5 M); a built-in's plain call out of line
-// (more on every program, the count's loop included).
+// (more on every program, the count's loop included); one copy of the
+// pushed function's call step for its own arm and the push's, told apart
+// by a flag (784.1 M and 449.5 M); the push's arm placed beside the other
+// pushes (778.2 M and 443.5 M).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

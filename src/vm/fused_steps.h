@@ -91,13 +91,17 @@ inline int FusedObjectOf(const VMDecoded& d, int n) {
 }
 
 // Slot n of a fused step, when its object's slot array reaches it.
+// `kObject`: the object of the slot where the loop's arm was chosen by it
+// (VMLoopStep), so that it is not read from the entry; -1: read there.
+template <int kObject = -1>
 inline RValue* FusedSlot(const FusedView& view, const VMDecoded& d, int n) {
-    const int object = FusedObjectOf(d, n);
+    const int object = kObject >= 0 ? kObject : FusedObjectOf(d, n);
     return d.slot[n] < view.count[object] ? view.slots[object] + d.slot[n] : nullptr;
 }
 
+template <int kObject = -1>
 inline const RValue* RealSlot(const FusedView& view, const VMDecoded& d, int n) {
-    const RValue* cell = FusedSlot(view, d, n);
+    const RValue* cell = FusedSlot<kObject>(view, d, n);
     return cell != nullptr && (cell->kind & MASK_KIND_RVALUE) == VALUE_REAL ? cell : nullptr;
 }
 
@@ -139,10 +143,11 @@ inline double FusedArith(const VMDecoded& d, double left, double right) {
 // handlers; the one that exhausts it is left to them.
 #define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
 
-template <bool kConstant = false>
+// `kFirst`: the object of the first operand where the loop's arm knows it.
+template <bool kConstant = false, int kFirst = -1>
 VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int32_t index,
                                  const uint8_t* sp) {
-    const RValue* a = RealSlot(view, d, 0);
+    const RValue* a = RealSlot<kFirst>(view, d, 0);
     double right;
     if (a == nullptr || sp < view.floor || !view.toleranceKnown || !SecondReal<kConstant>(view, d, &right))
         return -1;
@@ -426,10 +431,10 @@ __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDe
 // push.v s0; push.d k | push.v s1; add | sub with reals: the result, which
 // the step pushes (FusedArithPush) or, before a return, may hand straight
 // to the caller. False when the values do not fit.
-template <bool kConstant = false>
+template <bool kConstant = false, int kFirst = -1>
 __attribute__((always_inline)) inline bool FusedArithResult(const FusedView& view, const VMDecoded& d,
                                                             const uint8_t* sp, double* out) {
-    const RValue* a = RealSlot(view, d, 0);
+    const RValue* a = RealSlot<kFirst>(view, d, 0);
     double right;
     if (a == nullptr || sp < view.floor || !SecondReal<kConstant>(view, d, &right)) return false;
     const double left = a->val;
@@ -667,15 +672,19 @@ inline bool FusedCallValue(const FusedView& view, VMExec* exec, const VMDecoded&
 }
 
 // push.v this; push.v function; call.v with the arguments on top: the
-// function and this are read where they are kept, never pushed.
+// function and this are read where they are kept, never pushed. With
+// `argumentWritten` the one argument is the value a single push just wrote
+// (VM_STEP_PUSH_THEN_CALL marks only a call of one argument): a value, below
+// the frame base, so neither is checked again.
 inline bool FusedCallPushed(const FusedView& view, VMExec* exec, const VMDecoded& d, int32_t at, uint8_t* sp,
-                            PendingCall* e) {
+                            PendingCall* e, bool argumentWritten = false) {
     const VMDecoded& call = (&d)[2];
     const int argc = static_cast<int>(call.slot[1]);
     const RValue* thisValue = FusedSlot(view, d, 0);
     const RValue* function = FusedSlot(view, d, 1);
     if (thisValue == nullptr || function == nullptr || !PlainCallFrame(view, exec, sp) ||
-        VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))
+        (!argumentWritten &&
+         (VM_Depth(exec, sp) < static_cast<int64_t>(argc) * 16 || !CallableValues(exec, sp, argc))))
         return false;
     if (!PrepareFunctionCall(*function, *thisValue, argc, e)) return false;
     exec->currentOffset = call.offset;
@@ -750,9 +759,10 @@ __attribute__((always_inline)) inline uint8_t* ReturnReal(FusedView& view, VMExe
 
 // push.v s0; ret.v of a call with nothing left above its frame base, the
 // variable a value whose copy is its bits: returned without the stack.
+template <int kObject = -1>
 inline uint8_t* FusedPushReturn(FusedView& view, VMExec* exec, const VMDecoded& d, uint8_t* sp,
                                 const VMDecoded*& table) {
-    const RValue* cell = FusedSlot(view, d, 0);
+    const RValue* cell = FusedSlot<kObject>(view, d, 0);
     if (cell == nullptr || sp != exec->pFrameBase || g_bProfile) return nullptr;
     const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
     // A real, the commonest, first: one test.

@@ -108,11 +108,20 @@ inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is s
 inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x80;
 // The release loop's own arms beyond the fused steps (VMDecoded::step):
 // the comparison, arithmetic store and arithmetic push whose second operand
-// is the constant.
+// is the constant; the comparison and arithmetic push of an argument with
+// the constant, and the push and return of an argument, which find their
+// variable among the arguments without reading its scope from the entry.
 enum VMLoopStep : uint8_t {
     VM_STEP_COMPARE_CONSTANT = VM_FUSED_CALL_BUILTIN + 1,
     VM_STEP_ARITH_STORE_CONSTANT,
-    VM_STEP_ARITH_PUSH_CONSTANT
+    VM_STEP_ARITH_PUSH_CONSTANT,
+    VM_STEP_COMPARE_ARGUMENT,
+    VM_STEP_ARITH_PUSH_ARGUMENT,
+    VM_STEP_PUSH_RETURN_ARGUMENT,
+    // A local's single push that is the one argument of the call of a
+    // pushed function after it (VM_FUSED_CALL_PUSHED): the loop goes on to
+    // the call, which takes the value just written as checked.
+    VM_STEP_PUSH_THEN_CALL
 };
 
 // What a script call keeps of its caller's frame and its return gives back:

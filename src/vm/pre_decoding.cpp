@@ -362,9 +362,13 @@ void FuseSingle(VMDecoded& e, const uint8_t* code) {
 // The release loop's arm for an entry (VMDecoded::step).
 uint8_t LoopStep(const VMDecoded& e) {
     const bool constant = (e.op & VM_FUSED_SECOND_SLOT) == 0;
-    if (constant && e.fused == VM_FUSED_COMPARE_BRANCH) return VM_STEP_COMPARE_CONSTANT;
+    const bool argument = (e.scopes & 3) == VM_FUSED_ARGUMENTS;
+    if (constant && e.fused == VM_FUSED_COMPARE_BRANCH)
+        return argument ? VM_STEP_COMPARE_ARGUMENT : VM_STEP_COMPARE_CONSTANT;
     if (constant && e.fused == VM_FUSED_ARITH_STORE) return VM_STEP_ARITH_STORE_CONSTANT;
-    if (constant && e.fused == VM_FUSED_ARITH_PUSH) return VM_STEP_ARITH_PUSH_CONSTANT;
+    if (constant && e.fused == VM_FUSED_ARITH_PUSH)
+        return argument ? VM_STEP_ARITH_PUSH_ARGUMENT : VM_STEP_ARITH_PUSH_CONSTANT;
+    if (argument && e.fused == VM_FUSED_PUSH_RETURN) return VM_STEP_PUSH_RETURN_ARGUMENT;
     return e.fused;
 }
 
@@ -487,6 +491,13 @@ bool VMBuffer::convertBuffer() {
         handlers[k].step = LoopStep(handlers[k]);
         for (int n = 0; n < 4; ++n)
             handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
+    }
+    // A local's push into the call after it: the call's run (this, the
+    // function, call.v) is fused by now, and its call takes one argument.
+    for (int32_t k = 0; k + 3 < count; ++k) {
+        if (handlers[k].step == VM_FUSED_PUSH && handlers[k + 1].fused == VM_FUSED_CALL_PUSHED &&
+            handlers[k + 3].slot[1] == 1)
+            handlers[k].step = VM_STEP_PUSH_THEN_CALL;
     }
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;

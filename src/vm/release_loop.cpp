@@ -179,8 +179,12 @@ void ExecRelease(VMExec* exec, RValue* result) {
                                    &&callBuiltin,
                                    &&compareConstant,
                                    &&arithStoreConstant,
-                                   &&arithPushConstant};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_ARITH_PUSH_CONSTANT + 1, "a label per step");
+                                   &&arithPushConstant,
+                                   &&compareArgument,
+                                   &&arithPushArgument,
+                                   &&pushReturnArgument,
+                                   &&pushThenCall};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_PUSH_THEN_CALL + 1, "a label per step");
     intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -241,6 +245,9 @@ void ExecRelease(VMExec* exec, RValue* result) {
     compareConstant:
         VM_STEP(FusedCompareBranch<true>(view, table[index], index, sp));
         VM_NEXT_STEP();
+    compareArgument:
+        VM_STEP((FusedCompareBranch<true, VM_FUSED_ARGUMENTS>(view, table[index], index, sp)));
+        VM_NEXT_STEP();
     arithStore:
         VM_STEP(FusedArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
@@ -264,6 +271,10 @@ void ExecRelease(VMExec* exec, RValue* result) {
     arithPushConstant:
         VM_VIEW();
         if (!FusedArithResult<true>(view, table[index], sp, &real)) goto general;
+        goto arithPushed;
+    arithPushArgument:
+        VM_VIEW();
+        if (!FusedArithResult<true, VM_FUSED_ARGUMENTS>(view, table[index], sp, &real)) goto general;
         goto arithPushed;
     arithPush:
         VM_VIEW();
@@ -320,6 +331,15 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_CALL_STEP(FusedCallValue(view, exec, table[index], index, sp, &pending));
     callPushed:
         VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending));
+    // A local's push whose value the call after it takes: a push that does
+    // not fit is its handler's, and then the call's entry runs as any.
+    pushThenCall:
+        if (uint8_t* next = FusedPush<VM_FUSED_LOCALS>(exec, table[index], sp)) {
+            sp = next;
+            ++index;
+            VM_CALL_STEP(FusedCallPushed(view, exec, table[index], index, sp, &pending, true));
+        }
+        goto general;
     // A built-in whose arguments fit where they lie is called here, as its
     // handler calls it (CallBuiltinPlain), and the view taken before the
     // call serves the steps after it unless the call may have changed it
@@ -376,6 +396,8 @@ void ExecRelease(VMExec* exec, RValue* result) {
         break;
     pushReturn:
         VM_RETURN_STEP(FusedPushReturn(view, exec, table[index], sp, table));
+    pushReturnArgument:
+        VM_RETURN_STEP(FusedPushReturn<VM_FUSED_ARGUMENTS>(view, exec, table[index], sp, table));
     general:
         view.ready = false;
         if (table[index].handler == nullptr) {

@@ -103,6 +103,63 @@ TEST_F(CallsTest, ChainedCallsAndReturnsAsTheHandlers) {
     EXPECT_NE(ErrorOf("push.d 4\nconv.d.v\ncall.i 100005 1\n"), "");
 }
 
+// The loop's own arms for a script's argument (its comparison with the
+// constant, its arithmetic push with the constant, into a call or a return,
+// and its push returned) are chosen by the argument's scope at
+// pre-decoding; each answers as the debug loop's handlers do, for a real,
+// another kind that compares or adds, one that does not, and a missing
+// argument (an error).
+TEST_F(CallsTest, ArgumentArmsAsTheDebugLoop) {
+    Scripts({
+        // 0: 10 when arg0 < 2, else the sum of script 1 of arg0 - 1 and arg0 - 2
+        "push.v arg.0\npush.d 2\nset.d.v:lt\nbf more\npush.d 10\nconv.d.v\nret.v\n"
+        "more: push.v arg.0\npush.d 1\nsub.d.v\ncall.i 100001 1\npush.v arg.0\npush.d 2\nsub.d.v\n"
+        "call.i 100001 1\nadd.v.v\nret.v\n",
+        // 1: its argument, as pushed
+        "push.v arg.0\nret.v\n",
+        // 2: its argument plus one
+        "push.v arg.0\npush.d 1\nadd.d.v\nret.v\n",
+    });
+    m_scripts[0]->m_pCode->m_pName = "s_compare";
+    m_scripts[1]->m_pCode->m_pName = "s_push";
+    m_scripts[2]->m_pCode->m_pName = "s_add";
+    const char* const arguments[] = {"push.d 1\nconv.d.v\n",          "push.d 5\nconv.d.v\n",
+                                     "pushi 7\nconv.i.v\n",           "pushi 1\nconv.b.v\n",
+                                     "pushi 5\nconv.i.s\nconv.s.v\n", ""};
+    const VMDebugHooks saved = g_VMDebugHooks;
+    for (int script = 0; script < 3; ++script) {
+        for (const char* argument : arguments) {
+            const std::string program = std::string(argument) + "call.i " + std::to_string(100000 + script) +
+                                        (*argument != 0 ? " 1\n" : " 0\n");
+            SCOPED_TRACE(program);
+            std::string outcomes[2];
+            for (int debug = 0; debug < 2; ++debug) {
+                g_VMDebugHooks.serverExists = debug != 0 ? +[] { return true; } : saved.serverExists;
+                ErrorCapture capture;
+                outcomes[debug] = RunText(program) + "|" + capture.LastMessage();
+            }
+            g_VMDebugHooks = saved;
+            EXPECT_EQ(outcomes[1], outcomes[0]);
+        }
+    }
+    EXPECT_EQ(RunText("push.d 5\nconv.d.v\ncall.i 100000 1\n"), "number:7");
+    EXPECT_EQ(RunText("push.d 5\nconv.d.v\ncall.i 100002 1\n"), "number:6");
+    EXPECT_NE(ErrorOf("call.i 100001 0\n"), "");
+    // The arms chosen.
+    auto steps = [&](int script) {
+        std::vector<int> out;
+        const auto* table =
+            static_cast<const VMDecoded*>(m_scripts[script]->m_pCode->m_pVM->m_pConvertedBuffer);
+        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
+            if (table[i].step >= VM_STEP_COMPARE_ARGUMENT) out.push_back(table[i].step);
+        return out;
+    };
+    EXPECT_EQ(steps(0), (std::vector<int>{VM_STEP_COMPARE_ARGUMENT, VM_STEP_ARITH_PUSH_ARGUMENT,
+                                          VM_STEP_ARITH_PUSH_ARGUMENT}));
+    EXPECT_EQ(steps(1), std::vector<int>{VM_STEP_PUSH_RETURN_ARGUMENT});
+    EXPECT_EQ(steps(2), std::vector<int>{VM_STEP_ARITH_PUSH_ARGUMENT});
+}
+
 // While profiling, a script call opens an entry for its code that its
 // return closes, and a built-in call one of its own around the call.
 TEST_F(CallsTest, ProfilingBracketsScriptAndBuiltinCalls) {
@@ -881,6 +938,10 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
     };
     const std::string self = "push.v global.100001", other = "push.v global.100002";
     const std::string one = "push.d 1\nconv.d.v\n", four = "push.d 4\nconv.d.v\n";
+    // A value stored in local 1, then pushed.
+    auto local = [](const std::string& value) {
+        return value + "pop.v.v local.100001\npush.v local.100001\n";
+    };
     struct Case {
         std::string program;
         std::string result;
@@ -894,6 +955,12 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
         {one + one + call(0, other, 2), "number:21"},
         {one + call(3, self, 1) + four + call(3, self, 1) + "add.v.v\n", "number:45"},
         {one + call(4, self, 1), "number:101"},
+        // The argument pushed from a local straight into the call: a real,
+        // a string, an object, an unset local.
+        {local(one) + call(0, self, 1), "number:31"},
+        {local("pushi 5\nconv.i.s\nconv.s.v\n") + call(0, other, 1), ""},
+        {local(other + "\n") + call(0, self, 1), ""},
+        {"push.v local.100002\n" + call(0, self, 1), ""},
     };
     const VMDebugHooks saved = g_VMDebugHooks;
     for (const Case& c : cases) {
@@ -909,6 +976,18 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
         if (!c.result.empty()) {
             EXPECT_EQ(outcomes[0], c.result + "|");
         }
+    }
+    {
+        // The local's push is the loop's arm that goes on into the call.
+        std::unique_ptr<CCode> code = Block(Words(local(one) + call(0, self, 1)));
+        RValue result = OfKind(VALUE_UNSET);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+        EXPECT_EQ(Describe(result), "number:31");
+        const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
+        int arms = 0;
+        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
+            arms += table[i].step == VM_STEP_PUSH_THEN_CALL ? 1 : 0;
+        EXPECT_EQ(arms, 1);
     }
     EXPECT_EQ(own->m_enterableCode, m_scripts[0]->m_pCode);
     EXPECT_EQ(boundSelf->m_enterableCode, nullptr);
