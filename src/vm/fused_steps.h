@@ -429,7 +429,7 @@ __attribute__((always_inline)) inline uint8_t* FusedPop(VMExec* exec, const VMDe
 }
 
 // push.v s0; push.d k | push.v s1; add | sub with reals: the result, which
-// the step pushes (FusedArithPush) or, before a return, may hand straight
+// the loop pushes (WriteReal) or, before a return, may hand straight
 // to the caller. False when the values do not fit.
 template <bool kConstant = false, int kFirst = -1>
 __attribute__((always_inline)) inline bool FusedArithResult(const FusedView& view, const VMDecoded& d,
@@ -464,8 +464,9 @@ __attribute__((always_inline)) inline bool FusedStackArithResult(VMExec* exec, c
     return true;
 }
 
-// A real result pushed at `top` as the handlers write it.
-__attribute__((always_inline)) inline uint8_t* PushReal(VMExec* exec, uint8_t* top, double value) {
+// A real result written at `top`, the new top the caller made room for, as
+// the handlers write it.
+__attribute__((always_inline)) inline uint8_t* WriteReal(VMExec* exec, uint8_t* top, double value) {
     VM_WriteValue(exec, top, RValue_Real(value));
     return top;
 }

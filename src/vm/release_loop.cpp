@@ -286,7 +286,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             index += 3;
             goto returnResult;
         }
-        sp = PushReal(exec, sp - 16, real);
+        sp = WriteReal(exec, sp - 16, real);
         // The call after it takes the value just written.
         if ((table[index].op & VM_FUSED_THEN_CALL) != 0) {
             index += 3;
@@ -316,7 +316,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             VM_VIEW();
             goto returnResult;
         }
-        sp = PushReal(exec, sp + 16, real);
+        sp = WriteReal(exec, sp + 16, real);
         to = index + 1;
         VM_NEXT_STEP();
     // A call or return switches the code (the step brings the view up to
@@ -383,7 +383,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             to = exec->nextIndex;
             VM_NEXT_STEP();
         }
-        sp = PushReal(exec, sp, real);
+        sp = WriteReal(exec, sp, real);
         if (exec->callDepth <= 0) goto frameReturn;
         goto general;
     // The return of the frame's own code (no script call open), whatever
