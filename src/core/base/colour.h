@@ -55,6 +55,22 @@ inline uint32_t Color_Merge(uint32_t colour1, uint32_t colour2, float amount) {
     };
     return channel(16) | channel(8) | channel(0);
 }
+// Color_Merge for an amount in [0, 1], where every merged channel lies in
+// [0, 255]: the same bytes, with the three channels worked out side by side
+// (the particle update merges one a particle a step) and none of the
+// checks for values beyond that range.
+inline uint32_t Color_MergeUnit(uint32_t colour1, uint32_t colour2, float amount) {
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    const auto channels = [](uint32_t c) {
+        const I4 bytes = {static_cast<int32_t>((c >> 16) & 0xFF), static_cast<int32_t>((c >> 8) & 0xFF),
+                          static_cast<int32_t>(c & 0xFF), 0};
+        return __builtin_convertvector(bytes, F4);
+    };
+    const F4 mixed = channels(colour2) * amount + channels(colour1) * (1.0f - amount);
+    const I4 r = __builtin_convertvector((mixed + 8388608.0f) - 8388608.0f, I4);
+    return static_cast<uint32_t>(r[0]) << 16 | static_cast<uint32_t>(r[1]) << 8 | static_cast<uint32_t>(r[2]);
+}
 TRGB Color_MergeRGB(TRGB rgb1, TRGB rgb2, float amount);
 
 // ---- vertex colour words

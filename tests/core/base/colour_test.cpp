@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/colour.h"
 #include "core/base/real_to_int.h"
@@ -104,6 +105,25 @@ TEST(Colour, MergedChannelRoundsAsNearbyint) {
                 ASSERT_EQ(Color_MergeChannel(static_cast<uint8_t>(a), static_cast<uint8_t>(b), amount),
                           expected)
                     << a << " to " << b << " by " << amount;
+            }
+        }
+    }
+}
+
+// The merge of the particle update, for amounts in [0, 1]: held to the
+// general merge for every pair of bytes in each channel, at the ends, at
+// halves and at the ratios of an age to a lifetime.
+TEST(Colour, UnitMergeIsTheGeneralMergeWithinZeroToOne) {
+    std::vector<float> amounts = {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, 1.0f / 3.0f, 0.999999f, 1e-30f};
+    for (int life : {3, 7, 100, 255}) {
+        for (int age = 1; age < life; age += life / 3 + 1) amounts.push_back(static_cast<float>(age) / life);
+    }
+    for (const float amount : amounts) {
+        for (uint32_t a = 0; a < 256; ++a) {
+            for (uint32_t b = 0; b < 256; ++b) {
+                const uint32_t c1 = a | b << 8 | (a ^ 0x5Au) << 16, c2 = b | (255 - a) << 8 | a << 16;
+                ASSERT_EQ(Color_MergeUnit(c1, c2, amount), Color_Merge(c1, c2, amount))
+                    << std::hex << c1 << " to " << c2 << " by " << amount;
             }
         }
     }
