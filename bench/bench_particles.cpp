@@ -25,11 +25,16 @@
 // (3.6 times the peer) when every particle took its type's branches one by
 // one, 426 and 509 (2.5, 2.7) once a run of one type went through a loop
 // made for its settings in blocks whose library calls follow one another;
-// with wiggles 861 and 921 (5.0, 4.9), then 623 and 690 (3.6, 3.7). What
-// remains is mostly the C library's sincosf and atan2f (about 60 % of the
-// peer scene's update, with atan2f's two wrappers): approximations, or a
-// vector form of them, would move the particles' paths by an ulp here and
-// there, and the paths must stay exactly as they are.
+// with wiggles 861 and 921 (5.0, 4.9), then 623 and 690 (3.6, 3.7). Then
+// about 60 % of the peer scene's update was the C library's sincosf and
+// atan2f. Those gave way to the runtime's own sine, cosine and arc tangent
+// (core/base/single_trig.h: double precision, four particles to an
+// instruction, rounded once, the same on every machine), the colour merge
+// to one that works the three channels side by side, and the walk shed a
+// division or two a particle and its copy of each survivor. Interleaved
+// rounds on a machine at load 12 to 15, the build before beside the build
+// after, peer 185 us: the peer's scene 590 -> 216 us (3.19 -> 1.17 times
+// the peer), with wiggles 740 -> 240 (4.00 -> 1.30).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -224,7 +224,8 @@ void Compute_Color(RParticle& p, const RParticleType& t) {
         return;
     }
     if (t.colourMode == 1 || t.colourMode == 2)
-        p.colour = Particle_MergedColour(t, t.colourMode, p.age, p.lifetime);
+        p.colour = Particle_MergedColour(t, t.colourMode,
+                                         static_cast<float>(p.age) / static_cast<float>(p.lifetime));
 }
 
 void Compute_Color(RParticle& p) {

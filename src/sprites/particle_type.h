@@ -105,14 +105,15 @@ void CreateParticle(float x, float y, int type, RParticle& particle);
 void Compute_Color(RParticle& particle);
 void Compute_Color(RParticle& particle, const RParticleType& type);
 // The colour of the two-colour (mode 1) and three-colour (mode 2) changes at
-// an age of at least one step and a lifetime of at least one: what
-// Compute_Color gives there. Inline for the update, which passes the mode
-// of a whole run of particles as a constant.
-inline uint32_t Particle_MergedColour(const RParticleType& t, int mode, int32_t age, int32_t lifetime) {
+// an age of at least one step and a lifetime of at least one, given the
+// age over the lifetime: what Compute_Color gives there. Inline for the
+// update, which passes the mode of a whole run of particles as a constant
+// and shares the ratio with the alpha. Twice the ratio is 2 * age /
+// lifetime to the bit, as doubling is exact.
+inline uint32_t Particle_MergedColour(const RParticleType& t, int mode, float ratio) {
     const uint32_t c0 = static_cast<uint32_t>(t.colour[0]), c1 = static_cast<uint32_t>(t.colour[1]);
-    const float a = static_cast<float>(age), life = static_cast<float>(lifetime);
-    if (mode == 1) return GR_Color_Merge(c0, c1, std::min(a / life, 1.0f));
-    const float k = std::min(2.0f * a / life, 2.0f);
-    return k >= 1.0f ? GR_Color_Merge(c1, static_cast<uint32_t>(t.colour[2]), k - 1.0f)
-                     : GR_Color_Merge(c0, c1, k);
+    if (mode == 1) return Color_MergeUnit(c0, c1, std::min(ratio, 1.0f));
+    const float k = std::min(2.0f * ratio, 2.0f);
+    return k >= 1.0f ? Color_MergeUnit(c1, static_cast<uint32_t>(t.colour[2]), k - 1.0f)
+                     : Color_MergeUnit(c0, c1, k);
 }

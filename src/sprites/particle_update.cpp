@@ -18,6 +18,7 @@
 
 #include "core/base/error.h"
 #include "core/base/profile.h"
+#include "core/base/single_trig.h"
 #include "sprites/particle_system.h"
 
 namespace {
@@ -65,8 +66,10 @@ struct TypeRates {
         gravity = type->gravityAmount != 0.0f;
         mergeColour = type->colourMode == 1 || type->colourMode == 2;
         if (gravity) {
-            gx = type->gravityAmount * std::cos(type->gravityDirection * kDegToRad);
-            gy = type->gravityAmount * std::sin(type->gravityDirection * kDegToRad);
+            float s, c;
+            SingleSinCos(type->gravityDirection * kDegToRad, s, c);
+            gx = type->gravityAmount * c;
+            gy = type->gravityAmount * s;
         }
     }
     const RParticleType* For(int i) {
@@ -92,14 +95,15 @@ inline void Move(RParticle& p, const RParticleType& t, const TypeRates& r) {
         w1 = Fold(static_cast<float>((age + 3 * seed) % 24) / 6.0f);
         w2 = Fold(static_cast<float>((age + 4 * seed) % 20) * 0.2f);
     }
+    float s, c;
     if (r.gravity) {
-        const float a = p.direction * kDegToRad;
-        const float vx = p.speed * std::cos(a) + r.gx;
-        const float vy = -(p.speed * std::sin(a) + r.gy);
+        SingleSinCos(p.direction * kDegToRad, s, c);
+        const float vx = p.speed * c + r.gx;
+        const float vy = -(p.speed * s + r.gy);
         if (vx == 0.0f) {
             p.direction = vy > 0.0f ? 270.0f : 90.0f;
         } else {
-            float d = std::atan2(-vy, vx) / kDegToRad;
+            float d = SingleAtan2(-vy, vx) / kDegToRad;
             if (d < 0.0f) d += 360.0f;
             if (d >= 360.0f) d -= 360.0f;
             p.direction = d;
@@ -113,10 +117,10 @@ inline void Move(RParticle& p, const RParticleType& t, const TypeRates& r) {
             return;
         }
     }
-    const float a = (p.direction + w1 * t.dirWiggle) * kDegToRad;
+    SingleSinCos((p.direction + w1 * t.dirWiggle) * kDegToRad, s, c);
     const float step = p.speed + w2 * t.speedWiggle;
-    p.x = p.xprevious + step * std::cos(a);
-    p.y = p.yprevious - step * std::sin(a);
+    p.x = p.xprevious + step * c;
+    p.y = p.yprevious - step * s;
 }
 
 // Size, the colour of the two- and three-colour modes, and the alpha that
@@ -138,12 +142,12 @@ inline void Advance(RParticle& p, TypeRates& rates) {
 // The walk over a run of one type's particles with the type's flags as
 // constants: Move and Reshape with the type's branches taken before the
 // loop. The run goes in blocks of survivors, each block in phases (age,
-// pack and the changes that need no library call; the sines and cosines
-// of the gravity's velocity; the arc tangents; the positions; the shapes),
-// so that the library calls of one phase follow one another with nothing
-// between them that waits on them, and the processor overlaps them. Each
-// particle's values go through the same operations in the same order as
-// in Move and Reshape.
+// pack and the changes that need no sine; the sines and cosines of the
+// heading; the velocity gravity bends; its arc tangents; the positions; the
+// shapes), so that each phase's sines, cosines or arc tangents are worked
+// out over the whole block at once, several to an instruction. Each
+// particle's values go through the same operations in the same order as in
+// Move and Reshape.
 template <bool Gravity, bool Wiggle, bool DirWiggle, int Colour>
 struct RunWalk {
     static constexpr size_t kBlock = 64;
@@ -153,27 +157,42 @@ struct RunWalk {
     static size_t Walk(RParticle* table, size_t i, size_t count, size_t& kept, const TypeRates& r) {
         const int32_t type = table[i].type;
         const RParticleType& t = *r.type;
-        float w1[kBlock], w2[kBlock], vx[kBlock], vy[kBlock];
+        float w1[kBlock], w2[kBlock], vx[kBlock], vy[kBlock], up[kBlock], a[kBlock], s[kBlock], c[kBlock];
         for (;;) {
             RParticle* const q = table + kept;
             size_t n = 0;
             for (; n < kBlock && i < count && table[i].type == type; ++i) {
-                RParticle p = table[i];
-                p.age += 1;
-                if (p.age >= p.lifetime) continue;
+                const int32_t age = table[i].age + 1;
+                if (age >= table[i].lifetime) continue;
+                // kept + n <= i: never a particle still to be read.
+                RParticle& p = q[n];
+                if (&p != &table[i]) p = table[i];
+                p.age = age;
                 Start(p, t, w1[n], w2[n]);
-                q[n++] = p; // kept + n <= i: never a particle still to be read
+                ++n;
             }
             if constexpr (Gravity) {
+                for (size_t j = 0; j < n; ++j) a[j] = q[j].direction * kDegToRad;
+                SingleSinCos(a, s, c, n);
                 for (size_t j = 0; j < n; ++j) {
-                    const float a = q[j].direction * kDegToRad;
-                    vx[j] = q[j].speed * std::cos(a) + r.gx;
-                    vy[j] = -(q[j].speed * std::sin(a) + r.gy);
+                    vx[j] = q[j].speed * c[j] + r.gx;
+                    vy[j] = -(q[j].speed * s[j] + r.gy);
+                    up[j] = -vy[j];
                 }
-                for (size_t j = 0; j < n; ++j) Bend(q[j], vx[j], vy[j]);
-                for (size_t j = 0; j < n; ++j) Place(q[j], t, w1[j], w2[j], vx[j], vy[j]);
+                SingleAtan2(up, vx, a, n);
+                for (size_t j = 0; j < n; ++j) Bend(q[j], vx[j], vy[j], a[j]);
+            }
+            if constexpr (DirWiggle) {
+                for (size_t j = 0; j < n; ++j) a[j] = (q[j].direction + w1[j] * t.dirWiggle) * kDegToRad;
+                SingleSinCos(a, s, c, n);
+                for (size_t j = 0; j < n; ++j) {
+                    const float step = q[j].speed + w2[j] * t.speedWiggle;
+                    q[j].x = q[j].xprevious + step * c[j];
+                    q[j].y = q[j].yprevious - step * s[j];
+                }
             } else {
-                for (size_t j = 0; j < n; ++j) Place(q[j], t, w1[j], w2[j], 0.0f, 0.0f);
+                for (size_t j = 0; j < n; ++j)
+                    Place(q[j], t, w1[j], w2[j], Gravity ? vx[j] : 0.0f, Gravity ? vy[j] : 0.0f);
             }
             for (size_t j = 0; j < n; ++j) Reshape(q[j], t);
             kept += n;
@@ -195,13 +214,14 @@ struct RunWalk {
         }
     }
 
-    // The speed and direction of the velocity gravity has bent.
-    static void Bend(RParticle& p, float vx, float vy) {
+    // The speed and direction of the velocity gravity has bent, whose arc
+    // tangent is `angle`.
+    static void Bend(RParticle& p, float vx, float vy, float angle) {
         if (vx == 0.0f) {
             p.direction = vy > 0.0f ? 270.0f : 90.0f;
         } else {
             // Chosen, not branched on: half the directions are negative.
-            float d = std::atan2(-vy, vx) / kDegToRad;
+            float d = angle / kDegToRad;
             d = d < 0.0f ? d + 360.0f : d;
             d = d >= 360.0f ? d - 360.0f : d;
             p.direction = d;
@@ -209,13 +229,17 @@ struct RunWalk {
         p.speed = std::sqrt(vx * vx + vy * vy);
     }
 
-    // The move, with the sine and cosine skipped where it is nothing (a zero
-    // step from a position off both axes, where adding a zero of either
-    // sign changes nothing).
+    // The move without a direction wiggle. With gravity it scales the bent
+    // velocity; without, the heading's sine and cosine are kept with the
+    // particle and worked out again only when its angle changes (to the
+    // bit), which only a direction increment does.
     static void Place(RParticle& p, const RParticleType& t, float w1, float w2, float vx, float vy) {
-        if constexpr (Gravity && !DirWiggle) {
+        if constexpr (Gravity) {
             if (p.speed > 0.0f) {
-                const float k = (p.speed + w2 * t.speedWiggle) / p.speed;
+                // Without wiggles the speed over itself is 1 unless it is
+                // infinite.
+                const float k =
+                    Wiggle || std::isinf(p.speed) ? (p.speed + w2 * t.speedWiggle) / p.speed : 1.0f;
                 p.x = p.xprevious + k * vx;
                 p.y = p.yprevious + k * vy;
                 return;
@@ -223,33 +247,28 @@ struct RunWalk {
         }
         const float a = (p.direction + w1 * t.dirWiggle) * kDegToRad;
         const float step = p.speed + w2 * t.speedWiggle;
-        if (step == 0.0f && p.xprevious != 0.0f && p.yprevious != 0.0f && std::isfinite(a)) {
-            p.x = p.xprevious;
-            p.y = p.yprevious;
-            return;
-        }
-        if constexpr (!Gravity && !DirWiggle) {
-            // The heading changes only with a direction increment: the memo
-            // holds when the angle is the same to the bit.
+        float s, c;
+        if constexpr (Gravity) {
+            SingleSinCos(a, s, c);
+        } else {
             if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(p.headingAngle)) {
                 p.headingAngle = a;
-                p.headingCos = std::cos(a);
-                p.headingSin = std::sin(a);
+                SingleSinCos(a, p.headingSin, p.headingCos);
             }
-            p.x = p.xprevious + step * p.headingCos;
-            p.y = p.yprevious - step * p.headingSin;
-            return;
+            s = p.headingSin;
+            c = p.headingCos;
         }
-        p.x = p.xprevious + step * std::cos(a);
-        p.y = p.yprevious - step * std::sin(a);
+        p.x = p.xprevious + step * c;
+        p.y = p.yprevious - step * s;
     }
 
     // Every survivor of the walk has lived at least one step of a lifetime
     // of at least two.
     static void Reshape(RParticle& p, const RParticleType& t) {
         p.size = std::max(p.size + t.sizeIncr, 0.0f);
-        if constexpr (Colour != 0) p.colour = Particle_MergedColour(t, Colour, p.age, p.lifetime);
-        const float k = 2.0f * static_cast<float>(p.age) / static_cast<float>(p.lifetime);
+        const float ratio = static_cast<float>(p.age) / static_cast<float>(p.lifetime);
+        if constexpr (Colour != 0) p.colour = Particle_MergedColour(t, Colour, ratio);
+        const float k = 2.0f * ratio; // 2 * age / lifetime to the bit
         p.alpha =
             k < 1.0f ? (1.0f - k) * t.alpha1 + k * t.alpha2 : (2.0f - k) * t.alpha2 + (k - 1.0f) * t.alpha3;
     }

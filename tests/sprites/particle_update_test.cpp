@@ -8,8 +8,8 @@
 // a type destroyed under living particles, and deaths throughout. Then a
 // table of single-type scenes, one for each way the update can take, each
 // held to the plain update particle by particle and to a digest of every
-// particle's values over its steps, pinned from the update before it was
-// made faster: the fast paths must not move a particle by one bit.
+// particle's values over its steps: the fast paths must not move a particle
+// by one bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "allocation_watch.h"
 #include "console_capture.h"
 #include "core/base/random.h"
+#include "core/base/single_trig.h"
 #include "sprites/particle_system.h"
 
 namespace {
@@ -84,15 +85,17 @@ void PlainMotion(RParticleSystem& s) {
             w2 = Fold(static_cast<float>((age + 4 * seed) % 20) * 0.2f);
         }
         if (t->gravityAmount != 0.0f) {
-            const float gx = t->gravityAmount * std::cos(t->gravityDirection * kDegToRad);
-            const float gy = t->gravityAmount * std::sin(t->gravityDirection * kDegToRad);
-            const float r = p.direction * kDegToRad;
-            const float vx = p.speed * std::cos(r) + gx;
-            const float vy = -(p.speed * std::sin(r) + gy);
+            float gs, gc, s, c;
+            SingleSinCos(t->gravityDirection * kDegToRad, gs, gc);
+            const float gx = t->gravityAmount * gc;
+            const float gy = t->gravityAmount * gs;
+            SingleSinCos(p.direction * kDegToRad, s, c);
+            const float vx = p.speed * c + gx;
+            const float vy = -(p.speed * s + gy);
             if (vx == 0.0f) {
                 p.direction = vy > 0.0f ? 270.0f : 90.0f;
             } else {
-                float d = std::atan2(-vy, vx) / kDegToRad;
+                float d = SingleAtan2(-vy, vx) / kDegToRad;
                 if (d < 0.0f) d += 360.0f;
                 if (d >= 360.0f) d -= 360.0f;
                 p.direction = d;
@@ -105,10 +108,11 @@ void PlainMotion(RParticleSystem& s) {
                 continue;
             }
         }
-        const float r = (p.direction + w1 * t->dirWiggle) * kDegToRad;
+        float s, c;
+        SingleSinCos((p.direction + w1 * t->dirWiggle) * kDegToRad, s, c);
         const float step = p.speed + w2 * t->speedWiggle;
-        p.x = p.xprevious + step * std::cos(r);
-        p.y = p.yprevious - step * std::sin(r);
+        p.x = p.xprevious + step * c;
+        p.y = p.yprevious - step * s;
     }
 }
 
@@ -237,10 +241,14 @@ TEST_F(ParticleUpdate, OneWalkMatchesThePlainPassesBitForBit) {
 struct UpdateCase {
     const char* name;
     std::function<void(int type)> setUp;
-    // Of every particle's values after every step, from the update as it
-    // was before its fast paths (or, for a case added since, from the plain
-    // update, which gives the same), with this platform's C library (its sine,
-    // cosine and arc tangent): another library may round differently.
+    // Of every particle's values after every step, from the plain update.
+    // Its sines, cosines and arc tangents are the runtime's own, rounded
+    // once from double precision, so the digest is the same on every
+    // machine and C library. (They were first pinned with the C library's
+    // single-precision functions, from the update as it was before its fast
+    // paths; they moved once, when the update took its own functions, which
+    // differ from the library's by an ulp wherever the library's missed the
+    // nearest value.)
     uint64_t digest;
 };
 
@@ -318,7 +326,7 @@ const UpdateCase kCases[] = {
          ParticleType_Speed(t, 0.5f, 3, -0.07f, 0);
          ParticleType_Direction(t, 0, 360, 0, 0);
      },
-     0x28d1a7625aa7aed7ull},
+     0x8cb714bcb0984d77ull},
     {"straight_axes",
      [](int t) {
          ParticleType_Speed(t, 1, 2, 0, 0);
@@ -330,19 +338,19 @@ const UpdateCase kCases[] = {
          ParticleType_Speed(t, 1, 3, 0.01f, 0);
          ParticleType_Direction(t, 0, 360, 1.5f, 0);
      },
-     0x8289fd202f10701bull},
+     0x20ad1e8fea0090c1ull},
     {"direction_wiggle",
      [](int t) {
          ParticleType_Speed(t, 1, 3, 0, 0);
          ParticleType_Direction(t, 0, 360, 0, 12);
      },
-     0xf42dc43890bdab4bull},
+     0xb44cb6001fe59752ull},
     {"speed_wiggle",
      [](int t) {
          ParticleType_Speed(t, 0, 3, 0, 0.8f);
          ParticleType_Direction(t, 0, 360, 0, 0);
      },
-     0x92db8cda8e971f8full},
+     0x61e2b75412dfd6fdull},
     // A heading of -0 wiggled by +0 or -0: angles of both signs, whose sines
     // differ in sign, which shows on the particles that start on the axes.
     {"speed_wiggle_heading_minus_zero",
@@ -357,7 +365,7 @@ const UpdateCase kCases[] = {
          ParticleType_Direction(t, 0, 360, 0, 0);
          ParticleType_Gravity(t, 0.05f, 270);
      },
-     0x290f2c0d46a8d469ull},
+     0x20abbfa474ca7893ull},
     {"gravity_from_rest_sideways",
      [](int t) {
          ParticleType_Speed(t, 0, 0, 0, 0);
@@ -370,17 +378,17 @@ const UpdateCase kCases[] = {
          ParticleType_Direction(t, 0, 360, 0, 0);
          ParticleType_Gravity(t, 0.3f, 200);
      },
-     0x82d9b1ac667a5bfaull},
+     0xade31ab8beeee53full},
     {"gravity_turning_both_wiggles",
      [](int t) {
          ParticleType_Speed(t, 1, 3, -0.01f, 0.5f);
          ParticleType_Direction(t, 0, 360, 1, 10);
          ParticleType_Gravity(t, 0.05f, 270);
      },
-     0x9d486353122c5a1cull},
+     0x5fab27f1cf564e71ull},
     // The benchmark's two scenes, as it sets them up.
-    {"bench_peer_scene", [](int t) { BenchType(t, false); }, 0x2ae829051a140570ull},
-    {"bench_wiggles_scene", [](int t) { BenchType(t, true); }, 0x229c03475479b658ull},
+    {"bench_peer_scene", [](int t) { BenchType(t, false); }, 0x926d0f35d2da95d9ull},
+    {"bench_wiggles_scene", [](int t) { BenchType(t, true); }, 0x27404f159e51dcbfull},
     {"one_colour_one_alpha",
      [](int t) {
          ParticleType_Speed(t, 1, 2, 0, 0);
@@ -388,7 +396,7 @@ const UpdateCase kCases[] = {
          ParticleType_Color1(t, 0x3366FF);
          ParticleType_Alpha1(t, 0.5f);
      },
-     0x963a3a3bfc0c1274ull},
+     0x4fefcd777f54ef6cull},
     {"two_colours_shrinking",
      [](int t) {
          ParticleType_Speed(t, 1, 2, 0, 0);
@@ -397,7 +405,7 @@ const UpdateCase kCases[] = {
          ParticleType_Alpha2(t, 0.1f, 0.9f);
          ParticleType_Size(t, 0.2f, 0.5f, -0.01f, 0.1f);
      },
-     0x55c9793fd2c1392full},
+     0x7087bd273476b8bdull},
     {"three_colours_growing",
      [](int t) {
          ParticleType_Color3(t, 0x00FFFF, 0xFF00FF, 0x123456);
@@ -411,7 +419,7 @@ const UpdateCase kCases[] = {
          ParticleType_Direction(t, 0, 360, 0, 0);
          ParticleType_Color_HSV(t, 0, 255, 100, 200, 50, 255);
      },
-     0xfdcfc106b97e0977ull},
+     0xbb7ccaaaa9707d90ull},
 };
 
 void PrintTo(const UpdateCase& c, std::ostream* out) {
