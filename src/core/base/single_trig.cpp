@@ -249,7 +249,12 @@ ZQ_INLINE void Atan2Array(const float* y, const float* x, float* angle, size_t n
     Atan2Array<4>(y, x, angle, n);
 }
 
-const bool g_wideLanes = __builtin_cpu_supports("avx2");
+// Read once, as the program starts (before then, or without AVX2, the
+// arrays take the two-lane path, which gives the same values).
+const bool g_wideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 } // namespace
 

@@ -1,10 +1,11 @@
 // Sines, cosines and arc tangents of single-precision values, worked out in
-// double precision and rounded once to single: the single-precision result
-// nearest the true value but for about one input in a hundred million,
-// and the same on every machine and C library (the C library's own
-// single-precision functions differ from that nearest value on a tenth of
-// a percent of sines and on about a sixth of arc tangents, and from one
-// library version to the next).
+// double precision and rounded once to single: the single-precision value
+// nearest the true one, as near as double precision tells (the C library's
+// double-precision functions rounded once agree on every angle up to two
+// million radians and on a billion random pairs), and the same on every
+// machine and C library. The C library's own single-precision functions
+// miss that value on a tenth of a percent of sines and about a sixth of
+// arc tangents, and vary with its version and the processor.
 //
 // The functions over arrays work four values at a time with the processor's
 // vector arithmetic; each value goes through the same operations in the
