@@ -31,10 +31,12 @@
 // (core/base/single_trig.h: double precision, four particles to an
 // instruction, rounded once, the same on every machine), the colour merge
 // to one that works the three channels side by side, and the walk shed a
-// division or two a particle and its copy of each survivor. Interleaved
-// rounds on a machine at load 12 to 15, the build before beside the build
-// after, peer 185 us: the peer's scene 590 -> 216 us (3.19 -> 1.17 times
-// the peer), with wiggles 740 -> 240 (4.00 -> 1.30).
+// division or two a particle and its copy of each survivor. Medians of
+// interleaved rounds, the build before beside the build after: on a quiet
+// machine (load under 2, 5 rounds, peer 178 us) the peer's scene 424 ->
+// 193 us (2.38 -> 1.08 times the peer), with wiggles 574 -> 228 (3.23 ->
+// 1.28); at load 12 to 15 (4 rounds, peer 185 us) 590 -> 216 (3.19 ->
+// 1.17) and 740 -> 240 (4.00 -> 1.30).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
