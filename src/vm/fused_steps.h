@@ -749,7 +749,9 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, con
 // nothing changed, when the return is not one the loop makes itself.
 __attribute__((always_inline)) inline uint8_t* ReturnReal(FusedView& view, VMExec* exec, const uint8_t* top,
                                                           double result, const VMDecoded*& table) {
-    if (top + 16 != exec->pFrameBase || g_bProfile || exec->callDepth <= 0) return nullptr;
+    // No call depth is asked: the frame's own record, all there is at depth
+    // 0, has no code, which ReturnFromCall refuses.
+    if (top + 16 != exec->pFrameBase || g_bProfile) return nullptr;
     const RValue real = RValue_Real(result);
     uint8_t value[16];
     std::memcpy(value, &real.v64, 8);

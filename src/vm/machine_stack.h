@@ -131,7 +131,8 @@ inline void VM_Drop(VMExec* exec, uint8_t* p, int bytes) {
     if (bytes == 16 && marks == MARK_VALUE) {
         uint32_t kind;
         std::memcpy(&kind, p + 12, 4);
-        if (VM_PlainKind(kind)) {
+        // A real, the commonest, by one test before the others.
+        if ((kind & MASK_KIND_RVALUE) == VALUE_REAL || VM_PlainKind(kind)) {
             m[0] = MARK_NONE;
             return;
         }
