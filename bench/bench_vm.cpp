@@ -87,7 +87,12 @@
 // self.x += 1 1350 M, the array 478.4 M, abs 400 M, the sorts as before.
 // Building the loop's file without the vectorizer's packing of stores or
 // without the merging of the steps' common tails saved 1 to 4 M on each
-// and was left out.
+// and was left out. Then 723.0 M (1.07 times lua's) and 417.5 M (1.06
+// times) once a fused step gives the entry to go on with widened from 32
+// bits unsigned, so that the compiler leaves the loop's test for -1 out of
+// the paths that give one (it sign-extended the entry and tested it on
+// each comparison and store); the count 1420 M, self.x += 1 1260 M, the
+// array 459.4 M, abs 394 M, the sorts as before.
 // Tried and dropped, as the compiler's allocation
 // of registers over this one large function turned each into more
 // instructions on one program or both: the marks' bias in a local of the
