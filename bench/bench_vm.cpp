@@ -92,7 +92,10 @@
 // bits unsigned, so that the compiler leaves the loop's test for -1 out of
 // the paths that give one (it sign-extended the entry and tested it on
 // each comparison and store); the count 1420 M, self.x += 1 1260 M, the
-// array 459.4 M, abs 394 M, the sorts as before.
+// array 459.4 M, abs 394 M, the sorts as before. Then 723.0 M and 405.5 M
+// (1.03 times) once the test of a kind without references tells a real by
+// one test before the others (the push of the function object's argument,
+// the drops of abs's); the array 456.4 M, abs 383 M, the others as before.
 // Tried and dropped, as the compiler's allocation
 // of registers over this one large function turned each into more
 // instructions on one program or both: the marks' bias in a local of the
