@@ -73,6 +73,29 @@
 // instructions each: the slot look-ups through the view, the locals' view set again on each call and
 // return, the cell marks' addresses, the call's checks of its callee
 // (script table, code, conversion, start, locals), the record's copies.
+// Then 735.1 M (1.08 times lua's) and 422.5 M (1.08 times) once the steps
+// that read the fused steps' view are dispatched to only with the view
+// ready, so that none asks whether it is (a second row of the dispatch
+// table, which the handlers' dispatch takes, sends them through the view's
+// taking first); the return of an arithmetic result asks no call depth (the
+// frame's own record, which the return refuses, has no code); and the drop
+// of a value tells a real by one test. The two rows held as two tables, or
+// read through the table's own address, cost as much as they saved on the
+// function object: the compiler loaded a row's address for each dispatch,
+// or kept the other row's in the register; one pointer it cannot see
+// through stays in a register for both. The others: the count 1520 M,
+// self.x += 1 1350 M, the array 478.4 M, abs 400 M, the sorts as before.
+// Building the loop's file without the vectorizer's packing of stores or
+// without the merging of the steps' common tails saved 1 to 4 M on each
+// and was left out. Then 723.0 M (1.07 times lua's) and 417.5 M (1.06
+// times) once a fused step gives the entry to go on with widened from 32
+// bits unsigned, so that the compiler leaves the loop's test for -1 out of
+// the paths that give one (it sign-extended the entry and tested it on
+// each comparison and store); the count 1420 M, self.x += 1 1260 M, the
+// array 459.4 M, abs 394 M, the sorts as before. Then 723.0 M and 405.5 M
+// (1.03 times) once the test of a kind without references tells a real by
+// one test before the others (the push of the function object's argument,
+// the drops of abs's); the array 456.4 M, abs 383 M, the others as before.
 // Tried and dropped, as the compiler's allocation
 // of registers over this one large function turned each into more
 // instructions on one program or both: the marks' bias in a local of the

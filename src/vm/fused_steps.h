@@ -140,8 +140,11 @@ inline double FusedArith(const VMDecoded& d, double left, double right) {
 // (the entry's own handler then runs). The steps use no stack, but one that
 // would not fit on the stack is left to the handlers, which end it with
 // their error. A taken branch counts against the branch budget as in the
-// handlers; the one that exhausts it is left to them.
-#define VM_FUSED_STEP __attribute__((always_inline)) inline int32_t
+// handlers; the one that exhausts it is left to them. An entry (a table
+// index, never negative) is given widened from 32 bits unsigned, so that
+// the compiler knows the loop's test for -1 fails for it and leaves the
+// test out of the paths that give one.
+#define VM_FUSED_STEP __attribute__((always_inline)) inline int64_t
 
 // `kFirst`: the object of the first operand where the loop's arm knows it.
 template <bool kConstant = false, int kFirst = -1>
@@ -162,12 +165,12 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
         outcome = 0;
     else
         outcome = difference == difference ? 1 : 3;
-    if (((d.op >> outcome) & 1) == 0) return index + 4;
+    if (((d.op >> outcome) & 1) == 0) return static_cast<uint32_t>(index + 4);
     if (view.budget && g_VMBranchBudget-- == 0) {
         g_VMBranchBudget = 0;
         return -1;
     }
-    return d.target;
+    return static_cast<uint32_t>(d.target);
 }
 
 // "s = s + t" of two strings, where s's record is held by s alone: the
@@ -202,7 +205,7 @@ VM_FUSED_STEP FusedArithStore(const FusedView& view, const VMDecoded& d, int32_t
     if (out == nullptr) return -1;
     const double left = a->val;
     *out = RValue_Real(FusedArith(d, left, right));
-    return index + 4;
+    return static_cast<uint32_t>(index + 4);
 }
 
 VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& d, int32_t index,
@@ -228,12 +231,12 @@ VM_FUSED_STEP FusedElementStore(FusedView& view, VMExec* exec, const VMDecoded& 
     RValue* element = ARRAY_WritableElement(array, at);
     if (element != nullptr && !RValue_NeedsRelease(element)) {
         *element = *a;
-        return index + 4;
+        return static_cast<uint32_t>(index + 4);
     }
     RValue value = *a;
     SET_RValue(array, &value, at);
     view.ready = false;
-    return index + 4;
+    return static_cast<uint32_t>(index + 4);
 }
 
 VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, int32_t index,
@@ -250,7 +253,7 @@ VM_FUSED_STEP FusedElementArithStore(const FusedView& view, const VMDecoded& d, 
     if (out == nullptr) return -1;
     const double left = a->val, right = element->val;
     *out = RValue_Real(FusedArith(d, left, right));
-    return index + 6;
+    return static_cast<uint32_t>(index + 6);
 }
 
 // The stack steps: each gives the new stack pointer, or null when the
@@ -749,7 +752,9 @@ inline uint8_t* FusedReturnValue(FusedView& view, VMExec* exec, uint8_t* sp, con
 // nothing changed, when the return is not one the loop makes itself.
 __attribute__((always_inline)) inline uint8_t* ReturnReal(FusedView& view, VMExec* exec, const uint8_t* top,
                                                           double result, const VMDecoded*& table) {
-    if (top + 16 != exec->pFrameBase || g_bProfile || exec->callDepth <= 0) return nullptr;
+    // No call depth is asked: the frame's own record, all there is at depth
+    // 0, has no code, which ReturnFromCall refuses.
+    if (top + 16 != exec->pFrameBase || g_bProfile) return nullptr;
     const RValue real = RValue_Real(result);
     uint8_t value[16];
     std::memcpy(value, &real.v64, 8);

@@ -64,6 +64,8 @@ inline bool VM_Has(VMExec* exec, const uint8_t* sp, int64_t bytes) {
 // Kinds whose payload is no reference.
 inline bool VM_PlainKind(uint32_t kind) {
     kind &= MASK_KIND_RVALUE;
+    // A real, the commonest, by one test before the others.
+    if (kind == VALUE_REAL) return true;
     // The small kinds by a bit each: one test where a chain of compares
     // stood on the hot paths.
     constexpr uint32_t kPlain = 1u << VALUE_REAL | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL |

@@ -157,34 +157,32 @@ void ExecRelease(VMExec* exec, RValue* result) {
     // a dispatch of its own, so that the processor learns each step's
     // successor apart. Entries without a step, and steps whose values do not
     // fit, go to the general dispatch through the handler.
-    static void* const kSteps[] = {&&general,
-                                   &&branch,
-                                   &&compareBranch,
-                                   &&arithStore,
-                                   &&elementStore,
-                                   &&elementArithStore,
-                                   &&arithPush,
-                                   &&stackArith,
-                                   &&callScript,
-                                   &&returnValue,
-                                   &&push,
-                                   &&callValue,
-                                   &&pop,
-                                   &&pushSelf,
-                                   &&pushArgument,
-                                   &&pushGlobal,
-                                   &&popSelf,
-                                   &&pushReturn,
-                                   &&callPushed,
-                                   &&callBuiltin,
-                                   &&compareConstant,
-                                   &&arithStoreConstant,
-                                   &&arithPushConstant,
-                                   &&compareArgument,
-                                   &&arithPushArgument,
-                                   &&pushReturnArgument,
-                                   &&pushThenCall};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == VM_STEP_PUSH_THEN_CALL + 1, "a label per step");
+    //
+    // Two rows, by the state of the view. The steps that read it are led to
+    // by the first row only from a step that leaves it ready, so they never
+    // ask whether it is; in the second row (kStale on), which the handlers'
+    // dispatch takes, they are replaced by takeView, which takes the view
+    // and goes on through the first. The steps that neither read nor drop it
+    // go on through the row of its state (VM_ON_STEP).
+    constexpr int kStale = VM_STEP_PUSH_THEN_CALL + 1;
+    static void* const kDispatch[] = {
+        // The view ready.
+        &&general, &&branch, &&compareBranch, &&arithStore, &&elementStore, &&elementArithStore, &&arithPush,
+        &&stackArith, &&callScript, &&returnValue, &&push, &&callValue, &&pop, &&pushSelf, &&pushArgument,
+        &&pushGlobal, &&popSelf, &&pushReturn, &&callPushed, &&callBuiltin, &&compareConstant,
+        &&arithStoreConstant, &&arithPushConstant, &&compareArgument, &&arithPushArgument,
+        &&pushReturnArgument, &&pushThenCall,
+        // The view stale.
+        &&general, &&takeView, &&takeView, &&takeView, &&takeView, &&takeView, &&takeView, &&stackArith,
+        &&takeView, &&returnValue, &&push, &&takeView, &&pop, &&pushSelf, &&pushArgument, &&pushGlobal,
+        &&popSelf, &&takeView, &&takeView, &&callBuiltin, &&takeView, &&takeView, &&takeView, &&takeView,
+        &&takeView, &&takeView, &&takeView};
+    static_assert(sizeof kDispatch / sizeof kDispatch[0] == 2 * kStale, "a label per step in each row");
+    // Both rows through one pointer the compiler cannot see through: it
+    // keeps it in a register, where it would otherwise load a row's address
+    // afresh for each dispatch.
+    void* const* steps = kDispatch;
+    asm("" : "+r"(steps));
     intptr_t to;
     // The program counter a handler leaves when it moved on in order.
     int32_t inOrder;
@@ -196,14 +194,21 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #define VM_NEXT_STEP()                                                                                       \
     do {                                                                                                     \
         index = to;                                                                                          \
-        goto* kSteps[table[index].step];                                                                     \
+        goto* steps[table[index].step];                                                                      \
     } while (0)
+// The view's taking for a step that may run while it is stale.
 #define VM_VIEW()                                                                                            \
     if (!view.ready) ViewFrame(&view, exec)
+// The dispatch of a step that may run while the view is stale.
+#define VM_ON_STEP()                                                                                         \
+    do {                                                                                                     \
+        index = to;                                                                                          \
+        if (!view.ready) goto* steps[kStale + table[index].step];                                            \
+        goto* steps[table[index].step];                                                                      \
+    } while (0)
 // A step that either gives the entry to go on with or leaves the entry to
 // its handler.
 #define VM_STEP(step)                                                                                        \
-    VM_VIEW();                                                                                               \
     to = step;                                                                                               \
     if (to < 0) goto general;
 // A step on the stack that gives the new stack pointer, or null to leave
@@ -212,12 +217,11 @@ void ExecRelease(VMExec* exec, RValue* result) {
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
         to = index + (count);                                                                                \
-        VM_NEXT_STEP();                                                                                      \
+        VM_ON_STEP();                                                                                        \
     }                                                                                                        \
     goto general;
 // A return step: it gives the caller's handler table with the new top.
 #define VM_RETURN_STEP(step)                                                                                 \
-    VM_VIEW();                                                                                               \
     if (uint8_t* next = step) {                                                                              \
         sp = next;                                                                                           \
         to = exec->nextIndex;                                                                                \
@@ -226,13 +230,14 @@ void ExecRelease(VMExec* exec, RValue* result) {
     goto general;
 // A call step: enters its call, or leaves the entry to its handler.
 #define VM_CALL_STEP(step)                                                                                   \
-    VM_VIEW();                                                                                               \
     if (step) goto enterCall;                                                                                \
     goto general;
     for (;;) {
-        goto* kSteps[table[index].step];
+        goto* steps[kStale + table[index].step];
+    takeView:
+        ViewFrame(&view, exec);
+        goto* steps[table[index].step];
     branch:
-        VM_VIEW();
         if (view.budget && g_VMBranchBudget-- == 0) {
             g_VMBranchBudget = 0;
             goto general;
@@ -264,20 +269,17 @@ void ExecRelease(VMExec* exec, RValue* result) {
             inOrder = table[index].next;
             goto afterHandler;
         }
-        VM_NEXT_STEP();
+        VM_ON_STEP();
     elementArithStore:
         VM_STEP(FusedElementArithStore(view, table[index], index, sp));
         VM_NEXT_STEP();
     arithPushConstant:
-        VM_VIEW();
         if (!FusedArithResult<true>(view, table[index], sp, &real)) goto general;
         goto arithPushed;
     arithPushArgument:
-        VM_VIEW();
         if (!FusedArithResult<true, VM_FUSED_ARGUMENTS>(view, table[index], sp, &real)) goto general;
         goto arithPushed;
     arithPush:
-        VM_VIEW();
         if (!FusedArithResult(view, table[index], sp, &real)) goto general;
     arithPushed : {
         // The return after it takes the result.
@@ -318,7 +320,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         sp = WriteReal(exec, sp + 16, real);
         to = index + 1;
-        VM_NEXT_STEP();
+        VM_ON_STEP();
     // A call or return switches the code (the step brings the view up to
     // date): the loop takes the new code. Each call step only checks its
     // call, and all enter it at enterCall: one copy of the entry in the
@@ -361,7 +363,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         }
         if (!ViewStandsAfterBuiltin(&view, exec, moved)) view.ready = false;
         to = index + 1;
-        VM_NEXT_STEP();
+        VM_ON_STEP();
     }
     enterCall:
         sp = EnterPending(view, exec, pending, table);
@@ -372,6 +374,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
         VM_NEXT_STEP();
     returnValue:
         if (exec->callDepth <= 0) goto frameReturn;
+        VM_VIEW();
         VM_RETURN_STEP(FusedReturnValue(view, exec, sp, table));
     // The return (at `index`) of a real an arithmetic step worked out, `sp`
     // where the step would push it: handed to the caller without the stack
@@ -424,7 +427,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
             // The common case dispatches from here, apart from the loop's
             // head, so that it is predicted by its own history.
             ++index;
-            if (!g_fDoExceptionUnwind) goto* kSteps[table[index].step];
+            if (!g_fDoExceptionUnwind) goto* steps[kStale + table[index].step];
         } else if (exec->pc < exec->CodeSize()) {
             index = exec->nextIndex;
         } else {
@@ -448,6 +451,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
 #undef VM_TAKE_CODE
 #undef VM_NEXT_STEP
 #undef VM_VIEW
+#undef VM_ON_STEP
 #undef VM_STEP
 #undef VM_STACK_STEP
 #undef VM_RETURN_STEP

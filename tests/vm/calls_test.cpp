@@ -354,9 +354,10 @@ TEST_F(CallsTest, PlainBuiltinCallsAnswerAsTheGeneralCall) {
 // (grow self's slots into a new block, free them, replace the globals
 // object, set the tolerance, run a script that grows self) leave the step
 // after them the same values, stores, calls and branches as the general
-// call (with profiling on), after which everything is read again. A view
-// kept wrongly writes into a freed block, which the sanitizers report, or
-// reads the old globals or tolerance.
+// call (with profiling on), after which everything is read again, also by
+// a step that reads it only after steps that do not. A view kept wrongly
+// writes into a freed block, which the sanitizers report, or reads the old
+// globals or tolerance.
 ZQObjectBase* g_spareGlobal = nullptr;
 CCode* g_growingScript = nullptr;
 
@@ -398,10 +399,11 @@ TEST_F(CallsTest, BuiltinsThatChangeTheFrameLeaveTheStepsAfterThemAsTheGeneralCa
         functions[i]->m_fillLength = 0;
     }
     // Every program sets self's and a local's variable, runs a step that
-    // reads the view, calls the built-in (its argument pushed and its result
-    // stored by steps that keep the view), then a step that reads the view.
+    // reads the view (straight after a handler, so that the view is taken
+    // there), calls the built-in (its argument pushed and its result stored
+    // by steps that keep the view), then a step that reads the view.
     const std::string before = "push.d 1\nconv.d.v\npop.v.v self.100000\npush.d 1\nconv.d.v\n"
-                               "pop.v.v local.100000\n"
+                               "pop.v.v local.100000\npush.d 0\nconv.d.v\npopz.v\n"
                                "push.v self.100000\npush.d 1\nadd.d.v\npop.v.v self.100000\n";
     const std::string storeIntoSelf =
         "push.v self.100000\npush.d 1\nadd.d.v\npop.v.v self.100000\npush.v self.100000\n";
@@ -410,6 +412,11 @@ TEST_F(CallsTest, BuiltinsThatChangeTheFrameLeaveTheStepsAfterThemAsTheGeneralCa
         std::string after;
     } cases[] = {
         {"call.i 1 0\n", storeIntoSelf},
+        // Steps that do not read the view (a push, the sum of the two values
+        // on top) between the call and the step that does.
+        {"call.i 1 0\n", "push.v local.100000\n" + storeIntoSelf + "add.v.v\n"},
+        {"call.i 2 0\n",
+         "push.v local.100000\npush.v local.100000\nadd.v.v\npop.v.v local.100001\n" + storeIntoSelf},
         {"call.i 2 0\n", storeIntoSelf},
         {"call.i 5 0\n", storeIntoSelf},
         {"call.i 6 0\n", storeIntoSelf},
