@@ -23,21 +23,14 @@ namespace {
 // integer comparison or arithmetic shift: masks come from comparisons of
 // doubles or from a lane's low bit negated, and signs are flipped with a
 // shifted bit, so that no step falls back to one lane at a time.
+// (typedef, not using: GCC drops the attribute from an alias whose size
+// depends on N.)
 template <int N>
-struct Lanes;
-template <>
-struct Lanes<2> {
-    using D = double __attribute__((vector_size(16)));
-    using I = int64_t __attribute__((vector_size(16)));
-    using U = uint64_t __attribute__((vector_size(16)));
-    using F = float __attribute__((vector_size(8)));
-};
-template <>
-struct Lanes<4> {
-    using D = double __attribute__((vector_size(32)));
-    using I = int64_t __attribute__((vector_size(32)));
-    using U = uint64_t __attribute__((vector_size(32)));
-    using F = float __attribute__((vector_size(16)));
+struct Lanes {
+    typedef double D __attribute__((vector_size(8 * N)));
+    typedef int64_t I __attribute__((vector_size(8 * N)));
+    typedef uint64_t U __attribute__((vector_size(8 * N)));
+    typedef float F __attribute__((vector_size(4 * N)));
 };
 
 #define ZQ_INLINE [[gnu::always_inline]] inline
