@@ -7,7 +7,6 @@
 #include "core/base/random.h"
 #include "core/values/compare.h"
 #include "core/values/ref_string.h"
-#include "core/values/stream.h"
 #include "data/ds_sort.h"
 
 CDS_List::CDS_List() : m_serial(DS_NextSerial()) {}
@@ -207,58 +206,6 @@ void CDS_List::ReleaseElements(bool reset) {
 
 void CDS_List::Clear() {
     ReleaseElements(true);
-}
-
-void CDS_List::Assign(const CDS_List* src) {
-    if (src == this) return;
-    if (src == nullptr) {
-        Clear();
-        return;
-    }
-    if (!m_storage.CopyFrom(src->m_storage)) return;
-    m_count = src->m_count;
-}
-
-// ---------------------------------------------------------------------------
-// Text form: the version, the count, the values from position 0.
-
-namespace {
-
-constexpr int kTextVersion = 302;
-constexpr int kPreviousTextVersion = 301;
-
-} // namespace
-
-void CDS_List::WriteToString(const char*& out) {
-    CStream stream(0);
-    stream.WriteInteger(kTextVersion);
-    stream.WriteInteger(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_storage.values[i]);
-    stream.ConvertToString(out);
-}
-
-bool CDS_List::ReadFromString(const char* text, bool legacy) {
-    CStream stream(0);
-    stream.ConvertFromString(text);
-    const int version = stream.ReadInteger();
-    if (version != kTextVersion && version != kPreviousTextVersion) return false;
-    const int mode = DS_TextReadMode(legacy, version == kPreviousTextVersion);
-    // The count is clamped to what the text holds before the list is touched.
-    const int32_t count = ReadStreamCount(stream, 4);
-    if (count > DS_MAX_ELEMENTS) {
-        DS_ReportTooLarge(count);
-        return false;
-    }
-    Clear();
-    if (!m_storage.SetCapacity(count)) {
-        DS_ReportTooLarge(count);
-        return false;
-    }
-    // Clearing left the slots without references; the values read never
-    // carry a mark, so nothing read names a nested structure.
-    for (int32_t i = 0; i < count; ++i) ReadValue(m_storage.values[i], stream, mode);
-    m_count = count;
-    return true;
 }
 
 // ---------------------------------------------------------------------------

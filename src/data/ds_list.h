@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "data/ds_structure.h"
 #include "data/ds_tables.h"
+#include "data/ds_value_run.h"
 
 // Elements are positions 0 to count - 1. Slots past the count keep what was
 // last in them: a never-used slot reads as the real 0, a slot emptied by
@@ -16,14 +16,17 @@
 // the count never holds a reference (every operation, the text form's reader
 // included, must keep it so), and appending needs no release. The list owns
 // its elements (copy rule on store, release rule on removal); marks travel
-// with their elements.
-class CDS_List : public DsStructure<CDS_List> {
+// with their elements, copies included. Reading the text form clears the
+// list, destroying its nested structures, unless the text is refused.
+class CDS_List : public DsValueRun<CDS_List> {
 public:
+    static constexpr int kTextVersion = 302;
+    static constexpr int kPreviousTextVersion = 301;
+
     CDS_List();
     // Destroying a list clears it, so its nested structures go with it.
     ~CDS_List();
 
-    int Size() const { return m_count; }
     int Capacity() const { return m_storage.capacity; }
     uint32_t Serial() const { return m_serial; }
     bool IsClearing() const { return m_clearing; }
@@ -71,19 +74,6 @@ public:
     // Holding the lock: destroys what each marked element names, then
     // releases every element (leaving its slot undefined); count 0, storage kept.
     void Clear();
-    // Becomes a copy of src (marks included); null clears; src may be this list.
-    void Assign(const CDS_List* src);
-
-    // The text form (ds_tables.h). Reading clears the list, destroying its
-    // nested structures, unless the text is refused (false, list unchanged).
-    void WriteToString(const char*& out);
-    bool ReadFromString(const char* text, bool legacy);
-
-    // The collector's walk: every element in use.
-    template <typename Fn>
-    void VisitValues(Fn&& fn) {
-        for (int32_t i = 0; i < m_count; ++i) fn(m_storage.values[i]);
-    }
 
 private:
     bool AddGrowing(const RValue* v);
@@ -91,8 +81,6 @@ private:
     // `reset`, leaves each slot undefined (a later write past the end shows it).
     void ReleaseElements(bool reset);
 
-    int32_t m_count = 0;
-    DsStorage m_storage;
     uint32_t m_serial;
     bool m_clearing = false;
 };

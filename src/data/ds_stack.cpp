@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "core/values/ref_string.h"
-#include "core/values/stream.h"
 #include "core/values/zq_rvalue.h"
 
 namespace FDS = Function_Data_Structures;
@@ -36,56 +35,6 @@ RValue* CDS_Stack::Pop() {
 void CDS_Stack::Clear() {
     m_count = 0;
     m_storage.Destroy();
-}
-
-void CDS_Stack::Assign(const CDS_Stack* src) {
-    if (src == this) return;
-    if (src == nullptr) {
-        Clear();
-        return;
-    }
-    if (!m_storage.CopyFrom(src->m_storage)) return;
-    m_count = src->m_count;
-}
-
-// ---------------------------------------------------------------------------
-// Text form: the version, the count, the values bottom first.
-
-namespace {
-
-constexpr int kTextVersion = 102;
-constexpr int kPreviousTextVersion = 101;
-
-} // namespace
-
-void CDS_Stack::WriteToString(const char*& out) {
-    CStream stream(0);
-    stream.WriteInteger(kTextVersion);
-    stream.WriteInteger(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_storage.values[i]);
-    stream.ConvertToString(out);
-}
-
-bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
-    CStream stream(0);
-    stream.ConvertFromString(text);
-    const int version = stream.ReadInteger();
-    if (version != kTextVersion && version != kPreviousTextVersion) return false;
-    const int mode = DS_TextReadMode(legacy, version == kPreviousTextVersion);
-    // The count is clamped to what the text holds before the stack is touched.
-    const int32_t count = ReadStreamCount(stream, 4);
-    if (count > DS_MAX_ELEMENTS) {
-        DS_ReportTooLarge(count);
-        return false;
-    }
-    Clear();
-    if (!m_storage.SetCapacity(count)) {
-        DS_ReportTooLarge(count);
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) ReadValue(m_storage.values[i], stream, mode);
-    m_count = count;
-    return true;
 }
 
 // ---------------------------------------------------------------------------

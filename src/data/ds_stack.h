@@ -4,20 +4,21 @@
 
 #include <span>
 
-#include "data/ds_structure.h"
 #include "data/ds_tables.h"
+#include "data/ds_value_run.h"
 
 struct ZQRValue;
 
 // Element 0 is the bottom, element count - 1 the top. The stack owns its
 // elements; a popped value stays in its slot, no longer an element, until
 // the next push releases it.
-class CDS_Stack : public DsStructure<CDS_Stack> {
+class CDS_Stack : public DsValueRun<CDS_Stack> {
 public:
+    static constexpr int kTextVersion = 102;
+    static constexpr int kPreviousTextVersion = 101;
+
     CDS_Stack() = default;
     ~CDS_Stack();
-
-    int Size() const { return m_count; }
 
     // False when the stack may not grow (reported).
     bool Push(const RValue* v);
@@ -27,21 +28,6 @@ public:
     RValue* Top() { return m_count > 0 ? &m_storage.values[m_count - 1] : nullptr; }
     // Releases every element and frees the storage.
     void Clear();
-    // Becomes a copy of src (null clears; src may be this stack).
-    void Assign(const CDS_Stack* src);
-
-    void WriteToString(const char*& out);
-    bool ReadFromString(const char* text, bool legacy);
-
-    // The collector's walk: the elements in use.
-    template <typename Fn>
-    void VisitValues(Fn&& fn) {
-        for (int32_t i = 0; i < m_count; ++i) fn(m_storage.values[i]);
-    }
-
-private:
-    int32_t m_count = 0;
-    DsStorage m_storage;
 };
 
 // Compiled code's direct entries.
