@@ -8,9 +8,10 @@
 //   op % 4 == 1: a reliable send to a sender: sender byte
 //   op % 4 == 2: the clock moves on (byte × 100 ms) and the layer ticks
 //   op % 4 == 3: the layer ticks
-// What must hold: the filter's payload lies inside its datagram; an
-// acknowledgement removes nothing kept for another peer; the kept
-// datagrams stay within their bounds, per peer and in all.
+// What must hold: the filter's payload lies inside its datagram; a datagram
+// removes no send kept for another peer, and (below the bound) no
+// acknowledgement kept for one; the kept datagrams of each kind stay within
+// their bounds, per peer and in all.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,7 @@ struct Kept {
     uint32_t sequence;
     std::string address;
     int port;
+    bool acknowledgement;
 };
 
 // Everything kept for peers other than (address, port).
@@ -50,7 +52,7 @@ std::vector<Kept> KeptForOthers(const char* address, int port) {
     std::vector<Kept> out;
     for (const SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next)
         if (e->port != port || std::strcmp(e->address, address) != 0)
-            out.push_back(Kept{e->sequence, e->address, e->port});
+            out.push_back(Kept{e->sequence, e->address, e->port, e->acknowledgement});
     return out;
 }
 
@@ -81,15 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         datagram[static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
                 }
                 // A bound reached while acknowledging may give up the oldest
-                // of all; only below it must others' datagrams stay.
-                const bool roomy = RelyEntryCount() < kRelyMaxEntries - 1;
+                // acknowledgement of all; only below it must others'
+                // acknowledgements stay. Others' sends stay whatever comes.
+                const bool roomy = RelyKeptCount(true) < kRelyMaxEntries - 1;
                 const std::vector<Kept> others = KeptForOthers(address, port);
                 uint8_t* start = datagram.empty() ? nullptr : datagram.data();
                 const uint8_t* out =
                     RelyFilterIncomingPacket(kNoSocket, start, static_cast<int>(take), address, port);
                 if (out != nullptr) Check(out >= start && out <= start + take);
-                if (roomy)
-                    for (const Kept& k : others)
+                for (const Kept& k : others)
+                    if (roomy || !k.acknowledgement)
                         Check(RelyFindPacketTo(k.sequence, k.address.c_str(), k.port, kNoSocket) != nullptr);
                 break;
             }
@@ -100,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             default: RelyTick(); break;
         }
-        Check(RelyEntryCount() <= kRelyMaxEntries);
-        Check(RelyPeerEntryCount(address, port, kNoSocket) <= kRelyMaxEntriesPerPeer);
+        for (const bool acknowledgements : {false, true}) {
+            Check(RelyKeptCount(acknowledgements) <= kRelyMaxEntries);
+            Check(RelyPeerKeptCount(address, port, kNoSocket, acknowledgements) <= kRelyMaxEntriesPerPeer);
+        }
     }
     FreeIBuffer(payload);
     Rely_Reset();

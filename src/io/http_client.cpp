@@ -6,7 +6,9 @@
 //   transfer table, so a callback may start or cancel transfers freely.
 // - A body never grows past kHttpMaxBody, whatever "Content-Length" says;
 //   at most kHttpReserveLimit bytes are allocated ahead from the announced
-//   length.
+//   length. A response's header lines, trailers after a chunked body among
+//   them (curl hands both to the header callback), pass kHttpMaxHeaderBytes
+//   only by failing the transfer.
 // - Every transfer ends: connect timeout, low-speed limit, an overall
 //   deadline from its launch, at most kHttpMaxRedirects redirects, each to
 //   http or https only. A transfer waiting in its host's queue waits only
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,7 +57,9 @@ struct Transfer {
     HttpDoneFunc done;
     HttpClientResponse response;
     int64_t contentLength = -1;
-    size_t reported = 0; // body bytes the progress callback has seen
+    size_t reported = 0;    // body bytes the progress callback has seen
+    size_t headerBytes = 0; // header and trailer bytes of the response since its status line
+    bool headersTooLarge = false;
     bool tooLarge = false;
     bool outOfMemory = false;
     std::string setupError; // set when the transfer could not be set up
@@ -127,9 +132,15 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    const bool statusLine = n >= 5 && std::memcmp(data, "HTTP/", 5) == 0;
+    t->headerBytes = statusLine ? n : t->headerBytes + n;
+    if (t->headerBytes > kHttpMaxHeaderBytes) {
+        t->headersTooLarge = true;
+        return 0; // curl ends the transfer with a write error
+    }
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (statusLine) {
         t->response.headers.clear();
         t->contentLength = -1;
         return n;
@@ -217,6 +228,7 @@ void Finish(Transfer& t, CURLcode code) {
     } else if (code != CURLE_OK) {
         r.failed = true;
         r.error = t.tooLarge               ? "response body too large"
+                  : t.headersTooLarge      ? "response headers too large"
                   : t.outOfMemory          ? "out of memory for the response body"
                   : t.errorText[0] != '\0' ? t.errorText
                                            : curl_easy_strerror(code);

@@ -22,7 +22,8 @@ struct HttpClientRequest {
 
 struct HttpClientResponse {
     // No HTTP response arrived, or the transfer broke off (refused,
-    // unresolved, timed out, stalled, a refused redirect, a body too large):
+    // unresolved, timed out, stalled, a refused redirect, a body or headers
+    // too large):
     // `error` says why.
     bool failed = false;
     std::string error;
@@ -43,7 +44,10 @@ using HttpDoneFunc = std::function<void(HttpClientResponse& response)>;
 // and https addresses, at most kHttpMaxRedirects; certificates are verified.
 inline constexpr int kHttpMaxRedirects = 10;
 inline constexpr int64_t kHttpMaxBody = 256 * 1024 * 1024; // larger bodies fail
-inline constexpr int kHttpMaxHostConnections = 8;          // more requests to a host queue
+// The header and trailer bytes of one response (each of a redirect chain
+// anew): a response that sends more fails rather than being kept.
+inline constexpr size_t kHttpMaxHeaderBytes = 256 * 1024;
+inline constexpr int kHttpMaxHostConnections = 8; // more requests to a host queue
 struct HttpClientLimits {
     int connectTimeoutMs = 30000;
     // A transfer slower than lowSpeedBytes a second for this long fails: a

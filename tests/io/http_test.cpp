@@ -343,6 +343,56 @@ TEST_F(HttpTest, AStalledTransferEndsAsAFailure) {
     EXPECT_EQ(d.Num("status"), -1);
 }
 
+// Header lines and the trailers after a chunked body are kept as the
+// response's headers: a host that sends a megabyte or two of either fails
+// the transfer at the bound rather than being kept whole, and a few
+// trailers after a chunked body are kept as headers are.
+TEST_F(HttpTest, HeadersAndTrailersBeyondTheirBoundFailTheTransfer) {
+    std::string lines;
+    for (int i = 0; i < 2100; ++i)
+        lines += "X-Pad-" + std::to_string(i) + ": " + std::string(984, 'p') + "\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n";
+    const struct {
+        const char* name;
+        std::string raw;
+        bool fails;
+    } cases[] = {
+        {"a few trailers", chunked + "\r\n1\r\nx\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n", false},
+        {"endless trailers", chunked + "\r\n1\r\nx\r\n0\r\n" + lines + "\r\n", true},
+        {"endless headers", chunked + lines + "\r\n1\r\nx\r\n0\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/raw" + std::to_string(&c - cases);
+        m_server.Route(path, [raw = c.raw](const TestHttpRequest&) {
+            TestHttpResponse r;
+            r.raw = raw;
+            return r;
+        });
+        HttpClientRequest request;
+        request.url = m_server.Url(path);
+        bool done = false;
+        HttpClientResponse got;
+        HttpClient_Start(request, nullptr, [&](HttpClientResponse& r) {
+            done = true;
+            got.failed = r.failed;
+            got.error = r.error;
+            got.headers = r.headers;
+            got.body = std::move(r.body);
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        EXPECT_LE(got.headers.size(), kHttpMaxHeaderBytes);
+        if (c.fails) {
+            EXPECT_TRUE(got.failed);
+            EXPECT_EQ(got.error, "response headers too large");
+        } else {
+            EXPECT_FALSE(got.failed) << got.error;
+            EXPECT_EQ(BodyOf(got), "x");
+            EXPECT_NE(got.headers.find("X-Sum: 1\n"), std::string::npos) << got.headers;
+        }
+    }
+}
+
 // Hosts that send a byte every 100 ms, too slowly to finish but fast enough
 // for the old one-byte-a-second floor, on every place their host has: each
 // transfer ends as a failure after bytes arrived, whether by the overall

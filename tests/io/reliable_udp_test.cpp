@@ -322,9 +322,10 @@ TEST_F(ReliableUdpTest, ManySendersCannotGrowTheListsWithoutBound) {
     EXPECT_EQ(g_ack_head, nullptr) << "silent peers' records expired";
 }
 
-// A record that makes room for new senders takes what was kept for its
-// peer with it; what was kept for others stays.
-TEST_F(ReliableUdpTest, AForgottenPeersKeptDatagramsGoWithItsRecord) {
+// A record that makes room for new senders takes the acknowledgements kept
+// for its peer with it; what the game sent that peer, and what was kept for
+// others, stays.
+TEST_F(ReliableUdpTest, AForgottenPeersAcknowledgementsGoWithItsRecord) {
     auto hear = [](int port, uint32_t sequence) {
         const std::string text = Datagram(1, sequence, "x");
         std::vector<uint8_t> d(text.begin(), text.end());
@@ -334,12 +335,63 @@ TEST_F(ReliableUdpTest, AForgottenPeersKeptDatagramsGoWithItsRecord) {
     const int b = BufferWith("kept");
     RelySendReliable(kNowhere, "127.0.0.1", 7, b, 4);
     RelySendReliable(kNowhere, "127.0.0.2", 7, b, 4); // a peer without a record
-    ASSERT_EQ(RelyPeerEntryCount("127.0.0.1", 7, kNowhere), 1);
+    Advance(1.1);
+    RelyTick(); // acknowledges sequence 1
+    ASSERT_EQ(RelyPeerKeptCount("127.0.0.1", 7, kNowhere, true), 1);
+    ASSERT_EQ(RelyPeerKeptCount("127.0.0.1", 7, kNowhere, false), 1);
     Advance(0.5);
     for (int i = 0; i < 1024; ++i) hear(1000 + i, 10 + static_cast<uint32_t>(i));
     EXPECT_EQ(RelyAckFindClient("127.0.0.1", 7, kNowhere), nullptr) << "the quietest record made room";
-    EXPECT_EQ(RelyPeerEntryCount("127.0.0.1", 7, kNowhere), 0);
+    EXPECT_EQ(RelyPeerKeptCount("127.0.0.1", 7, kNowhere, true), 0);
+    EXPECT_EQ(RelyPeerKeptCount("127.0.0.1", 7, kNowhere, false), 1) << "the game's send stays";
     EXPECT_EQ(RelyPeerEntryCount("127.0.0.2", 7, kNowhere), 1);
+}
+
+// Rounds of 2,000 datagrams from forged senders, each a record the layer
+// then owes acknowledgements (up to their bound of 4,096), a few hundred in
+// the real peer's own name: every datagram the game sent the real peer
+// stays kept and is resent to it, since only the game's own sends, to that
+// peer, can make room among them.
+TEST_F(ReliableUdpTest, ForgedSendersCannotEvictWhatTheGameSentAPeer) {
+    int port = 0;
+    const int s = ReliableSocket(&port);
+    int peerPort = 0;
+    const int peer = Loopback_Udp(&peerPort);
+    auto hear = [](int socket, int from, uint32_t sequence) {
+        const std::string text = Datagram(1, sequence, "x");
+        std::vector<uint8_t> d(text.begin(), text.end());
+        RelyFilterIncomingPacket(socket, d.data(), static_cast<int>(d.size()), "127.0.0.1", from);
+    };
+    const int b = BufferWith("real");
+    constexpr int kSends = 18;
+    for (int i = 0; i < kSends; ++i)
+        Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 4.0});
+    for (int i = 0; i < kSends; ++i) ASSERT_EQ(Loopback_RecvFrom(peer, kArrivesMs).size(), 16u);
+    hear(s, peerPort, 1); // the real peer has a record
+    Advance(0.5);
+    uint32_t sequence = 100;
+    int resent = 0;
+    for (int round = 0; round < 8; ++round) {
+        // Forged senders' acknowledgements go through a free slot, nowhere;
+        // those in the peer's name reach the test's own peer. The first
+        // round's 2,000 senders push the peer's record out; later rounds'
+        // thousand stay, and what they are owed piles up.
+        for (int i = 0; i < 2000; ++i) hear(kNowhere, 20000 + (round == 0 ? i : i % 1000), sequence++);
+        for (int i = 0; i < 300; ++i) hear(s, peerPort, sequence++);
+        Advance(1.1);
+        RelyTick();
+        for (int i = 0; i < 64; ++i) {
+            bool got = false;
+            const std::string d = Loopback_RecvFrom(peer, 0, nullptr, &got);
+            if (!got) break;
+            resent += d.size() > 4 && d[4] == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(RelyKeptCount(true), kRelyMaxEntries / 2) << "the acknowledgements owed reached their bound";
+    EXPECT_LE(RelyKeptCount(true), kRelyMaxEntries);
+    EXPECT_EQ(RelyPeerKeptCount("127.0.0.1", peerPort, s, false), kSends);
+    EXPECT_GT(resent, 0) << "and they are still resent to the peer";
+    close(peer);
 }
 
 // One peer's kept datagrams are capped: the oldest make room.

@@ -206,6 +206,10 @@ void TestHttpServer::Serve(int fd) {
             response.body = "not found";
         }
         if (response.hangUp) return;
+        if (!response.raw.empty()) {
+            SendAll(fd, response.raw.data(), response.raw.size());
+            return;
+        }
         if (response.stall) {
             while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             return;

@@ -40,6 +40,9 @@ struct TestHttpResponse {
     // milliseconds apart, until it is sent, the client leaves or the server
     // stops (a host that sends just fast enough to seem alive).
     int dripMs = 0;
+    // Non-empty: these bytes are the whole answer (status line, headers and
+    // body as they stand), and the connection closes after them.
+    std::string raw;
 };
 
 class TestHttpServer {

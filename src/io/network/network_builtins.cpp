@@ -115,6 +115,13 @@ int GetSocketIndex(zqSocket* socket) {
     return -1;
 }
 
+int Network_ServerClients() {
+    int n = 0;
+    for (const SocketPoolSlot& slot : g_SocketPool)
+        if (slot.inUse && slot.serverClient) ++n;
+    return n;
+}
+
 int Network_UnansweredClients() {
     int n = 0;
     for (const SocketPoolSlot& slot : g_SocketPool)
@@ -280,6 +287,7 @@ void Network_Reset() {
     g_eventObserver = nullptr;
     g_networkLoopbackOnly = false;
     g_networkReceiveLimit = kDefaultReceiveLimit;
+    g_networkPeerReceiveLimit = kDefaultPeerReceiveLimit;
     g_networkSendLimit = kDefaultSendLimit;
 }
 

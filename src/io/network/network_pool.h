@@ -11,6 +11,10 @@ class zqSocket;
 class zqServer;
 
 inline constexpr int kSocketPoolSize = 64;
+// Slots that servers' clients never take, all servers together: peers that
+// connect can never leave the game without sockets of its own.
+inline constexpr int kOwnSocketReserve = 8;
+inline constexpr int kMaxServerClientSlots = kSocketPoolSize - kOwnSocketReserve;
 
 struct SocketPoolSlot {
     bool inUse = false;
@@ -28,7 +32,9 @@ int FreeSocket(zqSocket* socket);
 // Frees slot `index` (nothing for a free slot or an index outside the pool).
 void FreeSocket(int index);
 int GetSocketIndex(zqSocket* socket);
-// Pool slots held by servers' clients that have not answered the greeting.
+// Pool slots held by servers' clients, and by those of them that have not
+// answered the greeting.
+int Network_ServerClients();
 int Network_UnansweredClients();
 // The slot's socket, or for a server slot the server's own; null for an id
 // outside the pool or a free slot.

@@ -7,11 +7,14 @@
 // of forged senders cannot grow memory for ever. Acknowledgement records: a
 // record whose peer has been silent for kRelyAckExpiry with nothing left to
 // acknowledge is freed, and at kRelyMaxPeers the longest-silent record makes
-// room; a record goes with the datagrams kept for its peer. Kept datagrams
-// (acknowledgements among them, which are kept like data): given up after
-// kRelyMaxResends resends or kRelyEntryLife, at most kRelyMaxEntriesPerPeer
-// per peer and kRelyMaxEntries in all, and removed only by an
-// acknowledgement from the address and port they were sent to.
+// room; a record goes with the acknowledgements kept for its peer, never
+// with the game's sends. Kept datagrams (acknowledgements among them, which
+// are kept like data): given up after kRelyMaxResends resends or
+// kRelyEntryLife, at most kRelyMaxEntriesPerPeer per peer and
+// kRelyMaxEntries in all of each kind (sends, acknowledgements), so that
+// what senders make the layer owe never evicts what the game sent, and
+// removed only by an acknowledgement from the address and port they were
+// sent to.
 //
 // [SECTION] lists
 // [SECTION] sending
@@ -47,6 +50,9 @@ constexpr uint8_t kTypeReliable = 1;
 constexpr uint8_t kTypeAck = 2;
 // Peers whose acknowledgement records are kept at once.
 constexpr int kRelyMaxPeers = 1024;
+// Entries in the list, of each kind (index 1: acknowledgements), kept by
+// RelyAddPacket and RelyRemovePacket.
+int s_kept[2] = {0, 0};
 
 float Seconds(int64_t micros) {
     return static_cast<float>(micros) * 1e-6f;
@@ -67,7 +73,8 @@ int BuildDatagram(uint8_t type, uint32_t sequence, const uint8_t* payload, int s
     return buffer;
 }
 
-SRelyEntry* NewEntry(uint32_t sequence, int buffer, const char* address, int port, int socket) {
+SRelyEntry* NewEntry(uint32_t sequence, int buffer, const char* address, int port, int socket,
+                     bool acknowledgement) {
     auto* e = static_cast<SRelyEntry*>(ZQ_Alloc(sizeof(SRelyEntry)));
     if (e == nullptr) return nullptr;
     e->sequence = sequence;
@@ -78,6 +85,7 @@ SRelyEntry* NewEntry(uint32_t sequence, int buffer, const char* address, int por
     e->sentTime = Timing_Time();
     e->firstSent = e->sentTime;
     e->resends = 0;
+    e->acknowledgement = acknowledgement;
     e->next = e->prev = nullptr;
     return e;
 }
@@ -87,33 +95,39 @@ bool SamePeer(const SRelyEntry* e, const char* address, int port, int socket) {
            std::strcmp(e->address, address) == 0;
 }
 
-// Drops every datagram kept for the peer.
-void DropPeerEntries(const char* address, int port, int socket) {
+// Drops every acknowledgement kept for the peer (what the game sent it
+// stays until acknowledged or given up).
+void DropPeerAcknowledgements(const char* address, int port, int socket) {
     for (SRelyEntry* e = g_reliableHead; e != nullptr;) {
         SRelyEntry* next = e->next;
-        if (SamePeer(e, address, port, socket)) RelyDeletePacket(e);
+        if (e->acknowledgement && SamePeer(e, address, port, socket)) RelyDeletePacket(e);
         e = next;
     }
 }
 
 // Appends a newly sent datagram, first giving up the oldest kept one of its
-// peer, or of all, where a bound is reached (the list is in send order, so
-// the first found is the oldest).
+// kind for its peer, or for all, where a bound is reached (the list is in
+// send order, so the first found is the oldest).
 void KeepEntry(SRelyEntry* entry) {
-    if (RelyPeerEntryCount(entry->address, entry->port, entry->socket) >= kRelyMaxEntriesPerPeer) {
+    const bool ack = entry->acknowledgement;
+    if (RelyPeerKeptCount(entry->address, entry->port, entry->socket, ack) >= kRelyMaxEntriesPerPeer) {
         for (SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next) {
-            if (SamePeer(e, entry->address, entry->port, entry->socket)) {
+            if (e->acknowledgement == ack && SamePeer(e, entry->address, entry->port, entry->socket)) {
                 RelyDeletePacket(e);
                 break;
             }
         }
     }
-    if (RelyEntryCount() >= kRelyMaxEntries) RelyDeletePacket(g_reliableHead);
+    if (RelyKeptCount(ack) >= kRelyMaxEntries) {
+        SRelyEntry* oldest = g_reliableHead;
+        while (oldest != nullptr && oldest->acknowledgement != ack) oldest = oldest->next;
+        RelyDeletePacket(oldest);
+    }
     RelyAddPacket(entry);
 }
 
 void FreeAck(SRelyAck* ack) {
-    DropPeerEntries(ack->address, ack->port, ack->socket);
+    DropPeerAcknowledgements(ack->address, ack->port, ack->socket);
     if (ack->prev != nullptr)
         ack->prev->next = ack->next;
     else
@@ -137,6 +151,7 @@ int AckCount() {
 // [SECTION] lists
 
 void RelyAddPacket(SRelyEntry* entry) {
+    ++s_kept[entry->acknowledgement ? 1 : 0];
     entry->next = nullptr;
     entry->prev = g_reliableTail;
     if (g_reliableTail != nullptr)
@@ -159,9 +174,7 @@ SRelyEntry* RelyFindPacketTo(uint32_t sequence, const char* address, int port, i
 }
 
 int RelyEntryCount() {
-    int n = 0;
-    for (const SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next) ++n;
-    return n;
+    return s_kept[0] + s_kept[1];
 }
 
 int RelyPeerEntryCount(const char* address, int port, int socket) {
@@ -171,7 +184,19 @@ int RelyPeerEntryCount(const char* address, int port, int socket) {
     return n;
 }
 
+int RelyKeptCount(bool acknowledgements) {
+    return s_kept[acknowledgements ? 1 : 0];
+}
+
+int RelyPeerKeptCount(const char* address, int port, int socket, bool acknowledgements) {
+    int n = 0;
+    for (const SRelyEntry* e = g_reliableHead; e != nullptr; e = e->next)
+        if (e->acknowledgement == acknowledgements && SamePeer(e, address, port, socket)) ++n;
+    return n;
+}
+
 void RelyRemovePacket(SRelyEntry* entry) {
+    --s_kept[entry->acknowledgement ? 1 : 0];
     if (entry->prev != nullptr)
         entry->prev->next = entry->next;
     else
@@ -213,7 +238,7 @@ int RelySendReliable(int socket, const char* address, int port, int buffer, int 
     const int datagram = BuildDatagram(kTypeReliable, sequence, source->Data(), size);
     if (datagram < 0) return -1;
     const int sent = Network_SendUdpRaw(socket, address, port, datagram, size + kRelyHeaderSize);
-    SRelyEntry* entry = NewEntry(sequence, datagram, address, port, socket);
+    SRelyEntry* entry = NewEntry(sequence, datagram, address, port, socket, false);
     if (entry != nullptr)
         KeepEntry(entry);
     else
@@ -247,7 +272,7 @@ int RelySendAckPacket(int socket, const char* address, int port, int ackBuffer) 
     const int datagram = BuildDatagram(kTypeAck, sequence, acks->Data(), acks->Size());
     if (datagram < 0) return -1;
     const int sent = Network_SendUdpRaw(socket, address, port, datagram, acks->Size() + kRelyHeaderSize);
-    SRelyEntry* entry = NewEntry(sequence, datagram, address, port, socket);
+    SRelyEntry* entry = NewEntry(sequence, datagram, address, port, socket, true);
     if (entry != nullptr)
         KeepEntry(entry);
     else

@@ -26,7 +26,11 @@ inline constexpr int64_t kRelyAckExpiry = 60'000'000;
 inline constexpr int kRelyMaxResends = 8;
 inline constexpr int64_t kRelyEntryLife = 30'000'000;
 // Datagrams kept for one peer (address, port and socket), and for all peers
-// together: at either bound the oldest kept one is given up to make room.
+// together: at either bound the oldest kept one of its kind is given up to
+// make room. The game's sends and the acknowledgements the layer owes
+// senders are kept under these bounds apart, so that datagrams from other
+// sources (forged ones, or forged in the peer's name) can never make room
+// by giving up what the game sent to a peer.
 inline constexpr int kRelyMaxEntriesPerPeer = 256;
 inline constexpr int kRelyMaxEntries = 4096;
 
@@ -39,6 +43,7 @@ struct SRelyEntry {
     int64_t sentTime;
     int64_t firstSent;
     int resends;
+    bool acknowledgement; // one the layer owes a sender, not one the game sent
     SRelyEntry* next;
     SRelyEntry* prev;
 };
@@ -82,9 +87,12 @@ SRelyEntry* RelyFindPacket(uint32_t sequence);
 // The entry of that sequence number sent to that peer, or null: an
 // acknowledgement counts only from the peer the datagram went to.
 SRelyEntry* RelyFindPacketTo(uint32_t sequence, const char* address, int port, int socket);
-// Kept datagrams, all of them or those to one peer.
+// Kept datagrams, all of them or those to one peer; then those of one kind
+// (the acknowledgements, or the game's sends).
 int RelyEntryCount();
 int RelyPeerEntryCount(const char* address, int port, int socket);
+int RelyKeptCount(bool acknowledgements);
+int RelyPeerKeptCount(const char* address, int port, int socket, bool acknowledgements);
 void RelyRemovePacket(SRelyEntry* entry);
 void RelyDeletePacket(SRelyEntry* entry);
 void RelyDeletePacket(uint32_t sequence);

@@ -3,7 +3,10 @@
 //
 // A client that has not answered the greeting has a deadline (kAnswerWait)
 // and, on a script server, a share of the pool (kMaxUnansweredClients), so
-// connections that never speak cannot hold slots for ever.
+// connections that never speak cannot hold slots for ever; a client's framed
+// message has its own deadline (kMessageWait), judged after each pass's
+// reads; and all servers' clients together hold at most
+// kMaxServerClientSlots of the pool, whatever their servers' `max_client`.
 //
 // A client can go while its own message is being delivered (a failed
 // answer, or a script that destroys it from the data event), so the router
@@ -156,7 +159,7 @@ void zqServer::Accept() {
             dbg_csol->Output("Client(%d) Dropped, no answer: %s\n", oldest->m_id, oldest->m_address);
             DropClient(oldest, false);
         }
-        slot = AllocSocket();
+        slot = Network_ServerClients() < kMaxServerClientSlots ? AllocSocket() : -1;
         if (slot < 0) {
             Refuse(client);
             return;
@@ -231,8 +234,26 @@ void zqServer::DropOverdue() {
     }
 }
 
+void zqServer::DropStalledMessages() {
+    const int64_t now = Timing_Time();
+    for (size_t i = 0; i < m_live.size();) {
+        zqSocket* s = m_live[i];
+        if (s != m_pSocket && s->MessageOverdue(now)) {
+            dbg_csol->Output("Client(%d) Dropped, message not complete in time: %s\n", s->m_id, s->m_address);
+            DropClient(s, true); // takes it out of m_live
+            continue;
+        }
+        ++i;
+    }
+}
+
 void zqServer::ProcessTCP() {
     DropOverdue();
+    ReadClients();
+    DropStalledMessages();
+}
+
+void zqServer::ReadClients() {
     m_polled = m_live;
     std::vector<pollfd>& fds = m_pollSet;
     fds.resize(m_polled.size());

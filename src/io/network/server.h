@@ -58,6 +58,11 @@ private:
     // Drops the clients whose answer is overdue (no event: they never
     // connected).
     void DropOverdue();
+    // Polls the live sockets once: accepts, and reads and routes what came.
+    void ReadClients();
+    // Drops the clients whose framed message is overdue (kMessageWait), with
+    // the disconnect event of a connected client.
+    void DropStalledMessages();
     // This server's client longest awaiting its answer, or null.
     zqSocket* OldestUnanswered() const;
     void Add(zqSocket* socket);

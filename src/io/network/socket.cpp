@@ -33,6 +33,7 @@
 
 int32_t g_network_connect_timeout = 50000;
 size_t g_networkReceiveLimit = kDefaultReceiveLimit;
+size_t g_networkPeerReceiveLimit = kDefaultPeerReceiveLimit;
 size_t g_networkSendLimit = kDefaultSendLimit;
 bool g_network_async_connect = false;
 bool g_SocketInitDone = false;
@@ -48,9 +49,11 @@ constexpr int kMaxDatagram = 65536;
 constexpr int kDatagramsPerPass = 4096;
 constexpr int64_t kHandshakeWait = 5'000'000;
 
-// The totals behind Network_ReceiveHeld and Network_SendQueued, kept by
-// SetReceiveSize and by every change of a pending queue.
+// The totals behind Network_ReceiveHeld, Network_PeerReceiveHeld and
+// Network_SendQueued, kept by SetReceiveSize and by every change of a
+// pending queue.
 size_t s_receiveHeld = 0;
+size_t s_peerReceiveHeld = 0;
 size_t s_sendQueued = 0;
 
 // Whether `length` held bytes may still be the start of a framed or a
@@ -100,6 +103,10 @@ size_t Network_ReceiveHeld() {
     return s_receiveHeld;
 }
 
+size_t Network_PeerReceiveHeld() {
+    return s_peerReceiveHeld;
+}
+
 size_t Network_SendQueued() {
     return s_sendQueued;
 }
@@ -145,7 +152,8 @@ void zqSocket::Trace(const char* label, const uint8_t* data, int length) const {
 
 zqSocket::zqSocket(eSocketType kind) : m_type(kind) {}
 
-zqSocket::zqSocket(int descriptor, eSocketType kind, bool makeBuffer) : m_socket(descriptor), m_type(kind) {
+zqSocket::zqSocket(int descriptor, eSocketType kind, bool makeBuffer)
+    : m_socket(descriptor), m_type(kind), m_serverPeer(true) {
     if (makeBuffer) {
         SetReceiveSize(kClientBufferSize);
         m_firstReceive = kClientBufferSize;
@@ -186,6 +194,7 @@ void zqSocket::SetReceiveSize(size_t size) {
         m_recv.resize(size);
     }
     s_receiveHeld = s_receiveHeld - before + m_recv.capacity();
+    if (m_serverPeer) s_peerReceiveHeld = s_peerReceiveHeld - before + m_recv.capacity();
 }
 
 bool zqSocket::GrowReceive(size_t size) {
@@ -194,6 +203,7 @@ bool zqSocket::GrowReceive(size_t size) {
     if (m_state == 1 && size > kHandshakeHold) return false;
     const size_t extra = size > m_recv.capacity() ? size - m_recv.capacity() : 0;
     if (s_receiveHeld + extra > g_networkReceiveLimit) return false;
+    if (m_serverPeer && s_peerReceiveHeld + extra > g_networkPeerReceiveLimit) return false;
     SetReceiveSize(size);
     return true;
 }
@@ -705,6 +715,7 @@ void zqSocket::DropStream(const char* why) {
     m_expected = 0;
     m_held = 0;
     m_peerGone = true;
+    GiveBackReceive(); // what the broken message grew the buffer to
 }
 
 bool zqSocket::ReadMessageHeader() {
@@ -744,7 +755,12 @@ bool zqSocket::ReadMessageHeader() {
         return false;
     }
     m_expected = static_cast<int>(total);
+    m_messageStart = Timing_Time();
     return true;
+}
+
+bool zqSocket::MessageOverdue(int64_t now) const {
+    return m_socket >= 0 && m_expected > 0 && m_held < m_expected && now - m_messageStart > kMessageWait;
 }
 
 void zqSocket::Deliver(zqServer* server) {
@@ -815,6 +831,9 @@ bool zqSocket::ReadAndProcessDataStream(zqServer* server) {
         if (m_expected == 0 && m_peerGone) m_expected = -1;
         if (m_expected < 0) Deliver(server);
     }
+    // Judged after reading, so that bytes which came while the game was busy
+    // still count.
+    if (m_expected > 0 && MessageOverdue(Timing_Time())) DropStream("message not complete in time");
     return readSomething || (!m_peerGone && m_socket >= 0);
 }
 

@@ -15,8 +15,11 @@
 // in a buffer that grows with the bytes that arrive (at most doubling, and
 // only once it is full), never to what a header announces; a server's client
 // whose handshake is not done holds at most kHandshakeHold; every socket's
-// receive buffer counts towards one total, g_networkReceiveLimit, and every
-// queued send towards g_networkSendLimit; and a buffer that one message grew
+// receive buffer counts towards one total, g_networkReceiveLimit, of which
+// the sockets that servers accepted may hold g_networkPeerReceiveLimit
+// together (the rest stays for the game's own sockets), and every queued
+// send towards g_networkSendLimit; a framed message not complete kMessageWait
+// after its header closes its connection; and a buffer that one message grew
 // past kKeptReceive goes back to its first size once that message is
 // delivered.
 #pragma once
@@ -65,14 +68,25 @@ inline constexpr size_t kMaxPendingSend = 64u << 20;
 inline constexpr size_t kHandshakeHold = 4096;
 // A receive buffer larger than this is given back after its message.
 inline constexpr size_t kKeptReceive = 65536;
-// What all sockets together may hold in receive buffers and in queued sends
-// (settings, so that tests can lower them; Network_Reset restores these).
+// A framed message whose bytes have not all come this long after its header
+// closes its connection: a peer that announces a long message and then
+// trickles or falls silent cannot keep what it made the buffer grow to.
+inline constexpr int64_t kMessageWait = 30'000'000;
+// What all sockets together may hold in receive buffers and in queued sends,
+// and what the sockets servers accepted (peers that chose to connect) may
+// hold of the receive total together, so that the rest always stays for the
+// game's own sockets (settings, so that tests can lower them; Network_Reset
+// restores these).
 inline constexpr size_t kDefaultReceiveLimit = 128u << 20;
+inline constexpr size_t kDefaultPeerReceiveLimit = 96u << 20;
 inline constexpr size_t kDefaultSendLimit = 128u << 20;
 extern size_t g_networkReceiveLimit;
+extern size_t g_networkPeerReceiveLimit;
 extern size_t g_networkSendLimit;
-// Bytes all live sockets hold now in receive buffers, and in queued sends.
+// Bytes all live sockets hold now in receive buffers, those of the sockets
+// servers accepted, and queued sends.
 size_t Network_ReceiveHeld();
+size_t Network_PeerReceiveHeld();
 size_t Network_SendQueued();
 
 // The little-endian word at `offset` of `length` bytes; false (and *out
@@ -94,8 +108,8 @@ extern bool g_SocketInitDone;
 class zqSocket {
 public:
     explicit zqSocket(eSocketType kind);
-    // Around an accepted descriptor; `makeBuffer` gives a 4096-byte receive
-    // buffer.
+    // Around a descriptor a server accepted, whose receive buffer counts in
+    // the peers' share; `makeBuffer` gives a 4096-byte receive buffer.
     zqSocket(int descriptor, eSocketType kind, bool makeBuffer);
     ~zqSocket();
     zqSocket(const zqSocket&) = delete;
@@ -128,6 +142,8 @@ public:
     size_t PendingBytes() const { return m_pending.size() - m_pendingStart; }
     // The receive buffer's size, as counted in Network_ReceiveHeld.
     size_t ReceiveCapacity() const { return m_recv.capacity(); }
+    // A framed message begun and not complete kMessageWait after its header.
+    bool MessageOverdue(int64_t now) const;
     int ReadFrom(void* buffer, int size, int flags, char* addressText, int* port);
     // Bytes waiting (FIONREAD); 0 when none or on error.
     int Peek() const;
@@ -195,6 +211,7 @@ public:
     // not framed, else the total with header.
     int m_expected = 0;
     int m_held = 0;
+    int64_t m_messageStart = 0; // when the header of the message being collected came
 
 private:
     void Trace(const char* label, const uint8_t* data, int length) const;
@@ -215,6 +232,7 @@ private:
     size_t m_pendingStart = 0;
     bool m_peerGone = false;   // the last read met the end of the stream or an error
     size_t m_firstReceive = 0; // the size a buffer goes back to
+    bool m_serverPeer = false; // accepted by a server: its buffer counts in the peers' share
     int m_savedFlags = 0;
 };
 
