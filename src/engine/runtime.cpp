@@ -365,6 +365,7 @@ void Engine_InstallFunctionTableHooks() {
 void Runtime_InstallHooks() {
     Engine_InstallGameFileHooks();
     Engine_InstallErrorHooks();
+    DebugInfo_InstallCodeDebugHooks();
     // The data file's chunks, each table's loader registered by its owner.
     GameData_ClearChunkLoaders();
     Audio_RegisterChunkLoaders();

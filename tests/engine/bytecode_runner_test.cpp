@@ -1,8 +1,9 @@
 // corvane-runner running a game whose code is bytecode (the writer's sample
 // game, tools/lib/bytecode_game.h): every kind of code entry runs through
-// the interpreter and leaves its line on the debug console, and a file whose
+// the interpreter and leaves its line on the debug console, a file whose
 // code cannot run is refused before any of it runs, with status 1 and a
-// message naming the entry.
+// message naming the entry, and a script error names its source line when
+// the debug-information file is beside the data file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "bytecode_game.h"
+#include "debug_info_file.h"
 #include "game_data_writer.h"
+#include "lined_source.h"
 #include "runner_log.h"
 #include "temp_path.h"
 
@@ -125,6 +128,60 @@ TEST(BytecodeRunner, RefusesCodeThatCannotRun) {
             EXPECT_FALSE(Has(run.log, "global init")) << c.name << mode;
         }
     }
+}
+
+// A game whose one instance's create event reads a variable never set on
+// the third line of its source, which ends the run with the machine's
+// status 255. With the debug-information file beside the data
+// file (the data file's name, ".zqdebug" for its extension), the report
+// names the entry, the line and that line's text; without it, the entry
+// alone.
+TEST(BytecodeRunner, AScriptErrorNamesItsSourceLineFromTheDebugInformation) {
+    const LinedSource create = LinedSourceOf({
+        {"// the bridge's create event", ""},
+        {"show_debug_message(\"before\");",
+         "push.s \"before\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n"},
+        {"show_debug_message(span + 1);",
+         "push.v self.span\npush.d 1\nadd.d.v\ncall.i show_debug_message 1\npopz.v\n"},
+        {"show_debug_message(\"after\");",
+         "push.s \"after\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n"},
+    });
+    wad::BytecodeGame game;
+    wad::BytecodeObject bridge;
+    bridge.name = "obj_bridge";
+    bridge.events = {{0, 0, create.code}};
+    game.objects = {bridge};
+    wad::BytecodeRoom room;
+    room.name = "rm_bridge";
+    room.instances = {{0, 32, 32, 100001, ""}};
+    game.rooms = {room};
+    const std::string path = Save("bytecode-lines.ios", Build(game));
+    const std::string debugPath = TestTempPath("bytecode-lines.zqdebug");
+
+    wad::GameDataWriter debug;
+    wad::DebugInfoFields fields;
+    fields.words = {create.lines};
+    fields.scriptTexts = {create.text};
+    wad::WriteDebugInfo(debug, fields);
+    Save("bytecode-lines.zqdebug", debug.Build());
+    // The report's headline ends with the machine's message; the line of
+    // the place follows it.
+    const std::string headline = "for object obj_bridge:\n\n\nVariable obj_bridge.span(100000, -2147483648) "
+                                 "not set before reading it.\n";
+    const RunnerLog lined = RunRunner(path, "-headless");
+    EXPECT_EQ(lined.outcome.status, 255) << lined.outcome.output;
+    EXPECT_NE(lined.outcome.output.find(
+                  headline + " at vtl_Object_obj_bridge_0_0 (line 3) - show_debug_message(span + 1);\n"),
+              std::string::npos)
+        << lined.outcome.output;
+    EXPECT_TRUE(Has(lined.log, "before"));
+    EXPECT_FALSE(Has(lined.log, "after"));
+
+    std::remove(debugPath.c_str());
+    const RunnerLog bare = RunRunner(path, "-headless");
+    EXPECT_EQ(bare.outcome.status, 255) << bare.outcome.output;
+    EXPECT_NE(bare.outcome.output.find(headline + "at vtl_Object_obj_bridge_0_0\n"), std::string::npos)
+        << bare.outcome.output;
 }
 
 } // namespace

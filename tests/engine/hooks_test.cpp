@@ -28,6 +28,7 @@
 #include "core/registries/function_table_hooks.h"
 #include "core/registries/resource_name_hooks.h"
 #include "core/values/buffer_surface_hooks.h"
+#include "core/values/code_debug_hooks.h"
 #include "core/values/code_hooks.h"
 #include "core/values/collector_hooks.h"
 #include "core/values/compiled_code_hooks.h"
@@ -161,6 +162,7 @@ std::vector<HookTable> HookTables() {
         Walk("g_resourceNameHooks", g_resourceNameHooks),
         Walk("g_bufferSurfaceHooks", g_bufferSurfaceHooks),
         Walk("g_CodeHooks", g_CodeHooks),
+        Walk("g_codeDebugHooks", g_codeDebugHooks),
         Walk("g_collectorHooks", g_collectorHooks),
         Walk("g_ObjectHooks", g_ObjectHooks),
         Walk("g_variableSlotHooks", g_variableSlotHooks,

@@ -2,8 +2,8 @@
 // server that "-debugserver" opens, stops and resumes the game, sends
 // unknown, batched and hostile commands, collects output and tags through
 // the ping, sets a breakpoint in assembled bytecode, sees it hit, steps into
-// the call it stands on, and resumes the game by going away. Every wait is
-// bounded; only 127.0.0.1 is used.
+// the call it stands on, steps loaded code by its source lines, and resumes
+// the game by going away. Every wait is bounded; only 127.0.0.1 is used.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "bytecode_asm.h"
+#include "bytecode_game.h"
 #include "console_capture.h"
 #include "core/base/console.h"
 #include "core/base/debugger_hooks.h"
+#include "core/base/memory_manager.h"
 #include "core/os/timing.h"
+#include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_settings.h"
@@ -28,15 +31,20 @@
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "core/values/script.h"
+#include "debug_info_file.h"
+#include "game_data_writer.h"
 #include "io/debugger.h"
 #include "io/network/socket.h"
 #include "lined_code.h"
+#include "lined_source.h"
+#include "model/datafile/game_file.h"
 #include "network_loopback.h"
 #include "vm/breakpoints.h"
 #include "vm/bytecode.h"
 #include "vm/debug_hooks.h"
 #include "vm/machine.h"
 #include "wait_event.h"
+#include "world/run/debug_info.h"
 
 namespace {
 
@@ -377,6 +385,100 @@ TEST_F(DebuggerLinkTest, BreakpointHitStepIntoAndDisconnectResumes) {
     Script_Main_number = 0;
     g_ppCodeEntries = nullptr;
     g_nCodeCurrEntry = 0;
+}
+
+// Code loaded from a data file, with the debug-information file read first
+// as the start-up reads it, carries the file's line table and text: a step
+// from a breakpoint on a line's first instruction stops at the first
+// instruction of the next line, over the rest of its own, and the next step
+// at the line after. Without the file the same step moves one instruction.
+TEST_F(DebuggerLinkTest, LoadedCodeStepsByItsSourceLines) {
+    const LinedSource source = LinedSourceOf({
+        {"1 + 2;", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nadd.v.v\npopz.v\n"},
+        {"3;", "push.d 3\nconv.d.v\npopz.v\n"},
+        {"4;", "push.d 4\nconv.d.v\npopz.v\n"},
+    });
+    wad::BytecodeGame game;
+    game.scripts = {{"scr_lines", source.code + "push.d 0\nconv.d.v\nret.v\n"}};
+    wad::GameDataWriter data;
+    std::string error;
+    ASSERT_TRUE(wad::WriteBytecodeGame(data, game, &error)) << error;
+    std::vector<uint8_t> image = data.Build();
+    wad::GameDataWriter debug;
+    wad::DebugInfoFields fields;
+    fields.words = {source.lines};
+    fields.scriptTexts = {source.text};
+    wad::WriteDebugInfo(debug, fields);
+    const std::vector<uint8_t> debugFile = debug.Build();
+
+    // The step's stops, by the offset the machine stands at; the client
+    // reads only their count.
+    static std::vector<int32_t> offsets;
+    static std::atomic<size_t> stops{0};
+    g_VMDebugHooks.messageLoop = [] {
+        offsets.push_back(g_pCurrentExec->currentOffset);
+        ++stops;
+        return DebuggerMessageLoop();
+    };
+    auto* block = static_cast<uint8_t*>(ZQ_AllocNoClear(debugFile.size()));
+    std::memcpy(block, debugFile.data(), debugFile.size());
+    ASSERT_TRUE(LoadDebugInfo(block, static_cast<unsigned>(debugFile.size())));
+    // No compiled game: the file's code is bytecode, as corvane-runner runs it.
+    g_fZQC = false;
+    ASSERT_TRUE(GetResolution(image.data(), image.size())) << GameData_LastError();
+    ASSERT_TRUE(LoadGameData(image.data(), image.size())) << GameData_LastError();
+    OpenServer();
+    for (const bool withLines : {true, false}) {
+        SCOPED_TRACE(withLines ? "with the debug-information file" : "without it");
+        if (!withLines) DebugInfo_Free();
+        CCode code(0, false);
+        ASSERT_NE(code.m_pVM, nullptr);
+        EXPECT_EQ(code.m_pVMDebugInfo != nullptr, withLines);
+        EXPECT_STREQ(code.GetText(), withLines ? source.text.c_str() : nullptr);
+        const int fd = Client();
+        const uint64_t start = reinterpret_cast<uintptr_t>(code.m_pVM->m_pBuffer);
+        // The data is of the newer generation: each entry carries a
+        // condition's length, 0 for none.
+        ASSERT_TRUE(Loopback_SendAll(fd, Request(9, Word(1) + Word(static_cast<uint32_t>(start)) +
+                                                        Word(static_cast<uint32_t>(start >> 32)) + Word(1) +
+                                                        Word(0))));
+        ASSERT_TRUE(WaitForEvent(
+            "breakpoint set", [] { return VM::BreakpointCount() != 0; }, [] { Pump(1); }));
+
+        // The client: at each stop (seen by the machine's count, then by the
+        // link's status) one step over, then away.
+        offsets.clear();
+        stops = 0;
+        std::thread client([&] {
+            for (size_t stop = 1; stop <= 3; ++stop) {
+                if (!WaitForEvent("stop of the machine", [stop] { return stops.load() >= stop; })) break;
+                uint32_t request = 0;
+                const bool seen = WaitForEvent("stop reported by the link", [&] {
+                    if (!Loopback_SendAll(fd, Request(1, Word(request++) + Word(0)))) return true;
+                    std::string head = Loopback_Recv(fd, 8, kArrivesMs);
+                    if (head.size() < 8) return true;
+                    return WordIn(Loopback_Recv(fd, WordIn(head, 4) - 8, kArrivesMs), 4) == 1;
+                });
+                if (!seen || stop == 3) break;
+                Loopback_SendAll(fd, Request(6, Word(1)));
+            }
+            close(fd);
+        });
+        m_fds.clear();
+        ZQObjectBase* self = ZQObjectBase::Alloc(8, VALUE_UNSET, true);
+        RValue result = RValue_Undefined();
+        VM::Exec(&code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+        client.join();
+        FREE_RValue(&result);
+        ZQObjectBase::Free(self);
+        ASSERT_TRUE(WaitForEvent(
+            "the debugger's going", [] { return !DebuggerIsConnected(); }, [] { Pump(1); }));
+
+        const std::vector<int32_t> byLine = {0, static_cast<int32_t>(source.lines[2]),
+                                             static_cast<int32_t>(source.lines[4])};
+        const std::vector<int32_t> byInstruction = {0, 12, 16};
+        EXPECT_EQ(offsets, withLines ? byLine : byInstruction);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/base/memory_manager.h"
 #include "core/base/profile.h"
 #include "core/settings/header_globals.h"
+#include "core/values/code_debug_hooks.h"
 #include "core/values/code_hooks.h"
 #include "core/values/zq_rvalue.h"
 
@@ -28,6 +29,23 @@ namespace {
 bool Argument_Relative = false;
 
 constexpr int32_t kInitialEntryCapacity = 16;
+
+// The debug-information file's source text and line table of code entry
+// `index`, when the file has them: the error report's line and the
+// debugger's line steps read them. Both stay in the debug image, which the
+// reader checked (every table inside it); the line buffer covers the whole
+// words of its table, pairs or not, as the line lookup reads it.
+void AttachDebugInfo(CCode& code, int index) {
+    if (g_codeDebugHooks.scriptText != nullptr) code.m_pText = g_codeDebugHooks.scriptText(index);
+    if (g_codeDebugHooks.lineWords == nullptr) return;
+    int count = 0;
+    const uint32_t* words = g_codeDebugHooks.lineWords(index, &count);
+    if (words == nullptr || count <= 0 || count > INT32_MAX / 4) return;
+    auto* lines = new VMBuffer();
+    lines->m_size = count * 4;
+    lines->m_pBuffer = reinterpret_cast<const uint8_t*>(words);
+    code.m_pVMDebugInfo = lines;
+}
 
 // Builds the bytecode buffer of data-file code entry `index`. The start-up
 // checked every entry (Code_CheckEntries), so a record that does not read
@@ -51,6 +69,7 @@ void LoadBytecode(CCode& code, int index) {
     code.m_argumentCount = entry.arguments & 0x1FFF;
     code.m_argumentFlags = entry.arguments >> 13;
     code.m_offsetInParent = static_cast<int32_t>(entry.offsetInParent);
+    AttachDebugInfo(code, index);
 }
 
 } // namespace

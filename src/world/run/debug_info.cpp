@@ -6,6 +6,7 @@
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
+#include "core/values/code_debug_hooks.h"
 
 uint8_t* g_pDebugFile = nullptr;
 int g_DebugFileSize = 0;
@@ -152,4 +153,11 @@ const char* DebugInfo_InstanceName(int index) {
 
 const char* DebugInfo_ScriptText(int codeIndex) {
     return TextOf(g_DebugScript, g_DebugScriptCount, codeIndex);
+}
+
+void DebugInfo_InstallCodeDebugHooks() {
+    CodeDebugHooks hooks{};
+    hooks.lineWords = DebugInfo_Words;
+    hooks.scriptText = DebugInfo_ScriptText;
+    g_codeDebugHooks = hooks;
 }

@@ -40,3 +40,8 @@ const char* DebugInfo_ScriptText(int codeIndex);
 
 // Reads the file at `path` from the bundle, when there is one.
 void DebugInfo_Load(const char* path);
+
+// Fills the code entries' hook (core/values/code_debug_hooks.h) with the two
+// reads above, so that bytecode loaded from the data file carries its line
+// table and source text.
+void DebugInfo_InstallCodeDebugHooks();
