@@ -117,18 +117,7 @@ void WriteTilemap(SaveRecordWriter& out, CLayerTilemapElement& t) {
 
 } // namespace
 
-void CBackVT2::Serialise(IBuffer* buffer) {
-    SaveRecordWriter out(buffer);
-    Visit(out, *this);
-}
-
-bool CBackVT2::DeSerialise(IBuffer* buffer) {
-    SaveRecordReader in(buffer);
-    CBackVT2 read = *this;
-    Visit(in, read);
-    if (in.ok) *this = read;
-    return in.ok;
-}
+SAVE_RECORD_BY_VISIT(CBackVT2)
 
 // Kinds go in the order background, tilemap, sprite, tile, each after its
 // count and in list order within the kind.

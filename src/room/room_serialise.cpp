@@ -122,44 +122,11 @@ CInstance* ReadInstance(IBuffer* buffer, bool current) {
 
 } // namespace
 
-void CBackVT::Serialise(IBuffer* buffer) {
-    SaveRecordWriter out(buffer);
-    Visit(out, *this);
-}
+SAVE_RECORD_BY_VISIT(CBackVT)
 
-bool CBackVT::DeSerialise(IBuffer* buffer) {
-    SaveRecordReader in(buffer);
-    CBackVT read = *this;
-    Visit(in, read);
-    if (in.ok) *this = read;
-    return in.ok;
-}
+SAVE_RECORD_BY_VISIT(CViewVT)
 
-void CViewVT::Serialise(IBuffer* buffer) {
-    SaveRecordWriter out(buffer);
-    Visit(out, *this);
-}
-
-bool CViewVT::DeSerialise(IBuffer* buffer) {
-    SaveRecordReader in(buffer);
-    CViewVT read = *this;
-    Visit(in, read);
-    if (in.ok) *this = read;
-    return in.ok;
-}
-
-void RTile::Serialise(IBuffer* buffer) {
-    SaveRecordWriter out(buffer);
-    Visit(out, *this);
-}
-
-bool RTile::DeSerialise(IBuffer* buffer) {
-    SaveRecordReader in(buffer);
-    RTile read = *this;
-    Visit(in, read);
-    if (in.ok) *this = read;
-    return in.ok;
-}
+SAVE_RECORD_BY_VISIT(RTile)
 
 // A room with a physics world cannot be saved: its bodies are not part of
 // the record. The error is fatal; the record is still written whole so the

@@ -115,3 +115,20 @@ private:
     }
     IBuffer* m_buffer;
 };
+
+// Defines Record::Serialise and Record::DeSerialise from the
+// `Visit(v, Record&)` in scope where it is used: the record is written
+// whole, and read into a copy that replaces it only when every field was
+// read, so a damaged record changes nothing.
+#define SAVE_RECORD_BY_VISIT(Record)                                                                         \
+    void Record::Serialise(IBuffer* buffer) {                                                                \
+        SaveRecordWriter out(buffer);                                                                        \
+        Visit(out, *this);                                                                                   \
+    }                                                                                                        \
+    bool Record::DeSerialise(IBuffer* buffer) {                                                              \
+        SaveRecordReader in(buffer);                                                                         \
+        Record read = *this;                                                                                 \
+        Visit(in, read);                                                                                     \
+        if (in.ok) *this = read;                                                                             \
+        return in.ok;                                                                                        \
+    }
