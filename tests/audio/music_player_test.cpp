@@ -35,18 +35,23 @@ namespace {
 
 const std::string kTone = std::string(ZQ_SOURCE_DIR) + "/tests/audio/fixtures/tone.mp3";
 
-// The fixture decoded whole: 16-bit mono samples at 48000 Hz.
-std::vector<int16_t> DecodedTone() {
-    auto bytes = std::make_shared<std::vector<uint8_t>>(ReadAll(kTone));
+// MP3 bytes decoded whole: 16-bit samples (mono for the fixture).
+std::vector<int16_t> Decoded(const std::vector<uint8_t>& mp3) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(mp3);
     Mp3Decoder decoder;
     std::string error;
     EXPECT_TRUE(decoder.Open(bytes, &error)) << error;
-    std::vector<int16_t> pcm(48000);
+    std::vector<int16_t> pcm(48000 * 4);
     const int got =
         decoder.Decode(reinterpret_cast<char*>(pcm.data()), static_cast<int>(pcm.size() * 2), false, &error);
     EXPECT_EQ(error, "");
     pcm.resize(static_cast<size_t>(got) / 2);
     return pcm;
+}
+
+// The fixture decoded whole: 16-bit mono samples at 48000 Hz.
+std::vector<int16_t> DecodedTone() {
+    return Decoded(ReadAll(kTone));
 }
 
 class MusicPlayer : public SoundSystemTest {
@@ -138,6 +143,42 @@ TEST_F(MusicPlayer, AMidiNamePlaysTheMp3OfItsNameAndLoops) {
             Tick(1);
         }));
     EXPECT_NEAR(frames, 24000, 200);
+}
+
+// Music whose decoder falls behind the mixer: the queue runs dry, the music
+// waits in silence and goes on where it stopped, never replaying a block
+// or skipping one, and ends after its last sample.
+TEST_F(MusicPlayer, StarvedMusicIsHeardOnceWholeAndInOrder) {
+    // The fixture three times over: 1.5 s, far more than the blocks the
+    // player keeps queued.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> once = ReadAll(kTone);
+        bytes.insert(bytes.end(), once.begin(), once.end());
+    }
+    WriteAll(m_folder + "/long.mp3", bytes);
+    const std::vector<int16_t> file = Decoded(bytes);
+    ASSERT_GT(file.size(), 72000u);
+    const struct {
+        int blockFrames;
+        int framesPerDecode;
+    } cases[] = {{2048, 12288}, {20000, 3000}, {512, 30000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "blocks of " << c.blockFrames << ", " << c.framesPerDecode << " frames a decode");
+        SND_Play("long.mp3", -1, false);
+        const unsigned source = MusicPlayer_Source();
+        // The right speaker only, at full gain: each frame heard is one of the file.
+        alSourcei(source, AL_SOURCE_RELATIVE, 1);
+        alSource3f(source, AL_POSITION, 1, 0, 0);
+        StarvingMixer mixer(c.framesPerDecode);
+        ASSERT_TRUE(WaitForEvent(
+            "the music's end", [] { return !SND_IsPlaying("long.mp3", -1); },
+            [&] {
+                if (Processed() == 0) mixer.Render(c.blockFrames);
+            }));
+        EXPECT_EQ(StarvingMixer::HeardOnce(mixer.Right(), file), "");
+    }
 }
 
 TEST_F(MusicPlayer, TheMusicFadePauseAndStopReachTheSource) {
