@@ -54,6 +54,75 @@ std::vector<int16_t> DecodedTone() {
     return Decoded(ReadAll(kTone));
 }
 
+// ID3v2 tags stacked before the audio are stepped over by their sizes:
+// libmpg123 reads none of their bytes, so opening costs the same however
+// many there are, and the audio after them decodes as without them.
+TEST(Mp3Tags, TagsBeforeTheAudioAreSteppedOverUnread) {
+    const std::vector<uint8_t> tone = ReadAll(kTone);
+    const std::vector<int16_t> pcm = DecodedTone();
+    const auto tag = [](uint8_t flags, size_t body) {
+        std::vector<uint8_t> t = {'I',
+                                  'D',
+                                  '3',
+                                  4,
+                                  0,
+                                  flags,
+                                  static_cast<uint8_t>(body >> 21 & 0x7F),
+                                  static_cast<uint8_t>(body >> 14 & 0x7F),
+                                  static_cast<uint8_t>(body >> 7 & 0x7F),
+                                  static_cast<uint8_t>(body & 0x7F)};
+        t.resize(t.size() + body + ((flags & 0x10) != 0 ? 10 : 0), 0);
+        return t;
+    };
+    std::vector<uint8_t> empty;
+    for (int i = 0; i < 200000; ++i) {
+        const std::vector<uint8_t> t = tag(0, 0);
+        empty.insert(empty.end(), t.begin(), t.end());
+    }
+    std::vector<uint8_t> mixed = tag(0x10, 300);
+    const std::vector<uint8_t> second = tag(0, 70000);
+    mixed.insert(mixed.end(), second.begin(), second.end());
+    std::vector<uint8_t> malformed = tag(0, 0);
+    malformed[9] = 0x80; // not a 7-bit size byte: no tag, the walk stops
+    const struct {
+        const char* name;
+        std::vector<uint8_t> tags;
+        size_t start;
+        int64_t count;
+    } cases[] = {
+        {"no tag", {}, 0, 0},
+        {"200,000 empty tags", empty, 2000000, 200000},
+        {"a tag with a footer, then a large one", mixed, 320 + 70010, 2},
+        {"a malformed header", malformed, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = std::make_shared<std::vector<uint8_t>>(c.tags);
+        bytes->insert(bytes->end(), tone.begin(), tone.end());
+        int64_t count = -1;
+        ASSERT_EQ(Mp3_AudioStart(*bytes, &count), c.start);
+        EXPECT_EQ(count, c.count);
+        if (c.start == 0 && !c.tags.empty()) continue; // libmpg123's own business
+        Mp3Decoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.Open(bytes, &error)) << error;
+        EXPECT_LE(decoder.BytesRead(), static_cast<int64_t>(tone.size())) << "only the audio is read";
+        std::vector<int16_t> out(pcm.size() + 100);
+        const int got = decoder.Decode(reinterpret_cast<char*>(out.data()), static_cast<int>(out.size() * 2),
+                                       false, &error);
+        out.resize(static_cast<size_t>(got) / 2);
+        EXPECT_EQ(out, pcm);
+    }
+
+    // A tag that claims more than the file holds leaves no audio.
+    auto cut = std::make_shared<std::vector<uint8_t>>(tag(0, 1000));
+    cut->resize(500);
+    EXPECT_EQ(Mp3_AudioStart(*cut), 500u);
+    Mp3Decoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open(cut, &error));
+}
+
 class MusicPlayer : public SoundSystemTest {
 protected:
     void SetUp() override {
