@@ -8,8 +8,9 @@
 // libmpg123 never prints. The ID3v2 tags that open the data are stepped
 // over by the sizes their headers give before libmpg123 sees anything, so
 // opening (on the main thread) and each loop back to the start cost no
-// decoding work however many tags a file stacks there. A stream whose format changes part-way (another
-// rate or channel count) ends there: the mixer's queue holds one format.
+// decoding work however many tags a file stacks there. A stream whose
+// format changes part-way (another rate or channel count) ends there: the
+// mixer's queue holds one format.
 #pragma once
 
 #include <cstdint>
