@@ -10,7 +10,6 @@
 #include "engine/startup.h"
 #include "platform/hook_install.h"
 #include "platform/runner_app.h"
-#include "platform/sdl_audio_devices.h"
 #include "world/run/command_line.h"
 
 int main(int argc, char** argv) {
@@ -26,11 +25,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "-headless") == 0) headless = true;
     }
-    if (headless) {
-        // The mixer opens its device only when the sound system starts, which
-        // "-noaudio" skips.
-        Platform_InstallAudioDevices();
-        return Startup_RunGame(argc, argv);
-    }
+    // A headless run has no audio: the mixer keeps its silent device and no
+    // sound device is opened.
+    if (headless) return Startup_RunGame(argc, argv);
     return Platform_RunApplication(argc, argv);
 }

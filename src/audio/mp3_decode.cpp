@@ -24,20 +24,26 @@ bool SetOutputFormat(mpg123_handle* handle) {
     return true;
 }
 
+// The stream libmpg123 reads: the bytes from the source's start on.
+size_t StreamLength(const Mp3Decoder::Source& s) {
+    return s.bytes->size() - std::min(s.start, s.bytes->size());
+}
+
 // The reader libmpg123 calls: copies from the shared bytes, never past them.
 ssize_t ReadBytes(void* handle, void* out, size_t count) {
     auto* s = static_cast<Mp3Decoder::Source*>(handle);
-    const size_t length = s->bytes->size();
+    const size_t length = StreamLength(*s);
     const size_t n = std::min(count, length - std::min(s->position, length));
-    if (n > 0) std::memcpy(out, s->bytes->data() + s->position, n);
+    if (n > 0) std::memcpy(out, s->bytes->data() + s->start + s->position, n);
     s->position += n;
+    s->bytesRead += static_cast<int64_t>(n);
     return static_cast<ssize_t>(n);
 }
 
 // A target outside the bytes is refused without moving.
 off_t SeekBytes(void* handle, off_t offset, int whence) {
     auto* s = static_cast<Mp3Decoder::Source*>(handle);
-    const auto length = static_cast<off_t>(s->bytes->size());
+    const auto length = static_cast<off_t>(StreamLength(*s));
     off_t base = 0;
     switch (whence) {
         case SEEK_SET: base = 0; break;
@@ -52,7 +58,28 @@ off_t SeekBytes(void* handle, off_t offset, int whence) {
     return target;
 }
 
+constexpr size_t kTagHeaderBytes = 10;
+
 } // namespace
+
+size_t Mp3_AudioStart(const std::vector<uint8_t>& bytes, int64_t* tags) {
+    size_t at = 0;
+    int64_t count = 0;
+    // A header: "ID3", a version and revision below 0xFF, flags, and a size
+    // of four 7-bit bytes (the bytes after the header, footer excluded).
+    while (bytes.size() - at >= kTagHeaderBytes) {
+        const uint8_t* h = bytes.data() + at;
+        if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF ||
+            ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0)
+            break;
+        const size_t size = (size_t{h[6]} << 21) | (size_t{h[7]} << 14) | (size_t{h[8]} << 7) | h[9];
+        const size_t footer = (h[5] & 0x10) != 0 ? kTagHeaderBytes : 0;
+        ++count;
+        at += std::min(kTagHeaderBytes + size + footer, bytes.size() - at);
+    }
+    if (tags != nullptr) *tags = count;
+    return at;
+}
 
 bool Mp3_ReadFile(const char* path, std::vector<uint8_t>* bytes, std::string* error) {
     FILE* f = std::fopen(path, "rb");
@@ -92,7 +119,9 @@ bool Mp3Decoder::Open(std::shared_ptr<const std::vector<uint8_t>> bytes, std::st
         return false;
     }
     m_source.bytes = std::move(bytes);
+    m_source.start = Mp3_AudioStart(*m_source.bytes);
     m_source.position = 0;
+    m_source.bytesRead = 0;
     long rate = 0;
     int channels = 0, encoding = 0;
     const bool opened =

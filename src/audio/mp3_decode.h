@@ -5,8 +5,12 @@
 // What a file can make the program hold is bounded: the player reads at most
 // kMp3MaxFileBytes of it, the decoder reads from those bytes alone (clamped
 // reads and seeks), ID3v2 tags are skipped rather than parsed and kept, and
-// libmpg123 never prints. A stream whose format changes part-way (another
-// rate or channel count) ends there: the mixer's queue holds one format.
+// libmpg123 never prints. The ID3v2 tags that open the data are stepped
+// over by the sizes their headers give before libmpg123 sees anything, so
+// opening (on the main thread) and each loop back to the start cost no
+// decoding work however many tags a file stacks there. A stream whose
+// format changes part-way (another rate or channel count) ends there: the
+// mixer's queue holds one format.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,13 @@ inline constexpr int64_t kMp3MaxFileBytes = int64_t{64} << 20;
 // The file at `path` read whole; false (with `error` set) when it cannot be
 // read, is not a regular file or is larger than kMp3MaxFileBytes.
 bool Mp3_ReadFile(const char* path, std::vector<uint8_t>* bytes, std::string* error);
+
+// Where the data after the ID3v2 tags that open `bytes` begins: each tag is
+// stepped over by its header's size (and its footer, when it has one); a
+// tag that claims more than the data holds ends the data. A header that is
+// not a well-formed ID3v2 header ends the walk there. `tags`, when given,
+// receives the number of tags stepped over.
+size_t Mp3_AudioStart(const std::vector<uint8_t>& bytes, int64_t* tags = nullptr);
 
 class Mp3Decoder {
 public:
@@ -43,10 +54,17 @@ public:
     // error (then `error` is set and the decoder reads nothing more).
     int Decode(char* out, int capacity, bool loop, std::string* error);
 
-    // The decoder's data source: the shared bytes and a read position.
+    // For tests: the bytes libmpg123 has read so far.
+    int64_t BytesRead() const { return m_source.bytesRead; }
+
+    // The decoder's data source: the shared bytes from `start` on (libmpg123
+    // sees them as the whole stream), a read position from `start`, and the
+    // bytes read.
     struct Source {
         std::shared_ptr<const std::vector<uint8_t>> bytes;
+        size_t start = 0;
         size_t position = 0;
+        int64_t bytesRead = 0;
     };
 
 private:

@@ -159,6 +159,7 @@ private:
     // Decodes block `i` and hands it to its buffer; the bytes handed over.
     int Fill(int i) {
         std::string error;
+        OggDecode_RunHook();
         const int got = m_decoder->Decode(Block(i), kBlockBytes, m_streamLoops, &error);
         if (!error.empty()) m_log.LogError("MP3 decode error: %s\n", error.c_str());
         if (got > 0)
@@ -223,13 +224,13 @@ private:
         int state = AL_INITIAL;
         alGetSourcei(m_source, AL_SOURCE_STATE, &state);
         if (state != AL_STOPPED) return;
-        int queued = 0;
-        alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
-        if (m_state == kEndOfData && queued == 0) {
+        // A source that ran dry goes on with the blocks queued since; the
+        // stream ends only once every block is heard.
+        if (OggSource_QueuedUnplayed(m_source) > 0) {
+            PlaySource();
+        } else if (m_state == kEndOfData) {
             EndStream();
             SetInactive();
-        } else if (queued > 0) {
-            PlaySource(); // the queue ran dry before a refill
         }
     }
 

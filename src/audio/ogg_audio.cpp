@@ -315,11 +315,13 @@ private:
         int sourceState = AL_INITIAL;
         alGetSourcei(c.source, AL_SOURCE_STATE, &sourceState);
         if (sourceState != AL_STOPPED) return;
-        if (c.state == 3) {
+        // A source that ran dry goes on with the blocks queued since, the
+        // last one included; the stream ends only once every block is heard.
+        if (OggSource_QueuedUnplayed(c.source) > 0) {
+            PlaySource(c);
+        } else if (c.state == 3) {
             EndStream(c);
             SetInactive(c);
-        } else {
-            PlaySource(c); // the queue ran dry before a refill
         }
     }
 

@@ -58,6 +58,13 @@ void OggSource_StopAndUnqueue(unsigned source) {
     alSourcei(source, AL_BUFFER, 0);
 }
 
+int OggSource_QueuedUnplayed(unsigned source) {
+    int queued = 0, processed = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    return queued - processed;
+}
+
 bool OggChannel_Open(SOggChannel& c, OggLog& log) {
     const cAudio_Sound* s = c.sound;
     if (s == nullptr) return false;
@@ -103,6 +110,10 @@ void OggDecode_SetHook(OggDecodeHook hook) {
     s_decodeHook.store(hook);
 }
 
+void OggDecode_RunHook() {
+    if (const OggDecodeHook hook = s_decodeHook.load()) hook();
+}
+
 int OggChannel_DecodeBlock(SOggChannel& c, bool loop, OggLog& log, const char** half) {
     char* out = c.halves[c.halfIndex];
     c.halfIndex ^= 1;
@@ -111,7 +122,7 @@ int OggChannel_DecodeBlock(SOggChannel& c, bool loop, OggLog& log, const char** 
 }
 
 int OggChannel_DecodeInto(SOggChannel& c, bool loop, OggLog& log, char* out) {
-    if (const OggDecodeHook hook = s_decodeHook.load()) hook();
+    OggDecode_RunHook();
     int got = 0;
     // Bytes since the last wrap to the start, -1 before any: a looping
     // stream that yields nothing after a wrap has no samples at all, and

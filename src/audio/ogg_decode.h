@@ -56,6 +56,8 @@ private:
 
 // Stops the source and takes every buffer off its queue.
 void OggSource_StopAndUnqueue(unsigned source);
+// Blocks queued on the source that it has not played to their end yet.
+int OggSource_QueuedUnplayed(unsigned source);
 
 // Opens the stream of c.sound: a streamed sound from its bundle file, any
 // other from its compressed bytes. Only mono and stereo streams are taken
@@ -63,10 +65,14 @@ void OggSource_StopAndUnqueue(unsigned source);
 bool OggChannel_Open(SOggChannel& c, OggLog& log);
 // Closes the decoder state when a stream is open.
 void OggChannel_Close(SOggChannel& c);
-// For tests: called on the decoding thread (a voice's decoder thread or a
-// sync group's) before each block is decoded; null for none.
+// For tests: called on the decoding thread (a voice's decoder thread, a
+// sync group's or the music player's) before each block is decoded, with no
+// lock held; null for none. A refill calls it while the block's buffer is
+// off the queue.
 using OggDecodeHook = void (*)();
 void OggDecode_SetHook(OggDecodeHook hook);
+// Calls the hook, when one is set.
+void OggDecode_RunHook();
 
 // Decodes up to one block into the half halfIndex selects and toggles
 // halfIndex. At the end of the stream a looping decode wraps to the start.

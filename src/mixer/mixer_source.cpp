@@ -53,6 +53,18 @@ void UnlinkFromQueue(ALsource& source, ALbuffer* buffer) {
     buffer->queueSource = nullptr;
 }
 
+// The first queued buffer not yet played to its end (the processed ones
+// lead the queue): where a source without a current buffer goes on. A
+// stream whose queue ran dry while its producer refilled it still holds the
+// buffers it finished meanwhile; starting it again from the queue's head
+// would play those a second time, count them processed twice, and let the
+// producer overwrite an unheard buffer in their place.
+ALbuffer* FirstUnplayed(const ALsource& source) {
+    ALbuffer* buffer = source.queueHead;
+    for (int32_t i = 0; i < source.processedCount && buffer != nullptr; ++i) buffer = buffer->queueNext;
+    return buffer;
+}
+
 // The float parameters that are plain stores of a checked value.
 struct FloatParam {
     int param;
@@ -327,7 +339,9 @@ extern "C" void alGetSourcef(unsigned id, int param, float* value) noexcept {
 
 // Ids of 0 or of no buffer are skipped. A buffer already in a queue, or one
 // whose format differs from the queue's (buffers never given data carry no
-// format and fit any queue), refuses the whole call.
+// format and fit any queue), refuses the whole call. A source without a
+// current buffer (new, or its queue ran dry) goes on with the first buffer
+// it has not played.
 extern "C" void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids) noexcept {
     CurrentContextLock context;
     if (!context) return;
@@ -357,7 +371,7 @@ extern "C" void alSourceQueueBuffers(unsigned id, int n, const unsigned* ids) no
         source->queueTail = buffer;
         ++source->queuedCount;
     }
-    if (source->currentBuffer == nullptr) source->currentBuffer = source->queueHead;
+    if (source->currentBuffer == nullptr) source->currentBuffer = FirstUnplayed(*source);
 }
 
 // Only processed buffers come off, from the head of the queue.

@@ -3,9 +3,18 @@
 // hardware's own format and channel count, so the mixer only ever writes
 // stereo float. Capture opens SDL's default input at its own rate as 16-bit
 // mono and stores it in the capture ring; callers get it resampled.
+//
+// Without a sound device the game runs silent and says so in one line on
+// standard error. ALSA, which SDL loads for itself, would print its own
+// lines for every configuration step that fails on the way: its error
+// printer is silenced (through the library SDL will load, when there is
+// one; the program does not link it) before SDL first starts its audio.
 #include "platform/sdl_audio_devices.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
 
 #include "core/base/console.h"
 #include "mixer/mixer_capture.h"
@@ -16,12 +25,41 @@ namespace {
 
 constexpr int kBlockFrames = 512;
 
+// ALSA's error printer's form (snd_lib_error_handler_t).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Once a process: the library stays loaded, so SDL's own load finds it
+// with the silent printer in place.
+void SilenceAlsa() {
+    static const bool s_done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (alsa == nullptr) return true; // SDL will not find it either
+        using SetHandler = int (*)(AlsaErrorHandler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(SilentAlsaError);
+        return true;
+    }();
+    (void)s_done;
+}
+
+bool StartSdlAudio() {
+    SilenceAlsa();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void SayNoAudioDevice() {
+    std::fputs("no audio device: sound is off\n", stderr);
+}
+
 class ALCdevice_sdl final : public ALCdevice_struct {
 public:
     ~ALCdevice_sdl() override { closePlayback(); }
 
     void openPlayback(char*) override {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!StartSdlAudio()) {
             dbg_csol->Output("Error: SDL_InitSubSystem(audio) failed: %s\n", SDL_GetError());
             return;
         }
@@ -36,8 +74,13 @@ public:
     }
 
     // Opens the device; the rate SDL grants becomes the device's rate.
+    // Without a device (SDL's audio did not start, or no device opens) the
+    // mixer plays into nothing, and standard error says so once.
     void resetPlayback() override {
-        if (!m_initialised) return;
+        if (!m_initialised) {
+            SayNoAudioDevice();
+            return;
+        }
         if (m_id != 0) SDL_CloseAudioDevice(m_id);
         SDL_AudioSpec want{};
         want.freq = 48000;
@@ -50,6 +93,7 @@ public:
         m_id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (m_id == 0) {
             dbg_csol->Output("Error: resetPlayback : SDL_OpenAudioDevice failed: %s\n", SDL_GetError());
+            SayNoAudioDevice();
             return;
         }
         frequency = have.freq;
@@ -81,7 +125,7 @@ public:
     ~ALCdevice_capture_sdl() override { closeRecording(); }
 
     void openRecording(int rate, int frames) override {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!StartSdlAudio()) {
             dbg_csol->Output("Error : openRecording : SDL_InitSubSystem failed: %s\n", SDL_GetError());
             return;
         }

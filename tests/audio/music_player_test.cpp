@@ -35,18 +35,92 @@ namespace {
 
 const std::string kTone = std::string(ZQ_SOURCE_DIR) + "/tests/audio/fixtures/tone.mp3";
 
-// The fixture decoded whole: 16-bit mono samples at 48000 Hz.
-std::vector<int16_t> DecodedTone() {
-    auto bytes = std::make_shared<std::vector<uint8_t>>(ReadAll(kTone));
+// MP3 bytes decoded whole: 16-bit samples (mono for the fixture).
+std::vector<int16_t> Decoded(const std::vector<uint8_t>& mp3) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(mp3);
     Mp3Decoder decoder;
     std::string error;
     EXPECT_TRUE(decoder.Open(bytes, &error)) << error;
-    std::vector<int16_t> pcm(48000);
+    std::vector<int16_t> pcm(48000 * 4);
     const int got =
         decoder.Decode(reinterpret_cast<char*>(pcm.data()), static_cast<int>(pcm.size() * 2), false, &error);
     EXPECT_EQ(error, "");
     pcm.resize(static_cast<size_t>(got) / 2);
     return pcm;
+}
+
+// The fixture decoded whole: 16-bit mono samples at 48000 Hz.
+std::vector<int16_t> DecodedTone() {
+    return Decoded(ReadAll(kTone));
+}
+
+// ID3v2 tags stacked before the audio are stepped over by their sizes:
+// libmpg123 reads none of their bytes, so opening costs the same however
+// many there are, and the audio after them decodes as without them.
+TEST(Mp3Tags, TagsBeforeTheAudioAreSteppedOverUnread) {
+    const std::vector<uint8_t> tone = ReadAll(kTone);
+    const std::vector<int16_t> pcm = DecodedTone();
+    const auto tag = [](uint8_t flags, size_t body) {
+        std::vector<uint8_t> t = {'I',
+                                  'D',
+                                  '3',
+                                  4,
+                                  0,
+                                  flags,
+                                  static_cast<uint8_t>(body >> 21 & 0x7F),
+                                  static_cast<uint8_t>(body >> 14 & 0x7F),
+                                  static_cast<uint8_t>(body >> 7 & 0x7F),
+                                  static_cast<uint8_t>(body & 0x7F)};
+        t.resize(t.size() + body + ((flags & 0x10) != 0 ? 10 : 0), 0);
+        return t;
+    };
+    std::vector<uint8_t> empty;
+    for (int i = 0; i < 200000; ++i) {
+        const std::vector<uint8_t> t = tag(0, 0);
+        empty.insert(empty.end(), t.begin(), t.end());
+    }
+    std::vector<uint8_t> mixed = tag(0x10, 300);
+    const std::vector<uint8_t> second = tag(0, 70000);
+    mixed.insert(mixed.end(), second.begin(), second.end());
+    std::vector<uint8_t> malformed = tag(0, 0);
+    malformed[9] = 0x80; // not a 7-bit size byte: no tag, the walk stops
+    const struct {
+        const char* name;
+        std::vector<uint8_t> tags;
+        size_t start;
+        int64_t count;
+    } cases[] = {
+        {"no tag", {}, 0, 0},
+        {"200,000 empty tags", empty, 2000000, 200000},
+        {"a tag with a footer, then a large one", mixed, 320 + 70010, 2},
+        {"a malformed header", malformed, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = std::make_shared<std::vector<uint8_t>>(c.tags);
+        bytes->insert(bytes->end(), tone.begin(), tone.end());
+        int64_t count = -1;
+        ASSERT_EQ(Mp3_AudioStart(*bytes, &count), c.start);
+        EXPECT_EQ(count, c.count);
+        if (c.start == 0 && !c.tags.empty()) continue; // libmpg123's own business
+        Mp3Decoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.Open(bytes, &error)) << error;
+        EXPECT_LE(decoder.BytesRead(), static_cast<int64_t>(tone.size())) << "only the audio is read";
+        std::vector<int16_t> out(pcm.size() + 100);
+        const int got = decoder.Decode(reinterpret_cast<char*>(out.data()), static_cast<int>(out.size() * 2),
+                                       false, &error);
+        out.resize(static_cast<size_t>(got) / 2);
+        EXPECT_EQ(out, pcm);
+    }
+
+    // A tag that claims more than the file holds leaves no audio.
+    auto cut = std::make_shared<std::vector<uint8_t>>(tag(0, 1000));
+    cut->resize(500);
+    EXPECT_EQ(Mp3_AudioStart(*cut), 500u);
+    Mp3Decoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open(cut, &error));
 }
 
 class MusicPlayer : public SoundSystemTest {
@@ -138,6 +212,42 @@ TEST_F(MusicPlayer, AMidiNamePlaysTheMp3OfItsNameAndLoops) {
             Tick(1);
         }));
     EXPECT_NEAR(frames, 24000, 200);
+}
+
+// Music whose decoder falls behind the mixer: the queue runs dry, the music
+// waits in silence and goes on where it stopped, never replaying a block
+// or skipping one, and ends after its last sample.
+TEST_F(MusicPlayer, StarvedMusicIsHeardOnceWholeAndInOrder) {
+    // The fixture three times over: 1.5 s, far more than the blocks the
+    // player keeps queued.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> once = ReadAll(kTone);
+        bytes.insert(bytes.end(), once.begin(), once.end());
+    }
+    WriteAll(m_folder + "/long.mp3", bytes);
+    const std::vector<int16_t> file = Decoded(bytes);
+    ASSERT_GT(file.size(), 72000u);
+    const struct {
+        int blockFrames;
+        int framesPerDecode;
+    } cases[] = {{2048, 12288}, {20000, 3000}, {512, 30000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "blocks of " << c.blockFrames << ", " << c.framesPerDecode << " frames a decode");
+        SND_Play("long.mp3", -1, false);
+        const unsigned source = MusicPlayer_Source();
+        // The right speaker only, at full gain: each frame heard is one of the file.
+        alSourcei(source, AL_SOURCE_RELATIVE, 1);
+        alSource3f(source, AL_POSITION, 1, 0, 0);
+        StarvingMixer mixer(c.framesPerDecode);
+        ASSERT_TRUE(WaitForEvent(
+            "the music's end", [] { return !SND_IsPlaying("long.mp3", -1); },
+            [&] {
+                if (Processed() == 0) mixer.Render(c.blockFrames);
+            }));
+        EXPECT_EQ(StarvingMixer::HeardOnce(mixer.Right(), file), "");
+    }
 }
 
 TEST_F(MusicPlayer, TheMusicFadePauseAndStopReachTheSource) {

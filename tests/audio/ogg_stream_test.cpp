@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,9 +18,30 @@
 #include "core/os/load_save.h"
 #include "core/os/thread.h"
 #include "mixer/mixer_api.h"
+#include "mixer/mixer_device.h"
 #include "ogg_fixture.h"
+#include "wait_event.h"
 
 namespace {
+
+// The right channel of a whole stereo stream, decoded at once.
+std::vector<int16_t> DecodedRight(const std::vector<uint8_t>& bytes) {
+    OggMemorySource memory{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+    OggVorbis_File file{};
+    EXPECT_EQ(ov_open_callbacks(&memory, &file, nullptr, 0, Ogg_ov_callbacks), 0);
+    std::vector<int16_t> right;
+    char pcm[4096];
+    int bitstream = 0;
+    for (long n; (n = ov_read(&file, pcm, sizeof pcm, &bitstream)) > 0;) {
+        for (long i = 0; i + 4 <= n; i += 4) {
+            int16_t r = 0;
+            std::memcpy(&r, pcm + i + 2, 2);
+            right.push_back(r);
+        }
+    }
+    ov_clear(&file);
+    return right;
+}
 
 TEST_F(OggSounds, DecodeOnLoadCompressedAndStreamedSoundsKnowTheirLength) {
     WriteAll(m_folder + "/music.ogg", m_stereo);
@@ -204,6 +226,41 @@ TEST_F(OggSounds, SuspendedThreadsLeaveTheirVoicesAlone) {
     EXPECT_TRUE(voice.active) << "the stop waits for the threads to resume";
     Audio_Unsuspend();
     ASSERT_TRUE(RunUntil([&] { return !voice.active; }));
+}
+
+// A stream whose decoder falls behind the mixer: its queue runs dry, it
+// waits in silence and goes on where it stopped, and it ends only after its
+// last block, however the mixer's blocks fall. Streamed and compressed
+// sounds alike.
+TEST_F(OggSounds, AStarvedStreamIsHeardOnceWholeAndInOrder) {
+    LoadDecoded();
+    const std::vector<int16_t> stream = DecodedRight(m_stereo);
+    ASSERT_EQ(stream.size(), 11025u);
+    // The device at the stream's rate: each frame heard is one of the stream.
+    alcGetContextsDevice(alcGetCurrentContext())->frequency = 22050;
+    const struct {
+        int sound;
+        int blockFrames;
+        int framesPerDecode;
+    } cases[] = {{2, 20000, 0}, {2, 2048, 6000}, {1, 700, 9000}, {1, 4096, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.sound << ", blocks of " << c.blockFrames << ", "
+                                        << c.framesPerDecode << " frames a decode");
+        StarvingMixer mixer(c.framesPerDecode);
+        const int handle = Audio_PlaySound(c.sound, 1, 0);
+        const unsigned source = SourceOf(handle);
+        alSource3f(source, AL_POSITION, 1, 0, 0); // the right speaker only, at full gain
+        const CNoise& voice = *Audio_GetNoiseFromID(handle);
+        ASSERT_TRUE(WaitForEvent(
+            "the stream's end", [&] { return !voice.active; },
+            [&] {
+                int processed = 0;
+                alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+                if (processed == 0) mixer.Render(c.blockFrames);
+                Tick(1);
+            }));
+        EXPECT_EQ(StarvingMixer::HeardOnce(mixer.Right(), stream), "");
+    }
 }
 
 TEST(OggMemory, SeeksStayInsideTheData) {

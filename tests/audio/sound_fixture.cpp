@@ -1,10 +1,13 @@
 #include "sound_fixture.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "audio/audio_groups.h"
+#include "audio/ogg_decode.h"
 #include "audio/sound_system.h"
 #include "core/base/game_image.h"
 #include "core/settings/header_globals.h"
@@ -125,4 +128,77 @@ std::vector<int16_t> SoundSystemTest::Mix(int frames) {
 
 void SoundSystemTest::Tick(int n) {
     for (int i = 0; i < n; ++i) Sound_Tick();
+}
+
+// [SECTION] a mixer that outruns the decoder threads
+
+namespace {
+
+// Guards the one live StarvingMixer and its output: the decoding thread's
+// render and the test's never interleave, and the mixer is not destroyed
+// while a decoding thread renders through it.
+std::mutex s_starvingMutex;
+StarvingMixer* s_starving = nullptr;
+
+} // namespace
+
+StarvingMixer::StarvingMixer(int framesPerDecode) : m_framesPerDecode(framesPerDecode) {
+    std::lock_guard<std::mutex> lock(s_starvingMutex);
+    s_starving = this;
+    OggDecode_SetHook(OnDecode);
+}
+
+StarvingMixer::~StarvingMixer() {
+    OggDecode_SetHook(nullptr);
+    std::lock_guard<std::mutex> lock(s_starvingMutex);
+    s_starving = nullptr;
+}
+
+void StarvingMixer::OnDecode() {
+    std::lock_guard<std::mutex> lock(s_starvingMutex);
+    if (s_starving != nullptr) s_starving->RenderLocked(s_starving->m_framesPerDecode);
+}
+
+void StarvingMixer::Render(int frames) {
+    std::lock_guard<std::mutex> lock(s_starvingMutex);
+    RenderLocked(frames);
+}
+
+void StarvingMixer::RenderLocked(int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+    g_mixerTimestamp.store(0);
+    aluMixAndAdvance(alcGetContextsDevice(alcGetCurrentContext()), out.data(), frames);
+    m_rendered.insert(m_rendered.end(), out.begin(), out.end());
+}
+
+std::vector<int16_t> StarvingMixer::Right() {
+    std::lock_guard<std::mutex> lock(s_starvingMutex);
+    std::vector<int16_t> right(m_rendered.size() / 2);
+    for (size_t i = 0; i < right.size(); ++i) right[i] = m_rendered[2 * i + 1];
+    return right;
+}
+
+// The stream's frames are matched in order, each as early as it comes; any
+// other frame must be silence. A frame of the stream that is itself 0 may
+// be matched by the silence of a wait, which changes nothing: the next
+// frame heard must still be the stream's next.
+std::string StarvingMixer::HeardOnce(const std::vector<int16_t>& heard, const std::vector<int16_t>& stream) {
+    const auto sounding = [](const std::vector<int16_t>& v) {
+        return std::to_string(v.size() - static_cast<size_t>(std::count(v.begin(), v.end(), 0)));
+    };
+    const std::string counts = " (" + sounding(heard) + " frames heard not silent, the stream has " +
+                               sounding(stream) + " of " + std::to_string(stream.size()) + ")";
+    size_t next = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        if (next < stream.size() && heard[i] == stream[next])
+            ++next;
+        else if (heard[i] != 0)
+            return "frame " + std::to_string(next) + " of the stream is heard as " +
+                   std::to_string(heard[i]) +
+                   (next < stream.size() ? " instead of " + std::to_string(stream[next]) : " past its end") +
+                   counts;
+    }
+    if (next < stream.size())
+        return "only " + std::to_string(next) + " frames of the stream are heard" + counts;
+    return "";
 }

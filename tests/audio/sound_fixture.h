@@ -59,6 +59,36 @@ protected:
     tagIConsole* m_savedConsole = nullptr;
 };
 
+// A mixer that outruns a stream's producer, paced by the producer itself:
+// while it lives, each block a decoder thread is about to decode (a refill
+// takes the block's buffer off the queue first) lets the mixer render
+// `framesPerDecode` frames on that thread, so a stream's queue runs dry as
+// on a loaded machine. Those frames and Render's are kept in the order they
+// were rendered.
+class StarvingMixer {
+public:
+    explicit StarvingMixer(int framesPerDecode);
+    ~StarvingMixer();
+    StarvingMixer(const StarvingMixer&) = delete;
+    StarvingMixer& operator=(const StarvingMixer&) = delete;
+
+    // Renders `frames` frames on this thread, as the device would.
+    void Render(int frames);
+    // The right channel of every frame rendered so far.
+    std::vector<int16_t> Right();
+    // Whether `heard` is `stream` heard once, whole and in order, with only
+    // silence (frames of 0) between its frames: "" when it is, else where
+    // it is not, and how many frames of either are not silent.
+    static std::string HeardOnce(const std::vector<int16_t>& heard, const std::vector<int16_t>& stream);
+
+private:
+    static void OnDecode();
+    void RenderLocked(int frames);
+
+    int m_framesPerDecode;
+    std::vector<int16_t> m_rendered;
+};
+
 // A "SOND" record named `name` (no file name) using audio entry `audioIndex`.
 wad::SoundFields SoundRecord(const char* name, int32_t audioIndex, int32_t kind = 101, int32_t group = 0);
 

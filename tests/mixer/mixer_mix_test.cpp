@@ -4,6 +4,7 @@
 // queue whose format changed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -161,6 +162,64 @@ TEST_F(MixTest, LoopingBufferWrapsAndQueueEndsStoppedWithEveryBufferProcessed) {
     EXPECT_EQ(SourceState(single), AL_STOPPED);
     EXPECT_NE(Source(single).currentBuffer, nullptr);
     EXPECT_EQ(Source(single).position, 0u);
+}
+
+// A stream's producer slower than the mixer, stepped by the test: the
+// decoder threads' refill (each finished buffer taken off, filled with the
+// next piece of the signal and queued again; the source played again when
+// its queue ran dry), with `blocksPerFill` blocks mixed while each piece is
+// filled. However the two are paced, the stream is heard once, whole and in
+// order: silence while it waits, never a buffer twice, never one skipped.
+TEST_F(MixTest, AStreamThatRunsDryWaitsAndGoesOnWhereItStopped) {
+    Output(AL_FORMAT_STEREO_FLOAT32, 44100);
+    constexpr int kPiece = 300, kPieces = 12, kBuffers = 3;
+    const std::vector<int16_t> signal = Ramp(kPiece * kPieces); // no zero sample: silence marks a wait
+    const struct {
+        int blockFrames;
+        int blocksPerFill;
+    } cases[] = {{256, 0}, {256, 2}, {512, 3}, {100, 7}, {1000, 1}, {2000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.blockFrames << " frames a block, " << c.blocksPerFill << " blocks a fill");
+        const unsigned source = RightSource(0);
+        int next = 0;
+        const auto fill = [&](unsigned id) {
+            alBufferDataNoCopy(id, AL_FORMAT_MONO16, signal.data() + next * kPiece, kPiece * 2, 44100);
+            ++next;
+        };
+        unsigned buffers[kBuffers];
+        for (unsigned& b : buffers) fill(b = NewBuffer());
+        alSourceQueueBuffers(source, kBuffers, buffers);
+        alSourcePlay(source);
+        std::vector<int16_t> heard;
+        int blocks = 0;
+        const auto mix = [&] {
+            const std::vector<float> out = Block(c.blockFrames, 2);
+            ++blocks;
+            for (int i = 0; i < c.blockFrames; ++i)
+                if (out[2 * i + 1] != 0.0f) heard.push_back(static_cast<int16_t>(out[2 * i + 1] * 32768.0f));
+        };
+        for (int queued = kBuffers; queued > 0 && blocks < 1000;) {
+            mix();
+            int processed = 0;
+            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+            while (processed-- > 0) {
+                unsigned id = 0;
+                alSourceUnqueueBuffers(source, 1, &id);
+                for (int b = 0; b < c.blocksPerFill; ++b) mix();
+                if (next < kPieces) {
+                    fill(id);
+                    alSourceQueueBuffers(source, 1, &id);
+                }
+            }
+            alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+            if (SourceState(source) == AL_STOPPED && queued > 0) alSourcePlay(source);
+        }
+        EXPECT_EQ(heard.size(), signal.size());
+        for (size_t i = 0; i < std::min(heard.size(), signal.size()); ++i)
+            ASSERT_EQ(heard[i], signal[i]) << "frame " << i << " of the stream";
+        alDeleteSources(1, &source);
+    }
 }
 
 TEST_F(MixTest, MaskedSourceIsNotHeardButAdvances) {

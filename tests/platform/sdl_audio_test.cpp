@@ -2,14 +2,19 @@
 // the output device lands in the driver's file sample for sample, a capture
 // fed from a file comes back resampled to 16000 Hz, and a legacy sound and
 // legacy music (an MP3 file, looping) played by their built-ins reach the
-// file.
+// file; without a sound device standard error says so in one line, and a
+// headless run opens none.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,8 @@
 #include "core/os/load_save.h"
 #include "core/settings/run_settings.h"
 #include "function_call.h"
+#include "game_data_writer.h"
+#include "header_chunk.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_capture.h"
 #include "mixer/mixer_context.h"
@@ -28,7 +35,10 @@
 #include "model/datafile/game_file.h"
 #include "model/datafile/options.h"
 #include "platform/sdl_audio_devices.h"
+#include "room_chunk.h"
+#include "run_program.h"
 #include "sound_chunks.h"
+#include "temp_path.h"
 #include "wait_event.h"
 
 namespace {
@@ -283,4 +293,63 @@ TEST_F(DiskAudio, LegacyMusicLoopedByTheBuiltInReachesTheFile) {
         ASSERT_NEAR(left[i], gain * heard[i % heard.size()] / 32768.0f, 1e-4f) << i;
         ASSERT_EQ(left[i], right[i]) << i;
     }
+}
+
+namespace {
+
+// Standard error's bytes while `body` runs.
+std::string StandardErrorOf(const std::function<void()>& body) {
+    const std::string path = TestTempPath("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path.c_str());
+    return text;
+}
+
+} // namespace
+
+// Without a sound device the mixer plays into nothing and standard error
+// says so in one line; ALSA's own lines about every configuration step that
+// failed on the way are not printed. An empty ALSA configuration fails as a
+// machine without a sound card does, whatever this one has.
+TEST_F(DiskAudio, NoSoundDeviceIsOneLineOnStandardError) {
+    const fs::path config = m_dir / "empty.conf";
+    std::ofstream(config).close();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    ALCdevice_struct* device = nullptr;
+    const std::string said = StandardErrorOf([&] { device = alcOpenDevice(nullptr); });
+    unsetenv("ALSA_CONFIG_PATH");
+    EXPECT_NE(device, nullptr) << "the mixer still has its device";
+    alcCloseDevice(device);
+    EXPECT_EQ(said, "no audio device: sound is off\n");
+}
+
+// "-headless" runs without audio: no sound device is opened (SDL's disk
+// driver would make its file on opening one).
+TEST_F(DiskAudio, AHeadlessRunOpensNoSoundDevice) {
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.roomOrder = {0};
+    wad::WriteHeader(w, header);
+    wad::RoomFields room;
+    room.code = 0;
+    wad::WriteRooms(w, {room});
+    const std::string game = (m_dir / "game.ios").string();
+    ASSERT_TRUE(w.WriteFile(game));
+    const ProgramOutcome run =
+        RunProgram("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (m_dir / "out.raw").string() + " " +
+                   CORVANE_RUNNER_BINARY + " -headless -game " + game);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(fs::exists(m_dir / "out.raw")) << "a sound device was opened";
 }
