@@ -131,14 +131,21 @@ std::string BundleName(std::string rest) {
     return rest;
 }
 
+// Where the two folders nest, the one nearer the file decides: a path in a
+// save area that lies inside the game's folder is already a save path (taken
+// as below the game's folder, it would map again, one level deeper each
+// time), and a path in a game's folder that lies inside the save area (a
+// bundle expanded there) is a name of the game's folder.
 bool MapSaveName(const char* name, std::string& out) {
     const std::string save = sysGetSavePrePend();
     if (save.empty()) return false;
     const std::string full = FullPath(name);
     const std::string work = WorkingDirectory();
-    if (!work.empty() && StartsWith(full, work)) {
+    const bool inSave = StartsWith(full, save);
+    const bool inWork = !work.empty() && StartsWith(full, work);
+    if (inWork && !(inSave && save.size() > work.size())) {
         out = save + full.substr(work.size());
-    } else if (StartsWith(full, save) || IsFilenameInWhiteList(g_pSaveWhitelist, full.c_str())) {
+    } else if (inSave || IsFilenameInWhiteList(g_pSaveWhitelist, full.c_str())) {
         out = full;
     } else {
         return false;
@@ -414,7 +421,11 @@ char* LoadSave::ReadOwnFile(const char* path, int* length) {
 
 bool LoadSave::WriteFile(const char* name, const void* data, int length) {
     const std::string path = SavePath(name);
-    if (path.empty()) {
+    return WriteSavePath(path.empty() ? nullptr : path.c_str(), name, data, length);
+}
+
+bool LoadSave::WriteSavePath(const char* path, const char* name, const void* data, int length) {
+    if (path == nullptr || path[0] == '\0') {
         Support_DebugOutput("Cannot write %s: it lies outside the save area\n",
                             name != nullptr ? name : "(null)");
         return false;

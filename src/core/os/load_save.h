@@ -93,6 +93,10 @@ public:
     //
     // Save area: a name below the working directory maps to the save prefix plus
     // the rest; a path already in the save area or whitelisted maps to itself.
+    // Where one folder lies inside the other, the nearer one decides: a path
+    // in a save area inside the game's folder maps to itself. Callers map a
+    // name once and keep the path (a save path below a game's folder that
+    // lies inside the save area would map again to another place).
     static bool _GetSaveFileName(char* dst, int size, const char* name);
     // Bundle: a name below the working directory or the bundle maps to the bundle
     // prefix plus the rest, lower-cased (ASCII) with blanks as "_", which is how
@@ -122,6 +126,12 @@ public:
 
     // Writes the bytes as the whole save-area file `name`, making its folders.
     static bool WriteFile(const char* name, const void* data, int length);
+    // The same for a save-area path already mapped (a path is mapped once:
+    // mapped again, a save area inside the game's folder would be entered
+    // twice). A null or empty path is a name with no place in the save area,
+    // reported by `name`. Every failure is one "Cannot write" line on the
+    // debug console.
+    static bool WriteSavePath(const char* path, const char* name, const void* data, int length);
     // Writes the file at path atomically: the bytes go to a temporary file in
     // the same folder, which is flushed to disk and renamed over path, and
     // the folder is flushed after the rename, so a crash or a full disk
