@@ -16,6 +16,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/base/crc32.h"
 #include "core/base/memory_manager.h"
 #include "core/base/support_output.h"
 #include "core/os/mutex.h"
@@ -35,6 +36,17 @@ namespace {
 Mutex& PrefixMutex() {
     static Mutex mutex("FilePrefixMutex");
     return mutex;
+}
+
+// The save area's folder name; guarded by the prefix mutex.
+std::string& SaveAreaFolder() {
+    static std::string folder = kSaveAreaFolderName;
+    return folder;
+}
+
+bool FolderNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -237,6 +249,35 @@ const char* GetSavePrePend() {
     return sysGetSavePrePend();
 }
 
+std::string LoadSave_SaveAreaFolderName(const char* name, int32_t id) {
+    const std::string given = name != nullptr ? name : "";
+    std::string safe = given.substr(0, kSaveAreaNameLimit);
+    for (char& c : safe) {
+        if (!FolderNameByte(c)) c = '_';
+    }
+    if (!safe.empty() && safe[0] == '.') safe[0] = '_'; // no hidden folder, no "." or ".."
+    if (safe == given && !safe.empty() && id == 0) return safe;
+    if (safe.empty()) safe = "game";
+    const auto word = static_cast<uint32_t>(id);
+    const char idBytes[4] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
+                             static_cast<char>((word >> 16) & 0xFF), static_cast<char>(word >> 24)};
+    const uint32_t crc = CalcCRC(idBytes, 4, CalcCRC(given.data(), static_cast<int>(given.size())));
+    char suffix[10];
+    std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(crc));
+    return safe + suffix;
+}
+
+void LoadSave_SetSaveAreaFolder(const std::string& folder) {
+    MutexLock lock(PrefixMutex());
+    SaveAreaFolder() = folder.empty() ? std::string(kSaveAreaFolderName) : folder;
+    g_InitFilePathBuffer = false;
+}
+
+std::string LoadSave_SaveAreaFolder() {
+    MutexLock lock(PrefixMutex());
+    return SaveAreaFolder();
+}
+
 std::string pathForDataFile() {
     std::string base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -248,7 +289,7 @@ std::string pathForDataFile() {
         if (home.empty()) return {};
         base = home + "/.local/share";
     }
-    const std::string folder = FilePath_Standardise(base + "/" + kSaveAreaFolderName);
+    const std::string folder = FilePath_Standardise(base + "/" + LoadSave_SaveAreaFolder());
     if (!DirectoryExists(folder.c_str())) ForceDirectories(folder.c_str());
     return folder;
 }
@@ -430,8 +471,8 @@ bool LoadSave::WriteSavePath(const char* path, const char* name, const void* dat
                             name != nullptr ? name : "(null)");
         return false;
     }
-    EnsureDirectoryIsCreated(path.c_str());
-    return _WriteFile(path.c_str(), data, length);
+    EnsureDirectoryIsCreated(path);
+    return _WriteFile(path, data, length);
 }
 
 namespace {
@@ -545,6 +586,7 @@ void INITIALIZE_Support_File() {}
 void FINALIZE_Support_File() {}
 
 void LoadSave_Reset() {
+    LoadSave_SetSaveAreaFolder(kSaveAreaFolderName);
     LoadSave_SetGameName(nullptr);
     LoadSave_SetWorkingDirectory(nullptr);
     SaveWhitelist_Clear();
