@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,6 +207,25 @@ TEST_F(FileBuiltins, LegacyFileStaysInTheSaveArea) {
     Call("file_close", {});
     struct stat info {};
     EXPECT_NE(stat(outside.c_str(), &info), 0);
+
+    // file_close answers nothing, but a write that did not reach the disk (a
+    // file-size limit here) is said in the one "Cannot write" line.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        Call("file_open_write", {"full.txt"});
+        Call("file_write_string", {"x"});
+        const std::string before = console.Text();
+        Call("file_close", {});
+        const std::string said = std::string(console.Text()).substr(before.size());
+        _exit(said.find("Cannot write " + area.SavePath("full.txt")) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no line for a failed legacy write";
 
     // A failed read open leaves nothing open.
     Call("file_open_read", {"nowhere.txt"});
