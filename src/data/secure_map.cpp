@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "core/base/base64.h"
+#include "core/base/console.h"
 #include "core/base/digest.h"
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
@@ -160,11 +161,19 @@ int SecureMap_LoadRecord(const char* record, size_t length) {
 // ---------------------------------------------------------------------------
 // The built-ins.
 
+// 0 once the file is written, -1 when it is not (a name with no place in the
+// save area, a write that failed, no record to write): a save that did not
+// reach the disk never answers as one that did. The file service says why.
 BUILTIN(F_DsMapSecureSave) {
-    DS_ResultReal(result, 0);
+    DS_ResultReal(result, -1);
+    const char* name = ZQGetString(args, 1);
     const std::string record = SecureMap_Record(ZQGetInt32(args, 0));
-    if (record.empty() || record.size() > INT_MAX) return;
-    LoadSave::WriteFile(ZQGetString(args, 1), record.data(), static_cast<int>(record.size()));
+    if (record.empty() || record.size() > INT_MAX) {
+        dbg_csol->Output("Cannot write %s: this device gives the map no secure record\n",
+                         name != nullptr ? name : "(null)");
+        return;
+    }
+    if (LoadSave::WriteFile(name, record.data(), static_cast<int>(record.size()))) DS_ResultReal(result, 0);
 }
 
 BUILTIN(F_DsMapSecureLoad) {

@@ -6,6 +6,7 @@
 // no built-in here reads or writes anywhere else; a refused open leaves the
 // record closed.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,7 +32,8 @@ enum TextStatus { kClosed = 0, kReading = 1, kWriting = 2 };
 
 struct BinFile {
     std::string path;
-    int mode = 0; // 0 read, 1 write, 2 read and write
+    std::string savePath; // where writing goes, mapped once at opening
+    int mode = 0;         // 0 read, 1 write, 2 read and write
     _ZQFILE* file = nullptr;
     bool open = false;
 };
@@ -119,12 +121,22 @@ bool CloseBin(BinFile& record, bool writeBack) {
         ok = CloseFile(record.file);
     }
     record.path.clear();
+    record.savePath.clear();
     record.open = false;
     return ok;
 }
 
+// file_close answers nothing, so a written file that did not reach the disk
+// (a write or the final flush failed) is said in the file service's one
+// line, as every other failed save is.
 void CloseLegacy() {
-    if (g_legacy.stream != nullptr) std::fclose(g_legacy.stream);
+    if (g_legacy.stream != nullptr) {
+        const bool failed = std::ferror(g_legacy.stream) != 0;
+        const bool closed = std::fclose(g_legacy.stream) == 0;
+        if ((failed || !closed) && g_legacy.status == kWriting)
+            dbg_csol->Output("Cannot write %s: %s\n", g_legacy.path.c_str(),
+                             std::strerror(closed ? EIO : errno));
+    }
     g_legacy.stream = nullptr;
     g_legacy.path.clear();
     g_legacy.status = kClosed;
@@ -158,6 +170,9 @@ int OpenText(const std::string& path, const char* mode, int status) {
         record.path.clear();
         return -1;
     }
+    // A written file's path is already its save path: it goes back there as
+    // it stands, never mapped a second time.
+    if (status == kWriting) record.file->writeBackPath = path;
     record.status = status;
     return handle;
 }
@@ -332,23 +347,28 @@ BUILTIN(F_FileBinOpen) {
     const char* name = ZQGetString(args, 0);
     const std::string nameText = name != nullptr ? name : "";
     const int mode = ZQGetInt32(args, 1);
+    const std::string savePath = File_SavePath(name);
     std::string path = File_ReadPath(name);
-    if (path.empty()) path = File_SavePath(name);
-    if (path.empty()) {
+    if (path.empty()) path = savePath;
+    if (path.empty() || (mode != 0 && savePath.empty())) {
         dbg_csol->Output("Error opening binary file %s\n", nameText.c_str());
         return;
     }
     const int handle = FreeBinHandle();
     if (handle < 0) return;
-    if (mode != 0) EnsureDirectoryIsCreated(path.c_str());
+    if (mode != 0) EnsureDirectoryIsCreated(savePath.c_str());
     BinFile& record = g_binFiles[handle];
     record.path = path;
+    record.savePath = savePath;
     record.file = LoadSave::fopen(path.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (record.file == nullptr) {
         dbg_csol->Output("Error opening binary file %s\n", nameText.c_str());
         record.path.clear();
+        record.savePath.clear();
         return;
     }
+    // Read from wherever the file was found, written back to its save path.
+    if (mode != 0) record.file->writeBackPath = savePath;
     record.mode = mode;
     record.open = true;
     ZQSetResultReal(result, handle);
@@ -358,7 +378,8 @@ BUILTIN(F_FileBinRewrite) {
     BinFile* record = BinFor(args, "Trying to rewrite unopened file.");
     if (record == nullptr) return;
     CloseFile(record->file);
-    record->file = LoadSave::fopen(record->path.c_str(), "wb+");
+    record->file = LoadSave::fopen(record->savePath.c_str(), "wb+");
+    if (record->file != nullptr) record->file->writeBackPath = record->savePath;
     record->mode = 1;
 }
 

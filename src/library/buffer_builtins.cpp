@@ -136,13 +136,19 @@ BUILTIN(F_BUFFER_Seek) {
         ZQSetResultReal(result, buffer->Seek(static_cast<eBuffer_Seek>(I(args, 1)), I(args, 2)));
 }
 
+// A save that did not reach the disk answers -1 (the file service has said
+// why in one line), never the 0 of one that did; buffer_save_ext answers
+// nothing after a write that succeeded.
 BUILTIN(F_BUFFER_Save) {
     ZQSetResultReal(result, 0);
-    if (IBuffer* buffer = BufferArg(args, 0)) buffer->Save(ZQGetString(args, 1), 0, -1);
+    IBuffer* buffer = BufferArg(args, 0);
+    if (buffer != nullptr && !buffer->Save(ZQGetString(args, 1), 0, -1)) ZQSetResultReal(result, -1);
 }
 
 BUILTIN(F_BUFFER_Save_Ext) {
-    if (IBuffer* buffer = BufferArg(args, 0)) buffer->Save(ZQGetString(args, 1), I(args, 2), I(args, 3));
+    IBuffer* buffer = BufferArg(args, 0);
+    if (buffer != nullptr && !buffer->Save(ZQGetString(args, 1), I(args, 2), I(args, 3)))
+        ZQSetResultReal(result, -1);
 }
 
 BUILTIN(F_BUFFER_Load) {

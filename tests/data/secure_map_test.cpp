@@ -173,7 +173,8 @@ TEST_F(SecureMapTest, DeviceWithoutIdentifierTagsNothing) {
     SecureMap_SetDeviceId("");
     EXPECT_EQ(EncryptUDID(), nullptr);
     EXPECT_FALSE(CheckEncryptedUDID(record.c_str()));
-    EXPECT_TRUE(IsReal(Call("ds_map_secure_save", {ZQRValue(0), ZQRValue("untagged.dat")}), 0));
+    EXPECT_TRUE(IsReal(Call("ds_map_secure_save", {ZQRValue(0), ZQRValue("untagged.dat")}), -1))
+        << "nothing written is a failed save";
     EXPECT_FALSE(area.SavedFile("untagged.dat").has_value());
     EXPECT_EQ(SecureMap_LoadRecord(record.data(), record.size()), -1);
 }

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "comma_locale.h"
@@ -203,6 +208,25 @@ TEST_F(FileBuiltins, LegacyFileStaysInTheSaveArea) {
     struct stat info {};
     EXPECT_NE(stat(outside.c_str(), &info), 0);
 
+    // file_close answers nothing, but a write that did not reach the disk (a
+    // file-size limit here) is said in the one "Cannot write" line.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        Call("file_open_write", {"full.txt"});
+        Call("file_write_string", {"x"});
+        const std::string before = console.Text();
+        Call("file_close", {});
+        const std::string said = std::string(console.Text()).substr(before.size());
+        _exit(said.find("Cannot write " + area.SavePath("full.txt")) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no line for a failed legacy write";
+
     // A failed read open leaves nothing open.
     Call("file_open_read", {"nowhere.txt"});
     errors.Clear();
@@ -210,12 +234,69 @@ TEST_F(FileBuiltins, LegacyFileStaysInTheSaveArea) {
     EXPECT_TRUE(errors.ShownContains("File is not opened for reading."));
 }
 
-// A write that does not reach the disk says so. The closes, which had no
-// result of their own, answer -1 (0 when the write-back succeeds);
-// buffer_save and ds_map_secure_save keep their real 0. Every failure is one
-// line on the debug console naming the file, and no temporary file is left
-// behind. The file's place is taken by a folder, which no rename can replace
-// (the tests may run as root, who ignores a read-only folder's bits).
+// A save area inside the game's folder (XDG_DATA_HOME there), or a game's
+// folder inside the save area (a bundle expanded there): a name is mapped
+// once, so every written file lands at its own name in the save area, and
+// is found, listed and read back by that name.
+TEST_F(FileBuiltins, WritesLandOnceWhateverTheFoldersNest) {
+    InitBufferFunctions();
+    const std::string top = area.Bundle() + "nest";
+    const struct {
+        const char* how;
+        std::string dataHome, game;
+    } nestings[] = {
+        {"save area in the game's folder", top + "/xdg", top + "/"},
+        {"game's folder in the save area", top + "/home", top + "/home/corvane/game/assets/"},
+    };
+    for (const auto& nesting : nestings) {
+        SCOPED_TRACE(nesting.how);
+        ASSERT_TRUE(ForceDirectories(nesting.game.c_str()));
+        setenv("XDG_DATA_HOME", nesting.dataHome.c_str(), 1);
+        UseAsBundle(nesting.game.substr(0, nesting.game.size() - 1));
+        const std::string save = sysGetSavePrePend();
+        ASSERT_EQ(save, nesting.dataHome + "/corvane/");
+
+        double f = Num(Call("file_text_open_write", {"a.txt"}));
+        Call("file_text_write_string", {f, "t"});
+        EXPECT_EQ(Num(Call("file_text_close", {f})), 0);
+        f = Num(Call("file_text_open_append", {"a.txt"}));
+        Call("file_text_write_string", {f, "u"});
+        EXPECT_EQ(Num(Call("file_text_close", {f})), 0);
+        f = Num(Call("file_bin_open", {"b.txt", 2}));
+        Call("file_bin_write_byte", {f, 'b'});
+        EXPECT_EQ(Num(Call("file_bin_close", {f})), 0);
+        const double buffer = Num(Call("buffer_create", {1, 1, 1}));
+        Call("buffer_fill", {buffer, 0, 1, 'c', 1});
+        EXPECT_EQ(Num(Call("buffer_save", {buffer, "c.txt"})), 0);
+        Call("buffer_delete", {buffer});
+
+        std::set<std::string> written;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(nesting.dataHome))
+            if (entry.is_regular_file()) written.insert(entry.path().string());
+        EXPECT_EQ(written, (std::set<std::string>{save + "a.txt", save + "b.txt", save + "c.txt"}));
+        EXPECT_EQ(area.SavedFile("a.txt"), "tu");
+        EXPECT_EQ(area.SavedFile("b.txt"), "b");
+
+        std::set<std::string> listed;
+        for (std::string name = Text(Call("file_find_first", {"*.txt", 0.0})); !name.empty();
+             name = Text(Call("file_find_next")))
+            listed.insert(name);
+        Call("file_find_close");
+        EXPECT_EQ(listed, (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+        EXPECT_EQ(Num(Call("file_exists", {"a.txt"})), 1);
+        f = Num(Call("file_text_open_read", {"a.txt"}));
+        EXPECT_EQ(Text(Call("file_text_read_string", {f})), "tu");
+        Call("file_text_close", {f});
+    }
+}
+
+// A write that does not reach the disk says so: each save built-in answers
+// the failure in the form its result allows (-1 where it answers a number,
+// 0 once the write succeeds; ini_close's text stays the document's), with
+// one line on the debug console naming the file, and no temporary file is
+// left behind. The save area fails two ways: read-only (not as root, who
+// ignores a folder's bits) and with the file's place taken by a folder,
+// which no rename can replace.
 TEST_F(FileBuiltins, FailedWritesAreReportedOnce) {
     InitBufferFunctions();
     InitDataStructuresFunctions();
@@ -223,6 +304,7 @@ TEST_F(FileBuiltins, FailedWritesAreReportedOnce) {
         const char* name;
         std::function<double()> write;
         double failed;
+        double succeeded;
     } cases[] = {
         {"file_text_close",
          [] {
@@ -230,46 +312,79 @@ TEST_F(FileBuiltins, FailedWritesAreReportedOnce) {
              Call("file_text_write_string", {f, "x"});
              return Num(Call("file_text_close", {f}));
          },
-         -1},
+         -1, 0},
         {"file_bin_close",
          [] {
              const double f = Num(Call("file_bin_open", {"zzz_out.txt", 1}));
              Call("file_bin_write_byte", {f, 7});
              return Num(Call("file_bin_close", {f}));
          },
-         -1},
+         -1, 0},
         {"buffer_save",
          [] {
              const double b = Num(Call("buffer_create", {4, 1, 1}));
-             return Num(Call("buffer_save", {b, "zzz_out.txt"}));
+             const double answer = Num(Call("buffer_save", {b, "zzz_out.txt"}));
+             Call("buffer_delete", {b});
+             return answer;
          },
-         0},
+         -1, 0},
+        {"buffer_save_ext",
+         [] {
+             const double b = Num(Call("buffer_create", {4, 1, 1}));
+             const ZQRValue answer = Call("buffer_save_ext", {b, "zzz_out.txt", 1, 2});
+             Call("buffer_delete", {b});
+             return answer.Kind() == VALUE_REAL ? Num(answer) : 0.0; // nothing after a success
+         },
+         -1, 0},
         {"ds_map_secure_save",
          [] {
              const double m = Num(Call("ds_map_create"));
              Call("ds_map_add", {m, "k", 1});
-             return Num(Call("ds_map_secure_save", {m, "zzz_out.txt"}));
+             const double answer = Num(Call("ds_map_secure_save", {m, "zzz_out.txt"}));
+             Call("ds_map_destroy", {m});
+             return answer;
          },
-         0},
+         -1, 0},
+        {"ini_close",
+         [] {
+             Call("ini_open", {"zzz_out.txt"});
+             Call("ini_write_string", {"s", "k", "v"});
+             return Text(Call("ini_close", {})) == "[s]\r\nk=\"v\"\r\n" ? 0.0 : 1.0;
+         },
+         0, 0},
     };
     const std::string path = area.SavePath("zzz_out.txt");
     const std::string folder = path.substr(0, path.rfind('/'));
-    ASSERT_TRUE(ForceDirectories(path.c_str()));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string before = console.Text();
-        EXPECT_EQ(c.write(), c.failed);
-        const std::string said = std::string(console.Text()).substr(before.size());
-        size_t lines = 0;
-        for (size_t at = said.find("Cannot write "); at != std::string::npos;
-             at = said.find("Cannot write ", at + 1))
-            ++lines;
-        EXPECT_EQ(lines, 1u) << said;
-        EXPECT_NE(said.find(path), std::string::npos) << said;
+    struct Failure {
+        const char* how;
+        std::function<void()> make, undo;
+    } failures[] = {
+        {"a read-only save area", [&] { ASSERT_EQ(chmod(folder.c_str(), 0555), 0); },
+         [&] { chmod(folder.c_str(), 0775); }},
+        {"a folder in the file's place", [&] { ASSERT_TRUE(ForceDirectories(path.c_str())); },
+         [&] { DestroyDir(path.c_str()); }},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.how);
+        if (geteuid() == 0 && std::string(failure.how) == "a read-only save area") continue;
+        failure.make();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string before = console.Text();
+            EXPECT_EQ(c.write(), c.failed);
+            const std::string said = std::string(console.Text()).substr(before.size());
+            size_t lines = 0;
+            for (size_t at = said.find("Cannot write "); at != std::string::npos;
+                 at = said.find("Cannot write ", at + 1))
+                ++lines;
+            EXPECT_EQ(lines, 1u) << said;
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+        }
+        failure.undo();
+        for (const Case& c : cases) EXPECT_EQ(c.write(), c.succeeded) << c.name;
+        EXPECT_TRUE(area.SavedFile("zzz_out.txt").has_value());
+        std::remove(path.c_str());
     }
-    DestroyDir(path.c_str());
-    EXPECT_EQ(cases[0].write(), 0);
-    EXPECT_EQ(cases[1].write(), 0);
     DIR* dir = opendir(folder.c_str());
     ASSERT_NE(dir, nullptr);
     while (const dirent* entry = readdir(dir))

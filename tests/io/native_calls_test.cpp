@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_settings.h"
@@ -20,6 +22,7 @@
 #include "http_delivery.h"
 #include "io/extensions/native_calls.h"
 #include "library/library_builtins.h"
+#include "temp_save_area.h"
 #include "test_values.h"
 
 namespace {
@@ -304,6 +307,50 @@ TEST_F(ExternalBuiltins, LibrariesOnlyFromTheGamesFolders) {
         EXPECT_EQ(Num(Call("external_define0", Values({library, symbol, 0}))), -1.0);
         EXPECT_EQ(Num(Call("external_define", Values({library, symbol, 0, 0, 0}))), -1.0);
         EXPECT_TRUE(errors.ShownContains("Error defining an external function.")) << errors.LastShown();
+    }
+}
+
+// A library a script names comes from the bundle or beside the program,
+// never from the save area: a game's code can write a library there (decoded
+// from a string and saved with buffer_save) and would then run native code of
+// its own making. So neither a copy of the test library in the save area nor
+// one in a bundle expanded inside the save area loads; one in the bundle does.
+TEST_F(ExternalBuiltins, NoLibraryFromWhereTheGameWrites) {
+    TempSaveArea area;
+    const std::string exe = GetExeName();
+    int length = 0;
+    char* bytes = LoadSave::_ReadFile((exe.substr(0, exe.rfind('/') + 1) + kLibrary).c_str(), &length);
+    ASSERT_NE(bytes, nullptr);
+    const std::string library(bytes, static_cast<size_t>(length));
+    ZQ_Free(bytes);
+    const auto put = [&](const std::string& path) {
+        ASSERT_TRUE(ForceDirectories(path.substr(0, path.rfind('/')).c_str()));
+        ASSERT_TRUE(LoadSave::_WriteFile(path.c_str(), library.data(), length)) << path;
+    };
+    const std::string save = sysGetSavePrePend();
+    const std::string expanded = save + "game/assets/";
+    const struct {
+        const char* where;
+        std::string name, path, bundle;
+        bool loads;
+    } cases[] = {
+        {"the save area", "zzz_saved.so", save + "zzz_saved.so", area.Bundle(), false},
+        {"the bundle", "zzz_bundled.so", area.Bundle() + "zzz_bundled.so", area.Bundle(), true},
+        {"a bundle inside the save area", "zzz_expanded.so", expanded + "zzz_expanded.so", expanded, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        put(c.path);
+        UseAsBundle(c.bundle.substr(0, c.bundle.size() - 1));
+        ErrorCapture errors;
+        const ZQRValue id = Call("external_define", Values({c.name.c_str(), "ext_seven", 0, 0, 0}));
+        ASSERT_EQ(Num(id) >= 0, c.loads) << errors.LastShown();
+        if (c.loads) {
+            EXPECT_EQ(Describe(Call("external_call", Values({id}))), "number:7");
+        }
+        std::string path;
+        EXPECT_EQ(TryLoadModule(c.name.c_str(), &path) != nullptr, c.loads);
+        EXPECT_EQ(path == c.path, c.loads) << path;
     }
 }
 

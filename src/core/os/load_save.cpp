@@ -16,6 +16,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/base/crc32.h"
 #include "core/base/memory_manager.h"
 #include "core/base/support_output.h"
 #include "core/os/mutex.h"
@@ -35,6 +36,17 @@ namespace {
 Mutex& PrefixMutex() {
     static Mutex mutex("FilePrefixMutex");
     return mutex;
+}
+
+// The save area's folder name; guarded by the prefix mutex.
+std::string& SaveAreaFolder() {
+    static std::string folder = kSaveAreaFolderName;
+    return folder;
+}
+
+bool FolderNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -131,14 +143,21 @@ std::string BundleName(std::string rest) {
     return rest;
 }
 
+// Where the two folders nest, the one nearer the file decides: a path in a
+// save area that lies inside the game's folder is already a save path (taken
+// as below the game's folder, it would map again, one level deeper each
+// time), and a path in a game's folder that lies inside the save area (a
+// bundle expanded there) is a name of the game's folder.
 bool MapSaveName(const char* name, std::string& out) {
     const std::string save = sysGetSavePrePend();
     if (save.empty()) return false;
     const std::string full = FullPath(name);
     const std::string work = WorkingDirectory();
-    if (!work.empty() && StartsWith(full, work)) {
+    const bool inSave = StartsWith(full, save);
+    const bool inWork = !work.empty() && StartsWith(full, work);
+    if (inWork && !(inSave && save.size() > work.size())) {
         out = save + full.substr(work.size());
-    } else if (StartsWith(full, save) || IsFilenameInWhiteList(g_pSaveWhitelist, full.c_str())) {
+    } else if (inSave || IsFilenameInWhiteList(g_pSaveWhitelist, full.c_str())) {
         out = full;
     } else {
         return false;
@@ -230,6 +249,35 @@ const char* GetSavePrePend() {
     return sysGetSavePrePend();
 }
 
+std::string LoadSave_SaveAreaFolderName(const char* name, int32_t id) {
+    const std::string given = name != nullptr ? name : "";
+    std::string safe = given.substr(0, kSaveAreaNameLimit);
+    for (char& c : safe) {
+        if (!FolderNameByte(c)) c = '_';
+    }
+    if (!safe.empty() && safe[0] == '.') safe[0] = '_'; // no hidden folder, no "." or ".."
+    if (safe == given && !safe.empty() && id == 0) return safe;
+    if (safe.empty()) safe = "game";
+    const auto word = static_cast<uint32_t>(id);
+    const char idBytes[4] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
+                             static_cast<char>((word >> 16) & 0xFF), static_cast<char>(word >> 24)};
+    const uint32_t crc = CalcCRC(idBytes, 4, CalcCRC(given.data(), static_cast<int>(given.size())));
+    char suffix[10];
+    std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(crc));
+    return safe + suffix;
+}
+
+void LoadSave_SetSaveAreaFolder(const std::string& folder) {
+    MutexLock lock(PrefixMutex());
+    SaveAreaFolder() = folder.empty() ? std::string(kSaveAreaFolderName) : folder;
+    g_InitFilePathBuffer = false;
+}
+
+std::string LoadSave_SaveAreaFolder() {
+    MutexLock lock(PrefixMutex());
+    return SaveAreaFolder();
+}
+
 std::string pathForDataFile() {
     std::string base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -241,7 +289,7 @@ std::string pathForDataFile() {
         if (home.empty()) return {};
         base = home + "/.local/share";
     }
-    const std::string folder = FilePath_Standardise(base + "/" + kSaveAreaFolderName);
+    const std::string folder = FilePath_Standardise(base + "/" + LoadSave_SaveAreaFolder());
     if (!DirectoryExists(folder.c_str())) ForceDirectories(folder.c_str());
     return folder;
 }
@@ -414,13 +462,17 @@ char* LoadSave::ReadOwnFile(const char* path, int* length) {
 
 bool LoadSave::WriteFile(const char* name, const void* data, int length) {
     const std::string path = SavePath(name);
-    if (path.empty()) {
+    return WriteSavePath(path.empty() ? nullptr : path.c_str(), name, data, length);
+}
+
+bool LoadSave::WriteSavePath(const char* path, const char* name, const void* data, int length) {
+    if (path == nullptr || path[0] == '\0') {
         Support_DebugOutput("Cannot write %s: it lies outside the save area\n",
                             name != nullptr ? name : "(null)");
         return false;
     }
-    EnsureDirectoryIsCreated(path.c_str());
-    return _WriteFile(path.c_str(), data, length);
+    EnsureDirectoryIsCreated(path);
+    return _WriteFile(path, data, length);
 }
 
 namespace {
@@ -534,6 +586,7 @@ void INITIALIZE_Support_File() {}
 void FINALIZE_Support_File() {}
 
 void LoadSave_Reset() {
+    LoadSave_SetSaveAreaFolder(kSaveAreaFolderName);
     LoadSave_SetGameName(nullptr);
     LoadSave_SetWorkingDirectory(nullptr);
     SaveWhitelist_Clear();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/os/file_paths.h"
@@ -18,8 +20,11 @@ struct _ZQFILE;
 // The bundle is the folder of the game data file `g_pGameName` ("-game"): a
 // path without a folder means the current folder; with no game path at all it
 // is "assets/" beside the executable. The save area is
-// $XDG_DATA_HOME/corvane/ (~/.local/share/corvane/ when the variable is unset
-// or not absolute), made with mode 0775 on first use.
+// $XDG_DATA_HOME/FOLDER/ (~/.local/share/FOLDER/ when the variable is unset
+// or not absolute), made with mode 0775 on first use. FOLDER is the game's
+// own (LoadSave_SaveAreaFolderName of its data file's name and id), so one
+// game's files never see another's; until a data file names its game, and
+// for the game "corvane" (id 0), it is "corvane".
 
 // Path of the game data file as given or located at start-up (memory-manager
 // text, or null). Set it through LoadSave_SetGameName so that the prefixes are
@@ -39,8 +44,26 @@ extern char g_SaveGamePathBuffer[kFilePathBufferSize];
 // The temporary folder's text; nothing sets it on this platform.
 extern const char* tempdir;
 
-// The application's folder name inside the user's data folder.
+// The save area's folder name inside the user's data folder before a data
+// file names its game, and the game "corvane"'s own.
 inline constexpr const char* kSaveAreaFolderName = "corvane";
+// Longest game name kept whole in a folder name.
+inline constexpr size_t kSaveAreaNameLimit = 64;
+
+// The save area's folder name for a game of this name (the header's project
+// name; null counts as empty) and id. A name of at most kSaveAreaNameLimit
+// ASCII letters, digits, "_", "-" and "." (not first) with id 0 is the folder
+// name as it stands; any other name is made safe (every other byte, and a
+// leading ".", becomes "_"; cut to kSaveAreaNameLimit; "game" when empty) and
+// followed by "-" and eight hex digits of the CRC-32 of the name and the id,
+// so two games that differ in either never share a folder by chance, and no
+// name can reach outside the user's data folder.
+std::string LoadSave_SaveAreaFolderName(const char* name, int32_t id);
+// Makes `folder` (from LoadSave_SaveAreaFolderName) the save area's folder
+// name and marks the prefixes for recomputation.
+void LoadSave_SetSaveAreaFolder(const std::string& folder);
+// The save area's folder name in use.
+std::string LoadSave_SaveAreaFolder();
 
 // Replaces g_pGameName with a copy of path (null clears it) and marks the
 // prefixes for recomputation.
@@ -93,6 +116,10 @@ public:
     //
     // Save area: a name below the working directory maps to the save prefix plus
     // the rest; a path already in the save area or whitelisted maps to itself.
+    // Where one folder lies inside the other, the nearer one decides: a path
+    // in a save area inside the game's folder maps to itself. Callers map a
+    // name once and keep the path (a save path below a game's folder that
+    // lies inside the save area would map again to another place).
     static bool _GetSaveFileName(char* dst, int size, const char* name);
     // Bundle: a name below the working directory or the bundle maps to the bundle
     // prefix plus the rest, lower-cased (ASCII) with blanks as "_", which is how
@@ -122,6 +149,12 @@ public:
 
     // Writes the bytes as the whole save-area file `name`, making its folders.
     static bool WriteFile(const char* name, const void* data, int length);
+    // The same for a save-area path already mapped (a path is mapped once:
+    // mapped again, a save area inside the game's folder would be entered
+    // twice). A null or empty path is a name with no place in the save area,
+    // reported by `name`. Every failure is one "Cannot write" line on the
+    // debug console.
+    static bool WriteSavePath(const char* path, const char* name, const void* data, int length);
     // Writes the file at path atomically: the bytes go to a temporary file in
     // the same folder, which is flushed to disk and renamed over path, and
     // the folder is flushed after the rename, so a crash or a full disk
@@ -199,6 +232,7 @@ bool FileExists(const char* name);
 char* File_TempDir();
 void INITIALIZE_Support_File();
 void FINALIZE_Support_File();
-// No game name, working directory or save whitelist; the prefixes are worked
-// out again on their next use (tests, and a fresh load).
+// No game name, working directory or save whitelist, and the save area's
+// folder name back to kSaveAreaFolderName; the prefixes are worked out again
+// on their next use (tests, and a fresh load).
 void LoadSave_Reset();

@@ -1,8 +1,10 @@
 // In-memory files of the file service: opened whole, worked on in memory,
 // written back whole on closing. What must stay true: `bytes` holds exactly
 // size + 1 bytes with a zero last, every read is bounded by `size`, and a
-// write-back goes through LoadSave::WriteFile (the save-area mapping and the
-// atomic write), whose failure is passed on, never turned into success.
+// write-back goes to the save-area path mapped once, when the file was
+// opened (mapping it again at closing would move a save path that lies
+// inside the game's folder one level deeper), through the atomic write,
+// whose failure is passed on, never turned into success.
 #include "core/os/memory_file.h"
 
 #include <climits>
@@ -95,9 +97,11 @@ _ZQFILE* LoadSave::fopen(const char* path, const char* mode) {
         else if (append)
             file->cursor = file->size;
         if (file == nullptr) return nullptr;
-        file->writeBackPath = path;
+        char mapped[kFilePathBufferSize];
+        file->writeBackPath = _GetSaveFileName(mapped, sizeof mapped, path) ? mapped : "";
         file->hasWriteBackPath = true;
         file->writeBack = true;
+        if (file->writeBackPath.empty()) file->refusedName = path; // said at closing, where the write fails
     }
     if (file != nullptr) file->textMode = text;
     return file;
@@ -107,8 +111,10 @@ int LoadSave::fclose(_ZQFILE* file) {
     if (file == nullptr) return 0;
     int result = 0;
     if (file->writeBack && file->hasWriteBackPath) {
-        // The file service has said why on the debug console.
-        if (!WriteFile(file->writeBackPath.c_str(), file->bytes, file->used)) result = -1;
+        // The file service says why on the debug console, in one line.
+        if (!WriteSavePath(file->writeBackPath.empty() ? nullptr : file->writeBackPath.c_str(),
+                           file->refusedName.c_str(), file->bytes, file->used))
+            result = -1;
     }
     delete file;
     return result;

@@ -28,7 +28,11 @@ struct _ZQFILE {
     bool textMode = false;
     bool writeBack = false;
     bool hasWriteBackPath = false;
+    // The save-area path closing writes, mapped once (a caller that mapped the
+    // name itself may set it to that path); empty when the name had no place
+    // in the save area, which `refusedName` then holds for the report.
     std::string writeBackPath;
+    std::string refusedName;
 };
 
 // The "C" numeric locale, made once: numbers in files are written and read

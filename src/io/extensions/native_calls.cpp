@@ -13,6 +13,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -212,6 +213,30 @@ std::string MappedPath(bool (*map)(char*, int, const char*), const char* name) {
     return path;
 }
 
+// The path with every link resolved, or the path as it stands when it does
+// not exist (yet).
+std::string Resolved(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+// True when the library lies where the game's own code may write: the save
+// area (resolved, so that neither a link nor a bundle expanded inside the
+// save area lets a written file through) or a place the save whitelist
+// opens to writing.
+bool InWritablePlace(const std::string& path) {
+    if (IsFilenameInWhiteList(g_pSaveWhitelist, path.c_str())) return true;
+    const char* prefix = sysGetSavePrePend();
+    if (prefix == nullptr || prefix[0] == '\0') return false;
+    std::string save = Resolved(prefix);
+    if (save.empty() || save.back() != '/') save += '/';
+    const std::string real = Resolved(path);
+    return real.compare(0, save.size(), save) == 0 || IsFilenameInWhiteList(g_pSaveWhitelist, real.c_str());
+}
+
 bool HasOpenHandle(const DLL_RFunction& f) {
     return f.handle != nullptr;
 }
@@ -221,15 +246,20 @@ bool HasOpenHandle(const DLL_RFunction& f) {
 void* TryLoadModule(const char* name, std::string* path) {
     path->clear();
     if (name == nullptr || name[0] == '\0') return nullptr;
-    if (LoadSave::SaveFileExists(name))
-        *path = MappedPath(LoadSave::_GetSaveFileName, name);
-    else if (LoadSave::BundleFileExists(name))
+    // Never the save area: a game's code writes there (a library decoded
+    // from a string and saved would run as native code of its own making).
+    if (LoadSave::BundleFileExists(name))
         *path = MappedPath(LoadSave::_GetBundleFileName, name);
     else
         *path = BesideExecutable(name);
     // The loader would take an empty path as the program itself.
     if (path->empty()) {
         rel_csol->Output("error trying to load %s - it lies outside the game's folders\n", name);
+        return nullptr;
+    }
+    if (InWritablePlace(*path)) {
+        rel_csol->Output("error trying to load %s - it lies where the game's code writes\n", path->c_str());
+        path->clear();
         return nullptr;
     }
 

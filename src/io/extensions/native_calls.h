@@ -12,11 +12,13 @@ struct RValue;
 inline constexpr int kNativeMaxArguments = 16;
 inline constexpr int kNativeMaxStringArguments = 4;
 
-// Opens (or finds open) the library `name`: a save-area file of that name,
-// else a bundle file, else the name in the executable's folder (standardised,
-// and refused when it climbs out of that folder). Stores the resolved path in
-// *path (empty when refused). Null (with the loader's complaint on the
-// release console) when it cannot be opened.
+// Opens (or finds open) the library `name`: a bundle file of that name, else
+// the name in the executable's folder (standardised, and refused when it
+// climbs out of that folder); never a file of the save area, nor any path
+// that resolves into it or into the save whitelist, where the game's own
+// code writes. Stores the resolved path in *path (empty when refused). Null
+// (with the loader's complaint on the release console) when it cannot be
+// opened.
 void* TryLoadModule(const char* name, std::string* path);
 
 // Binds `symbol` of `library` with its signature; returns the function's

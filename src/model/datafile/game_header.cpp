@@ -10,6 +10,7 @@
 #include "core/base/error.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/os/load_save.h"
 #include "core/os/timing_source.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
@@ -133,6 +134,9 @@ void Header_ReadStartup(ImageReader& payload) {
     // Up to version 7 the room order stands at 36, so the word at 40 is its
     // first room, not a project name.
     ReplaceName(g_pGameProjectName, version >= 8 ? StringAt(payload, 40) : nullptr);
+    // Each game its own save area, named by what identifies it here, so that
+    // one data file never reads or replaces another game's saves.
+    LoadSave_SetSaveAreaFolder(LoadSave_SaveAreaFolderName(g_pGameProjectName, Game_Id));
 
     if (version < 10) {
         g_FunctionClassifications = -1;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,69 @@ TEST_F(FileService, PrefixesAreTheGameFolderAndTheSaveArea) {
     LoadSave_SetGameName(nullptr);
     const std::string exe = GetExeName();
     EXPECT_EQ(std::string(GetFilePrePend()), exe.substr(0, exe.rfind('/')) + "/assets/");
+}
+
+// Each game's save area is a folder of the user's data folder named from
+// the game's name and id. "#" in an expected name stands for the eight hex
+// digits of the name's and id's CRC, which keeps games whose names differ
+// only in what was made safe (or whose ids differ) apart.
+TEST(SaveAreaFolderName, NamesAndIdsMadeSafe) {
+    const std::string longName(200, 'a');
+    const std::string limitName(kSaveAreaNameLimit, 'b');
+    const struct {
+        const char* name;
+        int32_t id;
+        std::string folder;
+    } cases[] = {
+        {"corvane", 0, "corvane"},
+        {"corvane", 77, "corvane-#"},
+        {"corvane", -1, "corvane-#"},
+        {"zzz_Other-game.v2", 0, "zzz_Other-game.v2"},
+        {"My Game", 0, "My_Game-#"},
+        {"a/b", 0, "a_b-#"},
+        {"a\\b", 0, "a_b-#"},
+        {"../../etc", 0, "_._.._etc-#"},
+        {".", 0, "_-#"},
+        {"..", 0, "_.-#"},
+        {".hidden", 0, "_hidden-#"},
+        {"", 0, "game-#"},
+        {"", 5, "game-#"},
+        {"caf\xC3\xA9\n", 0, "caf___-#"},
+        {longName.c_str(), 0, std::string(kSaveAreaNameLimit, 'a') + "-#"},
+        {limitName.c_str(), 0, limitName},
+    };
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.id));
+        const std::string folder = LoadSave_SaveAreaFolderName(c.name, c.id);
+        if (c.folder.back() == '#') {
+            const std::string stem = c.folder.substr(0, c.folder.size() - 1);
+            ASSERT_EQ(folder.size(), stem.size() + 8) << folder;
+            EXPECT_EQ(folder.substr(0, stem.size()), stem);
+            EXPECT_EQ(folder.find_first_not_of("0123456789abcdef", stem.size()), std::string::npos) << folder;
+        } else {
+            EXPECT_EQ(folder, c.folder);
+        }
+        EXPECT_TRUE(seen.insert(folder).second) << "two games share " << folder;
+        EXPECT_EQ(folder.find('/'), std::string::npos);
+        EXPECT_NE(folder[0], '.');
+    }
+    EXPECT_EQ(LoadSave_SaveAreaFolderName(nullptr, 0), LoadSave_SaveAreaFolderName("", 0));
+    EXPECT_EQ(LoadSave_SaveAreaFolderName("My Game", 3), LoadSave_SaveAreaFolderName("My Game", 3))
+        << "stable";
+}
+
+TEST_F(FileService, TheSaveAreaIsTheGamesOwnFolder) {
+    EXPECT_EQ(LoadSave_SaveAreaFolder(), kSaveAreaFolderName);
+    ASSERT_TRUE(LoadSave::WriteFile("slot.dat", "c", 1));
+    LoadSave_SetSaveAreaFolder("zzz_game");
+    EXPECT_EQ(std::string(GetSavePrePend()), root + "/data/zzz_game/");
+    EXPECT_FALSE(LoadSave::SaveFileExists("slot.dat")) << "another game's save";
+    LoadSave_Reset();
+    LoadSave_SetGameName((bundle + "game.ios").c_str());
+    LoadSave_SetWorkingDirectory(bundle.c_str());
+    EXPECT_EQ(std::string(GetSavePrePend()), save);
+    EXPECT_TRUE(LoadSave::SaveFileExists("slot.dat"));
 }
 
 TEST_F(FileService, MapsNamesIntoTheSaveAreaAndTheBundle) {

@@ -4,12 +4,14 @@
 
 #include <cstring>
 
+#include "core/os/load_save.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
+#include "temp_save_area.h"
 
 namespace {
 
@@ -77,6 +79,37 @@ TEST(GameFile, HeaderFieldsReadBackAsWritten) {
     EXPECT_EQ(g_wadVersion, 14);
     EXPECT_FALSE(g_subFunctionsOption);
     EXPECT_EQ(g_fileVersion, 800);
+}
+
+// Each game its own save area, named from the header's project name and
+// game id: the game "corvane" (id 0) keeps the folder "corvane", and a game
+// of another name or id never sees its saves.
+TEST(GameFile, EachGameHasItsOwnSaveArea) {
+    TempSaveArea area;
+    const auto load = [](const std::string& name, int32_t id) {
+        wad::HeaderFields h;
+        h.projectName = name;
+        h.gameId = id;
+        wad::GameDataWriter w;
+        wad::WriteHeader(w, h);
+        ASSERT_TRUE(LoadBoth(w).first) << GameData_LastError();
+    };
+    load("corvane", 0);
+    const std::string corvane = sysGetSavePrePend();
+    EXPECT_EQ(corvane.substr(corvane.size() - 9), "/corvane/");
+    area.PutSaveFile("slot.dat", "corvane's");
+    for (const auto& [name, id] : {std::pair<std::string, int32_t>{"zzz_other", 0}, {"corvane", 77}}) {
+        SCOPED_TRACE(name + " " + std::to_string(id));
+        load(name, id);
+        EXPECT_NE(std::string(sysGetSavePrePend()), corvane);
+        EXPECT_FALSE(LoadSave::SaveFileExists("slot.dat"));
+        area.PutSaveFile("slot.dat", name);
+    }
+    load("zzz_other", 0);
+    EXPECT_EQ(area.SavedFile("slot.dat"), "zzz_other");
+    load("corvane", 0);
+    EXPECT_EQ(std::string(sysGetSavePrePend()), corvane);
+    EXPECT_EQ(area.SavedFile("slot.dat"), "corvane's");
 }
 
 TEST(GameFile, VersionDependentFields) {
