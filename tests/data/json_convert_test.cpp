@@ -122,6 +122,19 @@ TEST_F(Json, DecodingMakesNestedMapsAndLists) {
     EXPECT_EQ(thelists.Get(listIndex), nullptr);
 }
 
+// A zero byte ("\u0000") cuts a member name as it cuts a string value, and
+// the rest of the document is kept.
+TEST_F(Json, ZeroBytesCutNamesAndValuesAlikeAndTheRestIsKept) {
+    double map = Decode(Str("{\"a\\u0000b\":1,\"c\":2,\"s\":\"x\\u0000y\"}"));
+    ASSERT_GE(map, 0);
+    ASSERT_NE(Member(map, "a"), nullptr);
+    EXPECT_EQ(Describe(*Member(map, "a")), "number:1");
+    ASSERT_NE(Member(map, "c"), nullptr);
+    EXPECT_EQ(Describe(*Member(map, "c")), "number:2");
+    ASSERT_NE(Member(map, "s"), nullptr);
+    EXPECT_EQ(Describe(*Member(map, "s")), "string:x");
+}
+
 TEST_F(Json, DecodeWrapsTextsThatAreNotObjects) {
     double array = Decode(Str("  [1,2]  "));
     const RValue* list = Member(array, "default");
