@@ -42,10 +42,8 @@ ZQRValue CallAny(const char* name, std::vector<ZQRValue> args = {}) {
         row.routine(result, nullptr, nullptr, argc, args.data());
         return result;
     }
-    if (Function_Find(name) < 0) {
-        InitBufferFunctions();
-        InitDataStructuresFunctions();
-    }
+    if (Function_Find("buffer_create") < 0) InitBufferFunctions();
+    if (Function_Find("ds_list_create") < 0) InitDataStructuresFunctions();
     return CallRegistered(name, std::move(args));
 }
 
