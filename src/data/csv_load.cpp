@@ -10,12 +10,14 @@
 // missing fields) keeps the real 0 that every new cell holds, and an empty
 // first line counts as one field.
 //
-// The grid's size comes from two things a short text can make large at
-// little cost (a long first line and many empty lines), so its cells are
-// bounded by the text's length: at most kCellsPerByte cells for each byte,
-// and never less than kFreeCells. A file whose lines are about as wide as
-// its first (every sane file) stays far inside; 8,191 commas over 8,191
-// line ends (a 1 GiB grid from 16 KB) is refused.
+// The grid's size comes from two things a text can make large at little
+// cost (a long first line, and many lines with few fields), so its cells are
+// bounded by the fields the text holds: at most kCellsPerField cells for each
+// field of a line (up to the grid's width), and never less than kFreeCells;
+// and, as every structure, by the allocation bound of built-ins. A file whose
+// lines are about as wide as its first (every sane file) stays far inside;
+// a first line of 8,191 commas over 8,191 short lines (a 1 GiB grid from a
+// few megabytes) is refused.
 //
 // The whole grid is filled before it takes a slot in the grid table, so a
 // refusal leaves no grid behind.
@@ -39,7 +41,7 @@ namespace FDS = Function_Data_Structures;
 
 namespace {
 
-constexpr int64_t kCellsPerByte = 8;
+constexpr int64_t kCellsPerField = 8;
 constexpr int64_t kFreeCells = int64_t{1} << 20;
 
 // Hands out the lines of a text one by one, without their line ends.
@@ -118,18 +120,20 @@ int LoadCSVText(const char* text, size_t length) {
     std::string field;
     int64_t rows = 0;
     int64_t columns = 1;
+    int64_t fields = 0; // the cells the text fills: each line's fields up to the grid's width
     LineCursor counter(all);
     for (std::string_view line; counter.Next(line); ++rows) {
-        if (rows == 0 && !line.empty()) {
-            columns = 0;
-            SplitFields(line, field, [&](int, const std::string&) { ++columns; });
-        }
+        int64_t lineFields = 0;
+        if (!line.empty()) SplitFields(line, field, [&](int, const std::string&) { ++lineFields; });
+        if (rows == 0 && !line.empty()) columns = lineFields;
+        fields += std::min(lineFields, columns);
     }
-    if (!CDS_Grid::SizeAllowed(columns, rows)) return -1;
-    const int64_t cellLimit = std::max(kFreeCells, kCellsPerByte * static_cast<int64_t>(all.size()));
-    if (columns * rows > cellLimit) {
-        dbg_csol->Output("load_csv: %lld columns by %lld rows is more than %zu bytes of text can describe\n",
-                         static_cast<long long>(columns), static_cast<long long>(rows), all.size());
+    const int64_t cellLimit = std::max(kFreeCells, kCellsPerField * fields);
+    if (!CDS_Grid::SizeAllowed(columns, rows) || columns * rows > cellLimit) {
+        dbg_csol->Output("load_csv: %lld columns by %lld rows is more than the %lld fields of the text can "
+                         "describe\n",
+                         static_cast<long long>(columns), static_cast<long long>(rows),
+                         static_cast<long long>(fields));
         return -1;
     }
 

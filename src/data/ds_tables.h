@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/base/memory_manager.h"
+#include "core/base/script_allocation.h"
 #include "core/os/mutex.h"
 #include "core/registries/function_table.h"
 #include "core/values/arguments.h"
@@ -33,9 +34,10 @@ enum DsKind : int32_t {
 };
 
 // The most values one structure may hold (a list's length, a queue's slots,
-// a grid's cells): 1 GiB of values. Positions and sizes from scripts beyond
-// it are refused before anything is allocated.
-inline constexpr int64_t DS_MAX_ELEMENTS = int64_t{1} << 26;
+// a grid's cells): the values the allocation bound of built-ins holds
+// (core/base/script_allocation.h). Positions and sizes from scripts beyond it
+// are refused before anything is allocated.
+inline constexpr int64_t DS_MAX_ELEMENTS = kScriptAllocationBytes / static_cast<int64_t>(sizeof(RValue));
 
 // Reports, through the non-fatal error path, that the running built-in asked
 // for `requested` values in one structure (over the limit, or more than

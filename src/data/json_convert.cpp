@@ -9,6 +9,12 @@
 //   structure the scripts can build recurses without end or overflows the
 //   stack; nothing that deep could be read back anyway (the reader stops at
 //   32 levels).
+// - A map or list named from several places is encoded at each of them, so
+//   a few levels of shared children make a tree and text exponential in
+//   their depth. json_encode (and the secure files) first walk the map as
+//   the encoder would, building nothing and counting what the tree would
+//   take; past the allocation bound of built-ins the walk stops and the map
+//   is refused with the built-in's error, at once rather than after minutes.
 // - Decoding makes every nested map and list as it meets it, so their
 //   indices follow the members' order in the text; a map gets its own index
 //   after its contents, as it is filled before it is stored.
@@ -25,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/error.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "data/json_object_hooks.h"
@@ -129,6 +137,88 @@ json_object* EncodeValueOn(const RValue* v, EncodePath& path) {
     }
 }
 
+// What the encoder's tree takes, in bytes: a node for each value (with a
+// string's text), and a map's member table or a list's element table besides
+// (json-c starts them at 16 entries and 32 slots).
+constexpr int64_t kValueBytes = 64;
+constexpr int64_t kMapBytes = 16 * 40;
+constexpr int64_t kListBytes = 32 * 8;
+
+struct EncodeCost {
+    EncodePath path;
+    int64_t bytes = 0;
+    bool Full() const { return bytes > kScriptAllocationBytes; }
+};
+
+void CostOn(const RValue* v, EncodeCost& cost);
+
+// The map's members as EncodeMapOn takes them: string keys and reals.
+void CostOfMap(CDS_Map* map, EncodeCost& cost) {
+    cost.bytes += kMapBytes;
+    for (DsMapEntry* e = map->First(); e != nullptr && !cost.Full(); e = e->next) {
+        const RValue& key = e->key;
+        if (key.kind == VALUE_STRING && key.pRefString != nullptr && key.pRefString->Get() != nullptr)
+            cost.bytes += key.pRefString->Size();
+        else if (key.kind != VALUE_REAL)
+            continue;
+        CostOn(&e->value, cost);
+    }
+}
+
+// The walk EncodeValueOn makes, cut where it cuts (cycles, depth).
+void CostOn(const RValue* v, EncodeCost& cost) {
+    cost.bytes += kValueBytes;
+    if (cost.Full()) return;
+    if ((v->kind & (DS_MARK_MAP | DS_MARK_LIST)) != 0) {
+        const bool isMap = (v->kind & DS_MARK_MAP) != 0;
+        void* structure = isMap ? static_cast<void*>(themaps.Get(RealToInt32(v->val)))
+                                : static_cast<void*>(thelists.Get(RealToInt32(v->val)));
+        if (structure == nullptr || !cost.path.Enter(structure)) return;
+        if (isMap) {
+            CostOfMap(static_cast<CDS_Map*>(structure), cost);
+        } else {
+            CDS_List* list = static_cast<CDS_List*>(structure);
+            cost.bytes += kListBytes;
+            for (int i = 0; i < list->Size() && !cost.Full(); ++i) CostOn(list->GetValue(i), cost);
+        }
+        cost.path.Leave();
+        return;
+    }
+    if (v->Kind() == VALUE_STRING && v->pRefString != nullptr) {
+        cost.bytes += v->pRefString->Size();
+    } else if (v->Kind() == VALUE_ARRAY && v->pRefArray != nullptr && cost.path.Enter(v->pRefArray)) {
+        const RefDynamicArrayOfRValue* record = v->pRefArray;
+        cost.bytes += kListBytes;
+        for (int32_t row = 0; row < record->m_length && !cost.Full(); ++row) {
+            const DynamicArrayOfRValue& r = record->m_Array[row];
+            for (int32_t i = 0; i < r.length && !cost.Full(); ++i) CostOn(&r.arr[i], cost);
+        }
+        cost.path.Leave();
+    }
+}
+
+// The map's tree, or null after `builtin`'s error when the tree would pass
+// the allocation bound of built-ins (nothing is built then).
+json_object* EncodeWholeMap(CDS_Map* map, const char* builtin) {
+    DS_AutoMutex lock;
+    EncodeCost cost;
+    cost.path.Enter(map);
+    CostOfMap(map, cost);
+    if (cost.Full()) {
+        char message[256];
+        std::snprintf(
+            message, sizeof message,
+            "%s : the map's JSON would take more than %lld bytes to build (a map or list named from "
+            "several places is written at each)",
+            builtin, static_cast<long long>(kScriptAllocationBytes));
+        Error_Show_Action(message, false);
+        return nullptr;
+    }
+    EncodePath path;
+    path.Enter(map);
+    return EncodeMapOn(map, path);
+}
+
 // A new list holding the JSON array's elements, stored in the list table.
 int NewListOf(json_object* array) {
     CDS_List* list = new CDS_List;
@@ -201,15 +291,17 @@ json_object* EncodeArray(const RValue* v) {
     return EncodeArrayOn(v, path);
 }
 
-void DSMapToJSON(int map, char** out) {
+bool DSMapToJSON(int map, char** out) {
     DS_AutoMutex lock;
     CDS_Map* found = themaps.Get(map);
-    if (found == nullptr) return;
-    json_object* object = EncodeDSMap(found);
+    if (found == nullptr) return true;
+    json_object* object = EncodeWholeMap(found, "ds_map_secure_save");
+    if (object == nullptr) return false;
     std::string text = JsonText_Write(object);
     json_object_put(object);
     if (*out != nullptr) ZQ_Free(*out);
     *out = ZQStrDup(text.c_str());
+    return true;
 }
 
 int JSONToDSMap(const char* text, int map) {
@@ -343,7 +435,8 @@ BUILTIN(F_JsonEncode) {
     DS_AutoMutex lock;
     CDS_Map* found = themaps.Get(map);
     if (found == nullptr) return; // no message: the empty string
-    json_object* object = EncodeDSMap(found);
+    json_object* object = EncodeWholeMap(found, "json_encode");
+    if (object == nullptr) return; // the empty string, after the error
     std::string text = JsonText_Write(object);
     json_object_put(object);
     ZQCreateString(&result, text.c_str());

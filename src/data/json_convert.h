@@ -22,7 +22,10 @@ json_object* EncodeArray(const RValue* v);
 
 // When a map has that index: *out (freed first when not null) receives a new
 // memory-manager copy of the map's JSON text. Otherwise *out is untouched.
-void DSMapToJSON(int map, char** out);
+// False, *out untouched, after reporting a map whose JSON tree would pass
+// the allocation bound of built-ins (a map or list named from several places
+// is encoded at each).
+bool DSMapToJSON(int map, char** out);
 // Parses text. map < 0: a new map of the JSON object, whose index is
 // returned. map >= 0: the members are added to that map and -1 returned.
 // -1 when the text does not parse or its root is not an object.

@@ -19,8 +19,10 @@
 //   which a text fed in parts resumes.
 // - json-c replaces a repeated member in place; here the later member must
 //   come last, so the earlier one is deleted before the add.
-// - A member name holding a zero byte is refused (the names of the tree,
-//   of maps and of script objects are C strings).
+// - A member name is cut at its first zero byte ("\u0000"), as a string
+//   value is where it becomes a script's string: the names of the tree, of
+//   maps and of script objects are C strings. A name cut to one met before
+//   replaces it, as any repeated name does.
 // - Lenient: single quotes, comments, literals in any case, trailing commas,
 //   and anything after a complete top-level value is left unread. NaN (any
 //   case) reads as a number, so that the writer's form of a NaN reads back;
@@ -595,13 +597,8 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                             CompleteValue(tok, json_object_new_string_len(bytes, static_cast<int>(n)));
                         } else {
                             // Member names are C strings in every store the
-                            // tree reaches: a name with a zero byte ("\u0000")
-                            // would be cut there and merge with another.
-                            if (std::memchr(bytes, 0, n) != nullptr) {
-                                tok->err = json_tokener_error_parse_object_key_name;
-                                goto out;
-                            }
-                            LEVEL.field_name.assign(bytes, n);
+                            // tree reaches: cut at the first zero byte.
+                            LEVEL.field_name.assign(bytes, strnlen(bytes, n));
                             LEVEL.has_field = true;
                             LEVEL.saved_state = kObjectFieldEnd;
                             LEVEL.state = kEatws;

@@ -131,8 +131,9 @@ std::string SecureMap_Record(int map) {
     const std::optional<std::string> tag = DeviceTag();
     if (!tag.has_value()) return {};
     char* json = nullptr;
-    DSMapToJSON(map, &json);
+    const bool encoded = DSMapToJSON(map, &json);
     const ZqBlock owned(json);
+    if (!encoded) return {};
     const char* text = json != nullptr ? json : "{ }";
     const size_t bytes = std::strlen(text) + 1; // the zero travels with the text
     if (bytes > UINT_MAX / 2) return {};

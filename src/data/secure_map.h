@@ -29,7 +29,8 @@ char* EncryptUDID();
 bool CheckEncryptedUDID(const char* stored);
 
 // The record of map `map` ("{ }" for an index that names no map), or an
-// empty text when the device has no tag.
+// empty text when the device has no tag or the map's JSON would pass the
+// allocation bound of built-ins (reported).
 std::string SecureMap_Record(int map);
 // A new map from a record of `length` bytes, or -1: a record shorter than
 // its tag, a tag of another device, and a body that is not a JSON object all

@@ -24,6 +24,7 @@
 #include "core/values/rvalue.h"
 #include "core/values/variables.h"
 #include "engine/platform_hooks.h"
+#include "engine/startup.h"
 #include "frame/room_views.h"
 #include "io/debugger.h"
 #include "io/extensions.h"
@@ -71,6 +72,15 @@ std::vector<CInstance*> g_Carried;
 }
 
 void (*g_HeadlessExit)(int) = DefaultHeadlessExit;
+
+// A headless run ends once its first room has started: with status 0, or,
+// when a fatal error was shown on the way (the game was only asked to end),
+// with status 1 and the report on standard error, as every fatal error ends.
+void EndHeadless() {
+    if (!aborterror) return g_HeadlessExit(0);
+    Startup_ReportFailure();
+    g_HeadlessExit(1);
+}
 
 void DeleteRunRooms() {
     for (CRoom*& room : g_RunRoomList) {
@@ -327,7 +337,7 @@ void StartRoom(int room, bool gameStart) {
     const bool runsCreationCode = isNew && current->m_pCreationCode != nullptr;
     if (runsCreationCode) {
         RunRoomCreationCode(current->m_pCreationCode);
-        if (g_fHeadless) g_HeadlessExit(0);
+        if (g_fHeadless) EndHeadless();
     }
 
     Perform_Event_All(EVENT_OTHER, kOtherRoomStart);
@@ -335,7 +345,7 @@ void StartRoom(int room, bool gameStart) {
     g_GameStarted = true;
     // A first room without creation code ends a headless run here, so that
     // every game's headless run ends once its first room has started.
-    if (gameStart && !runsCreationCode && g_fHeadless) g_HeadlessExit(0);
+    if (gameStart && !runsCreationCode && g_fHeadless) EndHeadless();
 }
 
 void EndRoom(bool gameEnd) {

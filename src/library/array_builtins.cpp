@@ -2,9 +2,11 @@
 // kind word is 2 and whose record exists; indices are combined indices
 // (row * 32000 + column). Writes go into the array record itself, so every
 // variable holding that array sees them.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/base/error.h"
+#include "core/base/script_allocation.h"
 #include "core/values/arguments.h"
 #include "core/values/compare.h"
 #include "core/values/rvalue.h"
@@ -209,13 +211,18 @@ BUILTIN(F_ArrayEquals) {
 
 // Sizes above 32000 follow the combined index. Without a value only the last
 // index is written (growth fills row 0 with zeros up to it when it lies in
-// row 0); with one, every index from the last down to 0.
+// row 0); with one, every index from the last down to 0. A size beyond the
+// allocation bound of built-ins is refused: the array stays empty.
 BUILTIN(F_ArrayCreate) {
     int32_t size = ZQGetInt32(args, 0);
     result.pRefArray = ARRAY_RefAlloc(&result);
     result.flags = 0;
     result.kind = result.pRefArray != nullptr ? VALUE_ARRAY : VALUE_UNDEFINED;
     if (result.pRefArray == nullptr || size <= 0) return;
+    if (!ScriptAllocation_Fits(size, sizeof(RValue))) {
+        ScriptAllocation_Refuse("array_create", "an array length", size, sizeof(RValue));
+        return;
+    }
     if (argc >= 2) {
         for (int32_t i = size - 1; i >= 0; --i) SET_RValue_Array(&result, &args[1], i);
     } else {
@@ -224,8 +231,18 @@ BUILTIN(F_ArrayCreate) {
     }
 }
 
+// The combined index just past the array's last element: no element lies at
+// or beyond it.
+int64_t Extent(const RefDynamicArrayOfRValue* record) {
+    if (record->m_length <= 0) return 0;
+    const int32_t last = record->m_length - 1;
+    return static_cast<int64_t>(last) * ARRAY_ROW_STRIDE + record->m_Array[last].length;
+}
+
 // Copies from the last offset to the first, so a range copied to a higher
-// index of the same array is read before it is overwritten.
+// index of the same array is read before it is overwritten. Offsets at or
+// past the source's extent name no element, so the length is cut there
+// before the walk; what remains is bounded as every built-in's allocation.
 BUILTIN(F_ArrayCopy) {
     if (argc != 5) {
         ZQError("array_copy :: takes 5 arguments");
@@ -241,7 +258,11 @@ BUILTIN(F_ArrayCopy) {
     }
     int64_t destination = ZQGetInt32(args, 1);
     int64_t source = ZQGetInt32(args, 3);
-    int64_t length = ZQGetInt32(args, 4);
+    int64_t length = std::min<int64_t>(ZQGetInt32(args, 4), Extent(args[2].pRefArray) - source);
+    if (!ScriptAllocation_Fits(length, sizeof(RValue))) {
+        ScriptAllocation_Refuse("array_copy", "a length", length, sizeof(RValue));
+        return;
+    }
     for (int64_t e = length - 1; e >= 0; --e) {
         int64_t from = source + e, to = destination + e;
         if (from < 0 || from > INT32_MAX || to < 0 || to > INT32_MAX) continue;

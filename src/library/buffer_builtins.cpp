@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "core/base/error.h"
+#include "core/base/script_allocation.h"
 #include "core/values/arguments.h"
 #include "core/values/buffer_table.h"
 #include "core/values/zq_rvalue.h"
@@ -91,6 +92,10 @@ BUILTIN(F_BUFFER_Create) {
     }
     if (alignment < 1 || alignment > 1024) {
         Error_Show_Action("buffer_create: Illegal alignment size", false);
+        return;
+    }
+    if (!ScriptAllocation_Fits(size, 1)) {
+        ScriptAllocation_Refuse("buffer_create", "a buffer size", size, 1);
         return;
     }
     ZQSetResultReal(result, CreateBuffer(size, static_cast<eBuffer_Format>(type), alignment));
@@ -212,8 +217,14 @@ BUILTIN(F_BUFFER_Tell) {
     if (IBuffer* buffer = BufferArg(args, 0)) ZQSetResultReal(result, buffer->Tell());
 }
 
+// A size beyond the allocation bound of built-ins leaves the buffer as it is.
 BUILTIN(F_BUFFER_Resize) {
-    if (IBuffer* buffer = BufferArg(args, 0)) buffer->Resize(I(args, 1));
+    IBuffer* buffer = BufferArg(args, 0);
+    if (buffer == nullptr) return;
+    const int size = I(args, 1);
+    if (!ScriptAllocation_Fits(size, 1))
+        return ScriptAllocation_Refuse("buffer_resize", "a buffer size", size, 1);
+    buffer->Resize(size);
 }
 
 BUILTIN(F_BUFFER_MD5) {

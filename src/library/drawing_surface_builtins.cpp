@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/base/script_allocation.h"
 #include "core/settings/run_globals.h"
 #include "core/values/arguments.h"
 #include "library/drawing_builtins.h"
@@ -25,6 +26,8 @@ namespace {
 using namespace drawing_args;
 
 constexpr int kMaxSurfaceSize = 8192;
+// A surface's pixels are what a script asks a built-in to allocate.
+static_assert(int64_t{kMaxSurfaceSize} * kMaxSurfaceSize * 4 <= kScriptAllocationBytes);
 
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
 

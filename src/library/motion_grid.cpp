@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/base/script_allocation.h"
 #include "core/values/rvalue.h"
 #include "data/ds_grid.h"
 #include "data/ds_tables.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-// Grids larger than this are refused: their cells and the queue that may
-// hold every one of them must stay addressable by 32-bit indices.
-constexpr int64_t kMaxGridCells = int64_t{1} << 28;
 constexpr float kPathPointSpeed = 100.0f;
 constexpr uint32_t kColourForbidden = 255; // red, 0xBBGGRR
 constexpr uint32_t kColourFree = 32768;    // green
@@ -268,7 +266,12 @@ void CGrid::ToDsGrid(CDS_Grid* grid) {
 int Motion_Grid_Create(int left, int top, int hcells, int vcells, int cellWidth, int cellHeight) {
     if (cellWidth <= 0 || cellHeight <= 0 || hcells < 0 || vcells < 0) return -1;
     const int64_t count = static_cast<int64_t>(hcells) * vcells;
-    if (count > kMaxGridCells) return -1;
+    // The cells stay within the allocation bound of built-ins, and so
+    // addressable by 32-bit indices, as the queue that may hold every one.
+    if (!ScriptAllocation_Fits(count, sizeof(int32_t))) {
+        ScriptAllocation_Refuse("mp_grid_create", "a cell count", count, sizeof(int32_t));
+        return -1;
+    }
     auto* cells = new (std::nothrow) int32_t[count > 0 ? count : 1];
     if (cells == nullptr) return -1;
     std::memset(cells, 0, sizeof(int32_t) * static_cast<size_t>(count > 0 ? count : 1));

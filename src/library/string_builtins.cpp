@@ -16,10 +16,13 @@
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "core/base/utf8.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
@@ -53,6 +56,14 @@ void SetString(RValue& result, const std::string& text) {
 }
 void SetReal(RValue& result, double v) {
     ZQSetResultReal(result, v);
+}
+
+// True when a result of `length` bytes stays within the allocation bound of
+// built-ins; otherwise the built-in's refusal is reported.
+bool LengthFits(const char* builtin, uint64_t length) {
+    if (ScriptAllocation_Fits(static_cast<int64_t>(length), 1)) return true;
+    ScriptAllocation_Refuse(builtin, "a string length", static_cast<int64_t>(length), 1);
+    return false;
 }
 
 // The whole code at p and the pointer past it; the caller has checked *p != 0.
@@ -285,6 +296,10 @@ BUILTIN(F_StringInsert) {
     std::string inserted = Text(args, 0);
     const char* text = Text(args, 1);
     int32_t index = ZQGetInt32(args, 2);
+    if (!LengthFits("string_insert", uint64_t{inserted.size()} + std::strlen(text))) {
+        SetString(result, "");
+        return;
+    }
     const char* at = PositionSpan(text, index, 0).from;
     std::string out;
     AppendReencoded(out, text, at);
@@ -326,8 +341,8 @@ BUILTIN(F_StringUpper) {
     ChangeCase<true>(result, Text(args, 0));
 }
 
-// The result's size is checked before anything is allocated: a count whose
-// result would not fit a 32-bit string length reports and gives "".
+// The result's size is checked before anything is allocated: a result
+// beyond the allocation bound of built-ins reports and gives "".
 BUILTIN(F_StringRepeat) {
     const char* text = Text(args, 0);
     int64_t count = ZQGetInt32(args, 1);
@@ -336,8 +351,7 @@ BUILTIN(F_StringRepeat) {
         SetString(result, "");
         return;
     }
-    if (static_cast<uint64_t>(count) * length > 0x7FFFFFFEu) {
-        Error_Show_Action("string_repeat : result too long", false);
+    if (!LengthFits("string_repeat", static_cast<uint64_t>(count) * length)) {
         SetString(result, "");
         return;
     }
@@ -373,7 +387,9 @@ BUILTIN(F_StringLettersDigits) {
 }
 
 // Replaces the first (or every non-overlapping) occurrence, left to right;
-// replacement text is never scanned again.
+// replacement text is never scanned again. The matches are found first, so
+// a result beyond the allocation bound of built-ins is refused ("") before
+// any of it is built.
 void Replace(RValue& r, RValue* a, bool all) {
     std::string source = Text(a, 0);
     std::string pattern = Text(a, 1);
@@ -383,20 +399,34 @@ void Replace(RValue& r, RValue* a, bool all) {
         return;
     }
     int patternLength = utf8_strlen(pattern.c_str());
-    std::string out;
-    const char* rest = source.c_str();
-    for (const char* p = rest; *p != 0;) {
+    std::vector<std::pair<size_t, size_t>> matches; // each match's start and end in the source
+    uint64_t length = source.size();
+    for (const char* p = source.c_str(); *p != 0;) {
         if (utf8_strncmp(p, pattern.c_str(), patternLength) != 0) {
             Next(p);
             continue;
         }
-        out.append(rest, static_cast<size_t>(p - rest));
-        out += replacement;
-        rest = String_SkipCharacters(p, patternLength);
+        const char* after = String_SkipCharacters(p, patternLength);
+        matches.emplace_back(static_cast<size_t>(p - source.c_str()),
+                             static_cast<size_t>(after - source.c_str()));
+        // Unsigned arithmetic wraps, and the sum still comes out right.
+        length += replacement.size() - static_cast<uint64_t>(after - p);
         if (!all) break;
-        p = rest;
+        p = after;
     }
-    out += rest;
+    if (!LengthFits(all ? "string_replace_all" : "string_replace", length)) {
+        SetString(r, "");
+        return;
+    }
+    std::string out;
+    out.reserve(static_cast<size_t>(length));
+    size_t rest = 0;
+    for (const auto& [from, to] : matches) {
+        out.append(source, rest, from - rest);
+        out += replacement;
+        rest = to;
+    }
+    out.append(source, rest, std::string::npos);
     SetString(r, out);
 }
 BUILTIN(F_StringReplace) {

@@ -17,6 +17,7 @@
 
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "core/values/js_convert.h"
 #include "vm/arithmetic.h"
 #include "vm/bytecode.h"
@@ -26,9 +27,6 @@
 #include "vm/objects/conversions.h"
 
 namespace {
-
-// The longest text string repetition makes.
-constexpr int64_t kMaxRepeatBytes = int64_t{1} << 24;
 
 // One operand as the typed forms see it after refinement.
 struct Scalar {
@@ -246,6 +244,13 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                 const char* a = VM_Text(second.s);
                 const char* b = VM_Text(first.s);
                 size_t la = std::strlen(a), lb = std::strlen(b);
+                // Bounded as every built-in's allocation: doubling a string a
+                // few dozen times would otherwise take all memory.
+                if (!ScriptAllocation_Fits(static_cast<int64_t>(la + lb), 1)) {
+                    VM_Error(exec, "DoAdd :: String too long (%zu bytes, at most %" PRId64 ")", la + lb,
+                             kScriptAllocationBytes);
+                    return false;
+                }
                 char* text = static_cast<char*>(ZQ_Alloc(la + lb + 1));
                 std::memcpy(text, a, la);
                 std::memcpy(text + la, b, lb);
@@ -276,7 +281,7 @@ bool Compute(VMExec* exec, Op op, uint32_t word, const Scalar& second, const Sca
                 const char* text = VM_Text(first.s);
                 const int64_t length = static_cast<int64_t>(std::strlen(text));
                 const int64_t times = count > 0 && length > 0 ? count : 0;
-                if (length > 0 && times > kMaxRepeatBytes / length) {
+                if (!ScriptAllocation_Fits(times, length)) {
                     VM_Error(exec,
                              "DoMul :: String repetition too long (%" PRId64 " times %" PRId64 " bytes)",
                              times, length);
@@ -594,14 +599,18 @@ uint8_t* AddVariant1(VMExec* exec, uint32_t word, uint8_t* sp) {
                 const char* a = ta.Kind() == VALUE_STRING ? VM_Text(ta.pRefString) : "";
                 const char* b = tb.Kind() == VALUE_STRING ? VM_Text(tb.pRefString) : "";
                 size_t la = std::strlen(a), lb = std::strlen(b);
-                char* text = static_cast<char*>(ZQ_Alloc(la + lb + 1));
-                std::memcpy(text, a, la);
-                std::memcpy(text + la, b, lb);
-                text[la + lb] = '\0';
-                result.pRefString = RefString::Adopt(text);
-                result.flags = 0;
-                result.kind = VALUE_STRING;
-                ok = true;
+                if (!ScriptAllocation_Fits(static_cast<int64_t>(la + lb), 1)) {
+                    JSThrowRangeError("Invalid string length");
+                } else {
+                    char* text = static_cast<char*>(ZQ_Alloc(la + lb + 1));
+                    std::memcpy(text, a, la);
+                    std::memcpy(text + la, b, lb);
+                    text[la + lb] = '\0';
+                    result.pRefString = RefString::Adopt(text);
+                    result.flags = 0;
+                    result.kind = VALUE_STRING;
+                    ok = true;
+                }
             }
             FREE_RValue(&ta);
             FREE_RValue(&tb);

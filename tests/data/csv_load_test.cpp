@@ -81,14 +81,26 @@ TEST_F(CsvLoadTest, EmptyTextMakesNoGrid) {
     EXPECT_EQ(FDS::thegrids.Count(), 0);
 }
 
-// The grid's cells are bounded by what the text can describe: a long first
-// line over many empty lines asks for a grid far beyond its bytes and is
-// refused, leaving no grid, while the same shape at a sane size loads with
-// the specified width and height.
+// The grid's cells are bounded by the fields the text holds: a long first
+// line over many empty or one-field lines asks for a grid far beyond them
+// and is refused, leaving no grid, however many bytes the short lines take;
+// the same shape at a sane size loads with the specified width and height.
 TEST_F(CsvLoadTest, GridsBeyondWhatTheTextDescribesAreRefused) {
-    const std::string huge = std::string(8191, ',') + std::string(8191, '\n'); // 8,192 x 8,191 from 16 KB
-    EXPECT_EQ(LoadCSVText(huge.data(), huge.size()), -1);
-    EXPECT_EQ(FDS::thegrids.Count(), 0);
+    const struct {
+        const char* what;
+        int commas;
+        std::string line; // each line after the first
+    } kCases[] = {
+        {"empty lines", 8191, ""},
+        {"one long field a line", 4095, std::string(1023, 'x')}, // 4,096 x 4,096 from 4 MB
+        {"the bound of every structure", 8191, std::string(1023, 'x')},
+    };
+    for (const auto& c : kCases) {
+        std::string text = std::string(static_cast<size_t>(c.commas), ',') + "\n";
+        for (int i = 0; i < c.commas; ++i) text += c.line + "\n";
+        EXPECT_EQ(LoadCSVText(text.data(), text.size()), -1) << c.what;
+        EXPECT_EQ(FDS::thegrids.Count(), 0) << c.what;
+    }
 
     const std::string wide = std::string(100, ',') + std::string(100, '\n');
     const int index = LoadCSVText(wide.data(), wide.size());

@@ -100,6 +100,37 @@ TEST_F(Json, NestedStructuresEncodeInPlaceAndCyclesAreCut) {
               "string:{ \"l\": [ 1.000000, \"x\", null ], \"m\": { \"up\": null, \"k\": \"v\" } }");
 }
 
+// A map named from two members of its parent is written at each, so a chain
+// of such maps doubles its text with every level: shallow, as the design
+// writes it; past the allocation bound of built-ins, refused with
+// json_encode's error and the empty string, at once rather than after
+// minutes.
+TEST_F(Json, SharedChildrenAreWrittenAtEachPlaceUpToABound) {
+    // Level 0 is {"v": 1}; level n names level n - 1 as "a" and as "b".
+    auto chain = [this](int depth) {
+        int map = NewMap();
+        Call("ds_map_add", {map, "v", 1.0});
+        for (int level = 1; level <= depth; ++level) {
+            int parent = NewMap();
+            Call("ds_map_add_map", {parent, "a", map});
+            Call("ds_map_add_map", {parent, "b", map});
+            map = parent;
+        }
+        return map;
+    };
+    const std::string shallow = Encode(chain(3));
+    size_t leaves = 0;
+    for (size_t at = shallow.find("\"v\": 1.000000"); at != std::string::npos;
+         at = shallow.find("\"v\": 1.000000", at + 1))
+        ++leaves;
+    EXPECT_EQ(leaves, 8u) << shallow;
+    EXPECT_TRUE(m_errors.Shown().empty());
+    // 2^21 maps at depth 21 would take some 1.4 GB of tree.
+    EXPECT_EQ(Encode(chain(21)), "string:");
+    EXPECT_TRUE(m_errors.ShownContains("json_encode : the map's JSON would take more than 268435456 bytes"))
+        << m_errors.LastShown();
+}
+
 TEST_F(Json, DecodingMakesNestedMapsAndLists) {
     double map = Decode(Str("{\"a\":[1,{\"b\":null}],\"c\":true, \"n\": 1E5}"));
     ASSERT_GE(map, 0);
@@ -120,6 +151,19 @@ TEST_F(Json, DecodingMakesNestedMapsAndLists) {
     int listIndex = static_cast<int>(a->val);
     Call("ds_map_destroy", {map});
     EXPECT_EQ(thelists.Get(listIndex), nullptr);
+}
+
+// A zero byte ("\u0000") cuts a member name as it cuts a string value, and
+// the rest of the document is kept.
+TEST_F(Json, ZeroBytesCutNamesAndValuesAlikeAndTheRestIsKept) {
+    double map = Decode(Str("{\"a\\u0000b\":1,\"c\":2,\"s\":\"x\\u0000y\"}"));
+    ASSERT_GE(map, 0);
+    ASSERT_NE(Member(map, "a"), nullptr);
+    EXPECT_EQ(Describe(*Member(map, "a")), "number:1");
+    ASSERT_NE(Member(map, "c"), nullptr);
+    EXPECT_EQ(Describe(*Member(map, "c")), "number:2");
+    ASSERT_NE(Member(map, "s"), nullptr);
+    EXPECT_EQ(Describe(*Member(map, "s")), "string:x");
 }
 
 TEST_F(Json, DecodeWrapsTextsThatAreNotObjects) {

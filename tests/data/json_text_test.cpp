@@ -93,6 +93,11 @@ TEST(JsonReader, AcceptedTextsReadAsTheirValues) {
         {"/* a **/ [ ]", "[ ]"},
         // A repeated member keeps the later value, at the later place.
         {"{\"a\":1,\"b\":2,\"a\":3}", "{ \"b\": 2.000000, \"a\": 3.000000 }"},
+        // A name is cut at a zero byte, as a string value becomes a C string:
+        // "a\0b" is "a", and a later "a" replaces it; what follows is kept.
+        {"{\"a\\u0000b\": 1, \"c\": 2}", "{ \"a\": 1.000000, \"c\": 2.000000 }"},
+        {"{\"a\\u0000b\": 1, \"c\": 2, \"a\": 3}", "{ \"c\": 2.000000, \"a\": 3.000000 }"},
+        {"[{'\\u0000x': 1}]", "[ { \"\": 1.000000 } ]"},
         // Escapes: \u to UTF-8 in either case, a form feed, a surrogate as 3 bytes.
         {"\"\\u00E9\\u00e9\\f\\/\"", "\"\xC3\xA9\xC3\xA9\\u000c\\/\""},
         {"\"\\ud83d\"", "\"\xED\xA0\xBD\""},
@@ -195,9 +200,6 @@ TEST(JsonReader, RefusedTextsGiveTheirCodes) {
         {"[nanx]", zqjson::json_tokener_error_parse_array},
         {"[1 2]", zqjson::json_tokener_error_parse_array},
         {"{1:2}", zqjson::json_tokener_error_parse_object_key_name},
-        // A name with a zero byte would be cut there, merging "a\0b" into "a".
-        {"{\"a\\u0000b\": 1, \"a\": 2}", zqjson::json_tokener_error_parse_object_key_name},
-        {"[{'\\u0000': 1}]", zqjson::json_tokener_error_parse_object_key_name},
         {"{'a' 2}", zqjson::json_tokener_error_parse_object_key_sep},
         {"{'a':2 'b':3}", zqjson::json_tokener_error_parse_object_value_sep},
         {"1/x", zqjson::json_tokener_error_parse_comment},

@@ -208,6 +208,16 @@ TEST_F(ArithmeticTest, ConversionMatrix) {
               "Variable <unknown_object>.v7(100007, -2147483648) not set before reading it.");
 }
 
+// Two strings of 128 MiB and two bytes: their sum passes the allocation
+// bound of built-ins, and the machine's error says so.
+TEST_F(ArithmeticTest, StringConcatenationIsBounded) {
+    m_used = 0;
+    std::string type;
+    const std::string half = "push.i 67108865\n" + Push("s:ab", &type) + "mul.s.i\n";
+    EXPECT_EQ(ErrorOf(half + half + "add.s.s\n"),
+              "DoAdd :: String too long (268435460 bytes, at most 268435456)");
+}
+
 TEST_F(ArithmeticTest, StringRepetitionIsCapped) {
     m_used = 0;
     std::string type;

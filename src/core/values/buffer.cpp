@@ -15,6 +15,7 @@
 
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "core/values/arguments.h"
 #include "core/values/buffer_value_bytes.h"
 
@@ -258,7 +259,9 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
             if (end > INT32_MAX) return -2;
             int64_t size = m_Size > 0 ? m_Size : kGrowStart;
             while (size < end) size *= 2;
-            if (size > INT32_MAX) size = INT32_MAX;
+            // Doubling stops at the allocation bound; a write that needs
+            // more fails below as one that finds no memory.
+            if (size > kScriptAllocationBytes) size = std::max(end, kScriptAllocationBytes);
             if (Resize(static_cast<int>(size)) != size) return -2;
         } else if (m_Type == eBuffer_Format_Wrap) {
             for (size_t i = 0; i < n; ++i) {
@@ -378,7 +381,7 @@ int IBuffer::Seek(eBuffer_Seek base, int offset) {
 }
 
 int IBuffer::Resize(int newSize) {
-    if (newSize < 0) return m_Size;
+    if (newSize < 0 || !ScriptAllocation_Fits(newSize, 1)) return m_Size;
     size_t allocSize = static_cast<size_t>(newSize) + static_cast<size_t>(m_Alignment);
     auto* raw = static_cast<unsigned char*>(ZQ_Alloc(allocSize));
     if (raw == nullptr) return m_Size;

@@ -86,17 +86,23 @@ public:
     // and copies it in as Copy would (false for a missing file or a URL).
     virtual bool Save(const char* name, int offset, int size);
     virtual bool Load(const char* name, int srcOffset, int size, int destOffset);
-    // The range as Base64 text; decoding copies in the decoder's whole block
-    // of (length × 3) / 4 + 4 bytes, zeros after the data included.
+    // The range as Base64 text (a text beyond the allocation bound of
+    // built-ins is refused, out as it was); decoding copies in the decoder's
+    // whole block of (length × 3) / 4 + 4 bytes, zeros after the data
+    // included.
     virtual void Base64encode(RValue* out, int offset, int size);
     virtual bool Base64decode(const char* text, int destOffset, int size);
     // Lowercase hexadecimal digests of the range, which in a wrap buffer runs
-    // around the end as often as its length asks. MD5 of a buffer of size 0
+    // around the end as often as its length asks, up to the allocation bound
+    // of built-ins (core/base/script_allocation.h): a longer range is refused
+    // with the built-in's error, out as it was. MD5 of a buffer of size 0
     // leaves out as it was.
     virtual void MD5(RValue* out, int offset, int size);
     virtual void SHA1(RValue* out, int offset, int size);
     // Reallocates to newSize bytes (kept contents, zeroed rest); a negative
-    // size changes nothing. Returns the size the buffer then has.
+    // size, or one beyond the allocation bound of built-ins
+    // (core/base/script_allocation.h), changes nothing, so no growth passes
+    // it. Returns the size the buffer then has.
     virtual int Resize(int newSize);
     // Copies a range into dest (which grows when it is a grow buffer or
     // empty, and wraps when it is a wrap buffer); within one buffer the
@@ -158,9 +164,11 @@ protected:
     void PutRange(int64_t position, const unsigned char* bytes, int64_t count);
     void NoteRange(int64_t position, int64_t count);
     void FillPeriodic(int64_t start, int64_t end, const unsigned char* element, int64_t n, int64_t period);
-    // Feeds a digest the range's bytes, in pieces that end at the end.
+    // Feeds a digest the range's bytes, in pieces that end at the end; false,
+    // feeding nothing, for a wrap range longer than the allocation bound of
+    // built-ins (`builtin` then reports the refusal).
     template <typename Feed>
-    void DigestRange(int offset, int size, Feed feed) const;
+    bool DigestRange(const char* builtin, int offset, int size, Feed feed) const;
 
     unsigned char* m_pRawData = nullptr; // the allocated block (or caller memory)
     size_t m_AllocSize = 0;              // size plus alignment

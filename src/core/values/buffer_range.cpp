@@ -21,6 +21,7 @@
 #include "core/base/base64.h"
 #include "core/base/digest.h"
 #include "core/base/memory_manager.h"
+#include "core/base/script_allocation.h"
 #include "core/os/load_save.h"
 #include "core/values/buffer_value_bytes.h"
 #include "core/values/ref_string.h"
@@ -197,6 +198,9 @@ void IBuffer::Base64encode(RValue* out, int offset, int size) {
     int64_t from = 0, n = 0;
     if (m_Size > 0) PlaceSource(m_Size, offset, size, false, &from, &n);
     const size_t length = Base64_EncodedLength(static_cast<size_t>(n));
+    if (!ScriptAllocation_Fits(static_cast<int64_t>(length), 1))
+        return ScriptAllocation_Refuse("buffer_base64_encode", "a text length", static_cast<int64_t>(length),
+                                       1);
     char* text = static_cast<char*>(ZQ_AllocNoClear(length + 1));
     FREE_RValue(out);
     if (text == nullptr) {
@@ -227,11 +231,18 @@ bool IBuffer::Base64decode(const char* text, int destOffset, int size) {
 
 // Digests: in a wrap buffer the range starts at the offset modulo the size
 // and runs around the end as often as its length asks; elsewhere it is cut
-// at the end. The bytes go to the digest in pieces that end at the end.
+// at the end. The bytes go to the digest in pieces that end at the end. A
+// wrap range may pass the buffer's size many times over, so its length is
+// bounded as a built-in's allocation: 2^31 bytes of an 8-byte buffer would
+// otherwise take minutes in one call.
 template <typename Feed>
-void IBuffer::DigestRange(int offset, int size, Feed feed) const {
-    if (m_Size <= 0) return;
+bool IBuffer::DigestRange(const char* builtin, int offset, int size, Feed feed) const {
+    if (m_Size <= 0) return true;
     int64_t n = size >= 0 ? size : m_Size;
+    if (m_Type == eBuffer_Format_Wrap && !ScriptAllocation_Fits(n, 1)) {
+        ScriptAllocation_Refuse(builtin, "a range", n, 1);
+        return false;
+    }
     if (m_Type == eBuffer_Format_Wrap) {
         for (int64_t from = Mod(offset, m_Size); n > 0; from = 0) {
             const int64_t piece = std::min<int64_t>(n, m_Size - from);
@@ -243,14 +254,16 @@ void IBuffer::DigestRange(int offset, int size, Feed feed) const {
         PlaceSource(m_Size, offset, size, false, &from, &n);
         feed(m_pData + from, static_cast<unsigned int>(n));
     }
+    return true;
 }
 
 void IBuffer::MD5(RValue* out, int offset, int size) {
     if (m_Size == 0) return; // the result stays as it was
     MD5_CTX context;
     MD5Init(&context);
-    DigestRange(offset, size,
-                [&](const unsigned char* bytes, unsigned int n) { MD5Update(&context, bytes, n); });
+    if (!DigestRange("buffer_md5", offset, size,
+                     [&](const unsigned char* bytes, unsigned int n) { MD5Update(&context, bytes, n); }))
+        return;
     MD5Final(&context);
     char text[33];
     MD5_DigestText(&context, text);
@@ -261,8 +274,9 @@ void IBuffer::MD5(RValue* out, int offset, int size) {
 void IBuffer::SHA1(RValue* out, int offset, int size) {
     SHA1Context context;
     SHA1Reset(&context);
-    DigestRange(offset, size,
-                [&](const unsigned char* bytes, unsigned int n) { SHA1Input(&context, bytes, n); });
+    if (!DigestRange("buffer_sha1", offset, size,
+                     [&](const unsigned char* bytes, unsigned int n) { SHA1Input(&context, bytes, n); }))
+        return;
     SHA1Result(&context);
     char text[41];
     SHA1_DigestText(&context, text);

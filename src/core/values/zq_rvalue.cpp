@@ -7,6 +7,7 @@
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "core/values/str_builder.h"
 
 double g_VTLMathEpsilon = 1e-10;
@@ -87,17 +88,20 @@ const char* StringText(const RValue& v) {
 
 // self (a string) becomes self's text followed by r's text. A record that
 // self alone holds grows in place; a shared one is replaced by a new record.
+// A result beyond the allocation bound of built-ins is refused, as doubling
+// a string a few dozen times would otherwise take all memory.
 void Concatenate(RValue* self, const RValue& r) {
     RefString* record = self->pRefString;
     const char* a = StringText(*self);
     const char* b = StringText(r);
     size_t lb = b != nullptr ? std::strlen(b) : 0;
-    if (record != nullptr && record->AppendInPlace(b, lb)) return;
-    size_t la = a != nullptr ? std::strlen(a) : 0;
-    if (la + lb + 1 > INT32_MAX) {
-        ZQError("string too long to concatenate");
+    size_t la = a != nullptr ? static_cast<size_t>(record->Size()) : 0; // the record keeps strlen's answer
+    if (!ScriptAllocation_Fits(static_cast<int64_t>(la + lb), 1)) {
+        ZQError("string too long to concatenate: %zu bytes (at most %lld)", la + lb,
+                static_cast<long long>(kScriptAllocationBytes));
         return;
     }
+    if (record != nullptr && record->AppendInPlace(b, lb)) return;
     auto* block = static_cast<char*>(ZQ_AllocNoClear(la + lb + 1));
     if (block == nullptr) return;
     if (la != 0) std::memcpy(block, a, la);

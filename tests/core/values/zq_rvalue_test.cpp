@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/memory_manager.h"
+#include "core/base/script_allocation.h"
 #include "core/values/compiled_code_hooks.h"
 #include "core/values/str_builder.h"
 #include "core/values/value_text.h"
@@ -228,6 +229,17 @@ TEST(ZQRValue, StringsShareAndConcatenate) {
     EXPECT_EQ(Describe(outer), "string:kept");
     outer = outer.pRefString->Get(); // a text that self holds
     EXPECT_EQ(Describe(outer), "string:kept");
+}
+
+// Concatenation is bounded as a built-in's allocation: doubling a string
+// a few dozen times ends with the error instead of taking all memory, and
+// the string is left as it was.
+TEST(ZQRValue, ConcatenationBeyondTheAllocationBoundIsRefused) {
+    ErrorCapture errors;
+    ZQRValue s(std::string(static_cast<size_t>(kScriptAllocationBytes / 2 + 1), 'x').c_str());
+    s += s;
+    EXPECT_EQ(errors.LastMessage(), "string too long to concatenate: 268435458 bytes (at most 268435456)");
+    EXPECT_EQ(s.pRefString->Size(), kScriptAllocationBytes / 2 + 1);
 }
 
 // A record one value holds grows in place and stays the same record, its

@@ -262,12 +262,14 @@ TEST_F(JsonTest, NestedArraysAndObjectsSurviveRoundTrips) {
     EXPECT_EQ(Stringify(ObjectValue(head)), "RangeError: JSON.stringify - nesting too deep");
 }
 
-TEST_F(JsonTest, AKeyWithAZeroByteIsRefusedNotCut) {
-    // Cut at the zero, "a\u0000b" and "a\u0000c" would merge into one "a".
-    for (const char* text : {"{\"a\\u0000b\": 1, \"a\\u0000c\": 2}", "[{\"\\u0000\": 1}]"}) {
-        Parse(text);
-        EXPECT_EQ(Thrown().rfind("SyntaxError: JSON.parse - ", 0), 0u) << text << " " << Thrown();
-    }
+TEST_F(JsonTest, AKeyIsCutAtAZeroByteAsAStringValueIs) {
+    // "a\u0000b" and "a\u0000c" both name "a": the later member stays, and
+    // nothing after them is lost.
+    const RValue& both = Parse("{\"a\\u0000b\": 1, \"a\\u0000c\": 2, \"d\": 3}");
+    EXPECT_EQ(Thrown(), "");
+    ASSERT_EQ(both.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Own(both.pObj, "a"), "number:2/7");
+    EXPECT_EQ(Own(both.pObj, "d"), "number:3/7");
     EXPECT_EQ(Own(Parse("{\"a\\u0001b\": 1}").pObj, "a\x01"
                                                     "b"),
               "number:1/7");
