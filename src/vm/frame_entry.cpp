@@ -43,6 +43,7 @@ void VM_Reset() {
     FREE_RValue(&g_exceptionVar);
     g_VMBranchBudget = -1;
     g_VMBranchBudgetSpent = false;
+    VM_ResetFusion();
     VM_FlushLocals();
 }
 

@@ -91,6 +91,16 @@ inline bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
 // this does), or -1 when the code is malformed or its start names no
 // instruction.
 int32_t VM_StartOffset(CCode* code);
+// Whether pre-decoding notes fused steps: on, unless the environment
+// variable ZQ_VM_UNFUSED is set to anything but "0" when the program starts.
+// Off, every entry of a table pre-decoded then dispatches through its
+// handler (the general path), which must give the same results: the tests
+// run once more with it off so that path stays tested, and a fault
+// suspected in a fused step is told from one in a handler by turning it
+// off. A table keeps what it was given; VM_Reset puts the start-up value
+// back (VM_ResetFusion).
+extern bool g_VMFuseRuns;
+void VM_ResetFusion();
 
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
