@@ -136,6 +136,20 @@ foreach(dir ${ZQ_TEST_DIRS})
     zq_add_test_program(${module} ${dir})
 endforeach()
 
+# The machine's general path: the vm's tests once more, and the world's that
+# run bytecode, with pre-decoding's fusion off (ZQ_VM_UNFUSED, src/vm/machine.h),
+# so that every instruction runs through its handler with the results the
+# fused steps give. The game's: games/corvane/tests/build.cmake.
+if(TARGET test_vm)
+    add_test(NAME test_vm_unfused COMMAND test_vm WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(test_vm_unfused PROPERTIES ENVIRONMENT "${ZQ_TEST_ENVIRONMENT};ZQ_VM_UNFUSED=1")
+endif()
+if(TARGET test_world)
+    add_test(NAME test_world_unfused COMMAND test_world --gtest_filter=CompiledGame.*
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(test_world_unfused PROPERTIES ENVIRONMENT "${ZQ_TEST_ENVIRONMENT};ZQ_VM_UNFUSED=1")
+endif()
+
 # The native library the extension tests and benchmark call, made by this
 # build and put beside the test programs, where a library named without a
 # folder is looked for.

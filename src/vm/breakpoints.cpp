@@ -1,8 +1,7 @@
 // Breakpoints and single steps inside the machine: the breakpoint table, the
-// break word's handler (DoBreak, which also checks array indices) and the
-// debug loop (VM::ExecDebug), which dispatches from the words in memory so
-// that break words written after pre-decoding take effect, and stops where
-// the debugger's step asks.
+// break word's handler (DoBreak, which also checks array indices) and where
+// the debugger's step stops, which the debug loop (VM::ExecDebug, loops.cpp)
+// asks before each instruction.
 #include "vm/breakpoints.h"
 
 #include <cstring>
@@ -259,50 +258,13 @@ VM_HANDLER(DoBreak) {
     return result;
 }
 
-namespace VM {
-
-void ExecDebug(VMExec* exec, RValue* result) {
-    uint8_t* sp = exec->pFrameBase;
-    const int savedCount = g_ArgumentCount;
-    g_pCurrentExec = exec;
-    for (;;) {
-        exec->pc &= ~VM_PC_SWITCHED;
-        if (exec->pc >= exec->CodeSize()) {
-            // The end of a called script's code returns the real 0.
-            if (exec->callDepth <= 0) break;
-            sp = VM_LeaveCall(exec, sp);
-            continue;
-        }
-        const int32_t at = exec->pc;
-        uint32_t word = WordAt(exec->Code() + at);
-        const int64_t end = at + static_cast<int64_t>(VM_InstructionLength(word));
-        if (end > exec->CodeSize()) {
-            VM_Error(exec, "VM :: Malformed code in %s",
-                     exec->Name() != nullptr ? exec->Name() : "<unknown>");
-            break;
-        }
-        exec->currentOffset = at;
-        exec->pc = static_cast<int32_t>(end);
-        exec->nextIndex = exec->OffsetMap()[exec->pc / 4];
-        if (g_VMDebugHooks.serverExists != nullptr && g_VMDebugHooks.serverExists() && StepStopsHere(exec)) {
-            g_VMStep.stopNow = false;
-            g_VMStep.type = -1;
-            word = VM_BREAK_WORD;
-        }
-        uint8_t* next = g_instructions[(word >> 24) & 0x1F](word, sp, exec->Code() + at + 4, exec);
-        if (next != nullptr) sp = next;
-        g_pCurrentExec = exec;
-        if ((exec->pc & VM_PC_SWITCHED) == 0 && exec->pc >= exec->CodeSize() && exec->callDepth <= 0) break;
-        if (g_fDoExceptionUnwind) {
-            uint8_t* resumed = VM_ResumeAtHandler(exec, sp, exec->pc & ~VM_PC_SWITCHED);
-            if (resumed == nullptr) break;
-            sp = resumed;
-        }
-    }
-    VM_EndExec(exec, sp, result, savedCount);
+bool VM_TakeStepStop(const VMExec* exec) {
+    if (g_VMDebugHooks.serverExists == nullptr || !g_VMDebugHooks.serverExists() || !StepStopsHere(exec))
+        return false;
+    g_VMStep.stopNow = false;
+    g_VMStep.type = -1;
+    return true;
 }
-
-} // namespace VM
 
 bool VM_DebugPosition(const char** script, int32_t* line, int32_t* depth) {
     const VMExec* exec = g_pCurrentExec;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class VMBuffer;
+struct VMExec;
 
 inline constexpr uint32_t VM_BREAK_WORD = 0xFFFF0000u;
 // Entries in the table; the last is never used (255 breakpoints).
@@ -43,3 +44,9 @@ void WriteBreakpointsToMemory();
 void ClearBreakpointsFromMemory();
 
 } // namespace VM
+
+// True when the debugger's server runs and its step stops at the frame's
+// current instruction (exec->currentOffset); the step is then over. The
+// debug loop asks before each instruction, and runs a break word instead
+// when it stops.
+bool VM_TakeStepStop(const VMExec* exec);

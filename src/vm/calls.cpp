@@ -12,7 +12,6 @@
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
 #include "core/base/profile.h"
-#include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
 #include "core/registries/function_table_hooks.h"
 #include "core/settings/run_settings.h"
@@ -141,15 +140,18 @@ uint8_t* PlaceResult(VMExec* exec, uint8_t* args, int argc, const RValue& result
     return slot;
 }
 
-// Calls a native routine with the argc arguments at sp (argument 0 on top).
-// Arguments that do not lie on an 8-byte boundary are handed over through an
-// aligned copy, which is written back before they are released. A routine
-// reads as many arguments as its table entry names (`named`) without looking
-// at argc, so a call that gives fewer (code is untrusted) hands over a copy
-// with the rest undefined, never the stack beyond them; argc stays the
-// number given. The result starts as `result`.
-uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObjectBase* self,
-                    ZQObjectBase* other, int named = 0, RValue result = RValue_Real(0.0)) {
+// Calls a native routine with the argc arguments at sp (argument 0 on top),
+// as CallRoutine calls each: a built-in's (`kBuiltin`, `entry` its table
+// entry) or a function object's native method (`entry` null). Arguments
+// that do not lie on an 8-byte boundary are handed over through an aligned
+// copy, which is written back before they are released. A routine reads as
+// many arguments as its table entry names (`named`) without looking at argc,
+// so a call that gives fewer (code is untrusted) hands over a copy with the
+// rest undefined, never the stack beyond them; argc stays the number given.
+// The result starts as `start`.
+template <bool kBuiltin>
+uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, RFunction* entry, TRoutine routine,
+                    ZQObjectBase* self, ZQObjectBase* other, int named = 0, RValue start = RValue_Real(0.0)) {
     RValue* args = reinterpret_cast<RValue*>(sp);
     RValue* copy = nullptr;
     if (((reinterpret_cast<uintptr_t>(sp) & 7) != 0 && argc > 0) || argc < named) {
@@ -163,23 +165,19 @@ uint8_t* CallNative(VMExec* exec, uint8_t* sp, int argc, TRoutine routine, ZQObj
         for (int i = argc; i < cells; ++i) copy[i] = RValue_Undefined();
         args = copy;
     }
-    RValue* savedArgument = Argument;
-    const int savedCount = g_ArgumentCount;
-    routine(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), argc, args);
-    Argument = savedArgument;
-    g_ArgumentCount = savedCount;
-    g_pCurrentExec = exec;
-    if (copy != nullptr) {
-        if (argc > 0) std::memcpy(sp, static_cast<void*>(copy), static_cast<size_t>(argc) * 16);
-        // What the routine left in the cells past those given is its own to
-        // have released; they began undefined.
-        ZQ_Free(copy);
-    }
-    if (g_fDoExceptionUnwind) {
-        FREE_RValue(&result);
-        return sp;
-    }
-    return PlaceResult(exec, sp, argc, result);
+    return CallRoutine<kBuiltin>(exec, entry, routine, start, self, other, argc, args, [&](RValue& result) {
+        if (copy != nullptr) {
+            if (argc > 0) std::memcpy(sp, static_cast<void*>(copy), static_cast<size_t>(argc) * 16);
+            // What the routine left in the cells past those given is its own
+            // to have released; they began undefined.
+            ZQ_Free(copy);
+        }
+        if (g_fDoExceptionUnwind) {
+            FREE_RValue(&result);
+            return sp;
+        }
+        return PlaceResult(exec, sp, argc, result);
+    });
 }
 
 } // namespace
@@ -401,24 +399,12 @@ VM_HANDLER(DoCallLibrary) {
     RFunction* entry = &the_functions[id];
     if (PlainBuiltinCall(exec, sp, argc, entry)) return CallBuiltinPlain(exec, sp, argc, entry);
     if (!VM_Has(exec, sp, static_cast<int64_t>(argc) * 16) || !CheckArguments(exec, sp, argc)) return sp;
-    RFunction* savedFunction = g_pFunction;
-    g_pFunction = entry;
-    SZQStackTrace trace(entry->f_name, -1);
     ProfileRegion profile(eProfile_Builtin, id);
     // The result starts undefined, as compiled code's call gate starts it:
     // a built-in that writes none (an action, an empty stack's pop, a query
     // that returns early) answers the same whichever form of the code called it.
-    uint8_t* next;
-    if (g_fJSGarbageCollection) {
-        ContextStackScope context(nullptr);
-        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb,
-                          RValue_Undefined());
-    } else {
-        next = CallNative(exec, sp, argc, entry->f_routine, exec->pSelf, exec->pOther, entry->f_argnumb,
-                          RValue_Undefined());
-    }
-    g_pFunction = savedFunction;
-    return next;
+    return CallNative<true>(exec, sp, argc, entry, entry->f_routine, exec->pSelf, exec->pOther,
+                            entry->f_argnumb, RValue_Undefined());
 }
 
 VM_HANDLER(DoCallVTL) {
@@ -579,13 +565,8 @@ uint8_t* CallValue(VMExec* exec, uint8_t* sp, int argc) {
         VM_WriteValue(exec, p, RValue_Undefined());
     const int count = static_cast<int>(n);
 
-    if (target->m_callCpp != nullptr && target->m_callScript == nullptr) {
-        if (g_fJSGarbageCollection) {
-            ContextStackScope context(nullptr);
-            return CallNative(exec, start, count, target->m_callCpp, thisObject, exec->pOther);
-        }
-        return CallNative(exec, start, count, target->m_callCpp, thisObject, exec->pOther);
-    }
+    if (target->m_callCpp != nullptr && target->m_callScript == nullptr)
+        return CallNative<false>(exec, start, count, nullptr, target->m_callCpp, thisObject, exec->pOther);
     CCode* code = target->m_pCode != nullptr ? target->m_pCode : target->m_callScript->GetCode();
     const int32_t flags = code != nullptr ? code->m_argumentFlags : 0;
     ZQObjectBase* scope = target->m_scope.Kind() == VALUE_OBJECT ? target->m_scope.pObj : nullptr;

@@ -1,6 +1,6 @@
 // A frame's entry: VM::Exec and its kept-frame forms lay the arguments and
 // the empty record on a stack block and run the release (or, with a
-// debugger, the debug) loop, whose end (VM_EndExec, release_loop.cpp)
+// debugger, the debug) loop, whose end (VM_EndExec, loops.cpp)
 // releases what the frame left. Also the machine error, the machine's reset
 // and the core's hooks.
 #include <cstdarg>
@@ -43,6 +43,7 @@ void VM_Reset() {
     FREE_RValue(&g_exceptionVar);
     g_VMBranchBudget = -1;
     g_VMBranchBudgetSpent = false;
+    VM_ResetFusion();
     VM_FlushLocals();
 }
 

@@ -1,4 +1,4 @@
-// The fused steps of the release loop (release_loop.cpp; calls.cpp shares
+// The fused steps of the release loop (loops.cpp; calls.cpp shares
 // the plain built-in call with its handler): each does a run of
 // instructions that the pre-decoding noted (VMFused, machine.h) in place,
 // without the stack, when the values are what it expects, and otherwise
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/base/profile.h"
 #include "core/base/real_to_int.h"
@@ -33,9 +34,8 @@
 #include "vm/machine_stack.h"
 #include "vm/objects/function_objects.h"
 
-// Of internal linkage, as when they lay beside the loop: the compiler then
-// inlines the call steps into it, which it declined for shared inline
-// functions (a tenth of a recursive script call's time).
+// Of internal linkage, so that the compiler inlines the call steps into the
+// loop (it keeps shared inline functions out of line).
 namespace {
 
 // What the fused steps read of the frame, read again after every handler
@@ -299,43 +299,69 @@ inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, co
     return CallableValues(exec, sp, argc);
 }
 
-// The general call's work for a call PlainBuiltinCall passed, without its
-// checks and copies: the routine reads the arguments where they lie and its
-// result replaces them. Every call's bookkeeping (the function being
-// called, the compiled call stack, the collector's context, the argument
-// globals, the running frame) and the result's undefined start are the
-// general call's.
-__attribute__((always_inline)) inline uint8_t* CallBuiltinPlain(VMExec* exec, uint8_t* sp, int argc,
-                                                                RFunction* entry) {
+// The protocol of every call the machine makes of a native routine: a
+// built-in's, from its handler (CallNative, calls.cpp) or the release
+// loop's step (CallBuiltinPlain), and a function object's native method
+// (CallNative). One copy, so that the forms cannot drift:
+// - a built-in (`kBuiltin`; `entry` is its table entry, null otherwise) is
+//   the running function (g_pFunction) while its routine runs, and its name
+//   lies on the compiled call stack, which error reports walk, until `place`
+//   has returned;
+// - the routine may run script code, whose calls set the argument globals
+//   (Argument, g_ArgumentCount) and the running frame (g_pCurrentExec): all
+//   three are the caller's again when it returns;
+// - while the collector runs, the routine runs in a context of its own.
+// The result starts as `start`; `place` then leaves it where the call's
+// form wants it (or drops it for a pending throw) and gives the new top.
+// The routine, self and other are read as the routine is called.
+template <bool kBuiltin, typename Place>
+__attribute__((always_inline)) inline uint8_t*
+CallRoutine(VMExec* exec, RFunction* entry, const TRoutine& routine, const RValue& start,
+            ZQObjectBase* const& self, ZQObjectBase* const& other, int argc, RValue* args, Place&& place) {
+    struct NoTrace {
+        NoTrace(const char*, int) {}
+    };
+    using Trace = std::conditional_t<kBuiltin, SZQStackTrace, NoTrace>;
     RFunction* savedFunction = g_pFunction;
-    g_pFunction = entry;
-    SZQStackTrace trace(entry->f_name, -1);
-    RValue result = RValue_Undefined();
+    if constexpr (kBuiltin) g_pFunction = entry;
+    Trace trace(kBuiltin ? entry->f_name : nullptr, -1);
+    RValue result = start;
     RValue* savedArgument = Argument;
     const int savedCount = g_ArgumentCount;
-    auto* args = reinterpret_cast<RValue*>(sp);
-    auto* self = reinterpret_cast<CInstance*>(exec->pSelf);
-    auto* other = reinterpret_cast<CInstance*>(exec->pOther);
+    auto* selfInstance = reinterpret_cast<CInstance*>(self);
+    auto* otherInstance = reinterpret_cast<CInstance*>(other);
     if (g_fJSGarbageCollection) {
         ContextStackScope context(nullptr);
-        entry->f_routine(result, self, other, argc, args);
+        routine(result, selfInstance, otherInstance, argc, args);
     } else {
-        entry->f_routine(result, self, other, argc, args);
+        routine(result, selfInstance, otherInstance, argc, args);
     }
     Argument = savedArgument;
     g_ArgumentCount = savedCount;
     g_pCurrentExec = exec;
-    g_pFunction = savedFunction;
-    if (g_fDoExceptionUnwind) {
-        FREE_RValue(&result);
-        return sp;
-    }
-    // The arguments go as PlaceResult's drop lets them go, a value at a
-    // time (each was one, or plain bytes, when the call began).
-    for (int i = 0; i < argc; ++i) VM_ReleaseValue(exec, sp + 16 * i);
-    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
-    VM_WriteValue(exec, slot, result);
-    return slot;
+    if constexpr (kBuiltin) g_pFunction = savedFunction;
+    return place(result);
+}
+
+// A call PlainBuiltinCall passed, without the general call's checks and
+// copies: the routine reads the arguments where they lie and its result,
+// started undefined as the general call starts it, replaces them.
+__attribute__((always_inline)) inline uint8_t* CallBuiltinPlain(VMExec* exec, uint8_t* sp, int argc,
+                                                                RFunction* entry) {
+    return CallRoutine<true>(
+        exec, entry, entry->f_routine, RValue_Undefined(), exec->pSelf, exec->pOther, argc,
+        reinterpret_cast<RValue*>(sp), [&](RValue & result) __attribute__((always_inline)) {
+            if (g_fDoExceptionUnwind) {
+                FREE_RValue(&result);
+                return sp;
+            }
+            // The arguments go as PlaceResult's drop lets them go, a value
+            // at a time (each was one, or plain bytes, when the call began).
+            for (int i = 0; i < argc; ++i) VM_ReleaseValue(exec, sp + 16 * i);
+            uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
+            VM_WriteValue(exec, slot, result);
+            return slot;
+        });
 }
 
 // The entry of built-in `id` of a call.i, or null for an id the table does
@@ -565,8 +591,8 @@ inline bool FusedCallScript(const FusedView& view, VMExec* exec, const VMDecoded
 // locals, or gives false, with nothing made, when the call is not one the
 // loop enters.
 // The call steps' helpers (this, EnterPending, EnterableCode, ViewCall,
-// VM_GiveLocals) are forced inline: left to itself the compiler
-// calls some of them out of line, each costing a tenth of a short call.
+// VM_GiveLocals) are forced inline: each is on the path of every call the
+// loop enters.
 __attribute__((always_inline)) inline bool
 PrepareFunctionCall(const RValue& function, const RValue& thisValue, int argc, PendingCall* e) {
     if (function.Kind() != VALUE_OBJECT || function.pObj == nullptr ||

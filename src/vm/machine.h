@@ -5,8 +5,8 @@
 // By concern: the frame's entry, the machine error and reset
 // (frame_entry.cpp); the stack blocks (stack_blocks.h, .cpp) and string
 // handles (string_handles.cpp); pre-decoding and fusion (pre_decoding.cpp);
-// the release loop and a frame's end (release_loop.cpp) and the loop's
-// fused steps (fused_steps.h).
+// the release and the debug loop and a frame's end (loops.cpp) and the
+// release loop's fused steps (fused_steps.h).
 //
 // What must stay true: the value stack is one block per frame; items are
 // packed at 4-byte granularity and read and written with memcpy; every push
@@ -15,9 +15,24 @@
 // it. A 4-byte string item holds a handle (machine_stack.h), never a cut
 // pointer; a 16-byte value item counts as a value only where the machine
 // wrote one, so bytes pushed as numbers are never taken for references.
+// Before each instruction the general path dispatches, the sanitizer build
+// checks (VM_CheckInvariants): the frame is the running one; its block and
+// marks are its own (markBias); the frame base lies in the block with room
+// for its record, and the top between the block's start and the frame
+// base, whole cells from both; a value's mark on the top cell starts 16
+// bytes whose other cells bear none; the call depth and the argument count
+// are never negative, the count 0 without arguments; and the release loop's
+// table is the running code's, its entry within it.
 #pragma once
 
 #include <cstdint>
+
+// The sanitizer build (ZQ_SANITIZE: GCC with -fsanitize=address) checks the
+// machine's invariants (VM_CheckInvariants); other builds compile the checks
+// out.
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZQ_CHECK_INVARIANTS)
+#define ZQ_CHECK_INVARIANTS 1
+#endif
 
 #include "core/values/code.h"
 #include "core/values/rvalue.h"
@@ -76,6 +91,16 @@ inline bool VM_CodeTouchesNoLocals(const VMBuffer* buffer) {
 // this does), or -1 when the code is malformed or its start names no
 // instruction.
 int32_t VM_StartOffset(CCode* code);
+// Whether pre-decoding notes fused steps: on, unless the environment
+// variable ZQ_VM_UNFUSED is set to anything but "0" when the program starts.
+// Off, every entry of a table pre-decoded then dispatches through its
+// handler (the general path), which must give the same results: the tests
+// run once more with it off so that path stays tested, and a fault
+// suspected in a fused step is told from one in a handler by turning it
+// off. A table keeps what it was given; VM_Reset puts the start-up value
+// back (VM_ResetFusion).
+extern bool g_VMFuseRuns;
+void VM_ResetFusion();
 
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
@@ -121,7 +146,10 @@ enum VMLoopStep : uint8_t {
     // A local's single push that is the one argument of the call of a
     // pushed function after it (VM_FUSED_CALL_PUSHED): the loop goes on to
     // the call, which takes the value just written as checked.
-    VM_STEP_PUSH_THEN_CALL
+    VM_STEP_PUSH_THEN_CALL,
+    // The number of arms: each has a label in both rows of the loop's
+    // dispatch (loops.cpp).
+    VM_STEP_COUNT
 };
 
 // What a script call keeps of its caller's frame and its return gives back:
@@ -241,7 +269,7 @@ void ExecKeptPlain(VMExec* frame, CCode* code, int32_t start, ZQObjectBase* self
 void CloseKept(VMExec* frame);
 // The release loop: dispatches until the code ends or the frame is stopped.
 void ExecRelease(VMExec* exec, RValue* result);
-// The debug loop (breakpoints.cpp): the release loop's work, each instruction
+// The debug loop (loops.cpp): the release loop's work, each instruction
 // dispatched by the word in memory, stopping where the debugger's step asks.
 void ExecDebug(VMExec* exec, RValue* result);
 // Start and end of the machine.
@@ -266,6 +294,13 @@ uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc);
 // Ends the frame: the program counter moves to the end of the code and no
 // script call is left open.
 void VM_StopFrame(VMExec* exec);
+#if defined(ZQ_CHECK_INVARIANTS)
+// The checks above, of the frame with its top at `sp` and, when `table` is
+// given, of the release loop's table and entry `index` (loops.cpp). A rule
+// that does not hold is named on standard error, with the code and offset,
+// and the program aborts.
+void VM_CheckInvariants(const VMExec* exec, const uint8_t* sp, const VMDecoded* table, intptr_t index);
+#endif
 
 // Enters `code` as a script call inside the frame with the argc arguments
 // at `args` (argument 0 first); returns the callee's stack pointer. Locals,

@@ -7,6 +7,7 @@
 // instruction word or the end. After that the loop trusts the offset map:
 // the program counter only ever names an instruction start, so the handler
 // fetched by the next index is the one for the word at the counter.
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -29,6 +30,23 @@ const VMHandler g_instructions[32] = {
     DoBranchFalse,   DoCall,      DoPushEnv,    DoPopEnv,
     DoRet,           DoExit,      DoPopNull,    DoPopNullOrBreak,
 };
+
+namespace {
+
+// Read once, at start-up: a test run with fusion off sets it for the whole
+// process and for the programs it starts.
+const bool kFuseAtStart = [] {
+    const char* unfused = std::getenv("ZQ_VM_UNFUSED");
+    return unfused == nullptr || unfused[0] == '\0' || std::strcmp(unfused, "0") == 0;
+}();
+
+} // namespace
+
+bool g_VMFuseRuns = kFuseAtStart;
+
+void VM_ResetFusion() {
+    g_VMFuseRuns = kFuseAtStart;
+}
 
 namespace {
 
@@ -416,6 +434,24 @@ bool TouchesNoLocals(const VMDecoded* handlers, int32_t count, const uint8_t* co
     return true;
 }
 
+// Notes the fused steps and the loop's arms on the table of `count` entries.
+void FuseRuns(VMDecoded* handlers, int32_t count, const uint8_t* code, const int32_t* map) {
+    for (int32_t k = 0; k < count; ++k) {
+        FuseRun(handlers, count, k, code, map);
+        FuseSingle(handlers[k], code);
+        handlers[k].step = LoopStep(handlers[k]);
+        for (int n = 0; n < 4; ++n)
+            handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
+    }
+    // A local's push into the call after it: the call's run (this, the
+    // function, call.v) is fused by now, and its call takes one argument.
+    for (int32_t k = 0; k + 3 < count; ++k) {
+        if (handlers[k].step == VM_FUSED_PUSH && handlers[k + 1].fused == VM_FUSED_CALL_PUSHED &&
+            handlers[k + 3].slot[1] == 1)
+            handlers[k].step = VM_STEP_PUSH_THEN_CALL;
+    }
+}
+
 } // namespace
 
 int32_t VM_StartOffset(CCode* code) {
@@ -485,20 +521,8 @@ bool VMBuffer::convertBuffer() {
     // The end of the code maps to the closing entry.
     map[size / 4] = endIndex;
     m_touchesNoLocals = TouchesNoLocals(handlers, count, m_pBuffer);
-    for (int32_t k = 0; k < count; ++k) {
-        FuseRun(handlers, count, k, m_pBuffer, map);
-        FuseSingle(handlers[k], m_pBuffer);
-        handlers[k].step = LoopStep(handlers[k]);
-        for (int n = 0; n < 4; ++n)
-            handlers[k].objects[n] = static_cast<uint8_t>((handlers[k].scopes >> (2 * n)) & 3);
-    }
-    // A local's push into the call after it: the call's run (this, the
-    // function, call.v) is fused by now, and its call takes one argument.
-    for (int32_t k = 0; k + 3 < count; ++k) {
-        if (handlers[k].step == VM_FUSED_PUSH && handlers[k + 1].fused == VM_FUSED_CALL_PUSHED &&
-            handlers[k + 3].slot[1] == 1)
-            handlers[k].step = VM_STEP_PUSH_THEN_CALL;
-    }
+    // Without fusion every entry dispatches through its handler.
+    if (g_VMFuseRuns) FuseRuns(handlers, count, m_pBuffer, map);
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_convertedSize = size;

@@ -2,7 +2,7 @@
 // block when there is one), laying the empty call-frame record, and giving a
 // block back at the frame's end. Inline: a short call's start and end are
 // mostly this work, done once per frame in the frame's entry
-// (frame_entry.cpp) and end (release_loop.cpp). The stack's own checks are
+// (frame_entry.cpp) and end (loops.cpp). The stack's own checks are
 // in stack_blocks.cpp.
 #pragma once
 

@@ -148,10 +148,8 @@ TEST_F(CallsTest, ArgumentArmsAsTheDebugLoop) {
     // The arms chosen.
     auto steps = [&](int script) {
         std::vector<int> out;
-        const auto* table =
-            static_cast<const VMDecoded*>(m_scripts[script]->m_pCode->m_pVM->m_pConvertedBuffer);
-        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
-            if (table[i].step >= VM_STEP_COMPARE_ARGUMENT) out.push_back(table[i].step);
+        for (const VMDecoded& e : FusedEntries(m_scripts[script]->m_pCode))
+            if (e.step >= VM_STEP_COMPARE_ARGUMENT) out.push_back(e.step);
         return out;
     };
     EXPECT_EQ(steps(0), (std::vector<int>{VM_STEP_COMPARE_ARGUMENT, VM_STEP_ARITH_PUSH_ARGUMENT,
@@ -452,11 +450,7 @@ TEST_F(CallsTest, BuiltinsThatChangeTheFrameLeaveTheStepsAfterThemAsTheGeneralCa
             VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
             g_bProfile = false;
             const std::string error = capture.LastMessage();
-            uint32_t fused = 0;
-            const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
-            for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
-                fused |= 1u << table[i].fused;
-            EXPECT_NE(fused & (1u << VM_FUSED_CALL_BUILTIN), 0u);
+            EXPECT_NE(FusedSteps(code.get()) & (1u << VM_FUSED_CALL_BUILTIN), 0u);
             auto selfSlot = [&](int n) -> std::string {
                 if (m_self->m_slots == nullptr || m_self->m_slotCount <= n) return "none";
                 const RValue& v = m_self->m_slots[n];
@@ -990,13 +984,14 @@ TEST_F(CallsTest, FunctionCallsCheckWhatVariesPerCall) {
         RValue result = OfKind(VALUE_UNSET);
         VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
         EXPECT_EQ(Describe(result), "number:31");
-        const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
         int arms = 0;
-        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
-            arms += table[i].step == VM_STEP_PUSH_THEN_CALL ? 1 : 0;
+        for (const VMDecoded& e : FusedEntries(code.get())) arms += e.step == VM_STEP_PUSH_THEN_CALL ? 1 : 0;
         EXPECT_EQ(arms, 1);
     }
-    EXPECT_EQ(own->m_enterableCode, m_scripts[0]->m_pCode);
+    // The fused call notes the function's code on its first call.
+    if (g_VMFuseRuns) {
+        EXPECT_EQ(own->m_enterableCode, m_scripts[0]->m_pCode);
+    }
     EXPECT_EQ(boundSelf->m_enterableCode, nullptr);
     EXPECT_EQ(byScript->m_enterableCode, nullptr);
     // The script is given other code: the function runs it.

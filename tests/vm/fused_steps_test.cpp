@@ -14,21 +14,21 @@
 #include "machine_fixture.h"
 #include "vm/compare_kind.h"
 #include "vm/debug_hooks.h"
+#include "vm/interpreter.h"
 
 namespace {
 
 class FusedStepsTest : public MachineTest {
 protected:
     // Runs the program and gives its result; `fused` receives the fused
-    // steps noted on its instructions (bit n: a step VMFused n).
+    // steps pre-decoding notes on its instructions with fusion on (bit n: a
+    // step VMFused n).
     std::string RunFused(const std::string& text, uint32_t* fused, std::vector<RValue> args = {}) {
         std::unique_ptr<CCode> code = Block(Words(text));
         RValue result = OfKind(VALUE_UNSET);
         VM::Exec(code.get(), m_self, m_other, &result, nullptr, static_cast<int>(args.size()),
                  args.empty() ? nullptr : args.data(), 0, nullptr);
-        const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
-        *fused = 0;
-        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i) *fused |= 1u << table[i].fused;
+        *fused = FusedSteps(code.get());
         std::string d = result.Kind() == VALUE_UNSET ? "unset" : Describe(result);
         FREE_RValue(&result);
         return d;
@@ -295,8 +295,12 @@ TEST_F(FusedStepsTest, StringAppendsGrowAnUnsharedRecordInPlace) {
         RefString* const record = m_self->GetSlotValue(0)->pRefString;
         EXPECT_EQ(RunFused((c.twice ? selfTwice : appendTo0) + "push.v self.100000\n", &fused), general);
         EXPECT_NE(fused & Bit(VM_FUSED_ARITH_STORE), 0u);
-        EXPECT_EQ(m_self->GetSlotValue(0)->pRefString, record);
-        EXPECT_EQ(record->m_refCount, 1);
+        // The record kept is the step's own doing (the handlers make a new
+        // one), not checked where fusion is off.
+        if (g_VMFuseRuns) {
+            EXPECT_EQ(m_self->GetSlotValue(0)->pRefString, record);
+            EXPECT_EQ(record->m_refCount, 1);
+        }
 
         // Held by a second value: copied, the holder's text as it was.
         set(0, c.left);
@@ -593,6 +597,44 @@ TEST_F(ElementStepsTest, ReadsAsTheHandlers) {
             EXPECT_EQ(fused, general);
         }
     }
+}
+
+// With fusion off (ZQ_VM_UNFUSED) pre-decoding notes no step, so every entry
+// runs its handler, with the fused run's results; a table keeps what it was
+// given when the setting changes, and the machine's reset puts the start-up
+// setting back.
+TEST_F(FusedStepsTest, UnfusedTablesRunEveryEntryThroughItsHandler) {
+    const std::string program = SetLocal(0, "push.d 0\nconv.d.v\n") + SetLocal(1, "push.d 0\nconv.d.v\n") +
+                                "top: push.v local.100000\npush.d 10\nset.d.v:ge\nbt done\n"
+                                "push.v local.100001\npush.v local.100000\nadd.v.v\npop.v.v local.100001\n"
+                                "push.v local.100000\npush.d 1\nadd.d.v\npop.v.v local.100000\nb top\n"
+                                "done: push.v local.100001\npush.v arg.0\nsub.v.v\n";
+    const bool atStart = g_VMFuseRuns;
+    std::string results[2];
+    for (int fuse = 0; fuse < 2; ++fuse) {
+        SCOPED_TRACE(fuse);
+        g_VMFuseRuns = fuse != 0;
+        std::unique_ptr<CCode> code = Block(Words(program));
+        RValue args[1] = {Real(5)};
+        RValue result = OfKind(VALUE_UNSET);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 1, args, 0, nullptr);
+        results[fuse] = Describe(result);
+        FREE_RValue(&result);
+        int noted = 0;
+        const auto* table = static_cast<const VMDecoded*>(code->m_pVM->m_pConvertedBuffer);
+        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
+            noted += table[i].fused != VM_FUSED_NONE || table[i].step != 0 ? 1 : 0;
+        EXPECT_EQ(noted > 0, fuse != 0);
+        // The table stays as it was made, whatever the setting now.
+        g_VMFuseRuns = fuse == 0;
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 1, args, 0, nullptr);
+        EXPECT_EQ(Describe(result), results[fuse]);
+        FREE_RValue(&result);
+    }
+    EXPECT_EQ(results[0], "number:40");
+    EXPECT_EQ(results[1], results[0]);
+    VM_Reset();
+    EXPECT_EQ(g_VMFuseRuns, atStart);
 }
 
 } // namespace

@@ -71,6 +71,31 @@ protected:
         return code;
     }
 
+    // The entries pre-decoding gives `code` with fusion on, whatever the
+    // run's setting (ZQ_VM_UNFUSED), up to the closing entry: what it notes
+    // is checked in the unfused run too, where the code ran through the
+    // handlers.
+    static std::vector<VMDecoded> FusedEntries(const CCode* code) {
+        VMBuffer copy;
+        copy.m_pBuffer = code->m_pVM->m_pBuffer;
+        copy.m_size = code->m_pVM->m_size;
+        const bool fused = g_VMFuseRuns;
+        g_VMFuseRuns = true;
+        const bool converted = copy.convertBuffer();
+        g_VMFuseRuns = fused;
+        EXPECT_TRUE(converted);
+        std::vector<VMDecoded> entries;
+        const auto* table = static_cast<const VMDecoded*>(copy.m_pConvertedBuffer);
+        for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i) entries.push_back(table[i]);
+        return entries;
+    }
+    // Bit n set for each VMFused step n noted on the code's entries.
+    static uint32_t FusedSteps(const CCode* code) {
+        uint32_t steps = 0;
+        for (const VMDecoded& e : FusedEntries(code)) steps |= 1u << e.fused;
+        return steps;
+    }
+
     static std::vector<uint32_t> Words(const std::string& text) {
         std::string error;
         std::vector<uint32_t> words = bc::AssembleWords(text, &error);

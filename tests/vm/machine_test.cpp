@@ -3,10 +3,13 @@
 // forged references) ending its frame with an error and nothing touched.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/base/error.h"
 #include "core/values/script.h"
 #include "machine_fixture.h"
 #include "vm/handlers.h"
+#include "vm/machine_stack.h"
 
 namespace {
 
@@ -169,5 +172,35 @@ TEST_F(MachineTest, ResultsStoredIntoLocals) {
     EXPECT_EQ(ErrorOf("push.d 1\nconv.d.v\npush.d 2\nadd.d.v\npop.v.v local.100009\n"),
               "Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?");
 }
+
+#if defined(ZQ_CHECK_INVARIANTS)
+// The sanitizer build checks the machine's invariants where the general
+// path dispatches: a frame that holds them passes, and each broken one stops
+// the program, naming the rule.
+TEST(MachineInvariants, ABrokenRuleStopsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<uint8_t> stack(VM_STACK_BYTES), marks(VM_STACK_BYTES / 4, MARK_NONE);
+    VMExec exec;
+    VM_SetStack(&exec, stack.data(), marks.data());
+    exec.stackSize = VM_STACK_BYTES;
+    exec.pFrameBase = stack.data() + VM_STACK_BYTES - 16 - VM_CALL_FRAME_BYTES;
+    VMExec* running = g_pCurrentExec;
+    g_pCurrentExec = &exec;
+    uint8_t* top = exec.pFrameBase - 16;
+    VM_CheckInvariants(&exec, top, nullptr, 0);
+    EXPECT_DEATH(VM_CheckInvariants(&exec, exec.pFrameBase + 4, nullptr, 0), "the top lies between");
+    EXPECT_DEATH(VM_CheckInvariants(&exec, top + 2, nullptr, 0), "whole 4-byte cells");
+    VM_Mark(&exec, top) = MARK_VALUE;
+    VM_CheckInvariants(&exec, top, nullptr, 0);
+    VM_Mark(&exec, top + 4) = MARK_STRING;
+    EXPECT_DEATH(VM_CheckInvariants(&exec, top, nullptr, 0), "a value on top is 16 bytes");
+    VM_Mark(&exec, top + 4) = MARK_NONE;
+    exec.callDepth = -1;
+    EXPECT_DEATH(VM_CheckInvariants(&exec, top, nullptr, 0), "the call depth");
+    exec.callDepth = 0;
+    g_pCurrentExec = running;
+    EXPECT_DEATH(VM_CheckInvariants(&exec, top, nullptr, 0), "the running frame");
+}
+#endif
 
 } // namespace

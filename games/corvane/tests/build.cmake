@@ -8,4 +8,11 @@ if(NOT ZQ_TSAN)
     target_include_directories(test_game PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_game PRIVATE CORVANE_BINARY="$<TARGET_FILE:corvane>")
     add_dependencies(test_game corvane game_data game_bytecode_data)
+    # The tests that run the game's bytecode (the runner, the debugger in it,
+    # the whole game played back) once more with the machine's fusion off
+    # (tests/build.cmake's unfused runs).
+    add_test(NAME test_game_unfused
+        COMMAND test_game --gtest_filter=WholeGame.TheBytecodeGamePlaysTheSameRecordingAlike:CorvaneProgram.TheRunnerRunsTheGamesBytecodeHeadless:DebuggerInTheGame.*
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(test_game_unfused PROPERTIES ENVIRONMENT "${ZQ_TEST_ENVIRONMENT};ZQ_VM_UNFUSED=1")
 endif()

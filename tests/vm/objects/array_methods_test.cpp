@@ -17,6 +17,7 @@
 #include "vm/bytecode.h"
 #include "vm/calls.h"
 #include "vm/exceptions.h"
+#include "vm/machine.h"
 #include "vm/objects/function_objects.h"
 #include "vm/stack_blocks.h"
 
@@ -914,6 +915,8 @@ std::string Bits(const RValue& v) {
 }
 
 TEST_F(ScriptCallbackTest, ShortRunsAnswerAsTheirFramesCaseByCase) {
+    // Short runs are planned from the fused steps: none without them.
+    if (!g_VMFuseRuns) GTEST_SKIP() << "fusion is off";
     // Each code, planned or not, against each set of arguments: the call
     // site's answer (a short run where planned and every argument read is a
     // real) is the general call's, bit for bit. A short run lays no frame,
@@ -1007,6 +1010,8 @@ TEST_F(ScriptCallbackTest, ShortRunsAnswerAsTheirFramesCaseByCase) {
 }
 
 TEST_F(ScriptCallbackTest, ShortRunsLeaveToTheFrameWhatAsksForTheLoopsBookkeeping) {
+    // Short runs are planned from the fused steps: none without them.
+    if (!g_VMFuseRuns) GTEST_SKIP() << "fusion is off";
     // A debugger's server, trace, profile, a branch budget and a pending
     // throw each ask for what only the loops do: the short run stands back
     // and the frame answers.
