@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "-headless") == 0) headless = true;
     }
+    CommandLine_ReportUnknown(argc, argv, stderr);
+    Platform_EndOnSignals();
     if (headless) {
         // The mixer opens its device only when the sound system starts, which
         // "-noaudio" skips.
