@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "code_chunks.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "options_chunk.h"
 #include "room_chunk.h"
+#include "run_program.h"
 #include "temp_path.h"
 
 namespace {
@@ -216,4 +219,66 @@ TEST(CorvaneExecutable, ProfileDumpWritesItsReportAtTheEndWithTheDebuggerServerO
     EXPECT_EQ(std::string(line), game + " (Linux)\n");
     std::fclose(f);
     std::remove(report.c_str());
+}
+
+TEST(CorvaneExecutable, UnknownOptionsAreNamedOnceEachAndTheRunGoesOn) {
+    const std::string game = TempPath("unknown-options.ios");
+    ASSERT_TRUE(HeadlessGame().WriteFile(game));
+    // "-sleepmargin" takes the next word whatever it begins with.
+    Outcome run =
+        RunCorvane("-bogus -headless -noaudio -sleepmargin -3 --frobnicate -game " + game + " -bogus",
+                   Stream::StderrOnly);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "unknown option -bogus; -help lists them\n"
+                          "unknown option --frobnicate; -help lists them\n"
+                          "unknown option -bogus; -help lists them\n");
+}
+
+TEST(CorvaneExecutable, AGamePathThatCannotBeReadIsNamedAsGivenWithWhyOnce) {
+    const std::string folder = TempPath("a-folder.ios");
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::string plain = TempPath("plain-file");
+    ASSERT_TRUE(HeadlessGame().WriteFile(plain));
+    const std::string locked = TempPath("locked.ios");
+    ASSERT_TRUE(HeadlessGame().WriteFile(locked));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    struct Case {
+        std::string given;
+        const char* why;
+        bool runs; // the case can be made here (root reads any file)
+    } cases[] = {
+        {TempPath("no-such-game.ios"), "No such file or directory", true},
+        {folder, "it is a folder", true},
+        {plain + "/game.ios", "Not a directory", true},
+        {locked, "Permission denied", geteuid() != 0},
+    };
+    for (const Case& c : cases) {
+        if (!c.runs) continue;
+        for (const char* mode : {"-headless ", ""}) {
+            Outcome run =
+                RunCorvane(std::string(mode) + "-noaudio -game '" + c.given + "'", Stream::StderrOnly);
+            EXPECT_EQ(run.status, 1) << c.given << " " << mode;
+            const std::string line = "Unable to find game!!: " + c.given + ": " + c.why + "\n";
+            EXPECT_NE(run.output.find(line), std::string::npos) << mode << run.output;
+            // Once, and no other path in its place.
+            EXPECT_EQ(run.output.find("Unable to find game!!"), run.output.rfind("Unable to find game!!"))
+                << mode << run.output;
+            EXPECT_EQ(run.output.find("_ReadFile"), std::string::npos) << mode << run.output;
+        }
+    }
+    chmod(locked.c_str(), 0600);
+    std::remove(locked.c_str());
+    std::remove(plain.c_str());
+    std::remove(folder.c_str());
+}
+
+TEST(CorvaneExecutable, WithoutADisplayAWindowedRunEndsSayingSo) {
+    const std::string game = TempPath("no-display.ios");
+    ASSERT_TRUE(HeadlessGame().WriteFile(game));
+    const std::string bare = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                             CORVANE_RUNNER_BINARY + " -noaudio -game " + game;
+    const ProgramOutcome windowed = RunProgram(bare, ProgramStream::StderrOnly);
+    EXPECT_EQ(windowed.status, 1);
+    EXPECT_EQ(windowed.output, "no display: set DISPLAY, or run with -headless\n");
+    EXPECT_EQ(RunProgram(bare + " -headless").status, 0);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
@@ -46,6 +47,12 @@ const char* GameData_LastError();
 // Records why loading the game failed after the walks (a preparation step),
 // so that the start-up reports it like a refusal.
 void GameData_SetLastError(const char* text);
+// Records why the game cannot run and shows it in the platform's message box
+// (GameLoad_ShowMessage).
+void GameData_ShowLastError(const std::string& text);
+// True when the text of the last error already reached standard error with
+// the message box, so that the start-up's report does not say it twice.
+bool GameData_LastErrorShown();
 
 // The data file's string number `index` (from the "STRG" table), or null.
 const char* GameData_String(int index);
