@@ -272,12 +272,11 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
     // The bundle replaces what an earlier one left only when it expanded
     // whole with its game in it: a failed bundle runs nothing, least of all
     // the earlier bundle's game.
-    std::string why;
-    if (!Command_UnzipBundle(archive.c_str(), gameDir.c_str(), "assets/game.ios", &why)) {
+    std::string why, game;
+    if (!Command_ExpandGameBundle(archive.c_str(), &game, &why)) {
         stop("Error on Expand:", archive + ": " + why);
         return;
     }
-    const std::string game = assetsDir + "/game.ios";
     g_requestedExecutableFile = ZQStrDup(game.c_str());
     LoadSave_SetGameName(game.c_str());
     const std::string splash = assetsDir + "/splash.png";

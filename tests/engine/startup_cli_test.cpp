@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+#include <zip.h>
 
 #include "code_chunks.h"
 #include "game_data_writer.h"
@@ -281,4 +283,41 @@ TEST(CorvaneExecutable, WithoutADisplayAWindowedRunEndsSayingSo) {
     EXPECT_EQ(windowed.status, 1);
     EXPECT_EQ(windowed.output, "no display: set DISPLAY, or run with -headless\n");
     EXPECT_EQ(RunProgram(bare + " -headless").status, 0);
+}
+
+// A ".zip" game given with -headless is expanded and its game run, as in a
+// window; a bundle without its game runs nothing and says why.
+TEST(CorvaneExecutable, AZipGameIsExpandedHeadlessToo) {
+    const std::vector<uint8_t> image = HeadlessGame().Build();
+    const std::string home = TempPath("zip-home");
+    struct Case {
+        const char* entry;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"assets/game.ios", 0, ""},
+        {"game.ios", 1, "Error on Expand: "},
+    };
+    for (const Case& c : cases) {
+        const std::string bundle = TempPath("bundle.zip");
+        int error = 0;
+        zip_t* archive = zip_open(bundle.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        zip_file_add(archive, c.entry, zip_source_buffer(archive, image.data(), image.size(), 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+        const ProgramOutcome run = RunProgram("env XDG_DATA_HOME='" + home + "' " + CORVANE_RUNNER_BINARY +
+                                                  " -headless -noaudio -game '" + bundle + "'",
+                                              ProgramStream::StderrOnly);
+        EXPECT_EQ(run.status, c.status) << c.entry << "\n" << run.output;
+        if (c.says[0] != '\0') {
+            EXPECT_EQ(
+                run.output.rfind(std::string(c.says) + bundle + ": the archive holds no assets/game.ios", 0),
+                0u)
+                << run.output;
+        } else {
+            EXPECT_EQ(run.output, "") << c.entry;
+        }
+        std::remove(bundle.c_str());
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
 }

@@ -19,6 +19,7 @@
 #include "core/base/memory_manager.h"
 #include "core/os/file_paths.h"
 #include "core/os/load_save.h"
+#include "core/os/unzip.h"
 #include "core/settings/header_globals.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
@@ -328,6 +329,18 @@ int RunnerLoadGame() {
     // Where the file is, and whether it lies in the bundle.
     const bool named = g_pGameName != nullptr && g_pGameName[0] != '\0';
     std::string name = named ? g_pGameName : "game.ios";
+    // A ".zip" game is expanded first and its data file run, as the window
+    // does before its start (where this finds the expanded file named).
+    if (named && name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0 &&
+        RegularFileExists(name.c_str())) {
+        std::string game, why;
+        if (!Command_ExpandGameBundle(name.c_str(), &game, &why)) {
+            GameData_SetLastError(("Error on Expand: " + name + ": " + why).c_str());
+            return -1;
+        }
+        init_csol->Output("expanded %s into %s\n", name.c_str(), game.c_str());
+        name = game;
+    }
     if (named) {
         // The data file's folder is the bundle and the working directory.
         LoadSave_SetGameName(name.c_str());

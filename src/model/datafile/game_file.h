@@ -31,8 +31,11 @@ extern IniFile* g_pGameINI;
 void GameData_ForgetImage();
 
 // Finds and reads the data file ("-game", else "game.ios" in the bundle) with
-// "options.ini" and the debug-information file beside it. 0 on success; -1
-// when there is no game to run, after showing "Unable to find game!!".
+// "options.ini" and the debug-information file beside it; a "-game" archive
+// (".zip") is expanded first (Command_ExpandGameBundle) and its data file
+// read. 0 on success; -1 when there is no game to run, after showing "Unable
+// to find game!!" with the path as given and why it cannot be read, or with
+// why the archive did not expand.
 int RunnerLoadGame();
 // The first walk. False (with the reason on the release console and in
 // GameData_LastError) when the file is damaged.
