@@ -98,8 +98,8 @@ void FitScreenSize(int32_t& width, int32_t& height) {
     }
     width = std::min<int32_t>(width, maxWidth);
     height = std::min<int32_t>(height, maxHeight);
-    dbg_csol->Output("The data file asks for %d x %d; the display shows at most %d x %d: %d x %d is used\n",
-                     askedWidth, askedHeight, maxWidth, maxHeight, width, height);
+    init_csol->Output("The data file asks for %d x %d; the display shows at most %d x %d: %d x %d is used\n",
+                      askedWidth, askedHeight, maxWidth, maxHeight, width, height);
 }
 
 } // namespace
