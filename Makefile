@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # target (FUZZ_SEED=N to use N, FUZZ_TARGETS="fuzz_a ..." to pick targets).
 TEST_FUZZ_RUNS ?= 40000
 
-.PHONY: all deps release asan run test bench fuzz fuzz-build fuzz-smoke tsan-collector format format-check clean
+.PHONY: all deps release game asan run test bench fuzz fuzz-build fuzz-smoke tsan-collector format format-check clean
 
 all: release
 
@@ -44,10 +44,18 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 release: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
+# What playing needs and no more: the two programs, the data file writer and
+# the two data files it writes (the tests and benchmarks are `make test`'s and
+# `make bench`'s).
+GAME_TARGETS := corvane corvane-runner corvane-wad game_data game_bytecode_data
+
+game: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target $(GAME_TARGETS)
+
 asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 
-run: release
+run: game
 	./build/release/corvane $(ARGS)
 
 # Every benchmark program of the release build, one after the other.

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "-headless") == 0) headless = true;
     }
+    CommandLine_ReportUnknown(argc, argv, stderr);
+    Platform_EndOnSignals();
     // A headless run has no audio: the mixer keeps its silent device and no
     // sound device is opened.
     if (headless) return Startup_RunGame(argc, argv);

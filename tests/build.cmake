@@ -158,6 +158,10 @@ set_target_properties(corvane_ext_test PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMA
 if(TARGET test_io)
     add_dependencies(test_io corvane_ext_test)
 endif()
+# The Steam start-up's tests load it as a library that is no Steamworks.
+if(TARGET test_platform)
+    add_dependencies(test_platform corvane_ext_test)
+endif()
 # The library's sprite drawing built-ins draw the sprites tests' vector
 # sprites (tests/sprites/vector_fixture.h).
 if(TARGET test_library)

@@ -25,7 +25,6 @@
 #include "io/extensions.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
-#include "model/datafile/message_hooks.h"
 #include "model/datafile/options.h"
 #include "model/objects/object_type.h"
 #include "model/objects/timeline.h"
@@ -148,8 +147,7 @@ namespace {
 bool PrepareStep(const char* line, bool (*step)(), const char* failure) {
     init_csol->Output("%s", line);
     if (step()) return true;
-    GameLoad_ShowMessage(failure);
-    GameData_SetLastError(failure);
+    GameData_ShowLastError(failure);
     return false;
 }
 

@@ -374,7 +374,11 @@ void SetLaunchedFromPlayer(const char*, bool launched) {
 
 void Startup_ReportFailure() {
     const char* text = Display_Error_Message != nullptr ? Display_Error_Message->Get() : nullptr;
-    if (text == nullptr || text[0] == '\0') text = GameData_LastError();
+    if (text == nullptr || text[0] == '\0') {
+        // Said already, with the message box.
+        if (GameData_LastErrorShown()) return;
+        text = GameData_LastError();
+    }
     if (text == nullptr || text[0] == '\0') text = "The game could not be started.";
     std::fprintf(stderr, "%s\n", text);
 }

@@ -53,8 +53,9 @@ void SetLaunchedFromPlayer(const char* text, bool launched);
 // world/run/platform_specific.h.
 
 // Writes why the run ends with status 1 to standard error, in every mode:
-// the last error shown, else the data file's refusal, else a plain sentence
-// (a start that stopped without an error of its own).
+// the last error shown, else the data file's refusal (nothing when the
+// message box already put it there), else a plain sentence (a start that
+// stopped without an error of its own).
 void Startup_ReportFailure();
 
 // The whole run as the program runs it with no platform shell: start-up,

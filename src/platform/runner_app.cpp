@@ -4,8 +4,11 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -269,12 +272,11 @@ void Mac_RunnerAppDelegate::ExpandArchive() {
     // The bundle replaces what an earlier one left only when it expanded
     // whole with its game in it: a failed bundle runs nothing, least of all
     // the earlier bundle's game.
-    std::string why;
-    if (!Command_UnzipBundle(archive.c_str(), gameDir.c_str(), "assets/game.ios", &why)) {
+    std::string why, game;
+    if (!Command_ExpandGameBundle(archive.c_str(), &game, &why)) {
         stop("Error on Expand:", archive + ": " + why);
         return;
     }
-    const std::string game = assetsDir + "/game.ios";
     g_requestedExecutableFile = ZQStrDup(game.c_str());
     LoadSave_SetGameName(game.c_str());
     const std::string splash = assetsDir + "/splash.png";
@@ -503,11 +505,41 @@ void HandleEvent(Mac_RunnerAppDelegate& app, const SDL_Event& e) {
     }
 }
 
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Without a display SDL would fall back on its offscreen driver and the game
+// would run unseen at full cost; a driver named explicitly is taken as asked.
+bool HasDisplay() {
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER");
+}
+
+void EndAtOnce(int) {
+    _exit(1);
+}
+
 } // namespace
+
+void Platform_EndOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = EndAtOnce;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 int Platform_RunApplication(int argc, const char* const* argv) {
     g_argc = argc;
     g_argv = argv;
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "no display: set DISPLAY, or run with -headless\n");
+        return 1;
+    }
+    // The signals are the program's own (Platform_EndOnSignals), not quit
+    // requests that a message box's loop would leave waiting.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "corvane: cannot start the video system: %s\n", SDL_GetError());
         return 1;

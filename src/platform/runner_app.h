@@ -114,8 +114,16 @@ void Platform_SetTickObserver(TickObserver observer);
 
 // The whole application: SDL and the window, the tick loop until state 13,
 // and the shut-down. Returns the process status: 0 for a game that ended
-// itself or was closed, 1 when it could not start or ended on a fatal error.
+// itself or was closed, 1 when it could not start or ended on a fatal error
+// or when there is no display to open the window on (neither DISPLAY nor
+// WAYLAND_DISPLAY set, and no SDL_VIDEODRIVER chosen explicitly, as the
+// tests choose SDL's offscreen driver), which it says on standard error.
 int Platform_RunApplication(int argc, const char* const* argv);
+
+// SIGINT and SIGTERM end the process at once with status 1, whatever it is
+// doing: a modal message box runs a loop of its own that takes no quit
+// request, so a signal turned into one (as SDL does) would wait for the box.
+void Platform_EndOnSignals();
 // The name the window shows as its caption.
 const std::string& Platform_DisplayedGameName();
 // The application's display name and copyright as "options.ini" gives them

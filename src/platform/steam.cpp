@@ -1,12 +1,15 @@
 // Steam on this platform: the start-up's steps as far as a platform without
-// the Steamworks library gets, and the steam_* built-ins.
+// the Steamworks interfaces gets, and the steam_* built-ins.
 //
 // What must stay true:
 //  - With no application id nothing Steam-related happens and nothing is
 //    printed. With one, the start-up writes steam_appid.txt beside the
-//    program (a positive id, from the data file), prints its lines and takes
-//    the failed-library path: no library is searched for or loaded, and the
-//    failure is final for the run.
+//    program (a positive id, from the data file), prints its lines and looks
+//    for the Steamworks library beside the program, then beside the game
+//    file; a library found there has its entry points looked up by name.
+//    The interfaces beyond the load need the vendor's SDK, which this
+//    platform does not carry, so the start-up then fails as it does with no
+//    library: the failure is final for the run.
 //  - Steam is never up, so the per-step and shut-down hooks do nothing and
 //    every built-in answers its value for Steam being off without reading
 //    its arguments. They are registered all the same, with the flag clear,
@@ -15,6 +18,8 @@
 // [SECTION] start-up and shut-down
 // [SECTION] built-ins
 #include "platform/steam.h"
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +30,7 @@
 #include "core/settings/header_globals.h"
 #include "core/values/arguments.h"
 #include "core/values/ref_string.h"
+#include "model/datafile/game_file.h"
 
 namespace {
 
@@ -33,6 +39,28 @@ bool g_bSteamInitialised = false;
 bool g_bSteamInitFailed = false;
 const char* g_pSteamErrorMsg = nullptr;
 std::string g_programPathOverride;
+// The opened Steamworks library; it stays loaded until the process ends.
+void* s_hLib = nullptr;
+std::string g_libraryName = kSteamLibraryName;
+
+// The library's flat entry points, looked up by name; null when missing.
+struct SteamEntry {
+    const char* name;
+    void* function;
+};
+SteamEntry g_steamEntries[] = {
+    {"SteamAPI_Init", nullptr},
+    {"SteamAPI_InitSafe", nullptr},
+    {"SteamClient", nullptr},
+    {"SteamAPI_RunCallbacks", nullptr},
+    {"SteamAPI_Shutdown", nullptr},
+    {"SteamAPI_GetHSteamUser", nullptr},
+    {"SteamAPI_GetHSteamPipe", nullptr},
+    {"SteamAPI_RegisterCallback", nullptr},
+    {"SteamAPI_UnregisterCallback", nullptr},
+    {"SteamAPI_RegisterCallResult", nullptr},
+    {"SteamAPI_UnregisterCallResult", nullptr},
+};
 
 // ---------------------------------------------------------------------------
 // [SECTION] start-up and shut-down
@@ -67,14 +95,68 @@ void StartFailed() {
     UnloadSteamLib();
 }
 
-} // namespace
-
-bool LoadSteamLib() {
-    g_pSteamErrorMsg = "Steamworks is not available on this platform";
-    return false;
+// `path` with its last component replaced by `name`: the whole path when it
+// names no folder (a bare name is looked for where the loader looks).
+std::string Replacing(const std::string& path, const std::string& name) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
 
-// The library stays loaded until the process ends (none is loaded here).
+void* OpenLibrary(const std::string& path) {
+    return dlopen(path.c_str(), RTLD_LAZY);
+}
+
+} // namespace
+
+void* GetFunc(const char* name) {
+    if (s_hLib == nullptr) return nullptr;
+    dlerror();
+    return dlsym(s_hLib, name);
+}
+
+// A missing entry point is printed and left null; the start-up goes on.
+bool InitFunctions() {
+    for (SteamEntry& entry : g_steamEntries) {
+        entry.function = GetFunc(entry.name);
+        if (entry.function == nullptr) {
+            const char* why = dlerror();
+            dbg_csol->Output("ERROR: Failed to find function %s :error %s\n", entry.name,
+                             why != nullptr ? why : "");
+        }
+    }
+    return true;
+}
+
+// Beside the program first (the whole path replaced when it names no
+// folder), then beside the game file once it is known.
+bool LoadSteamLib() {
+    const std::string program = g_programPathOverride.empty() ? GetExeName() : g_programPathOverride;
+    const std::string first = Replacing(program, g_libraryName);
+    s_hLib = OpenLibrary(first);
+    if (s_hLib == nullptr) {
+        const char* name = g_libraryName.c_str();
+        dbg_csol->Output("Error: Failed to load %s from  %s\n", name, first.c_str());
+        if (const char* why = dlerror()) dbg_csol->Output("dlerror:%s\n", why);
+        if (g_pGameFileName == nullptr || g_pGameFileName[0] == '\0') {
+            dbg_csol->Output("GameName not set at this point\n");
+            g_pSteamErrorMsg = kSteamLoadError;
+            return false;
+        }
+        // A game file named without a folder lies in the current one.
+        const std::string game = g_pGameFileName;
+        s_hLib = OpenLibrary(game.find('/') == std::string::npos ? "./" + g_libraryName
+                                                                 : Replacing(game, g_libraryName));
+        if (s_hLib == nullptr) {
+            const char* why = dlerror();
+            dbg_csol->Output("Error: Failed to load %s: %s\n", name, why != nullptr ? why : "");
+            g_pSteamErrorMsg = kSteamLoadError;
+            return false;
+        }
+    }
+    return InitFunctions();
+}
+
+// The library stays loaded until the process ends.
 void UnloadSteamLib() {}
 
 void Steam_Init() {
@@ -97,7 +179,9 @@ void Steam_Init() {
         StartFailed();
         return;
     }
-    // A loaded library would be started here; none ever is on this platform.
+    // Starting it needs the vendor's interfaces, which this platform does
+    // not build.
+    g_pSteamErrorMsg = "the Steamworks interfaces are not built on this platform";
     StartFailed();
 }
 
@@ -139,7 +223,14 @@ void Steam_SetProgramPath(const char* path) {
     g_programPathOverride = path != nullptr ? path : "";
 }
 
+void Steam_SetLibraryName(const char* name) {
+    g_libraryName = name != nullptr ? name : kSteamLibraryName;
+}
+
 void Steam_Reset() {
+    s_hLib = nullptr; // a library a test loaded stays mapped, unused
+    for (SteamEntry& entry : g_steamEntries) entry.function = nullptr;
+    g_libraryName = kSteamLibraryName;
     g_bUseSteam = false;
     g_bSteamInitialised = false;
     g_bSteamInitFailed = false;

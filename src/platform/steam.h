@@ -1,8 +1,8 @@
 // Steam: start-up, the per-step servicing, shut-down and the steam_*
-// built-ins. The Steamworks library does not exist for this platform, so
-// Steam never comes up: with an application id the start-up takes its
-// failed-library path, and every built-in answers its value for Steam
-// being off.
+// built-ins. The Steamworks interfaces need the vendor's SDK, which this
+// platform does not carry, so Steam never comes up: with an application id
+// the start-up looks for the library and, found or not, fails, and every
+// built-in answers its value for Steam being off.
 #pragma once
 
 #include <span>
@@ -11,10 +11,22 @@
 
 void Steam_Init();
 bool Steam_IsInitialised();
-// Loads the Steamworks library; false with g_pSteamErrorMsg set when it
-// cannot, which here is always.
+// The Steamworks library's file name on this platform, and the start-up's
+// reason when it cannot be opened.
+inline constexpr const char* kSteamLibraryName = "libsteam_api.so";
+inline constexpr const char* kSteamLoadError = "Error loading libsteam_api.so";
+
+// Opens the Steamworks library (lazy binding) beside the program, else
+// beside the game file, printing each failure on the debug console, and
+// looks its entry points up (InitFunctions). False with g_pSteamErrorMsg
+// set when neither place has it, or when the game file is not known yet.
 bool LoadSteamLib();
 void UnloadSteamLib();
+// Looks each entry point up in the opened library: a missing one is printed
+// and left null. Always true.
+bool InitFunctions();
+// An entry point of the opened library by name, or null.
+void* GetFunc(const char* name);
 // The engine's hooks: start-up (Steam_Init, then the built-ins, each
 // registered with the flag clear), once per step, and the end of the game.
 void Platform_InitSteamFunctions();
@@ -38,5 +50,7 @@ void Steam_UGC_Shutdown();
 // Tests: the program path that steam_appid.txt is written beside (null: the
 // running executable's).
 void Steam_SetProgramPath(const char* path);
+// Tests: the library's file name (null: kSteamLibraryName).
+void Steam_SetLibraryName(const char* name);
 // Steam off, no attempt made (Runtime_ResetAll).
 void Steam_Reset();

@@ -485,6 +485,19 @@ void Window_SetCursor(int cursor) {
 void Platform_InstallDisplayHooks() {
     g_displayHooks.windowWidth = [] { return static_cast<int>(g_DeviceWidth); };
     g_displayHooks.windowHeight = [] { return static_cast<int>(g_DeviceHeight); };
+    g_displayHooks.screenLimit = Window_ScreenLimit;
+}
+
+// Only while the application shows a window: the tests' windows in-process
+// and a headless run keep the stated limit.
+void Window_ScreenLimit(int* width, int* height) {
+    if (macRunnerDelegate == nullptr || g_fHeadless || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    SDL_Window* window = MainWindow();
+    const int display = window != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return;
+    *width = mode.w;
+    *height = mode.h;
 }
 
 void Window_HandleEvent(const SDL_Event& event) {

@@ -126,6 +126,10 @@ void Window_Reset();
 
 // Fills core's display hooks (core/registries/display_hooks.h) with the window's size.
 void Platform_InstallDisplayHooks();
+// The display hooks' screen limit: the desktop size of the display the main
+// window is on while the application runs; otherwise it leaves the limit it
+// is given.
+void Window_ScreenLimit(int* width, int* height);
 // Fills the game built-ins' screenshot hook (world/builtins/screenshot_hooks.h)
 // with the drawing region's PNG writer (screenshot.cpp).
 void Platform_InstallScreenshotHooks();

@@ -54,6 +54,36 @@ TEST(RunnerProgram, RunsCodeEntriesWithoutBytecodeAsNothing) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// A game built for a program with compiled code: its scripts name code by
+// index and the file has no code chunk. The runner refuses it saying so.
+TEST(RunnerProgram, AFileForCompiledCodeIsRefusedSayingSo) {
+    wad::GameDataWriter w;
+    wad::HeaderFields header;
+    header.roomOrder = {0};
+    wad::WriteHeader(w, header);
+    wad::ScriptFields script;
+    script.name = "scr_first";
+    script.codeIndex = 1;
+    wad::WriteScripts(w, {script});
+    wad::RoomFields room;
+    room.code = 0;
+    wad::WriteRooms(w, {room});
+    const std::string path = TestTempPath("for-compiled-code.ios");
+    ASSERT_TRUE(w.WriteFile(path));
+    for (const char* mode : {"-headless ", ""}) {
+        const ProgramOutcome run =
+            RunProgram(Runner(std::string(mode) + "-noaudio -game " + path), ProgramStream::StderrOnly);
+        EXPECT_EQ(run.status, 1) << mode;
+        EXPECT_NE(
+            run.output.find("Game data file needs compiled code (chunk SCPT): script 0 (\"scr_first\") "
+                            "names compiled code 1, the file has no code chunk, and this program has no "
+                            "compiled code\n"),
+            std::string::npos)
+            << mode << run.output;
+        EXPECT_EQ(run.output.find("damaged"), std::string::npos) << mode << run.output;
+    }
+}
+
 TEST(RunnerProgram, HelpNamesTheRunner) {
     const ProgramOutcome run = RunProgram(Runner("-help"), ProgramStream::StdoutOnly);
     EXPECT_EQ(run.status, 0);

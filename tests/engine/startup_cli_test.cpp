@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
 
 #include "code_chunks.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
 #include "options_chunk.h"
 #include "room_chunk.h"
+#include "run_program.h"
 #include "temp_path.h"
 
 namespace {
@@ -216,4 +221,103 @@ TEST(CorvaneExecutable, ProfileDumpWritesItsReportAtTheEndWithTheDebuggerServerO
     EXPECT_EQ(std::string(line), game + " (Linux)\n");
     std::fclose(f);
     std::remove(report.c_str());
+}
+
+TEST(CorvaneExecutable, UnknownOptionsAreNamedOnceEachAndTheRunGoesOn) {
+    const std::string game = TempPath("unknown-options.ios");
+    ASSERT_TRUE(HeadlessGame().WriteFile(game));
+    // "-sleepmargin" takes the next word whatever it begins with.
+    Outcome run =
+        RunCorvane("-bogus -headless -noaudio -sleepmargin -3 --frobnicate -game " + game + " -bogus",
+                   Stream::StderrOnly);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "unknown option -bogus; -help lists them\n"
+                          "unknown option --frobnicate; -help lists them\n"
+                          "unknown option -bogus; -help lists them\n");
+}
+
+TEST(CorvaneExecutable, AGamePathThatCannotBeReadIsNamedAsGivenWithWhyOnce) {
+    const std::string folder = TempPath("a-folder.ios");
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::string plain = TempPath("plain-file");
+    ASSERT_TRUE(HeadlessGame().WriteFile(plain));
+    const std::string locked = TempPath("locked.ios");
+    ASSERT_TRUE(HeadlessGame().WriteFile(locked));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    struct Case {
+        std::string given;
+        const char* why;
+        bool runs; // the case can be made here (root reads any file)
+    } cases[] = {
+        {TempPath("no-such-game.ios"), "No such file or directory", true},
+        {folder, "it is a folder", true},
+        {plain + "/game.ios", "Not a directory", true},
+        {locked, "Permission denied", geteuid() != 0},
+    };
+    for (const Case& c : cases) {
+        if (!c.runs) continue;
+        for (const char* mode : {"-headless ", ""}) {
+            Outcome run =
+                RunCorvane(std::string(mode) + "-noaudio -game '" + c.given + "'", Stream::StderrOnly);
+            EXPECT_EQ(run.status, 1) << c.given << " " << mode;
+            const std::string line = "Unable to find game!!: " + c.given + ": " + c.why + "\n";
+            EXPECT_NE(run.output.find(line), std::string::npos) << mode << run.output;
+            // Once, and no other path in its place.
+            EXPECT_EQ(run.output.find("Unable to find game!!"), run.output.rfind("Unable to find game!!"))
+                << mode << run.output;
+            EXPECT_EQ(run.output.find("_ReadFile"), std::string::npos) << mode << run.output;
+        }
+    }
+    chmod(locked.c_str(), 0600);
+    std::remove(locked.c_str());
+    std::remove(plain.c_str());
+    std::remove(folder.c_str());
+}
+
+TEST(CorvaneExecutable, WithoutADisplayAWindowedRunEndsSayingSo) {
+    const std::string game = TempPath("no-display.ios");
+    ASSERT_TRUE(HeadlessGame().WriteFile(game));
+    const std::string bare = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                             CORVANE_RUNNER_BINARY + " -noaudio -game " + game;
+    const ProgramOutcome windowed = RunProgram(bare, ProgramStream::StderrOnly);
+    EXPECT_EQ(windowed.status, 1);
+    EXPECT_EQ(windowed.output, "no display: set DISPLAY, or run with -headless\n");
+    EXPECT_EQ(RunProgram(bare + " -headless").status, 0);
+}
+
+// A ".zip" game given with -headless is expanded and its game run, as in a
+// window; a bundle without its game runs nothing and says why.
+TEST(CorvaneExecutable, AZipGameIsExpandedHeadlessToo) {
+    const std::vector<uint8_t> image = HeadlessGame().Build();
+    const std::string home = TempPath("zip-home");
+    struct Case {
+        const char* entry;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"assets/game.ios", 0, ""},
+        {"game.ios", 1, "Error on Expand: "},
+    };
+    for (const Case& c : cases) {
+        const std::string bundle = TempPath("bundle.zip");
+        int error = 0;
+        zip_t* archive = zip_open(bundle.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        zip_file_add(archive, c.entry, zip_source_buffer(archive, image.data(), image.size(), 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+        const ProgramOutcome run = RunProgram("env XDG_DATA_HOME='" + home + "' " + CORVANE_RUNNER_BINARY +
+                                                  " -headless -noaudio -game '" + bundle + "'",
+                                              ProgramStream::StderrOnly);
+        EXPECT_EQ(run.status, c.status) << c.entry << "\n" << run.output;
+        if (c.says[0] != '\0') {
+            EXPECT_EQ(
+                run.output.rfind(std::string(c.says) + bundle + ": the archive holds no assets/game.ios", 0),
+                0u)
+                << run.output;
+        } else {
+            EXPECT_EQ(run.output, "") << c.entry;
+        }
+        std::remove(bundle.c_str());
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
 }

@@ -1,6 +1,6 @@
-// Steam on a platform without the Steamworks library: the start-up with and
-// without an application id, and every steam_* built-in registered with its
-// answer for Steam being off.
+// Steam on a platform without the Steamworks interfaces: the start-up with
+// and without an application id, where it looks for the library, and every
+// steam_* built-in registered with its answer for Steam being off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "console_capture.h"
+#include "core/base/memory_manager.h"
 #include "core/os/file_paths.h"
 #include "core/registries/function_table.h"
 #include "core/settings/header_globals.h"
@@ -18,6 +20,7 @@
 #include "engine/platform_hooks.h"
 #include "error_capture.h"
 #include "function_call.h"
+#include "model/datafile/game_file.h"
 #include "platform/steam.h"
 #include "test_values.h"
 
@@ -175,16 +178,25 @@ TEST_F(SteamStartUp, WithoutAnApplicationIdNothingHappens) {
     EXPECT_FALSE(Steam_IsInitialised());
 }
 
-TEST_F(SteamStartUp, AnApplicationIdTakesTheFailedLibraryPath) {
+// The loader's message for a file that is not there.
+std::string Missing(const std::string& path) {
+    return path + ": cannot open shared object file: No such file or directory";
+}
+
+TEST_F(SteamStartUp, AnApplicationIdLooksForTheLibraryAndFailsWithoutIt) {
     Steam_SetProgramPath(ProgramPath().c_str());
     g_SteamAppId = 480;
     InitSteamFunctions();
-    EXPECT_EQ(std::string(console.Text()),
-              "steamfile:" + AppIdFile() +
-                  "\n"
-                  "Steam_Init\n"
-                  "Failed LoadSteamLib() call: Steamworks is not available on this platform\n"
-                  "SteamInit failed: Steamworks is not available on this platform\n");
+    const std::string library = folder_ + "/libsteam_api.so";
+    EXPECT_EQ(std::string(console.Text()), "steamfile:" + AppIdFile() +
+                                               "\n"
+                                               "Steam_Init\n"
+                                               "Error: Failed to load libsteam_api.so from  " +
+                                               library + "\ndlerror:" + Missing(library) +
+                                               "\n"
+                                               "GameName not set at this point\n"
+                                               "Failed LoadSteamLib() call: Error loading libsteam_api.so\n"
+                                               "SteamInit failed: Error loading libsteam_api.so\n");
     EXPECT_EQ(FileText(AppIdFile()), "480") << "three characters, no line end";
     EXPECT_FALSE(Steam_IsInitialised());
     EXPECT_FALSE(SteamLibraryMapped());
@@ -196,6 +208,85 @@ TEST_F(SteamStartUp, AnApplicationIdTakesTheFailedLibraryPath) {
     Steam_Init();
     EXPECT_EQ(std::string(console.Text()), before + "Steam already initialised\n");
     EXPECT_EQ(FileText(AppIdFile()), "(missing)");
+}
+
+// The library is looked for beside the program, then beside the game file
+// once it is known; found, its entry points are looked up by name, and the
+// start fails all the same (the interfaces need the vendor's SDK).
+TEST_F(SteamStartUp, TheLibraryIsSoughtBesideTheProgramThenBesideTheGame) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string testFolder = std::string(self).substr(0, std::string(self).rfind('/'));
+    // A library that is no Steamworks: the one the extension tests call,
+    // under a name of its own so that no "steam_api" is ever mapped.
+    const std::string stand = "libzzz_steam_stand.so";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "/game' && cp '" + testFolder +
+                           "/libcorvane_ext_test.so' '" + folder_ + "/game/" + stand + "'")
+                              .c_str()),
+              0);
+    struct Case {
+        const char* name;
+        const char* library;
+        const char* program; // under the test's folder; null: a bare name
+        const char* game;    // under the test's folder
+        std::string expected;
+    } cases[] = {
+        {"nowhere", "libzzz_steam_none.so", "corvane", "game/g.ios",
+         "Error: Failed to load libzzz_steam_none.so from  " + folder_ + "/libzzz_steam_none.so\ndlerror:" +
+             Missing(folder_ + "/libzzz_steam_none.so") + "\nError: Failed to load libzzz_steam_none.so: " +
+             Missing(folder_ + "/game/libzzz_steam_none.so") +
+             "\nFailed LoadSteamLib() call: Error loading libsteam_api.so\n"
+             "SteamInit failed: Error loading libsteam_api.so\n"},
+        {"a program named without a folder", "libzzz_steam_none.so", nullptr, "game/g.ios",
+         "Error: Failed to load libzzz_steam_none.so from  libzzz_steam_none.so\ndlerror:" +
+             Missing("libzzz_steam_none.so") + "\nError: Failed to load libzzz_steam_none.so: " +
+             Missing(folder_ + "/game/libzzz_steam_none.so") +
+             "\nFailed LoadSteamLib() call: Error loading libsteam_api.so\n"
+             "SteamInit failed: Error loading libsteam_api.so\n"},
+        {"beside the game", stand.c_str(), "corvane", "game/g.ios", ""},
+    };
+    char* savedGame = g_pGameFileName;
+    for (const Case& c : cases) {
+        Steam_Reset();
+        const size_t start = std::string(console.Text()).size();
+        Steam_SetLibraryName(c.library);
+        const std::string program = c.program != nullptr ? folder_ + "/" + c.program : "corvane";
+        Steam_SetProgramPath(program.c_str());
+        g_pGameFileName = ZQStrDup((folder_ + "/" + c.game).c_str());
+        g_SteamAppId = -480; // from the bundle key: no steam_appid.txt to write
+        Steam_Init();
+        std::string text = std::string(console.Text()).substr(start);
+        const std::string head = "Steam being initialised with appId 480\nSteam_Init\n";
+        ASSERT_EQ(text.rfind(head, 0), 0u) << c.name << "\n" << text;
+        text = text.substr(head.size());
+        if (!c.expected.empty()) {
+            EXPECT_EQ(text, c.expected) << c.name;
+        } else {
+            // Found at the second place: every entry point is looked for.
+            EXPECT_EQ(
+                text.rfind("Error: Failed to load " + stand + " from  " + folder_ + "/" + stand + "\n", 0),
+                0u)
+                << text;
+            for (const char* entry :
+                 {"SteamAPI_Init", "SteamAPI_InitSafe", "SteamClient", "SteamAPI_RunCallbacks",
+                  "SteamAPI_Shutdown", "SteamAPI_GetHSteamUser", "SteamAPI_GetHSteamPipe",
+                  "SteamAPI_RegisterCallback", "SteamAPI_UnregisterCallback", "SteamAPI_RegisterCallResult",
+                  "SteamAPI_UnregisterCallResult"})
+                EXPECT_NE(text.find(std::string("ERROR: Failed to find function ") + entry + " :error "),
+                          std::string::npos)
+                    << entry << "\n"
+                    << text;
+            EXPECT_EQ(text.find("Error loading"), std::string::npos) << text;
+            EXPECT_NE(
+                text.find("SteamInit failed: the Steamworks interfaces are not built on this platform\n"),
+                std::string::npos)
+                << text;
+        }
+        EXPECT_FALSE(Steam_IsInitialised()) << c.name;
+        ZQ_Free(g_pGameFileName);
+    }
+    g_pGameFileName = savedGame;
+    EXPECT_FALSE(SteamLibraryMapped());
 }
 
 TEST_F(SteamStartUp, AFolderThatRefusesTheFileOnlyPrintsItsLine) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +21,9 @@
 
 namespace {
 
-// Bounds on what one archive may make us allocate and write: a small archive
-// can declare (and inflate to) gigabytes.
-constexpr zip_uint64_t kUnzipEntryLimit = zip_uint64_t{256} << 20;
-constexpr zip_uint64_t kUnzipTotalLimit = zip_uint64_t{1} << 30;
+// The permission bits an entry may keep: no set-id or sticky bit, and no
+// write for others, whatever the archive says.
+constexpr mode_t kEntryModeMask = 0775;
 
 // A name that stays inside the destination: relative, and with no ".."
 // component (either separator counts, as archives made elsewhere use "\\").
@@ -43,7 +43,7 @@ bool SafeEntryName(const char* name) {
 // Reads the whole entry into a memory-manager block; null when it cannot, or
 // when the entry holds more or fewer bytes than it declares.
 char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
-    if (size > kUnzipEntryLimit) return nullptr;
+    if (size > kUnzipTotalLimit) return nullptr;
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (file == nullptr) return nullptr;
     auto* block = static_cast<char*>(ZQ_AllocNoClear(static_cast<size_t>(size)));
@@ -84,6 +84,24 @@ int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSiz
         if (fault != nullptr && fault->empty()) *fault = std::string(why) + ": " + entry;
     };
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    // The declared sizes first (each is checked against its bytes as it is
+    // read): an archive that would expand past the bound writes nothing.
+    zip_uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0 ||
+            (info.valid & ZIP_STAT_SIZE) == 0)
+            continue;
+        declared += std::min<zip_uint64_t>(info.size, kUnzipTotalLimit + 1);
+        if (declared > kUnzipTotalLimit) {
+            const std::string limit = std::to_string(kUnzipTotalLimit >> 20) + " MiB";
+            const bool named = (info.valid & ZIP_STAT_NAME) != 0 && info.name != nullptr;
+            refuse(("archive expands past its limit of " + limit + " at").c_str(),
+                   named ? info.name : std::to_string(i).c_str());
+            return static_cast<int>(count);
+        }
+    }
     zip_uint64_t written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -139,7 +157,7 @@ int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSiz
             ((attributes >> 16) & 0x1FF) != 0) {
             char path[kFilePathBufferSize];
             if (LoadSave::_GetSaveFileName(path, sizeof(path), target.c_str())) {
-                chmod(path, static_cast<mode_t>((attributes >> 16) & 0777));
+                chmod(path, static_cast<mode_t>(attributes >> 16) & kEntryModeMask);
             }
         }
     }
@@ -204,5 +222,12 @@ bool Command_UnzipBundle(const char* zipPath, const char* destination, const cha
         std::filesystem::remove_all(freshPath, ignored);
         return fail("the expanded archive cannot take the place of the earlier one");
     }
+    return true;
+}
+
+bool Command_ExpandGameBundle(const char* zipPath, std::string* gameFile, std::string* error) {
+    const std::string folder = std::string(GetSavePrePend()) + "game";
+    if (!Command_UnzipBundle(zipPath, folder.c_str(), "assets/game.ios", error)) return false;
+    if (gameFile != nullptr) *gameFile = folder + "/assets/game.ios";
     return true;
 }

@@ -2,15 +2,21 @@
 // the file service's expansion of a zipped game use it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// What one archive may expand to, all its entries together: a small archive
+// can declare (and inflate to) gigabytes, written on the main thread.
+inline constexpr uint64_t kUnzipTotalLimit = uint64_t{256} << 20;
 
 // Extracts every entry of the archive at zipPath to "destination/name" through
 // the file service's save-area write, restoring each entry's Unix permission
-// bits. Entries whose names leave the destination (absolute, or with a ".."
-// component) are refused, their name slot left empty; an entry whose bytes
-// differ from its declared size, or past 256 MiB (1 GiB for the archive), is
-// not written, and so is one whose CRC does not match its bytes or a folder
-// entry (a name ending in "/") that carries bytes. The first `nameCount`
+// bits but for set-id, sticky and others' write bits. Entries whose names
+// leave the destination (absolute, or with a ".." component) are refused,
+// their name slot left empty; an entry whose bytes differ from its declared
+// size, or that takes the archive past kUnzipTotalLimit, is not written, and
+// so is one whose CRC does not match its bytes or a folder entry (a name
+// ending in "/") that carries bytes. The first `nameCount`
 // paths are written into `names`, `nameSize` bytes per slot. Entries of size 0
 // (folders among them) are skipped. Returns the number of entries, or 0 when
 // the archive cannot be opened.
@@ -25,3 +31,9 @@ int Command_Unzip(const char* zipPath, const char* destination, int nameCount, i
 // at fault (or what is missing) and the result is false.
 bool Command_UnzipBundle(const char* zipPath, const char* destination, const char* required,
                          std::string* error);
+
+// A ".zip" game: expands it whole (Command_UnzipBundle) into the folder
+// "game" of the save area, where the game's data file must be
+// "assets/game.ios", and gives that file's path; false with why otherwise.
+// The window and a headless run expand a "-game" archive alike.
+bool Command_ExpandGameBundle(const char* zipPath, std::string* gameFile, std::string* error);

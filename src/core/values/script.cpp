@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/base/console.h"
 #include "core/base/error.h"
@@ -170,6 +171,26 @@ void FINALIZE_Code_Main() {}
 
 // Builds the new table beside the old one and replaces it only when every
 // record has been read.
+namespace {
+
+// Without a code chunk and without compiled code, a script's word is its
+// source text, as the older data files have it. A word that is no text of
+// the file is the compiled-code index of a game built for a program of its
+// own: refused, saying so rather than calling the file damaged.
+const char* SourceText(const ImageReader& chunk, uint32_t word, int32_t script, const char* name) {
+    try {
+        return chunk.String(word);
+    } catch (const GameDataError&) {
+        const std::string what =
+            "Game data file needs compiled code (chunk SCPT): script " + std::to_string(script) + " (\"" +
+            GameData_Printable(name != nullptr ? name : "") + "\") names compiled code " +
+            std::to_string(word) + ", the file has no code chunk, and this program has no compiled code";
+        throw GameDataError(what);
+    }
+}
+
+} // namespace
+
 void Script_Load(ImageReader& chunk) {
     const uint32_t count = chunk.RecordTable();
     const int32_t subFunctions = g_pSubFunctions != nullptr && g_numSubFunctions > 0 ? g_numSubFunctions : 0;
@@ -191,7 +212,7 @@ void Script_Load(ImageReader& chunk) {
             // The code index was checked here at load, like every other.
             Code_CheckIndex(chunk, static_cast<int32_t>(word), at + 4, "a script's code");
             script->m_codeIndex = static_cast<int32_t>(word);
-        } else if (const char* source = chunk.String(word)) {
+        } else if (const char* source = SourceText(chunk, word, i, name)) {
             script->m_pSource = ZQStrDup(source);
         }
     }

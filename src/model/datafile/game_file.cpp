@@ -5,8 +5,12 @@
 // fit in the file before its payload is handed to a loader.
 #include "model/datafile/game_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "core/base/memory_manager.h"
 #include "core/os/file_paths.h"
 #include "core/os/load_save.h"
+#include "core/os/unzip.h"
 #include "core/settings/header_globals.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
@@ -42,6 +47,8 @@ IniFile* g_pGameINI = nullptr;
 namespace {
 
 std::string g_lastError;
+// The last error text that went to standard error with the message box.
+std::string g_lastErrorShown;
 
 constexpr uint32_t Tag(const char (&text)[5]) {
     return GameData_Tag(text);
@@ -121,6 +128,15 @@ const char* GameData_LastError() {
 
 void GameData_SetLastError(const char* text) {
     g_lastError = text != nullptr ? text : "";
+}
+
+void GameData_ShowLastError(const std::string& text) {
+    g_lastError = text;
+    g_lastErrorShown = GameLoad_ShowMessage(text.c_str()) ? text : std::string();
+}
+
+bool GameData_LastErrorShown() {
+    return !g_lastError.empty() && g_lastError == g_lastErrorShown;
 }
 
 bool GetResolution(uint8_t* image, size_t length) {
@@ -284,6 +300,18 @@ std::string WithExtension(const std::string& path, const char* extension) {
     return path.substr(0, dot) + extension;
 }
 
+// Why the file at `path` cannot be read as a game, or "" when it can.
+std::string UnreadableReason(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (!S_ISREG(info.st_mode)) return "it is not a file";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::strerror(errno);
+    std::fclose(file);
+    return {};
+}
+
 } // namespace
 
 // Finds the data file (the "-game" path, else "game.ios" in the bundle), takes
@@ -301,6 +329,18 @@ int RunnerLoadGame() {
     // Where the file is, and whether it lies in the bundle.
     const bool named = g_pGameName != nullptr && g_pGameName[0] != '\0';
     std::string name = named ? g_pGameName : "game.ios";
+    // A ".zip" game is expanded first and its data file run, as the window
+    // does before its start (where this finds the expanded file named).
+    if (named && name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0 &&
+        RegularFileExists(name.c_str())) {
+        std::string game, why;
+        if (!Command_ExpandGameBundle(name.c_str(), &game, &why)) {
+            GameData_SetLastError(("Error on Expand: " + name + ": " + why).c_str());
+            return -1;
+        }
+        init_csol->Output("expanded %s into %s\n", name.c_str(), game.c_str());
+        name = game;
+    }
     if (named) {
         // The data file's folder is the bundle and the working directory.
         LoadSave_SetGameName(name.c_str());
@@ -321,6 +361,17 @@ int RunnerLoadGame() {
                           : LoadSave::_GetSaveFileName(buffer, sizeof buffer, name.c_str());
     std::string path = mapped ? buffer : name;
     if (!named) init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
+    // A "-game" file that cannot be read is named as given, with why, once:
+    // the bundle's and the save area's mappings of the name are only where
+    // else it was looked for.
+    if (named) {
+        const std::string why = UnreadableReason(name);
+        if (!why.empty() && (direct || !mapped || !UnreadableReason(path).empty())) {
+            rel_csol->Output("FAILED to load File %s\n", name.c_str());
+            GameData_ShowLastError("Unable to find game!!: " + name + ": " + why);
+            return -1;
+        }
+    }
 
     ReplaceText(g_pGameFileName, path);
     LoadSave_SetGameName(path.c_str());
@@ -355,9 +406,7 @@ int RunnerLoadGame() {
         (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0))
         init_csol->Output("IFF wad found\n");
     if (image == nullptr) {
-        std::string message = "Unable to find game!!: " + path;
-        g_lastError = message;
-        GameLoad_ShowMessage(message.c_str());
+        GameData_ShowLastError("Unable to find game!!: " + path);
         return -1;
     }
     if (g_pOrigName == nullptr) g_pOrigName = ZQStrNDup(path.data(), path.size());

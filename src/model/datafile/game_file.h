@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/base/game_chunks.h"
 #include "core/base/game_image.h"
@@ -30,8 +31,11 @@ extern IniFile* g_pGameINI;
 void GameData_ForgetImage();
 
 // Finds and reads the data file ("-game", else "game.ios" in the bundle) with
-// "options.ini" and the debug-information file beside it. 0 on success; -1
-// when there is no game to run, after showing "Unable to find game!!".
+// "options.ini" and the debug-information file beside it; a "-game" archive
+// (".zip") is expanded first (Command_ExpandGameBundle) and its data file
+// read. 0 on success; -1 when there is no game to run, after showing "Unable
+// to find game!!" with the path as given and why it cannot be read, or with
+// why the archive did not expand.
 int RunnerLoadGame();
 // The first walk. False (with the reason on the release console and in
 // GameData_LastError) when the file is damaged.
@@ -46,6 +50,12 @@ const char* GameData_LastError();
 // Records why loading the game failed after the walks (a preparation step),
 // so that the start-up reports it like a refusal.
 void GameData_SetLastError(const char* text);
+// Records why the game cannot run and shows it in the platform's message box
+// (GameLoad_ShowMessage).
+void GameData_ShowLastError(const std::string& text);
+// True when the text of the last error already reached standard error with
+// the message box, so that the start-up's report does not say it twice.
+bool GameData_LastErrorShown();
 
 // The data file's string number `index` (from the "STRG" table), or null.
 const char* GameData_String(int index);

@@ -12,6 +12,7 @@
 #include "core/base/memory_manager.h"
 #include "core/os/load_save.h"
 #include "core/os/timing_source.h"
+#include "core/registries/display_hooks.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
 #include "model/datafile/room_load_hooks.h"
@@ -79,6 +80,27 @@ void CheckSize(const ImageReader& payload, int version, bool newGeneration) {
         GameData_Fail(payload.Chunk(),
                       "the header at offset %zu holds %zu bytes, fewer than the %zu its version %d needs",
                       payload.Position(), size, need, version);
+}
+
+// A data file's window and render size, fitted (keeping its shape) into
+// what the display can show: the render target and the application surface
+// are made at this size before the first frame, so a header asking for
+// 16384 x 16384 would hold gigabytes.
+void FitScreenSize(int32_t& width, int32_t& height) {
+    int maxWidth = 0, maxHeight = 0;
+    Display_ScreenLimit(&maxWidth, &maxHeight);
+    if (width <= maxWidth && height <= maxHeight) return;
+    const int32_t askedWidth = width, askedHeight = height;
+    if (width > 0 && height > 0) {
+        const double scale =
+            std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+        width = std::max<int32_t>(1, static_cast<int32_t>(width * scale));
+        height = std::max<int32_t>(1, static_cast<int32_t>(height * scale));
+    }
+    width = std::min<int32_t>(width, maxWidth);
+    height = std::min<int32_t>(height, maxHeight);
+    init_csol->Output("The data file asks for %d x %d; the display shows at most %d x %d: %d x %d is used\n",
+                      askedWidth, askedHeight, maxWidth, maxHeight, width, height);
 }
 
 } // namespace
@@ -155,8 +177,11 @@ void Header_ReadStartup(ImageReader& payload) {
         if (version >= 14) g_DebuggerServerPort = static_cast<int32_t>(WordAt(payload, 124));
     }
     if (version >= 8) {
-        g_InitialScreenSizeX = g_ApplicationWidth = static_cast<int32_t>(WordAt(payload, 60));
-        g_InitialScreenSizeY = g_ApplicationHeight = static_cast<int32_t>(WordAt(payload, 64));
+        int32_t width = static_cast<int32_t>(WordAt(payload, 60));
+        int32_t height = static_cast<int32_t>(WordAt(payload, 64));
+        FitScreenSize(width, height);
+        g_InitialScreenSizeX = g_ApplicationWidth = width;
+        g_InitialScreenSizeY = g_ApplicationHeight = height;
         g_fJSGarbageCollection = (flags & 0x8000) != 0;
         g_InitialScreenFlags = ScreenFlags(flags);
     }
@@ -182,8 +207,11 @@ bool Header_Load(ImageReader& payload) {
     GameLoad_SetMaxId(static_cast<int32_t>(WordAt(payload, 12)));
     GameLoad_SetMaxTileId(static_cast<int32_t>(WordAt(payload, 16)));
     if (g_wadVersion >= 8) {
-        g_InitialScreenSizeX = static_cast<int32_t>(WordAt(payload, 60));
-        g_InitialScreenSizeY = static_cast<int32_t>(WordAt(payload, 64));
+        int32_t width = static_cast<int32_t>(WordAt(payload, 60));
+        int32_t height = static_cast<int32_t>(WordAt(payload, 64));
+        FitScreenSize(width, height);
+        g_InitialScreenSizeX = width;
+        g_InitialScreenSizeY = height;
         g_InitialScreenFlags = ScreenFlags(WordAt(payload, kFlagsOffset));
     }
 

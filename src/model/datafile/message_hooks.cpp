@@ -7,9 +7,11 @@
 
 MessageHooks g_messageHooks;
 
-void GameLoad_ShowMessage(const char* text) {
-    if (g_messageHooks.show != nullptr)
+bool GameLoad_ShowMessage(const char* text) {
+    if (g_messageHooks.show != nullptr) {
         g_messageHooks.show(text);
-    else
-        rel_csol->Output("%s\n", text);
+        return true;
+    }
+    rel_csol->Output("%s\n", text);
+    return false;
 }

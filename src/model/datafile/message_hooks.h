@@ -5,9 +5,11 @@
 #pragma once
 
 struct MessageHooks {
+    // Shows the text and puts it on standard error.
     void (*show)(const char* text) = nullptr;
 };
 extern MessageHooks g_messageHooks;
 
-// The platform's message box, else the release console.
-void GameLoad_ShowMessage(const char* text);
+// The platform's message box, else the release console. True when the
+// platform took it: its error window also puts the text on standard error.
+bool GameLoad_ShowMessage(const char* text);

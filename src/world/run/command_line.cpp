@@ -184,15 +184,33 @@ const Option kOptions[] = {
     {"-nodirectinput", false, "", "accepted; no effect", [](Parse&) {}},
 };
 
-void ApplyToken(Parse& parse) {
-    const char* token = g_CmdBuffer;
+// The option a token names (first match wins), or null.
+const Option* FindOption(const char* token) {
     for (const Option& option : kOptions) {
-        bool match = option.prefix ? std::strncmp(token, option.name, std::strlen(option.name)) == 0
-                                   : std::strcmp(token, option.name) == 0;
-        if (!match) continue;
-        option.apply(parse);
-        return;
+        const bool match = option.prefix ? std::strncmp(token, option.name, std::strlen(option.name)) == 0
+                                         : std::strcmp(token, option.name) == 0;
+        if (match) return &option;
     }
+    return nullptr;
+}
+
+// The words an option reads after its own token: one per word of its usage
+// arguments ("FILE SECONDS" two); a prefix option carries its argument in
+// its own token.
+int ArgumentWords(const Option& option) {
+    if (option.prefix) return 0;
+    int words = 0;
+    bool inWord = false;
+    for (const char* p = option.arguments; *p != '\0'; ++p) {
+        const bool blank = *p == ' ';
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+    }
+    return words;
+}
+
+void ApplyToken(Parse& parse) {
+    if (const Option* option = FindOption(g_CmdBuffer)) option->apply(parse);
 }
 
 void AppendQuoted(std::string& line, const char* text) {
@@ -271,6 +289,17 @@ void ProcessCommandLine(const char* text) {
         parse.position = GetNextCmd(parse.position, text);
         if (parse.position == before) break; // out of memory for the token
         ApplyToken(parse);
+    }
+}
+
+void CommandLine_ReportUnknown(int argc, const char* const* argv, FILE* out) {
+    for (int i = 1; i < argc; ++i) {
+        const char* token = argv[i] != nullptr ? argv[i] : "";
+        if (const Option* option = FindOption(token)) {
+            i += ArgumentWords(*option); // its arguments are words, whatever they begin with
+            continue;
+        }
+        if (token[0] == '-') std::fprintf(out, "unknown option %s; -help lists them\n", token);
     }
 }
 

@@ -41,6 +41,11 @@ size_t GetNextCmd(size_t position, const char* text);
 // reads as "". A null or empty text leaves the argument vector as it was.
 void ProcessCommandLine(const char* text);
 
+// One line on `out` for each argument that begins with "-" and is no
+// option (nor an option's argument): the run goes on without it, and a
+// script that passes extra options keeps working.
+void CommandLine_ReportUnknown(int argc, const char* const* argv, FILE* out);
+
 // The options with their arguments, one a line, for "-help".
 void CommandLine_PrintUsage(FILE* out);
 

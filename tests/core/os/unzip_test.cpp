@@ -2,6 +2,7 @@
 // their names reported; entries whose names leave the destination are
 // refused, and empty entries (folders) write nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -170,4 +171,59 @@ TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
         EXPECT_FALSE(Exists(folder + ".expanding/assets/game.ios"));
         EXPECT_FALSE(Exists(m_save + "evil.txt"));
     }
+}
+
+// Entries keep their permission bits but for set-id, sticky and others'
+// write bits, whatever the archive says.
+TEST_F(Unzip, EntriesLoseSetIdStickyAndOthersWriteBits) {
+    const struct {
+        const char* name;
+        unsigned mode, kept;
+    } cases[] = {
+        {"all.bin", 06777, 0775},    {"open.bin", 0777, 0775},    {"plain.txt", 0644, 0644},
+        {"setuid.bin", 04755, 0755}, {"sticky.bin", 01777, 0775}, {"group.bin", 0660, 0660},
+    };
+    const std::string path = m_root + "/modes.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& c : cases) {
+        zip_source_t* source = zip_source_buffer(archive, "x", 1, 0);
+        const zip_int64_t index = zip_file_add(archive, c.name, source, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                                   ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16),
+                  0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    Command_Unzip(path.c_str(), (m_save + "modes").c_str(), 0, 0, nullptr);
+    for (const auto& c : cases) {
+        struct stat info {};
+        ASSERT_EQ(stat((m_save + "modes/" + c.name).c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.kept) << c.name;
+    }
+}
+
+// A small archive that declares more than the bound (two entries of zeros,
+// a few hundred KB packed) is refused before anything is written, by the
+// bundle and by the zip built-in alike.
+TEST_F(Unzip, AnArchivePastTheBoundWritesNothing) {
+    const std::string zeros(static_cast<size_t>(kUnzipTotalLimit / 2 + 1), '\0');
+    const std::string path = m_root + "/bomb.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const char* name : {"assets/game.ios", "assets/more.bin"})
+        zip_file_add(archive, name, zip_source_buffer(archive, zeros.data(), zeros.size(), 0),
+                     ZIP_FL_ENC_UTF_8);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    std::string why;
+    EXPECT_FALSE(Command_UnzipBundle(path.c_str(), (m_save + "game").c_str(), "assets/game.ios", &why));
+    EXPECT_EQ(why, "archive expands past its limit of 256 MiB at: assets/more.bin");
+    EXPECT_FALSE(Exists(m_save + "game/assets/game.ios"));
+    EXPECT_FALSE(Exists(m_save + "game.expanding/assets/game.ios"));
+
+    Command_Unzip(path.c_str(), (m_save + "bomb").c_str(), 0, 0, nullptr);
+    EXPECT_FALSE(Exists(m_save + "bomb/assets/game.ios"));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/os/load_save.h"
+#include "core/registries/display_hooks.h"
 #include "core/settings/header_globals.h"
 #include "core/values/collector.h"
 #include "game_data_writer.h"
@@ -268,4 +269,44 @@ TEST(GameFile, DamagedFilesAreRefusedWithTheChunkNamed) {
     // Too short to be a data file at all, and a null image.
     EXPECT_FALSE(LoadBoth(std::vector<uint8_t>{'F', 'O', 'R', 'M', 0, 0, 0, 0}).first);
     EXPECT_FALSE(LoadGameData(nullptr, 0));
+}
+
+// A header's window and render size is fitted, keeping its shape, into what
+// the display can show, or headless into the stated limit; both walks read
+// it.
+TEST(GameFile, TheScreenSizeAskedIsFittedIntoTheDisplay) {
+    struct Case {
+        int display; // 0: no display (the headless limit)
+        int asked[2];
+        int used[2];
+    } cases[] = {
+        {1920, {640, 360}, {640, 360}},    {1920, {16384, 16384}, {1080, 1080}},
+        {1920, {3840, 1080}, {1920, 540}}, {1920, {1920, 1080}, {1920, 1080}},
+        {0, {16384, 16384}, {8192, 8192}}, {0, {16384, 2048}, {8192, 1024}},
+        {0, {1280, 720}, {1280, 720}},     {1920, {-1, 4000}, {-1, 1080}},
+    };
+    const DisplayHooks saved = g_displayHooks;
+    for (const Case& c : cases) {
+        g_displayHooks.screenLimit = nullptr;
+        if (c.display != 0)
+            g_displayHooks.screenLimit = [](int* w, int* h) {
+                *w = 1920;
+                *h = 1080;
+            };
+        wad::HeaderFields h = Fields(14);
+        h.windowWidth = c.asked[0];
+        h.windowHeight = c.asked[1];
+        wad::GameDataWriter w;
+        wad::WriteHeader(w, h);
+        Header_Reset();
+        std::vector<uint8_t> image = w.Build();
+        ASSERT_TRUE(GetResolution(image.data(), image.size())) << GameData_LastError();
+        EXPECT_EQ(g_ApplicationWidth, c.used[0]) << c.asked[0] << "x" << c.asked[1];
+        EXPECT_EQ(g_ApplicationHeight, c.used[1]) << c.asked[0] << "x" << c.asked[1];
+        g_InitialScreenSizeX = g_InitialScreenSizeY = 0;
+        ASSERT_TRUE(LoadGameData(image.data(), image.size())) << GameData_LastError();
+        EXPECT_EQ(g_InitialScreenSizeX, c.used[0]) << c.asked[0] << "x" << c.asked[1];
+        EXPECT_EQ(g_InitialScreenSizeY, c.used[1]) << c.asked[0] << "x" << c.asked[1];
+    }
+    g_displayHooks = saved;
 }
