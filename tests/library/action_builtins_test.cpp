@@ -62,13 +62,10 @@ protected:
         InitActionFunctions();
     }
     void TearDown() override {
+        // The runtime's reset leaves the relative flag; the particle systems
+        // the actions made go while the scene's room stands.
         Code_Main_SET_Argument_Relative(0);
-        Score = 0;
-        Lives = 0;
-        Health = 0;
-        FINALIZE_Code_Function();
         FINALIZE_Particle_Main();
-        Action_Reset();
         InstanceScene::TearDown();
     }
     ZQRValue Act(const char* name, std::vector<ZQRValue> args = {}) {
