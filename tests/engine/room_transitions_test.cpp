@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/base/console.h"
 #include "core/base/error.h"
 #include "core/base/stack_trace.h"
@@ -36,6 +37,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
+#include "runtime_fixture.h"
 #include "temp_path.h"
 #include "world/builtins/room_control.h"
 
@@ -131,16 +133,6 @@ const SCompiledFunction kCode[kCodeCount] = {
     {"vtl_Object_obj_p_Other_3", nullptr, PGameEnd},
 };
 
-SNameIdRecord* kNoNames[] = {nullptr};
-
-void FillRecord(SLLVMVars* v) {
-    v->nCodeEntries = kCodeCount;
-    v->ppVars = kNoNames;
-    v->ppFuncs = kNoNames;
-    v->pCodeFunctions = kCode;
-    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
-}
-
 // ---------------------------------------------------------------------------
 // The data: obj_a (0) with Pre-Create, Create, Game Start, Room Start and Room
 // End; obj_p (1), persistent, with Create, Room Start and Game End. Room 0
@@ -197,13 +189,13 @@ std::string WriteGame(const char* name, const wad::GameDataWriter& w) {
     return path;
 }
 
-class RoomTransitions : public ::testing::Test {
+class RoomTransitions : public RuntimeTest {
 protected:
     void SetUp() override {
         g_log.clear();
         g_roomEndRequest = g_createRequest = ROOM_NONE;
         Header_Reset();
-        Code_LoadCompiledRecord(FillRecord);
+        Code_LoadCompiledRecord(FillCodeOnlyRecord<kCode>);
         m_image = GameData().Build();
         ASSERT_TRUE(GetResolution(m_image.data(), m_image.size())) << GameData_LastError();
         ASSERT_TRUE(LoadGameData(m_image.data(), m_image.size())) << GameData_LastError();
@@ -213,17 +205,11 @@ protected:
         Run_SetHeadlessExit([](int) {});
     }
     void TearDown() override {
+        // The game ends as a run does, its Game End events with it.
         Run_EndGame();
-        New_Room = ROOM_NONE;
-        aborterror = false;
-        Room_Free();
-        Code_UnbindGameData();
-        Object_Init();
-        FINALIZE_Instance_Class();
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
+        RuntimeTest::TearDown();
+        // The set-up's game-wide values and headless exit, undone as made.
         FINALIZE_Run_Global();
-        Code_LoadCompiledRecord(nullptr);
         Run_SetHeadlessExit(nullptr);
     }
 
@@ -437,7 +423,7 @@ TEST_F(RoomTransitions, RoomIndexThatDoesNotExistIsRefused) {
 // The whole start sequence in a child process, as the program runs it.
 
 void RunHeadless(const std::string& path) {
-    Code_SetCompiledRecordFiller(FillRecord);
+    Code_SetCompiledRecordFiller(FillCodeOnlyRecord<kCode>);
     g_printLog = true;
     std::string game = path;
     const char* argv[] = {"corvane", "-headless", "-game", game.c_str()};
@@ -469,16 +455,9 @@ void FailingRoomCode(CInstance*, CInstance*) {
     ZQError("the room's code failed on purpose");
 }
 const SCompiledFunction kFailingCode[] = {{"vtl_Room_rm_fail_Create", nullptr, FailingRoomCode}};
-void FillFailingRecord(SLLVMVars* v) {
-    v->nCodeEntries = 1;
-    v->ppVars = kNoNames;
-    v->ppFuncs = kNoNames;
-    v->pCodeFunctions = kFailingCode;
-    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
-}
 
 void RunFailing(const std::string& path) {
-    Code_SetCompiledRecordFiller(FillFailingRecord);
+    Code_SetCompiledRecordFiller(FillCodeOnlyRecord<kFailingCode>);
     const char* argv[] = {"corvane", "-headless", "-game", path.c_str()};
     std::exit(Startup_RunGame(4, argv) == 0 ? 100 : 101);
 }
@@ -573,16 +552,8 @@ const SCompiledFunction kPlayCode[] = {
     {"vtl_Timeline_tl_main_1", nullptr, MomentFour},
 };
 
-void FillPlayRecord(SLLVMVars* v) {
-    v->nCodeEntries = static_cast<int>(std::size(kPlayCode));
-    v->ppVars = kNoNames;
-    v->ppFuncs = kNoNames;
-    v->pCodeFunctions = kPlayCode;
-    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
-}
-
 void RunPlay(const std::string& path) {
-    Code_SetCompiledRecordFiller(FillPlayRecord);
+    Code_SetCompiledRecordFiller(FillCodeOnlyRecord<kPlayCode>);
     std::string game = path;
     const char* argv[] = {"corvane", "-headless", "-game", game.c_str()};
     std::exit(Startup_RunGame(4, argv) == 0 ? 0 : 1);

@@ -12,6 +12,7 @@
 #include "audio/audio_builtins.h"
 #include "audio/resource_builtins.h"
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
@@ -168,15 +169,6 @@ const SCompiledFunction kRunCode[] = {
     {"vtl_Timeline_tl_one_0", nullptr, CountCreate},
 };
 
-void FillRunRecord(SLLVMVars* v) {
-    static SNameIdRecord* none[] = {nullptr};
-    v->nCodeEntries = static_cast<int>(std::size(kRunCode));
-    v->ppVars = none;
-    v->ppFuncs = none;
-    v->pCodeFunctions = kRunCode;
-    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
-}
-
 std::vector<uint8_t> RunGameData() {
     wad::GameDataWriter w;
     wad::HeaderFields header;
@@ -227,7 +219,7 @@ RunState RunOnce() {
     const bool flagAtInit = g_isNimbar;
     EXPECT_TRUE(Init());
     Header_Reset();
-    Code_LoadCompiledRecord(FillRunRecord);
+    Code_LoadCompiledRecord(FillCodeOnlyRecord<kRunCode>);
     EXPECT_TRUE(GetResolution(image.data(), image.size())) << GameData_LastError();
     EXPECT_TRUE(LoadGameData(image.data(), image.size())) << GameData_LastError();
     EXPECT_TRUE(PrepareGame());

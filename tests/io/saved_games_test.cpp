@@ -33,6 +33,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
+#include "runtime_fixture.h"
 #include "temp_save_area.h"
 #include "world/builtins/saved_game_hooks.h"
 
@@ -93,7 +94,7 @@ std::vector<unsigned char> Bytes(int buffer) {
     return {b->Data(), b->Data() + b->Tell()};
 }
 
-class SavedGames : public ::testing::Test {
+class SavedGames : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
@@ -111,13 +112,10 @@ protected:
         PlayOn();
     }
     void TearDown() override {
+        // The game ends as a run does, its Game End events with it.
         Run_EndGame();
-        New_Room = ROOM_NONE;
-        Room_Free();
-        Object_Init();
-        FINALIZE_Instance_Class();
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
+        RuntimeTest::TearDown();
+        // The set-up's game-wide values and headless exit, undone as made.
         FINALIZE_Run_Global();
         Run_SetHeadlessExit(nullptr);
     }

@@ -15,6 +15,7 @@
 
 #include "builtin_call.h"
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_globals.h"
 #include "core/values/arguments.h"
@@ -32,6 +33,7 @@
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
 #include "model/objects/event.h"
+#include "runtime_fixture.h"
 #include "sprites/particle_system.h"
 #include "world/lifecycle/instance_life.h"
 
@@ -60,13 +62,10 @@ protected:
         InitActionFunctions();
     }
     void TearDown() override {
+        // The runtime's reset leaves the relative flag; the particle systems
+        // the actions made go while the scene's room stands.
         Code_Main_SET_Argument_Relative(0);
-        Score = 0;
-        Lives = 0;
-        Health = 0;
-        FINALIZE_Code_Function();
         FINALIZE_Particle_Main();
-        Action_Reset();
         InstanceScene::TearDown();
     }
     ZQRValue Act(const char* name, std::vector<ZQRValue> args = {}) {
@@ -337,17 +336,12 @@ TEST_F(Actions, ParticleSlots) {
 
 // action_execute_script runs its script with exactly five arguments, copied
 // from the action's, and answers the script's result.
-class ActionScript : public ::testing::Test {
+class ActionScript : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
         Code_LoadCompiledRecord(nullptr);
         InitActionFunctions();
-    }
-    void TearDown() override {
-        FINALIZE_Code_Function();
-        Code_UnbindGameData();
-        Code_LoadCompiledRecord(nullptr);
     }
     std::vector<uint8_t> m_image;
 };
@@ -365,10 +359,7 @@ TEST_F(ActionScript, FiveArgumentsReachTheScript) {
          },
          nullptr},
     };
-    Code_LoadCompiledRecord([](SLLVMVars* v) {
-        v->nCodeEntries = 1;
-        v->pCodeFunctions = table;
-    });
+    Code_LoadCompiledRecord(FillCodeOnlyRecord<table>);
     wad::GameDataWriter w;
     wad::HeaderFields header;
     header.version = 15;

@@ -22,6 +22,7 @@
 #include "library/event_builtins.h"
 #include "model/datafile/game_header.h"
 #include "room/room.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ public:
     std::string text;
 };
 
-class EventBuiltins : public ::testing::Test {
+class EventBuiltins : public RuntimeTest {
 protected:
     void SetUp() override {
         g_nGlobalVariables = 4;
@@ -89,22 +90,12 @@ protected:
         EventLog().clear();
     }
     void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        g_InstanceChangeArray.Free();
-        g_InstanceActivateDeactive.Free();
-        Object_Init();
-        ZQObjectBase::Free(g_pGlobal);
-        g_pGlobal = nullptr;
-        FINALIZE_Code_Variable();
-        FINALIZE_Variable_Main();
-        g_nGlobalVariables = g_nInstanceVariables = 0;
+        RuntimeTest::TearDown();
+        // The runtime's reset leaves the built-ins' count as it is.
         g_nStartGlobalVariables = m_savedStartGlobal;
-        Variable_BuiltIn_Clear();
         EventLog().clear();
     }
 
-    std::unique_ptr<CRoom> m_room;
     CInstance *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
     int m_savedStartGlobal = 0;
 };

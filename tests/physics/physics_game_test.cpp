@@ -11,6 +11,7 @@
 #include <string>
 
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/base/stack_trace.h"
 #include "core/values/code.h"
 #include "engine/room_transitions.h"
@@ -68,16 +69,6 @@ const SCompiledFunction kCode[] = {
     {"vtl_Object_obj_ctl_Step_0", nullptr, CtlStep},
 };
 
-SNameIdRecord* kNoNames[] = {nullptr};
-
-void FillRecord(SLLVMVars* v) {
-    v->nCodeEntries = static_cast<int>(std::size(kCode));
-    v->ppVars = kNoNames;
-    v->ppFuncs = kNoNames;
-    v->pCodeFunctions = kCode;
-    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
-}
-
 // A 16-pixel box outline, clockwise on screen.
 std::vector<std::pair<float, float>> Box(float half) {
     return {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
@@ -131,7 +122,7 @@ wad::GameDataWriter PhysicsGame(float pixToMeters = 0.1f) {
 }
 
 void RunGame(const std::string& path) {
-    Code_SetCompiledRecordFiller(FillRecord);
+    Code_SetCompiledRecordFiller(FillCodeOnlyRecord<kCode>);
     Run_SetHeadlessExit([](int) {});
     std::string game = path;
     const char* argv[] = {"corvane", "-headless", "-game", game.c_str()};

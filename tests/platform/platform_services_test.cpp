@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "console_capture.h"
 #include "core/base/memory_manager.h"
 #include "core/os/mutex.h"
@@ -33,6 +34,7 @@
 #include "platform/virtual_keys.h"
 #include "render/graphics_device.h"
 #include "room/room_table.h"
+#include "runtime_fixture.h"
 #include "temp_save_area.h"
 #include "test_values.h"
 #include "world/input/input_state.h"
@@ -258,29 +260,20 @@ const SCompiledFunction kCode[] = {
     {"vtl_Script_scr_callback", RecordCall, nullptr},
 };
 
-void FillRecord(SLLVMVars* v) {
-    static SNameIdRecord* none[] = {nullptr};
-    v->nCodeEntries = sizeof kCode / sizeof kCode[0];
-    v->ppVars = none;
-    v->ppFuncs = none;
-    v->pCodeFunctions = kCode;
-}
-
-class ScriptCallbacks : public ::testing::Test {
+class ScriptCallbacks : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
         g_calls.clear();
-        Code_LoadCompiledRecord(FillRecord);
+        Code_LoadCompiledRecord(FillCodeOnlyRecord<kCode>);
         std::string why;
         ASSERT_TRUE(LoadOneScriptGame("scr_callback", kCode, &m_image, &why)) << why;
         ASSERT_TRUE(Script_Prepare());
     }
     void TearDown() override {
+        // Queued calls hold values: freed while what they refer to stands.
         PlatformServices_Reset();
-        Code_UnbindGameData();
-        Script_Init();
-        Code_LoadCompiledRecord(nullptr);
+        RuntimeTest::TearDown();
     }
     std::vector<uint8_t> m_image;
     ConsoleCapture console;

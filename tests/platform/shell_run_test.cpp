@@ -20,6 +20,7 @@
 
 #include "background_chunk.h"
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/base/memory_manager.h"
 #include "core/base/stack_trace.h"
 #include "core/os/timing.h"
@@ -103,15 +104,6 @@ void CtlStep(CInstance*, CInstance*) {
     if (++g_steps == 3) Command_EndGame();
 }
 const SCompiledFunction kCode[] = {{"vtl_Object_obj_ctl_Step_0", nullptr, CtlStep}};
-SNameIdRecord* kNoNames[] = {nullptr};
-void FillRecord(SLLVMVars* v) {
-    v->nCodeEntries = 1;
-    v->ppVars = kNoNames;
-    v->ppFuncs = kNoNames;
-    v->pCodeFunctions = kCode;
-    v->ppStackTraceHead = &SZQStackTrace::s_pStart;
-}
-
 // The folder belongs to this test process alone; the death-test child runs
 // the program again, so it takes the folder from the environment its parent
 // set rather than making its own from its own process id.
@@ -128,7 +120,7 @@ void RunShell(const std::string& game, ZQGLView::PresentObserver observer = &OnP
     // Archives expand into the save area: one of this run's own, so that two
     // runs at once never expand into each other's folder.
     setenv("XDG_DATA_HOME", (Folder() + "data").c_str(), 1);
-    Code_SetCompiledRecordFiller(FillRecord);
+    Code_SetCompiledRecordFiller(FillCodeOnlyRecord<kCode>);
     Timing_SetClock(&FakeNow, &FakeSleep);
     Platform_SetTickObserver(&OnTick);
     ZQGLView::SetPresentObserver(observer);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_state.h"
 #include "core/values/buffer.h"
@@ -26,6 +27,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -291,22 +293,13 @@ const SCompiledFunction kCode[] = {
     {"scr_destroy", DestroyingScript, nullptr},
 };
 
-class CameraData : public ::testing::Test {
+class CameraData : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
         Room_Init();
         g_scriptCalls.clear();
-        Code_LoadCompiledRecord([](SLLVMVars* v) {
-            v->nCodeEntries = 2;
-            v->pCodeFunctions = kCode;
-        });
-    }
-    void TearDown() override {
-        Room_Free();
-        Code_UnbindGameData();
-        Code_LoadCompiledRecord(nullptr);
-        g_fJSGarbageCollection = false;
+        Code_LoadCompiledRecord(FillCodeOnlyRecord<kCode>);
     }
 
     // One room with two views (the second following object 3), and two scripts.

@@ -25,6 +25,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "room_chunk.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -397,7 +398,7 @@ void RecordCleanUp(CInstance* self, CInstance*) {
 }
 const SCompiledFunction kCleanUp = {"clean_up", nullptr, RecordCleanUp};
 
-class RunningRoom : public ::testing::Test {
+class RunningRoom : public RuntimeTest {
 protected:
     void SetUp() override {
         m_room = std::make_unique<CRoom>();
@@ -405,16 +406,6 @@ protected:
         room_maxid = 0;
         g_cleaned.clear();
     }
-    void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        FINALIZE_InstanceTree();
-        Room_ClearMarkedCount();
-        option_use_fast_collision = false;
-        Object_Init();
-        g_isNimbar = false;
-    }
-    std::unique_ptr<CRoom> m_room;
 };
 
 TEST_F(RunningRoom, CleanPersistentRunsCleanUpOfPersistentInstancesInListOrder) {

@@ -1,7 +1,7 @@
 // Shared scene for the instance tests: a sprite table (sprite 0: box
 // 0..31 square, origin 16,16, 4 frames; sprite 1: the same box, origin 0,0,
 // precise; sprite 2: no frames), object types whose defaults a test sets, and
-// a running room.
+// a running room, which the base takes down with the runtime.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,9 +14,10 @@
 #include "model/objects/object_defaults.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
+#include "runtime_fixture.h"
 #include "sprites/sprite_table.h"
 
-class InstanceScene : public ::testing::Test {
+class InstanceScene : public RuntimeTest {
 protected:
     void SetUp() override {
         Sprite_Init();
@@ -40,13 +41,9 @@ protected:
     }
 
     void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        FINALIZE_Instance_Class();
-        Object_Init();
-        Sprite_Init();
+        RuntimeTest::TearDown();
+        // The runtime's reset leaves the instance ids where the test took them.
         room_maxid = 100000;
-        g_isNimbar = false;
     }
 
     // Adds `count` object types (indexes from 0), each named obj_<index>,
@@ -71,5 +68,4 @@ protected:
 
     // The table's sprites 0 to 2 (the table owns them).
     CSprite* m_sprites[3] = {};
-    std::unique_ptr<CRoom> m_room;
 };

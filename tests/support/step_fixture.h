@@ -40,13 +40,6 @@ protected:
 
     void TearDown() override {
         Action() = nullptr;
-        Step_SetObserver(nullptr);
-        New_Room = ROOM_NONE;
-        g_DoResizeEvent = false;
-        g_InstanceChangeArray.Clear();
-        g_InstanceChangeDepth.Clear();
-        g_InstanceActivateDeactive.Clear();
-        FINALIZE_Object_Lists();
         InstanceScene::TearDown();
     }
 

@@ -30,6 +30,7 @@
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
+#include "runtime_fixture.h"
 #include "world/input/input_state.h"
 #include "world/run/builtin_variable_order.h"
 
@@ -179,33 +180,21 @@ void RecordOther(CInstance*, CInstance*) {
 }
 const SCompiledFunction kRecordOther = {"record_other", nullptr, RecordOther};
 
-class GlobalBuiltIns : public ::testing::Test {
+class GlobalBuiltIns : public RuntimeTest {
 protected:
     void SetUp() override {
         INITIALIZE_Variable_BuiltIn();
         m_room = std::make_unique<CRoom>();
         Run_Room = m_room.get();
-        m_saved = {Score, Lives, Health, Cursor_Sprite, Transition_Kind, Current_Room};
         g_seen.clear();
     }
     void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        FINALIZE_Instance_Class();
-        Object_Init();
+        RuntimeTest::TearDown();
+        // What the runtime's reset leaves: the instance ids and the
+        // arguments the built-ins were called with.
         room_maxid = 100000;
         Argument = nullptr;
         g_ArgumentCount = 0;
-        Score = m_saved.score;
-        Lives = m_saved.lives;
-        Health = m_saved.health;
-        Cursor_Sprite = m_saved.cursor;
-        Transition_Kind = m_saved.transition;
-        Current_Room = m_saved.room;
-        Display_Error_Occurred = false;
-        New_Room = ROOM_NONE;
-        g_isNimbar = false;
-        Variable_BuiltIn_Clear();
     }
 
     static const RVariableRoutine& Entry(const char* name) {
@@ -263,13 +252,6 @@ protected:
         }
         ASSERT_NE(m_room->AddInstance(0.0f, 0.0f, object), nullptr);
     }
-
-    std::unique_ptr<CRoom> m_room;
-    struct {
-        int32_t score, lives;
-        double health;
-        int32_t cursor, transition, room;
-    } m_saved{};
 };
 
 TEST_F(GlobalBuiltIns, RegisteredAfterTheInstanceOnesInTheFixedOrder) {

@@ -8,6 +8,7 @@
 
 #include "builtin_call.h"
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "console_capture.h"
 #include "core/base/error.h"
 #include "core/settings/run_settings.h"
@@ -24,6 +25,7 @@
 #include "model/datafile/game_header.h"
 #include "one_script_game.h"
 #include "resource_fixture.h"
+#include "runtime_fixture.h"
 #include "temp_save_area.h"
 
 namespace {
@@ -44,29 +46,15 @@ const SCompiledFunction kCode[] = {
     {"vtl_Script_scr_record", RecordArguments, nullptr},
 };
 
-void FillRecord(SLLVMVars* v) {
-    static SNameIdRecord* none[] = {nullptr};
-    v->nCodeEntries = sizeof kCode / sizeof kCode[0];
-    v->ppVars = none;
-    v->ppFuncs = none;
-    v->pCodeFunctions = kCode;
-}
-
-class ScriptBuiltins : public QuietResourceTest {
+class ScriptBuiltins : public RuntimeFixture<QuietResourceTest> {
 protected:
     void SetUp() override {
         Header_Reset();
         g_seen = {"not called"};
-        Code_LoadCompiledRecord(FillRecord);
+        Code_LoadCompiledRecord(FillCodeOnlyRecord<kCode>);
         std::string why;
         ASSERT_TRUE(LoadOneScriptGame("scr_record", kCode, &m_image, &why)) << why;
         ASSERT_TRUE(Script_Prepare());
-    }
-    void TearDown() override {
-        Code_UnbindGameData();
-        Script_Init();
-        Code_LoadCompiledRecord(nullptr);
-        QuietResourceTest::TearDown();
     }
     std::vector<uint8_t> m_image;
 };

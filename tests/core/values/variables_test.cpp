@@ -18,6 +18,7 @@
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
+#include "runtime_fixture.h"
 #include "test_values.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool GV_readonly(CInstance*, int, RValue* out) {
     return true;
 }
 
-class Variables : public ::testing::Test {
+class Variables : public RuntimeTest {
 protected:
     void SetUp() override {
         g_nGlobalVariables = 4;
@@ -59,19 +60,6 @@ protected:
         Variable_BuiltIn_Add("bx", GV_bx, SV_bx);
         Variable_BuiltIn_Add("readonly", GV_readonly, nullptr);
     }
-    void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        g_InstanceChangeArray.Free();
-        g_InstanceActivateDeactive.Free();
-        Object_Init();
-        ZQObjectBase::Free(g_pGlobal);
-        g_pGlobal = nullptr;
-        FINALIZE_Code_Variable();
-        FINALIZE_Variable_Main();
-        g_nGlobalVariables = g_nInstanceVariables = 0;
-    }
-
     // Objects: 0 "obj_parent", 1 "obj_child" (child of 0), 2 "obj_alone".
     // Instances in the room, in list order: a (0), b (1), c (2, deactivated),
     // d (1, marked).
@@ -94,7 +82,6 @@ protected:
 
     int Builtin(const char* name) const { return Variable_BuiltIn_Find(name); }
 
-    std::unique_ptr<CRoom> m_room;
     CInstance* a = nullptr;
     CInstance* b = nullptr;
     CInstance* c = nullptr;

@@ -19,6 +19,7 @@
 #include "model/datafile/code_binding.h"
 #include "model/datafile/game_file.h"
 #include "model/datafile/game_header.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ uint32_t WordAt(const uint8_t* p) {
 
 BUILTIN(Builtin) {}
 
-class Binding : public ::testing::Test {
+class Binding : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
@@ -41,12 +42,6 @@ protected:
         Function_Add("fn_known", Builtin, 0, false);
         Function_Add("fn_other", Builtin, 0, false);
     }
-    void TearDown() override {
-        Code_UnbindGameData();
-        FINALIZE_Code_Function();
-        FINALIZE_Variable_Main();
-    }
-
     // A file of the layout's header version with the code, variables and functions given.
     bool Load(CodeLayout layout, const wad::CodeFields& code, const wad::VariablesFields* variables,
               const wad::FunctionsFields* functions, const std::vector<int32_t>* global = nullptr) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "code_only_record.h"
 #include "core/base/error.h"
 #include "core/base/error_hooks.h"
 #include "core/base/game_image.h"
@@ -32,6 +33,7 @@
 #include "model/objects/timeline.h"
 #include "object_chunk.h"
 #include "room/room.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -90,14 +92,6 @@ const SCompiledFunction kCode[] = {
     {"recurse", nullptr, Recurse},
     {"vtl_Script_scr_moment", ScriptMoment, nullptr},
 };
-
-void FillRecord(SLLVMVars* v) {
-    static SNameIdRecord* none[] = {nullptr};
-    v->nCodeEntries = sizeof kCode / sizeof kCode[0];
-    v->ppVars = none;
-    v->ppFuncs = none;
-    v->pCodeFunctions = kCode;
-}
 
 // The message of the error shown last ("" when none since the last take),
 // and the error state cleared so that the next one is shown too.
@@ -172,28 +166,14 @@ wad::GameDataWriter GameData(uint8_t version, const std::vector<std::optional<wa
     return w;
 }
 
-class ObjectEvents : public ::testing::Test {
+class ObjectEvents : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
         g_calls.clear();
         g_recursions = 0;
-        Code_LoadCompiledRecord(FillRecord);
+        Code_LoadCompiledRecord(FillCodeOnlyRecord<kCode>);
     }
-    void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        FINALIZE_Object_Lists();
-        Code_UnbindGameData();
-        Object_Init();
-        TimeLine_Init();
-        Script_Init();
-        Code_LoadCompiledRecord(nullptr);
-        New_Room = ROOM_NONE;
-        Code_Error_Occured = false;
-        option_use_fast_collision = false;
-    }
-
     bool Load(const wad::GameDataWriter& w) {
         m_image = w.Build();
         return GetResolution(m_image.data(), m_image.size()) && LoadGameData(m_image.data(), m_image.size());
@@ -207,7 +187,6 @@ protected:
     CInstance* Make(int object) { return m_room->AddInstance(0, 0, object); }
 
     std::vector<uint8_t> m_image;
-    std::unique_ptr<CRoom> m_room;
 };
 
 // ---------------------------------------------------------------------------

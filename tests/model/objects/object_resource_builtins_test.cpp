@@ -22,21 +22,12 @@
 #include "resource_fixture.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "runtime_fixture.h"
 #include "sprites/background_table.h"
 
 namespace {
 
-class ResourceTest : public ResourceFixture<::testing::Test> {
-protected:
-    void TearDown() override {
-        FINALIZE_Object_Lists();
-        Object_Init();
-        Room_Free();
-        Background_Init();
-        aborterror = false;
-        New_Room = ROOM_NONE;
-    }
-};
+using ResourceTest = ResourceFixture<RuntimeTest>;
 
 // ---- objects
 

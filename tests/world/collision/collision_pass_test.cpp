@@ -26,9 +26,6 @@ protected:
         EventLog().clear();
     }
     void TearDown() override {
-        FINALIZE_InstanceTree();
-        FINALIZE_Object_Lists();
-        option_use_fast_collision = option_fast_collision_compatibility = false;
         EventLog().clear();
         InstanceScene::TearDown();
     }

@@ -26,11 +26,6 @@ protected:
         for (int i = 0; i < 4; ++i) Object_Data(i)->m_spriteIndex = i % 2; // 1 and 3 precise
         Object_Data(1)->m_flags = OBJECT_FLAG_SOLID;
     }
-    void TearDown() override {
-        FINALIZE_InstanceTree();
-        option_use_fast_collision = option_fast_collision_compatibility = false;
-        InstanceScene::TearDown();
-    }
 };
 
 CInstance* Valid(CInstance* found, int target) {

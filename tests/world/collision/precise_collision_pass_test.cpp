@@ -55,9 +55,6 @@ protected:
         EventLog().clear();
     }
     void TearDown() override {
-        FINALIZE_InstanceTree();
-        FINALIZE_Object_Lists();
-        option_use_fast_collision = false;
         EventLog().clear();
         InstanceScene::TearDown();
     }

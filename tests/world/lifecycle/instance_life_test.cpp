@@ -23,9 +23,6 @@ protected:
         CInstance::ms_markedCount = 0;
     }
     void TearDown() override {
-        g_InstanceChangeArray.Clear();
-        g_InstanceActivateDeactive.Clear();
-        g_InstanceChangeDepth.Clear();
         EventLog().clear();
         InstanceScene::TearDown();
     }

@@ -25,11 +25,6 @@ protected:
         m_room->m_width = 640;
         m_room->m_height = 480;
     }
-    void TearDown() override {
-        FINALIZE_InstanceTree();
-        option_use_fast_collision = option_fast_collision_compatibility = false;
-        InstanceScene::TearDown();
-    }
     CInstance* Add(int object, float x, float y) { return m_room->AddInstance(x, y, object); }
 };
 

@@ -27,6 +27,7 @@
 #include "model/instances/instance.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ uint32_t WordAt(const uint8_t* p) {
     return v;
 }
 
-class CompiledGame : public ::testing::Test {
+class CompiledGame : public RuntimeTest {
 protected:
     void SetUp() override {
         Header_Reset();
@@ -204,13 +205,8 @@ protected:
         Code_LoadCompiledRecord(game::InitLLVM);
     }
     void TearDown() override {
-        Run_Room = nullptr;
-        m_room.reset();
-        Code_UnbindGameData();
-        Object_Init();
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
-        Code_LoadCompiledRecord(nullptr);
+        RuntimeTest::TearDown();
+        // The runtime's reset leaves the compiled game's hook as it is.
         g_compiledCodeHooks.g_pSetLLVMVar = nullptr;
     }
 
@@ -226,7 +222,6 @@ protected:
     }
 
     std::vector<uint8_t> m_image;
-    std::unique_ptr<CRoom> m_room;
 };
 
 TEST_F(CompiledGame, LoadsBindsAndPerformsAScript) {

@@ -12,11 +12,6 @@ namespace {
 
 class EventPassTest : public StepScene {
 protected:
-    void TearDown() override {
-        TimeLine_Init();
-        StepScene::TearDown();
-    }
-
     std::vector<LoggedEvent> TakeLog() {
         std::vector<LoggedEvent> log = Log();
         Log().clear();
