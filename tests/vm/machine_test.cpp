@@ -5,7 +5,9 @@
 
 #include "core/base/error.h"
 #include "core/values/script.h"
+#include "core/values/variable_slot_hooks.h"
 #include "machine_fixture.h"
+#include "module_state.h"
 #include "vm/handlers.h"
 
 namespace {
@@ -159,6 +161,29 @@ TEST_F(MachineTest, FormsThatMayRunAreNotRefused) {
         EXPECT_TRUE(code->m_pVM->convertBuffer()) << std::hex << words[0];
         EXPECT_EQ(code->m_pVM->m_fault, nullptr) << std::hex << words[0];
     }
+}
+
+// Two programs in sequence with the runtime's reset between, as the tests
+// and the benchmarks run them: what the first named (member names in the
+// flat list, a script object's member registered as a variable) is gone,
+// and no name has a slot until the next data file names its variables, so
+// that a member set meanwhile stays the object's own.
+TEST(MachineSequence, TheResetBetweenProgramsLeavesNoNames) {
+    Code_Variable_Init(4, 4, 4);
+    Code_Variable_Find("split");
+    ZQObjectBase* first = ZQObjectBase::Alloc(0, VALUE_UNSET, true);
+    ASSERT_NE(first->FindOrAllocValue("zzz_member"), nullptr);
+    ZQObjectBase::Free(first);
+    ResetModuleState();
+    EXPECT_EQ(g_variableSlotHooks.findSlot, nullptr);
+    EXPECT_EQ(g_variableSlotHooks.findAllocSlot, nullptr);
+    ZQObjectBase* second = ZQObjectBase::Alloc(0, VALUE_UNSET, true);
+    EXPECT_EQ(second->FindOrAllocValue("zzz_other"), nullptr);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(second, "zzz_other"), -1);
+    ZQObjectBase::Free(second);
+    // The second program's names start from the first id.
+    Code_Variable_Init(4, 4, 4);
+    EXPECT_EQ(Code_Variable_Find("v0"), VARIABLE_ID_BASE);
 }
 
 TEST_F(MachineTest, BranchesLandWhereTheyPoint) {
