@@ -16,6 +16,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sprites/background_table.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "model/objects/timeline.h"
 #include "object_chunk.h"
 #include "room/room.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 
