@@ -23,6 +23,7 @@
 #include "sprites/sprite_table.h"
 #include "world/collision/collision_pass.h"
 #include "world/collision/collision_queries.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

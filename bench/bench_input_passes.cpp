@@ -18,6 +18,7 @@
 #include "platform/hook_install.h"
 #include "room/room.h"
 #include "world/input/input_state.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/input_passes.h"
 
 // The hooks the runtime's lower layers call through, as the program installs

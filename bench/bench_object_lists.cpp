@@ -21,6 +21,7 @@
 #include "platform/hook_install.h"
 #include "room/room_table.h"
 #include "sprites/sprite_table.h"
+#include "world/lifecycle/object_lists.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

@@ -37,6 +37,7 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "model/objects/object_type.h"
 #include "platform/hook_install.h"
 #include "room/room.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/event_passes.h"
 
 // The hooks the runtime's lower layers call through, as the program installs

@@ -137,6 +137,7 @@
 #include "core/values/script.h"
 #include "core/values/variable_names.h"
 #include "core/values/variables.h"
+#include "engine/runtime.h"
 #include "engine/startup.h"
 #include "model/datafile/script_runtime_hooks.h"
 #include "platform/hook_install.h"
@@ -445,7 +446,6 @@ BUILTIN(F_BenchAbs) {
 
 // The machine's state for the programs: a self with slots, locals per block.
 ZQObjectBase* SetUpMachine() {
-    MemoryManager::Init();
     dbg_csol = &g_dummyConsole;
     g_nGlobalVariables = 4;
     g_nInstanceVariables = 4;
@@ -481,6 +481,17 @@ ZQObjectBase* SetUpMachine() {
     thisValue->flags = 0;
     thisValue->kind = VALUE_OBJECT;
     return self;
+}
+
+// The runtime's reset and the machine set up again: the self and the
+// script table are the bench's own, not the reset's to free.
+ZQObjectBase* ResetMachine(ZQObjectBase* self) {
+    ZQObjectBase::Free(self);
+    Script_Main_items = nullptr;
+    Script_Main_number = 0;
+    Runtime_ResetAll(RuntimeReset::Fresh);
+    Platform_InstallHooks();
+    return SetUpMachine();
 }
 
 double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {
@@ -1534,6 +1545,7 @@ void Run(const std::string& dir, ZQObjectBase* self) {
 int main(int argc, char** argv) {
     const char* only = argc > 1 ? argv[1] : nullptr;
     g_only = only;
+    MemoryManager::Init();
     ZQObjectBase* self = SetUpMachine();
     char dirTemplate[] = "/tmp/corvane_bench_vm_XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
@@ -1575,8 +1587,14 @@ int main(int argc, char** argv) {
                     Cell(nodeTime).c_str(), ratio, result.c_str());
         ++index;
     }
+    // Each table starts from the runtime's reset, as a test does: what one
+    // table's programs leave (the names they registered, the script
+    // runtime's objects) must not change the next one's results.
+    self = ResetMachine(self);
     array_string_bench::Run(dir, self);
+    self = ResetMachine(self);
     object_runtime::Run(self, dir);
+    self = ResetMachine(self);
     RunObjectRuntimeTable(self, dir);
     std::system((std::string("rm -rf ") + dir).c_str());
     ZQObjectBase::Free(self);

@@ -31,6 +31,7 @@
 #include "sprites/sprite_table.h"
 #include "vm/objects/garbage_collector.h"
 #include "vm/objects/standard_objects.h"
+#include "world/lifecycle/object_lists.h"
 
 // The hooks the runtime's lower layers call through, as the program installs
 // them before the game starts.

@@ -13,6 +13,7 @@
 #include "room/room_table.h"
 #include "vm/objects/garbage_collector.h"
 #include "vm/objects/standard_objects.h"
+#include "world/lifecycle/object_lists.h"
 
 inline void UnloadGameData() {
     Room_Free();

@@ -48,6 +48,7 @@
 #include "sprites/text.h"
 #include "vm/objects/garbage_collector.h"
 #include "world/input/input_state.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

@@ -117,6 +117,7 @@
 #include "world/input/input_recording.h"
 #include "world/input/input_state.h"
 #include "world/lifecycle/instance_life.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/motion/path_resources.h"
 #include "world/run/command_line.h"
 #include "world/run/debug_info.h"
@@ -411,7 +412,6 @@ void Runtime_InstallHooks() {
     VM_InstallInterpreterHooks();
     VM_InstallCollectorHooks();
     VM_InstallObjectModelHooks();
-    VM_InstallScriptObjectHooks();
     VM_InstallScriptRuntimeHooks();
     VM_InstallJsonHooks();
 }

@@ -37,14 +37,19 @@ namespace {
 // The largest value stack a frame grows to.
 constexpr int64_t kMaxStackBytes = 64 * 1024 * 1024;
 
-// Grows the block by one step, keeping its content at the end; every
-// address into it moves by the same distance. False after a machine error.
+// Grows the block, keeping its content at the end; every address into it
+// moves by the same distance. A growth copies the block and its marks and
+// walks every call record, so the size doubles (by one first block at
+// least, up to the cap): the growths of a recursion then cost time linear
+// in the depth it reaches, and one without end meets the cap after a dozen.
+// False after a machine error.
 bool GrowStack(VMExec* exec, uint8_t** args) {
-    const int64_t size = static_cast<int64_t>(exec->stackSize) + VM_STACK_BYTES;
-    if (size > kMaxStackBytes) {
+    const int64_t now = exec->stackSize;
+    if (now >= kMaxStackBytes) {
         VM_StackOverflow(exec);
         return false;
     }
+    const int64_t size = std::min(std::max(2 * now, now + VM_STACK_BYTES), kMaxStackBytes);
     auto* stack = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size)));
     auto* marks = static_cast<uint8_t*>(ZQ_Alloc(static_cast<size_t>(size / 4)));
     if (stack == nullptr || marks == nullptr) {

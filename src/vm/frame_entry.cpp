@@ -319,8 +319,18 @@ void ExecHook(CCode* code, CInstance* self, CInstance* other, RValue* result, in
     VM::Exec(code, self, other, result, nullptr, 0, nullptr, arg, nullptr);
 }
 
-bool VerifyHook(CCode* code) {
-    return VM_StartOffset(code) >= 0;
+bool VerifyHook(CCode* code, std::string* why) {
+    if (VM_StartOffset(code) >= 0) return true;
+    const VMBuffer* buffer = code->m_pVM;
+    char text[160];
+    if (buffer == nullptr)
+        std::snprintf(text, sizeof text, "it has no bytecode");
+    else if (buffer->m_pConvertedBuffer == nullptr && buffer->m_fault != nullptr)
+        std::snprintf(text, sizeof text, "at offset %d, %s", buffer->m_faultAt, buffer->m_fault);
+    else
+        std::snprintf(text, sizeof text, "its start %d is not an instruction", code->m_offsetInParent);
+    *why = text;
+    return false;
 }
 
 bool LocationHook(ErrorBytecodeLocation* out) {

@@ -15,6 +15,7 @@
 #include "core/registries/function_table.h"
 #include "core/values/code.h"
 #include "core/values/variable_names.h"
+#include "core/values/variables.h"
 #include "vm/bytecode.h"
 #include "vm/handlers.h"
 #include "vm/machine.h"
@@ -56,6 +57,92 @@ bool IsBranch(uint32_t word) {
     // DoPopEnv's exit form (bits 16-23 0xF0) carries no branch distance.
     return op == eVM_Branch || op == eVM_BranchTrue || op == eVM_BranchFalse || op == eVM_PushEnv ||
            (op == eVM_PopEnv && ((word >> 16) & 0xFF) != 0xF0);
+}
+
+// Why no handler can run the instruction `word` (its operand, when it has
+// one, lies whole at `operand`), or null when its handler may run it. Each
+// refusal here is one a handler makes from the word and operand alone,
+// whatever the stack holds (ops_variables.cpp, ops_arithmetic.cpp,
+// calls.cpp): such an instruction can only stop its frame, so the code is
+// refused before any of it runs. A form whose handler does nothing, or
+// raises a script exception a handler may catch, is not refused.
+const char* RefusedForm(uint32_t word, const uint8_t* operand) {
+    if (VM_IsBreakWord(word)) return nullptr;
+    const uint32_t op = VM_Opcode(word);
+    const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+    const bool withOperand = (word & VM_OPERAND_FLAG) != 0;
+    // The types an item of the value stack can have (codes 0 to 6).
+    auto stackType = [](uint32_t t) { return t <= eVMT_String; };
+    switch (op) {
+        case eVM_Push:
+            if (t1 <= eVMT_DebugString && t1 != eVMT_Variable && !withOperand)
+                return "a push of a constant without its operand";
+            return nullptr;
+        case eVM_PushLocal:
+        case eVM_PushGlobal:
+        case eVM_PushBuiltin:
+            // The handlers read a 32-bit reference whatever the type says.
+            if (!withOperand || g_paramSize[t1] < 4) return "a push of a variable without its reference";
+            return nullptr;
+        case eVM_Pop: {
+            if (t1 == eVMT_Immediate) {
+                const int n = ParamSizeOnStack(static_cast<int>(t2));
+                const int k = static_cast<int8_t>(word & 0xFF);
+                const int m = static_cast<int8_t>((word >> 8) & 0xFF);
+                if (n == 0 || k < 0 || m < 0 || 4 * k != n) return "a swap whose sizes do not match";
+                return nullptr;
+            }
+            if ((t1 != eVMT_Int && t1 != eVMT_Variable) || !withOperand)
+                return "a store without a variable reference";
+            const bool deleteOrUnset = t1 == eVMT_Variable && (t2 == eVMT_Delete || t2 == eVMT_Undefined);
+            if (!deleteOrUnset && (!stackType(t2) || t2 == eVMT_Float))
+                return "a store of a type no store takes";
+            if (t2 != eVMT_Delete) return nullptr;
+            uint32_t ref;
+            std::memcpy(&ref, operand, 4);
+            if ((ref & VM_REF_SCOPE_IN_WORD) == 0) return nullptr;
+            int32_t scope = VM_Immediate(word);
+            if ((ref & VM_REF_INSTANCE_SCOPE) != 0)
+                scope = static_cast<int32_t>(static_cast<uint32_t>(scope) + TARGET_FIRST_INSTANCE_ID);
+            const bool deletable = scope == VM_SCOPE_LOCAL || scope == VM_SCOPE_PROPERTY ||
+                                   scope == VM_SCOPE_KEYED || scope == VM_SCOPE_VARIABLE_SCOPE ||
+                                   scope == VM_SCOPE_CLOSURE || scope == VM_SCOPE_ARGUMENT;
+            return deletable ? nullptr : "a delete of a variable of a scope that has none to delete";
+        }
+        case eVM_Dup: {
+            const uint32_t typeByte = (word >> 16) & 0xFF;
+            const uint32_t swap = (word >> 8) & 0xFF;
+            if (swap != 0 && swap != 0x80 && typeByte != eVMT_Variable &&
+                (typeByte <= eVMT_Bool || typeByte == eVMT_String))
+                return "a swap of items that are not values";
+            return nullptr;
+        }
+        case eVM_Conv:
+            if ((VM_Variant(word) & 3) == 0 && (!stackType(t1) || !stackType(t2)))
+                return "a conversion from or to a type no stack item has";
+            return nullptr;
+        case eVM_Mul:
+        case eVM_Div:
+        case eVM_Rem:
+        case eVM_Mod:
+        case eVM_Add:
+        case eVM_Sub:
+        case eVM_And:
+        case eVM_Or:
+        case eVM_Xor:
+        case eVM_Shl:
+        case eVM_Shr: {
+            // The typed form (variant 0; the remainder has no other).
+            const bool typed = VM_Variant(word) == 0 || op == eVM_Rem;
+            if (typed && (!stackType(t1) || !stackType(t2)))
+                return "an operation on a type no stack item has";
+            return nullptr;
+        }
+        case eVM_Call:
+            if ((t1 == eVMT_Int && withOperand) || t1 == eVMT_Variable) return nullptr;
+            return "a call of neither a function id nor a function value";
+        default: return nullptr;
+    }
 }
 
 // A variable reference with its scope in the word and no index.
@@ -468,13 +555,20 @@ int32_t VM_StartOffset(CCode* code) {
 bool VMBuffer::convertBuffer() {
     if (m_pConvertedBuffer != nullptr) return true;
     const int32_t size = m_pBuffer != nullptr && m_size > 0 ? m_size : 0;
+    auto refuse = [this](int32_t at, const char* what) {
+        m_fault = what;
+        m_faultAt = at;
+        return false;
+    };
     int32_t count = 0;
     for (int32_t o = 0; o < size;) {
-        if (size - o < 4) return false;
+        if (size - o < 4) return refuse(o, "an instruction word runs past the end of the code");
         uint32_t word;
         std::memcpy(&word, m_pBuffer + o, 4);
         uint32_t length = VM_InstructionLength(word);
-        if (static_cast<uint32_t>(size - o) < length) return false;
+        if (static_cast<uint32_t>(size - o) < length)
+            return refuse(o, "an instruction's operand runs past the end of the code");
+        if (const char* what = RefusedForm(word, m_pBuffer + o + 4)) return refuse(o, what);
         o += static_cast<int32_t>(length);
         ++count;
     }
@@ -483,7 +577,7 @@ bool VMBuffer::convertBuffer() {
     if (handlers == nullptr || map == nullptr) {
         ZQ_Free(handlers);
         ZQ_Free(map);
-        return false;
+        return refuse(0, "no memory to pre-decode the code");
     }
     std::memset(handlers, 0, sizeof(VMDecoded) * static_cast<size_t>(count + 1));
     std::memset(map, 0, static_cast<size_t>(size / 4) * 4 + 4);
@@ -513,7 +607,8 @@ bool VMBuffer::convertBuffer() {
             if (target < 0 || target > size || (target != 0 && target != size && map[target / 4] == 0)) {
                 ZQ_Free(handlers);
                 ZQ_Free(map);
-                return false;
+                return refuse(o, target < 0 || target > size ? "a branch leaves the code"
+                                                             : "a branch lands inside an operand");
             }
         }
         o += static_cast<int32_t>(VM_InstructionLength(word));
@@ -526,5 +621,6 @@ bool VMBuffer::convertBuffer() {
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_convertedSize = size;
+    m_fault = nullptr;
     return true;
 }

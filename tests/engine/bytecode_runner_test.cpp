@@ -107,6 +107,16 @@ TEST(BytecodeRunner, RefusesCodeThatCannotRun) {
          [](wad::BytecodeGame& g) { g.scripts[2].code = "call.i zzz_missing 0\nret.v\n"; },
          nullptr,
          {"Unable to find function zzz_missing", "\"vtl_Script_scr_bonus\""}},
+        // The record's own words read as code: its name's offset is a push
+        // without its operand, which stopped the entry only as it ran.
+        {"bytecode that starts inside its own record",
+         nullptr,
+         [](std::vector<uint8_t>& file) {
+             const size_t record = wad::WordAt(file, wad::ChunkPayload(file, "CODE") + 4);
+             wad::PutWord(file, record + 12, static_cast<uint32_t>(-12));
+         },
+         {"code entry 0 (", "cannot run",
+          "malformed: at offset 0, a push of a constant without its operand"}},
         {"variable table that does not fit",
          nullptr,
          [](std::vector<uint8_t>& file) { wad::PutWord(file, wad::ChunkPayload(file, "VARI"), 0); },

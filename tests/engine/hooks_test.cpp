@@ -33,7 +33,6 @@
 #include "core/values/collector_hooks.h"
 #include "core/values/compiled_code_hooks.h"
 #include "core/values/object_hooks.h"
-#include "core/values/script_object_hooks.h"
 #include "core/values/variable_hooks.h"
 #include "core/values/variable_slot_hooks.h"
 #include "data/json_object_hooks.h"
@@ -178,7 +177,6 @@ std::vector<HookTable> HookTables() {
         Walk("g_displayBuiltinHooks", g_displayBuiltinHooks),
         Walk("g_dialogHooks", g_dialogHooks),
         Walk("g_highScoreHooks", g_highScoreHooks),
-        Walk("g_scriptObjectHooks", g_scriptObjectHooks),
         Walk("g_overlayHooks", g_overlayHooks),
         Walk("g_spriteCullHooks", g_spriteCullHooks),
         Walk("g_viewHooks", g_viewHooks),

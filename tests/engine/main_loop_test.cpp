@@ -13,6 +13,7 @@
 #include "core/settings/run_state.h"
 #include "engine/main_loop.h"
 #include "step_fixture.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/event_passes.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "step_fixture.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/event_passes.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "network_loopback.h"
 #include "step_fixture.h"
 #include "world/lifecycle/instance_variables.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/async_events.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "step_fixture.h"
 #include "world/input/input_state.h"
 #include "world/lifecycle/instance_variables.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/gesture_hooks.h"
 
 namespace {

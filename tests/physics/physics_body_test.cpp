@@ -9,6 +9,7 @@
 
 #include "error_capture.h"
 #include "physics_scene.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

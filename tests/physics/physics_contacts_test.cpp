@@ -10,6 +10,7 @@
 #include "error_capture.h"
 #include "model/instances/physics_hooks.h"
 #include "physics_scene.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

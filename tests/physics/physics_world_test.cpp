@@ -11,6 +11,7 @@
 #include "model/instances/physics_hooks.h"
 #include "physics_scene.h"
 #include "room/room.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/motion/path.h"
 #include "world/motion/path_resources.h"
 

@@ -24,6 +24,7 @@
 #include "temp_path.h"
 #include "temp_save_area.h"
 #include "world/lifecycle/instance_variables.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

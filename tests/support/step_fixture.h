@@ -15,6 +15,7 @@
 #include "model/instances/instance.h"
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
+#include "world/lifecycle/object_lists.h"
 
 struct LoggedEvent {
     int type;

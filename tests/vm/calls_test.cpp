@@ -226,6 +226,17 @@ TEST_F(CallsTest, DeepRecursionGrowsTheStack) {
     EXPECT_EQ(RunText("push.d 2000\nconv.d.v\ncall.i 100000 1\n"), "number:2001000");
 }
 
+// A script that calls itself without end grows the stack to its cap and
+// ends with the machine's error naming the script at its call; the frame
+// that started it goes on to its end (nothing pushed after the call runs).
+TEST_F(CallsTest, RunawayRecursionEndsWithStackOverflow) {
+    Scripts({"push.v arg.0\npush.d 1\nadd.d.v\ncall.i 100000 1\nret.v\n"});
+    m_scripts[0]->GetCode()->m_pName = "zzz_forever";
+    EXPECT_EQ(ErrorOf("push.d 0\nconv.d.v\ncall.i 100000 1\n"), "VM :: Stack overflow in zzz_forever at 24");
+    // The machine runs on: a later call starts with a fresh stack.
+    EXPECT_EQ(RunText("push.d 1\nconv.d.v\ncall.i 0 1\n"), "number:11");
+}
+
 // The locals of a returned call are reused by later calls: each call still
 // starts with every local unset, whatever the previous user stored there
 // (a string here, so that a value left behind would also show as a leak).

@@ -7,7 +7,9 @@
 
 #include "core/base/error.h"
 #include "core/values/script.h"
+#include "core/values/variable_slot_hooks.h"
 #include "machine_fixture.h"
+#include "module_state.h"
 #include "vm/handlers.h"
 #include "vm/machine_stack.h"
 
@@ -74,17 +76,59 @@ TEST_F(MachineTest, ArgumentIndexPastTheCountIsAFailedRead) {
               "Push :: Execution Error - Variable Get -13.<unknown built-in variable>(3, -2147483648)");
 }
 
-// Pre-decoding refuses code whose words or branches leave the code.
+// Pre-decoding refuses code whose words or branches leave the code, and
+// every instruction form a handler would refuse whatever the stack holds
+// (each such form stopped its frame only once it ran), naming the fault
+// and the offset of its instruction. A no-op word runs before each form, so
+// the offset is that of the form.
 TEST_F(MachineTest, MalformedCodeIsRefusedBeforeItRuns) {
     struct Case {
         const char* name;
         std::vector<uint32_t> words;
+        const char* fault;
     };
+    const uint32_t b = 0x16000001u; // b +1: the next word
     const Case cases[] = {
-        {"operand past the end", {0x40020000u}},                               // push.i with no operand word
-        {"branch past the end", {0x16000002u}},                                // b +2 in a one-word block
-        {"branch before the start", {0x16000000u | 0x7FFFFF}},                 // b -1 from word 0
-        {"branch into an operand", {0x40020000u, 7u, 0x16000000u | 0x7FFFFF}}, // b -1 lands on the operand
+        {"operand past the end", {b, 0x40020000u}, "an instruction's operand runs past the end of the code"},
+        {"branch past the end", {b, 0x16000002u}, "a branch leaves the code"},
+        {"branch before the start", {b, 0x16000000u | 0x7FFFFE}, "a branch leaves the code"},
+        {"branch into an operand", {b, 0x16000002u, 0x40020000u, 7u}, "a branch lands inside an operand"},
+        // The forms, by the handler that refused them as it ran.
+        {"push.i without its operand", {b, 0x00020000u}, "a push of a constant without its operand"},
+        {"push.d without its operand", {b, 0x00000000u}, "a push of a constant without its operand"},
+        {"push of a debug string without its operand",
+         {b, 0x00070000u},
+         "a push of a constant without its operand"},
+        {"pushloc without its reference", {b, 0x01050000u}, "a push of a variable without its reference"},
+        {"pushglb whose type gives no reference",
+         {b, 0x42080000u},
+         "a push of a variable without its reference"},
+        {"pushbltn without its reference", {b, 0x03050000u}, "a push of a variable without its reference"},
+        {"pop swap of a value by one word", {b, 0x055F0001u}, "a swap whose sizes do not match"},
+        {"pop swap of no type", {b, 0x059F0002u}, "a swap whose sizes do not match"},
+        {"pop of the double form", {b, 0x45000000u, 0u, 0u}, "a store without a variable reference"},
+        {"pop.v.v without its reference", {b, 0x0555FFFFu}, "a store without a variable reference"},
+        {"pop.i of a float", {b, 0x4512FFFFu, 0xA0000000u}, "a store of a type no store takes"},
+        {"pop.i delete", {b, 0x4582FFFFu, 0xA0000000u}, "a store of a type no store takes"},
+        {"pop.v of a debug string", {b, 0x4575FFFFu, 0xA0000000u}, "a store of a type no store takes"},
+        {"delete of a self variable",
+         {b, 0x4585FFFFu, 0xA0000000u},
+         "a delete of a variable of a scope that has none to delete"},
+        {"delete of an instance's variable",
+         {b, 0x45850001u, 0xE0000000u},
+         "a delete of a variable of a scope that has none to delete"},
+        {"dup swap of int items", {b, 0x06021100u}, "a swap of items that are not values"},
+        {"conv.i to no type", {b, 0x07920000u}, "a conversion from or to a type no stack item has"},
+        {"conv from an immediate", {b, 0x072F0000u}, "a conversion from or to a type no stack item has"},
+        {"add of a debug string", {b, 0x0C070000u}, "an operation on a type no stack item has"},
+        {"rem:1 of a delete item", {b, 0x0A580100u}, "an operation on a type no stack item has"},
+        {"shr of undefined", {b, 0x14090000u}, "an operation on a type no stack item has"},
+        {"call.i without its operand",
+         {b, 0x19020000u},
+         "a call of neither a function id nor a function value"},
+        {"call of a double",
+         {b, 0x59000000u, 0u, 0u},
+         "a call of neither a function id nor a function value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +138,55 @@ TEST_F(MachineTest, MalformedCodeIsRefusedBeforeItRuns) {
         VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
         EXPECT_EQ(capture.LastMessage(), "VM :: Malformed code in test_block");
         EXPECT_EQ(code->m_pVM->m_pConvertedBuffer, nullptr);
+        EXPECT_STREQ(code->m_pVM->m_fault, c.fault);
+        EXPECT_EQ(code->m_pVM->m_faultAt, 4);
         EXPECT_EQ(result.Kind(), VALUE_UNSET);
     }
+}
+
+// Forms whose handler does nothing, or raises a script exception that code
+// may catch, or refuses only by what the stack holds, are not refused.
+TEST_F(MachineTest, FormsThatMayRunAreNotRefused) {
+    const std::vector<uint32_t> kForms[] = {
+        {0x00050000u},              // push.v without a reference: a read of variable -1
+        {0x11080000u},              // neg of a delete item: nothing
+        {0x1E090000u},              // popz of undefined: nothing
+        {0x0C990200u},              // add:2 of undefined items: a reference error
+        {0x0C5F0100u},              // add:1 of an immediate: a reference error
+        {0x4585FFFFu, 0x80000000u}, // delete whose scope the stack gives
+        {0x4585FFF9u, 0xA0000000u}, // delete of a local
+        {0x4595FFFFu, 0xA0000000u}, // pop.v of undefined into self
+        {0x06058002u},              // dup.v depth form
+        {0x14500000u},              // typed shr of values
+    };
+    for (const std::vector<uint32_t>& words : kForms) {
+        std::unique_ptr<CCode> code = Block(words);
+        EXPECT_TRUE(code->m_pVM->convertBuffer()) << std::hex << words[0];
+        EXPECT_EQ(code->m_pVM->m_fault, nullptr) << std::hex << words[0];
+    }
+}
+
+// Two programs in sequence with the runtime's reset between, as the tests
+// and the benchmarks run them: what the first named (member names in the
+// flat list, a script object's member registered as a variable) is gone,
+// and no name has a slot until the next data file names its variables, so
+// that a member set meanwhile stays the object's own.
+TEST(MachineSequence, TheResetBetweenProgramsLeavesNoNames) {
+    Code_Variable_Init(4, 4, 4);
+    Code_Variable_Find("split");
+    ZQObjectBase* first = ZQObjectBase::Alloc(0, VALUE_UNSET, true);
+    ASSERT_NE(first->FindOrAllocValue("zzz_member"), nullptr);
+    ZQObjectBase::Free(first);
+    ResetModuleState();
+    EXPECT_EQ(g_variableSlotHooks.findSlot, nullptr);
+    EXPECT_EQ(g_variableSlotHooks.findAllocSlot, nullptr);
+    ZQObjectBase* second = ZQObjectBase::Alloc(0, VALUE_UNSET, true);
+    EXPECT_EQ(second->FindOrAllocValue("zzz_other"), nullptr);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(second, "zzz_other"), -1);
+    ZQObjectBase::Free(second);
+    // The second program's names start from the first id.
+    Code_Variable_Init(4, 4, 4);
+    EXPECT_EQ(Code_Variable_Find("v0"), VARIABLE_ID_BASE);
 }
 
 TEST_F(MachineTest, BranchesLandWhereTheyPoint) {

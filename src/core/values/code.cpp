@@ -132,15 +132,14 @@ std::string Code_VerifyEntries() {
         // bytes again when it first runs.
         CCode probe(-1, false);
         LoadBytecode(probe, index);
+        std::string why = "no interpreter runs it";
         const bool runs =
-            probe.m_pVM != nullptr && g_CodeHooks.vmVerify != nullptr && g_CodeHooks.vmVerify(&probe);
+            probe.m_pVM != nullptr && g_CodeHooks.vmVerify != nullptr && g_CodeHooks.vmVerify(&probe, &why);
         if (runs) continue;
         return "code entry " + std::to_string(index) + " (\"" +
                GameData_Printable(entry.name != nullptr ? entry.name : "") +
-               "\") cannot run: its bytecode is malformed (an instruction or operand runs past its " +
-               std::to_string(entry.length) +
-               " bytes, a branch leaves the code or lands inside an operand, or its start " +
-               std::to_string(entry.offsetInParent) + " is not an instruction)";
+               "\") cannot run: its bytecode of " + std::to_string(entry.length) +
+               " bytes is malformed: " + why;
     }
     return "";
 }

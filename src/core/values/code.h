@@ -72,7 +72,8 @@ public:
     // Pre-decodes the code once (the bytecode machine, src/vm, defines it):
     // the handler table and the offset map. False when the code is refused
     // (a word or operand past the end, a branch outside the code or into an
-    // operand); nothing is kept then.
+    // operand, an instruction in a form no handler runs); nothing is kept
+    // then but the refusal's reason and offset below.
     bool convertBuffer();
 
     int32_t m_size = 0;
@@ -85,6 +86,10 @@ public:
     // Set by the conversion when no instruction can reach the locals of a
     // call of the code: its calls then make no locals object.
     bool m_touchesNoLocals = false;
+    // Set by a refused conversion: what is wrong (a static text) and the
+    // offset of the instruction it is wrong at.
+    const char* m_fault = nullptr;
+    int32_t m_faultAt = 0;
 };
 
 // Kinds of code entries.

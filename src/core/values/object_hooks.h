@@ -13,7 +13,9 @@ struct ObjectHooks {
     // Property lookup through the prototype chain; `out` stays unset when the
     // object has no such property.
     void (*getProperty)(ZQObjectBase* object, RValue* out, const char* name);
-    // Calls a callable value with the object as self and other.
+    // Calls a callable value with the object as self and other: a
+    // "dispose" member, and script_execute on a method or function object.
+    // Unset, nothing is called and the result stays as it was.
     void (*callValue)(ZQObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
     // ToPrimitive of an object with a hint (0 number, 1 string), calling
     // valueOf and toString. Returns a conversion status; while unset,

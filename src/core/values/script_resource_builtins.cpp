@@ -13,10 +13,11 @@
 #include "core/values/arguments.h"
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
+#include "core/values/object_base.h"
+#include "core/values/object_hooks.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
-#include "core/values/script_object_hooks.h"
 
 namespace {
 
@@ -48,7 +49,11 @@ BUILTIN(F_ScriptExecute) {
     }
     if (g_fJSGarbageCollection && args[0].Kind() == VALUE_OBJECT && args[0].pObj != nullptr &&
         JS_IsCallable_Object(args[0].pObj)) {
-        Call_RValue(self, result, args[0], argc - 1, args + 1);
+        // Through the script object runtime's one call of callable values;
+        // without it, nothing is called and the result stays undefined.
+        if (g_ObjectHooks.callValue != nullptr)
+            g_ObjectHooks.callValue(reinterpret_cast<ZQObjectBase*>(self), &result, &args[0], argc - 1,
+                                    args + 1);
         return;
     }
     const int script = Int(args, 0);

@@ -341,6 +341,10 @@ void FINALIZE_Code_Variable() {
     StoreFree(VarNames);
     MapFree(g_instanceVarLookup);
     LocalNamesFree();
+    // Until the next data file names its variables no name has a slot: a
+    // member set meanwhile must not register its name in the emptied
+    // registry, whose slots the next game's names would then contradict.
+    g_variableSlotHooks = {};
 }
 
 // ---------------------------------------------------------------------------

@@ -134,7 +134,8 @@ void Code_Variable_Set_Local_Names(SLocalNames* records, int32_t count);
 // The name of an id: built-in ids by the built-in table, others by scope.
 const char* Code_Variable_Find_Name(const char* functionName, int scope, int id);
 const char* Variable_GetName_Scope(const char* functionName, int scope, int id);
-// Frees every name store, the lookup and the local names (end of a run).
+// Frees every name store, the lookup and the local names, and empties the
+// slot hooks the registry filled (end of a run, a fresh start).
 void FINALIZE_Code_Variable();
 
 // ---------------------------------------------------------------------------

@@ -198,10 +198,7 @@ struct SCollisionPair {
 extern SCollisionPair* obj_col_pairs;
 extern int32_t obj_col_numb;
 
-// Builds the per-event lists and the collision pairs (game start, and after
-// object types change at run time).
-void Create_Object_Lists();
-void FINALIZE_Object_Lists();
+// The lists are built and freed by world/lifecycle/object_lists.h.
 
 // ---------------------------------------------------------------------------
 // Visiting the instances a target designates: -3 all instances of the room,

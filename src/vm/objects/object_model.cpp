@@ -4,7 +4,6 @@
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
-#include "core/values/script_object_hooks.h"
 #include "core/values/value_text.h"
 #include "core/values/variable_hooks.h"
 #include "core/values/variables.h"
@@ -53,12 +52,6 @@ void AccessorSet(ZQObjectBase* object, RValue* in, RValue* descriptor) {
     if (guard.Admitted()) Call_Accessor_Set(object, in, descriptor);
 }
 
-// script_execute's call of a callable object: its answer (an exception
-// pending) is the interpreter's to act on, as for any other call.
-void CallForScriptExecute(CInstance* self, RValue& result, RValue& callable, int argc, RValue* args) {
-    Call_RValue(self, &result, &callable, argc, args);
-}
-
 } // namespace
 
 void VM_InstallObjectModelHooks() {
@@ -68,8 +61,4 @@ void VM_InstallObjectModelHooks() {
     g_ObjectHooks.callValue = VM_CallValueHook;
     g_VariableHooks.accessorGet = AccessorGet;
     g_VariableHooks.accessorSet = AccessorSet;
-}
-
-void VM_InstallScriptObjectHooks() {
-    g_scriptObjectHooks.callRValue = CallForScriptExecute;
 }

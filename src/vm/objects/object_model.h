@@ -4,9 +4,6 @@
 // scopes.
 #pragma once
 
-// Fills g_ObjectHooks (core/values/object_hooks.h) and
-// g_VariableHooks.accessorGet/accessorSet.
+// Fills g_ObjectHooks (core/values/object_hooks.h; its call of callable
+// values is Call_RValue) and g_VariableHooks.accessorGet/accessorSet.
 void VM_InstallObjectModelHooks();
-// Fills script_execute's call of callable objects
-// (core/values/script_object_hooks.h) with Call_RValue.
-void VM_InstallScriptObjectHooks();

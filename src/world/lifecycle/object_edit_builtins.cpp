@@ -11,6 +11,7 @@
 #include "core/values/rvalue.h"
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

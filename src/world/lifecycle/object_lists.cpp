@@ -12,6 +12,7 @@
 #include "model/objects/event.h"
 #include "model/objects/object_type.h"
 #include "room/room.h"
+#include "world/lifecycle/object_lists.h"
 
 int32_t* obj_has_event[EVENT_TYPE_COUNT][EVENT_SUBTYPE_COUNT] = {};
 int32_t obj_numb_event[EVENT_TYPE_COUNT][EVENT_SUBTYPE_COUNT] = {};

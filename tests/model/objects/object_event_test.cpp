@@ -34,6 +34,7 @@
 #include "object_chunk.h"
 #include "room/room.h"
 #include "runtime_fixture.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

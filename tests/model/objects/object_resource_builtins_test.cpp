@@ -24,6 +24,7 @@
 #include "room/room_table.h"
 #include "runtime_fixture.h"
 #include "sprites/background_table.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

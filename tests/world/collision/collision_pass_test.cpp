@@ -12,6 +12,7 @@
 #include "model/datafile/options.h"
 #include "model/instances/instance_tree.h"
 #include "world/collision/collision_pass.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "model/instances/instance_tree.h"
 #include "sprite_chunk.h"
 #include "world/collision/collision_pass.h"
+#include "world/lifecycle/object_lists.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "data/ds_tables.h"
 #include "step_fixture.h"
 #include "world/lifecycle/instance_variables.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/async_events.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "model/objects/timeline.h"
 #include "step_fixture.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/event_passes.h"
 
 namespace {

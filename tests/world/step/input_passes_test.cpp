@@ -9,6 +9,7 @@
 #include "render/graphics_device.h"
 #include "step_fixture.h"
 #include "world/input/input_state.h"
+#include "world/lifecycle/object_lists.h"
 #include "world/step/input_passes.h"
 
 namespace {
