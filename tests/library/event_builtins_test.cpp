@@ -73,20 +73,7 @@ protected:
         g_nStartGlobalVariables = 1;
         Variable_BuiltIn_Add("gspeed", GV_gspeed, SV_gspeed);
 
-        for (const char* name : {"obj_parent", "obj_child", "obj_alone"})
-            Object_Data(Object_Add())->SetName(name);
-        Object_Data(1)->m_parentIndex = 0;
-        Object_ResolveParents();
-        m_room = std::make_unique<CRoom>();
-        Run_Room = m_room.get();
-        a = m_room->AddInstance(1, 0, 0);
-        b = m_room->AddInstance(2, 0, 1);
-        c = m_room->AddInstance(3, 0, 2);
-        d = m_room->AddInstance(4, 0, 1);
-        c->i_deactivated = true;
-        d->i_marked = true;
-        int n = 0;
-        for (CInstance* i : {a, b, c, d}) i->m_slots[0] = RValue_Real(++n * 10); // hp 10, 20, 30, 40
+        std::tie(a, b, c, d) = MakeFamilyRoom(); // hp 10, 20, 30, 40
         EventLog().clear();
     }
     void TearDown() override {

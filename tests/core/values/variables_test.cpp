@@ -60,25 +60,8 @@ protected:
         Variable_BuiltIn_Add("bx", GV_bx, SV_bx);
         Variable_BuiltIn_Add("readonly", GV_readonly, nullptr);
     }
-    // Objects: 0 "obj_parent", 1 "obj_child" (child of 0), 2 "obj_alone".
-    // Instances in the room, in list order: a (0), b (1), c (2, deactivated),
-    // d (1, marked).
-    void MakeRoom() {
-        for (const char* name : {"obj_parent", "obj_child", "obj_alone"})
-            Object_Data(Object_Add())->SetName(name);
-        Object_Data(1)->m_parentIndex = 0;
-        Object_ResolveParents();
-        m_room = std::make_unique<CRoom>();
-        Run_Room = m_room.get();
-        a = m_room->AddInstance(1, 0, 0);
-        b = m_room->AddInstance(2, 0, 1);
-        c = m_room->AddInstance(3, 0, 2);
-        d = m_room->AddInstance(4, 0, 1);
-        c->i_deactivated = true;
-        d->i_marked = true;
-        int n = 0;
-        for (CInstance* i : {a, b, c, d}) i->m_slots[0] = Real(++n * 10); // hp 10, 20, 30, 40
-    }
+    // The family room (RuntimeFixture): hp 10, 20, 30, 40.
+    void MakeRoom() { std::tie(a, b, c, d) = MakeFamilyRoom(); }
 
     int Builtin(const char* name) const { return Variable_BuiltIn_Find(name); }
 
