@@ -9,6 +9,7 @@
 #include "code_chunks.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "headless_game.h"
 #include "room_chunk.h"
 #include "run_program.h"
 #include "temp_path.h"
@@ -19,13 +20,7 @@ namespace {
 // The room names creation code 0, as the headless run ends once the first
 // room's creation code has run (it is no code entry of a file without code).
 std::string WriteRunnerGame(const char* name, int codeEntries) {
-    wad::GameDataWriter w;
-    wad::HeaderFields header;
-    header.roomOrder = {0};
-    wad::WriteHeader(w, header);
-    wad::RoomFields room;
-    room.code = 0;
-    wad::WriteRooms(w, {room});
+    wad::GameDataWriter w = HeadlessGame();
     if (codeEntries > 0) {
         wad::CodeFields code;
         code.layout = wad::CodeLayout::Older;

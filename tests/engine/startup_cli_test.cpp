@@ -14,6 +14,7 @@
 #include "code_chunks.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "headless_game.h"
 #include "options_chunk.h"
 #include "room_chunk.h"
 #include "run_program.h"
@@ -47,19 +48,6 @@ Outcome RunCorvane(const std::string& arguments, Stream stream = Stream::Both) {
 
 std::string TempPath(const char* name) {
     return TestTempPath(name);
-}
-
-// A game whose first room has creation code: a headless run of it ends with
-// status 0 once that code has run. `firstRoom` may name a room that is not there.
-wad::GameDataWriter HeadlessGame(int32_t firstRoom = 0) {
-    wad::GameDataWriter w;
-    wad::HeaderFields header;
-    header.roomOrder = {firstRoom};
-    wad::WriteHeader(w, header);
-    wad::RoomFields room;
-    room.code = 0;
-    wad::WriteRooms(w, {room});
-    return w;
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "function_call.h"
 #include "game_data_writer.h"
 #include "header_chunk.h"
+#include "headless_game.h"
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_capture.h"
 #include "mixer/mixer_context.h"
@@ -337,13 +338,7 @@ TEST_F(DiskAudio, NoSoundDeviceIsOneLineOnStandardError) {
 // "-headless" runs without audio: no sound device is opened (SDL's disk
 // driver would make its file on opening one).
 TEST_F(DiskAudio, AHeadlessRunOpensNoSoundDevice) {
-    wad::GameDataWriter w;
-    wad::HeaderFields header;
-    header.roomOrder = {0};
-    wad::WriteHeader(w, header);
-    wad::RoomFields room;
-    room.code = 0;
-    wad::WriteRooms(w, {room});
+    wad::GameDataWriter w = HeadlessGame();
     const std::string game = (m_dir / "game.ios").string();
     ASSERT_TRUE(w.WriteFile(game));
     const ProgramOutcome run =
