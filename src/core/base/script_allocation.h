@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-// 256 MiB: sixteen million values, or a 16384 x 16384 RGBA picture.
+// 256 MiB: sixteen million 16-byte values, or an 8192 x 8192 RGBA picture.
 inline constexpr int64_t kScriptAllocationBytes = int64_t{256} << 20;
 
 // True when `count` items of `itemBytes` each stay within the bound (a

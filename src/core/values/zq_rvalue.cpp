@@ -95,7 +95,7 @@ void Concatenate(RValue* self, const RValue& r) {
     const char* a = StringText(*self);
     const char* b = StringText(r);
     size_t lb = b != nullptr ? std::strlen(b) : 0;
-    size_t la = a != nullptr ? static_cast<size_t>(record->Size()) : 0; // the record keeps strlen's answer
+    size_t la = a != nullptr ? std::strlen(a) : 0;
     if (!ScriptAllocation_Fits(static_cast<int64_t>(la + lb), 1)) {
         ZQError("string too long to concatenate: %zu bytes (at most %lld)", la + lb,
                 static_cast<long long>(kScriptAllocationBytes));
