@@ -33,6 +33,7 @@
 #include "platform/input_capture.h"
 #include "platform/key_map.h"
 #include "platform/runner_app.h"
+#include "platform/shell_windows.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
@@ -282,6 +283,14 @@ void PumpEvents(std::vector<SDL_Event>* kept) {
         if (closing) {
             kept->push_back(e);
             if (windowMessage.bIsInMessageMode) ExitMessageWindowMode(kMessageCancelled);
+            continue;
+        }
+        if (ShellWindows_HandleEvent(e)) {
+            // Stop in the debug window quits: this window closes as it does
+            // when the game is closed.
+            const bool quitting =
+                macRunnerDelegate != nullptr && macRunnerDelegate->engineState() == kStateQuit;
+            if (quitting && windowMessage.bIsInMessageMode) ExitMessageWindowMode(kMessageCancelled);
             continue;
         }
         if (e.type == SDL_TEXTINPUT && windowMessage.messageMode == 1) {
