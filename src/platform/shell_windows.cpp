@@ -3,8 +3,8 @@
 //
 // SDL offers no window that stays up beside the game without drawing its own
 // text, so the debug window is modal: the game waits while it is up, and the
-// button pressed acts and closes it (Pause, then the key and Step, steps a
-// paused game frame by frame). A modal box blocks the main thread, so the
+// button pressed acts and closes it (the key and Step, again and again, step
+// a paused game frame by frame). A modal box blocks the main thread, so the
 // debugger link is served from its background loop while one is up, as for
 // the dialogs; and since the keyboard belonged to the box, no key the game
 // saw held before it opened is held after it.
