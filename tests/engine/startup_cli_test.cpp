@@ -142,15 +142,41 @@ TEST(CorvaneExecutable, FirstRoomThatDoesNotExistExitsWithStatusOne) {
 TEST(CorvaneExecutable, HelpListsEveryOption) {
     Outcome help = RunCorvane("-help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"-debug", "-trace", "-vmtrace", "-ext", "-noerrors", "-oldexec", "-noaudio",
-                               "-inawindow", "-game FILE", "-exit FILE", "-dir FOLDER", "-record FILE",
-                               "-steam", "-software", "-intel", "-audiodebug", "-networkdebug", "-vanillaGFX",
-                               "-playback FILE", "-output FILE", "-debugoutput FILE", "-headless",
-                               "-profiledump FILE SECONDS", "-debugserver", "vtplayer:", "-sleepmargin MS",
-                               "-multivb", "-novb", "-compresstextures", "-manualvsync", "-nodirectinput",
-                               // The keys that stand in for the menu bar's items.
-                               "Ctrl+Shift+F11", "Ctrl+Shift+F12"})
+    for (const char* option : {"-debug",
+                               "-trace",
+                               "-vmtrace",
+                               "-ext",
+                               "-noerrors",
+                               "-oldexec",
+                               "-noaudio",
+                               "-inawindow",
+                               "-game FILE",
+                               "-exit FILE",
+                               "-dir FOLDER",
+                               "-record FILE",
+                               "-steam",
+                               "-software",
+                               "-intel",
+                               "-audiodebug",
+                               "-networkdebug",
+                               "-vanillaGFX",
+                               "-playback FILE",
+                               "-output FILE",
+                               "-debugoutput FILE",
+                               "-headless",
+                               "-profiledump FILE SECONDS",
+                               "-debugserver",
+                               "vtplayer:",
+                               "-sleepmargin MS",
+                               "-multivb",
+                               "-novb",
+                               "-compresstextures",
+                               "-manualvsync",
+                               "-nodirectinput"})
         EXPECT_NE(help.output.find(std::string("  ") + option + " "), std::string::npos) << option;
+    // The keys that stand in for the menu bar's about and debug items.
+    for (const char* key : {"Ctrl+Shift+F11", "Ctrl+Shift+F12"})
+        EXPECT_NE(help.output.find(std::string("  ") + key + " "), std::string::npos) << key;
 }
 
 TEST(CorvaneExecutable, GameFileWithBlanksInItsPath) {
