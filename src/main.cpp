@@ -10,6 +10,7 @@
 #include "engine/startup.h"
 #include "platform/hook_install.h"
 #include "platform/runner_app.h"
+#include "platform/shell_windows.h"
 #include "world/run/command_line.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "--help") == 0) {
             std::printf("%s\n", ZQ_PROGRAM_TITLE);
             CommandLine_PrintUsage(stdout);
+            ShellWindows_PrintKeys(stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "-headless") == 0) headless = true;

@@ -14,6 +14,7 @@
 #include "platform/platform_services.h"
 #include "platform/push_queue.h"
 #include "platform/runner_app.h"
+#include "platform/shell_windows.h"
 #include "platform/steam.h"
 #include "platform/vblank.h"
 #include "platform/virtual_keys.h"
@@ -35,6 +36,8 @@ void ResetPlatform() {
     FilePanels_Reset();
     Gamepads_Reset();
     Dialogs_Reset();
+    ShellWindows_Reset();
+    Platform_ResetDisplayedNames();
 }
 
 } // namespace

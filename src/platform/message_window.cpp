@@ -33,6 +33,7 @@
 #include "platform/input_capture.h"
 #include "platform/key_map.h"
 #include "platform/runner_app.h"
+#include "platform/shell_windows.h"
 #include "platform/window.h"
 #include "render/draw_primitives.h"
 #include "render/gl_layer.h"
@@ -58,6 +59,8 @@ constexpr int kKeyBackspace = 8, kKeyReturn = 13, kKeyEscape = 27, kKeyDelete = 
 int nFrame = 0;
 // The field shows stars in place of its text (a password).
 bool g_hiddenField = false;
+// Run_Paused as the window found it.
+bool g_pausedBefore = false;
 
 // The longest head of `text` of at most `limit` bytes that ends on a whole
 // UTF-8 character.
@@ -253,13 +256,16 @@ void EnterMessageWindowMode(int mode) {
     for (MessageButton& b : windowMessage.button) b.bMouseWasDownOver = false;
     nFrame = 0;
     g_pendingEdit = 0;
+    g_pausedBefore = Run_Paused;
     Run_Paused = true;
 }
 
+// A game paused before the window opened (from the debug window, while a
+// draw event showed it) stays paused after it.
 void ExitMessageWindowMode(int hit) {
     windowMessage.bIsInMessageMode = false;
     windowMessage.nButtonHit = hit;
-    Run_Paused = false;
+    Run_Paused = g_pausedBefore;
     Input_ClearKeys();
 }
 
@@ -277,6 +283,14 @@ void PumpEvents(std::vector<SDL_Event>* kept) {
         if (closing) {
             kept->push_back(e);
             if (windowMessage.bIsInMessageMode) ExitMessageWindowMode(kMessageCancelled);
+            continue;
+        }
+        if (ShellWindows_HandleEvent(e)) {
+            // Stop in the debug window quits: this window closes as it does
+            // when the game is closed.
+            const bool quitting =
+                macRunnerDelegate != nullptr && macRunnerDelegate->engineState() == kStateQuit;
+            if (quitting && windowMessage.bIsInMessageMode) ExitMessageWindowMode(kMessageCancelled);
             continue;
         }
         if (e.type == SDL_TEXTINPUT && windowMessage.messageMode == 1) {
@@ -502,4 +516,5 @@ void MessageWindow_Reset() {
     nFrame = 0;
     g_hiddenField = false;
     g_pendingEdit = 0;
+    g_pausedBefore = false;
 }

@@ -37,6 +37,7 @@
 #include "platform/input_capture.h"
 #include "platform/resources.h"
 #include "platform/sdl_audio_devices.h"
+#include "platform/shell_windows.h"
 #include "platform/vblank.h"
 #include "platform/window.h"
 #include "render/graphics_device.h"
@@ -65,6 +66,8 @@ TickObserver g_tickObserver = nullptr;
 std::string g_displayedGameName = kDefaultName;
 std::string g_displayedCopyright;
 bool g_hasCopyright = false;
+// The displayed name came from the game, not the runtime's default.
+bool g_gameNamed = false;
 
 // The process arguments as one command line, each quoted so that paths with
 // blanks survive.
@@ -117,7 +120,7 @@ void Platform_PropagateGameName(const char* name) {
     if (macRunnerDelegate != nullptr)
         macRunnerDelegate->propagateGameName(s.c_str());
     else
-        g_displayedGameName = s;
+        g_displayedGameName = s, g_gameNamed = true;
 }
 
 void Platform_PropagateCopyright(const char* text) {
@@ -126,6 +129,22 @@ void Platform_PropagateCopyright(const char* text) {
         macRunnerDelegate->propagateCopyright(s.c_str());
     else
         g_displayedCopyright = s, g_hasCopyright = true;
+}
+
+const char* Platform_GivenGameName() {
+    if (g_gameNamed) return g_displayedGameName.c_str();
+    return g_pGameDisplayName != nullptr && g_pGameDisplayName[0] != '\0' ? g_pGameDisplayName : nullptr;
+}
+
+const char* Platform_DisplayedCopyright() {
+    return g_hasCopyright ? g_displayedCopyright.c_str() : nullptr;
+}
+
+void Platform_ResetDisplayedNames() {
+    g_displayedGameName = kDefaultName;
+    g_gameNamed = false;
+    g_displayedCopyright.clear();
+    g_hasCopyright = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -141,6 +160,7 @@ bool Mac_RunnerAppDelegate::beenInStateForSecs(float seconds) const {
 }
 
 void Mac_RunnerAppDelegate::propagateGameName(const char* name) {
+    g_gameNamed = name != nullptr || g_pGameDisplayName != nullptr;
     g_displayedGameName = name != nullptr                 ? name
                           : g_pGameDisplayName != nullptr ? g_pGameDisplayName
                                                           : kDefaultName;
@@ -483,6 +503,7 @@ void HandleEvent(Mac_RunnerAppDelegate& app, const SDL_Event& e) {
         app.applicationShouldTerminate();
         return;
     }
+    if (ShellWindows_HandleEvent(e)) return;
     if (Input_HandleEvent(e)) return;
     if (Gamepad_HandleEvent(e)) return;
     if (e.type != SDL_WINDOWEVENT) return;

@@ -130,6 +130,13 @@ const std::string& Platform_DisplayedGameName();
 // (quotes and blanks around them stripped).
 void Platform_PropagateGameName(const char* name);
 void Platform_PropagateCopyright(const char* text);
+// The name a game gave: the options' display name or a caption, else the
+// data file's display name; null when there is none.
+const char* Platform_GivenGameName();
+// The copyright the options gave, or null.
+const char* Platform_DisplayedCopyright();
+// Back to the runtime's own name and no copyright.
+void Platform_ResetDisplayedNames();
 
 // The quote stripping of names given to the window: a text that begins with
 // a double quote loses it and its last character; others are copied.

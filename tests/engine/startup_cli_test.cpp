@@ -174,6 +174,9 @@ TEST(CorvaneExecutable, HelpListsEveryOption) {
                                "-manualvsync",
                                "-nodirectinput"})
         EXPECT_NE(help.output.find(std::string("  ") + option + " "), std::string::npos) << option;
+    // The keys that stand in for the menu bar's about and debug items.
+    for (const char* key : {"Ctrl+Shift+F11", "Ctrl+Shift+F12"})
+        EXPECT_NE(help.output.find(std::string("  ") + key + " "), std::string::npos) << key;
 }
 
 TEST(CorvaneExecutable, GameFileWithBlanksInItsPath) {

@@ -20,12 +20,14 @@
 #include "core/settings/run_globals.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
+#include "fake_shell_box.h"
 #include "function_call.h"
 #include "library/dialog_hooks.h"
 #include "library/interaction_builtins.h"
 #include "platform/dialogs.h"
 #include "platform/gl_view.h"
 #include "platform/message_window.h"
+#include "platform/runner_app.h"
 #include "render/gl_api.h"
 #include "render/gl_layer.h"
 #include "render/graphics_device.h"
@@ -358,6 +360,38 @@ TEST_F(MessageWindowOnScreen, QuittingClosesTheWindowAndLeavesTheQuitForTheAppli
     SDL_Event e{};
     ASSERT_EQ(SDL_PollEvent(&e), 1);
     EXPECT_EQ(e.type, static_cast<Uint32>(SDL_QUIT));
+}
+
+// The debug window's key works under the message window too: pausing and
+// stepping are refused there, Stop closes it as quitting does, and a game
+// paused before it opened is still paused after it.
+TEST_F(MessageWindowOnScreen, UnderItTheDebugWindowRefusesPauseAndStepAndItsStopClosesIt) {
+    Mac_RunnerAppDelegate app;
+    app.enterState(kStateRunning);
+    macRunnerDelegate = &app;
+    FakeShellBox box;
+    box.Press(EDebugAction::kPause);
+    box.Press(EDebugAction::kStep);
+    box.Press(EDebugAction::kStop);
+    const std::function<void()> debugKey = [] {
+        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.scancode = SDL_SCANCODE_F12;
+            e.key.keysym.mod = KMOD_LCTRL | KMOD_LSHIFT;
+            SDL_PushEvent(&e);
+        }
+    };
+    g_script = {debugKey, debugKey, debugKey};
+    Run_Paused = true;
+    EXPECT_EQ(Message_ShowMessage("Paused", "Yes", "", ""), 0);
+    EXPECT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(g_frames, 3) << "the third key's Stop closed it at once";
+    EXPECT_EQ(app.engineState(), kStateQuit);
+    EXPECT_FALSE(app.singleStep);
+    EXPECT_TRUE(Run_Paused);
+    EXPECT_EQ(g_mac_keysDown[123], 0) << "the key is not the game's";
+    macRunnerDelegate = nullptr;
 }
 
 TEST_F(MessageWindowOnScreen, TypedTextReachesGetStringAndItsFrameMatches) {
