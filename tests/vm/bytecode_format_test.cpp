@@ -103,6 +103,19 @@ TEST(BytecodeFormat, LineNumbersFollowTheLineMarker) {
     EXPECT_EQ(VM::DebugLineNumber(&first, plain, nullptr), 1);
 }
 
+// A pair's source offset counts bytes for the line's text as for its
+// number: four two-byte characters before "b" would carry a count of
+// characters past "b" into "c".
+TEST(BytecodeFormat, LineTextAndNumberReadTheOffsetAlike) {
+    const char* text = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nb\nc";
+    VMDebugInfo atB{0, 9};
+    EXPECT_EQ(VM::DebugLineNumber(&atB, text, nullptr), 2);
+    EXPECT_STREQ(VM::DebugLine(&atB, text), "b");
+    VMDebugInfo inFirst{0, 3}; // inside the second character of line 1
+    EXPECT_EQ(VM::DebugLineNumber(&inFirst, text, nullptr), 1);
+    EXPECT_STREQ(VM::DebugLine(&inFirst, text), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+}
+
 TEST(BytecodeFormat, LineTextIsCutAtACharacterBoundary) {
     // 200 two-byte characters: the text is cut before a character that
     // would pass 255 bytes.
