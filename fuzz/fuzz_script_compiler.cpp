@@ -1,10 +1,13 @@
 // Arbitrary bytes as the script text of one code entry: the compiler either
 // refuses it with a "FILE:LINE: what" message, no text and the string table
-// as it was, or gives assembler text that the assembler takes whole. No
-// input recurses without bound or reads outside the text.
+// as it was, or gives assembler text that the assembler takes whole, whose
+// line marks start at the first instruction, rise with the code and name
+// lines of the text. No input recurses without bound or reads outside the
+// text.
 //
 // What the text can name besides the runtime's names: the resources obj_a
 // (0) and rm_a (0), and the script scr_a (0).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,5 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!strings.empty() && strings[0] == "kept");
     const bc::Assembled a = bc::Assemble(c.assembly);
     Check(a.error.empty());
+    const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    Check(a.words.empty() || (!a.lines.empty() && a.lines[0].offset == 0));
+    for (size_t i = 0; i < a.lines.size(); ++i) {
+        Check(a.lines[i].line >= 1 && a.lines[i].line <= lines);
+        Check(a.lines[i].offset < a.words.size() * 4);
+        Check(i == 0 || a.lines[i].offset > a.lines[i - 1].offset);
+    }
     return 0;
 }

@@ -32,9 +32,13 @@ add_custom_target(game_data ALL DEPENDS ${CMAKE_BINARY_DIR}/assets/game.ios)
 
 # The same game with its code as bytecode, compiled from the script text
 # beside it (games/corvane/bytecode, one file per code entry), for
-# corvane-runner: assets/game-bytecode.ios.
+# corvane-runner: assets/game-bytecode.ios, and beside it the
+# debug-information file assets/game-bytecode.zqdebug (each entry's line
+# table and text), where the runner looks for it, so that a script error
+# names its line.
 file(GLOB ZQ_GAME_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/games/corvane/bytecode/*.script)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/assets/game-bytecode.ios
+                          ${CMAKE_BINARY_DIR}/assets/game-bytecode.zqdebug
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/assets
     COMMAND corvane-wad game-bytecode ${CMAKE_SOURCE_DIR}/games/corvane/assets/game.manifest
             ${CMAKE_SOURCE_DIR}/games/corvane/bytecode ${CMAKE_BINARY_DIR}/assets/game-bytecode.ios

@@ -115,16 +115,19 @@ const char* NextChar(const char* p) {
 
 } // namespace
 
+// The source offset counts bytes here as in DebugLineNumber, so that the two
+// name the same line even after characters of more than one byte; an offset
+// past the end is taken as the last byte. The copy is cut at a character
+// boundary to fit the buffer.
 const char* DebugLine(const VMDebugInfo* pair, const char* text) {
     static char line[256];
     if (pair == nullptr || text == nullptr) return "<unknown source line>";
-    int64_t chars = 0;
-    for (const char* p = text; *p != '\0'; p = NextChar(p)) ++chars;
+    const int64_t length = static_cast<int64_t>(std::strlen(text));
     int64_t scan = pair->sourceOffset;
-    if (scan > chars) scan = chars - 1;
+    if (scan > length) scan = length - 1;
     const char* p = text;
     const char* start = text;
-    for (int64_t i = 0; i < scan && *p != '\0'; ++i) {
+    while (p - text < scan && *p != '\0') {
         bool newline = *p == '\n';
         p = NextChar(p);
         if (newline) start = p;

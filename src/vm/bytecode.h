@@ -165,8 +165,8 @@ namespace VM {
 // buffer is missing, holds no whole pair, or starts beyond the offset.
 bool DebugInfo(const VMBuffer* buffer, int32_t codeOffset, VMDebugInfo* out);
 // The text of the line holding the pair's source offset, or
-// "<unknown source line>" without a pair or text. The text lives in a static
-// buffer until the next call; it is cut at a character boundary to fit.
+// "<unknown source line>" without a pair or text; the offset counts bytes, as
+// DebugLineNumber's. The text lives in a static buffer until the next call.
 const char* DebugLine(const VMDebugInfo* pair, const char* text);
 // The line number of the pair's source offset (a "#line NAME N" marker line
 // makes the line after it line N of part NAME), or -1. `name`, when given,

@@ -1,11 +1,13 @@
 // A manifest game whose code is script text (tests/engine/script_game),
-// written by `corvane-wad game-bytecode` and run headless by corvane-runner;
-// and the writer's refusal of a missing script or one that does not compile,
+// written by `corvane-wad game-bytecode` with its debug-information file and
+// run headless by corvane-runner; a script's error named by its line; and
+// the writer's refusal of a missing script or one that does not compile,
 // naming the file and writing nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "run_program.h"
@@ -32,6 +34,47 @@ TEST(ScriptGame, WrittenFromScriptTextAndRun) {
     const RunnerLog run = RunRunner(out, "-headless");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log, {"dots=3 tally=18"}), "");
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The tally's create event reads a variable never set on its third line:
+// the run ends with the machine's status 255, and the report names the
+// entry, the line and its text, which the writer's debug-information file
+// (the data file's name with ".zqdebug") gives. Written twice, both files
+// come out byte for byte the same.
+TEST(ScriptGame, AScriptErrorNamesItsLineFromTheWrittenDebugInformation) {
+    const std::string dir = TestTempPath("script-game-lines");
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(kFixture + "/scripts", dir);
+    std::ofstream(dir + "/vtl_Object_obj_tally_Create_0.script")
+        << "// The tally, counting\nvar n = instance_number(obj_dot);\n"
+           "    show_debug_message(n + zzz_never_set);\nshow_debug_message(\"after\");\n";
+    const std::string out = TestTempPath("script-game-lines.ios");
+    const std::string debug = TestTempPath("script-game-lines.zqdebug");
+    std::filesystem::remove(debug);
+    const ProgramOutcome written = WriteGame(dir, out);
+    ASSERT_EQ(written.status, 0) << written.output;
+    ASSERT_TRUE(std::filesystem::exists(debug));
+
+    const RunnerLog run = RunRunner(out, "-headless");
+    EXPECT_EQ(run.outcome.status, 255) << run.outcome.output;
+    EXPECT_NE(run.outcome.output.find("Variable obj_tally.zzz_never_set("), std::string::npos)
+        << run.outcome.output;
+    EXPECT_NE(
+        run.outcome.output.find("not set before reading it.\n at vtl_Object_obj_tally_Create_0 (line 3) - "
+                                "    show_debug_message(n + zzz_never_set);\n"),
+        std::string::npos)
+        << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.log, {"after"}), "after");
+
+    const std::string data = Bytes(out), lines = Bytes(debug);
+    ASSERT_EQ(WriteGame(dir, out).status, 0);
+    EXPECT_EQ(Bytes(out), data);
+    EXPECT_EQ(Bytes(debug), lines);
 }
 
 TEST(ScriptGame, MissingOrBrokenScriptFailsNamingTheFile) {
@@ -61,6 +104,7 @@ TEST(ScriptGame, MissingOrBrokenScriptFailsNamingTheFile) {
         EXPECT_EQ(written.status, 1) << c.message;
         EXPECT_NE(written.output.find(dir + "/" + c.message), std::string::npos) << written.output;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(TestTempPath("script-game-refused.zqdebug"))) << c.message;
     }
 }
 

@@ -103,6 +103,19 @@ TEST(BytecodeFormat, LineNumbersFollowTheLineMarker) {
     EXPECT_EQ(VM::DebugLineNumber(&first, plain, nullptr), 1);
 }
 
+// A pair's source offset counts bytes for the line's text as for its
+// number: four two-byte characters before "b" would carry a count of
+// characters past "b" into "c".
+TEST(BytecodeFormat, LineTextAndNumberReadTheOffsetAlike) {
+    const char* text = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nb\nc";
+    VMDebugInfo atB{0, 9};
+    EXPECT_EQ(VM::DebugLineNumber(&atB, text, nullptr), 2);
+    EXPECT_STREQ(VM::DebugLine(&atB, text), "b");
+    VMDebugInfo inFirst{0, 3}; // inside the second character of line 1
+    EXPECT_EQ(VM::DebugLineNumber(&inFirst, text, nullptr), 1);
+    EXPECT_STREQ(VM::DebugLine(&inFirst, text), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+}
+
 TEST(BytecodeFormat, LineTextIsCutAtACharacterBoundary) {
     // 200 two-byte characters: the text is cut before a character that
     // would pass 255 bytes.
@@ -171,6 +184,38 @@ TEST(Assembler, DisassemblyAssemblesBackToTheSameWords) {
     EXPECT_EQ(bc::AssembleWords(text), words) << text;
     // Words the text form cannot say come back as raw words.
     EXPECT_EQ(bc::Disassemble({0x0C520177u}), "word 0x0C520177\n");
+}
+
+// ".line N" marks where a source line's instructions begin: a later mark at
+// the same offset replaces an earlier one, a mark of the line already
+// current adds none, and a code set hands each block's marks back.
+TEST(Assembler, LineMarksGiveTheOffsetWhereEachLineBegins) {
+    const bc::Assembled a = bc::Assemble(".line 2\npush.i 5\n.line 2\npopz.v\n.line 3\n"
+                                         ".line 4\ntop: push.d 1\n.line 4\nb top\n.line 7\n");
+    ASSERT_EQ(a.error, "");
+    ASSERT_EQ(a.lines.size(), 3u);
+    const uint32_t expected[][2] = {{0, 2}, {12, 4}, {28, 7}};
+    for (size_t i = 0; i < a.lines.size(); ++i) {
+        EXPECT_EQ(a.lines[i].offset, expected[i][0]) << i;
+        EXPECT_EQ(a.lines[i].line, expected[i][1]) << i;
+    }
+    for (const char* bad : {".line 0", ".line", ".line x", ".line 1 2", ".line 4294967296"}) {
+        std::string error;
+        EXPECT_TRUE(bc::AssembleWords(std::string("push.i 1\n") + bad, &error).empty()) << bad;
+        EXPECT_EQ(error.rfind("line 2: bad line mark", 0), 0u) << bad << ": " << error;
+    }
+
+    wad::CodeFields code;
+    std::string error;
+    std::vector<std::vector<bc::LineMark>> lines;
+    ASSERT_TRUE(bc::AssembleCodeSet({{"a", "push.i 1\n", 0, 0}, {"b", ".line 5\npush.i 1\n", 0, 0}}, &code,
+                                    &error, &lines))
+        << error;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].empty());
+    ASSERT_EQ(lines[1].size(), 1u);
+    EXPECT_EQ(lines[1][0].offset, 0u);
+    EXPECT_EQ(lines[1][0].line, 5u);
 }
 
 TEST(Assembler, NamedReferencesBecomeChains) {

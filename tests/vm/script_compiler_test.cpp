@@ -230,6 +230,51 @@ TEST(ScriptCompiler, RefusesWithTheLineAndWhat) {
     }
 }
 
+// The line an instruction comes from: the last ".line" mark before the
+// first instruction of the compiled text that begins with `instruction`.
+int LineOf(const std::string& assembly, const std::string& instruction) {
+    const size_t at = assembly.find("\n" + instruction);
+    if (at == std::string::npos) return -1;
+    const size_t mark = assembly.rfind(".line ", at);
+    return mark == std::string::npos ? 0 : std::stoi(assembly.substr(mark + 6));
+}
+
+// Each instruction carries the line of the statement or expression it was
+// written for: an operand on a later line than its call or operator, an
+// index read aside and spliced in before the store that follows on the
+// first line, a branch's body, a case value, a line after a comment. The
+// first instruction always has a mark.
+TEST(ScriptCompiler, InstructionsCarryTheirSourceLines) {
+    struct Case {
+        const char* text;
+        const char* instruction;
+        int line;
+    };
+    const Case kCases[] = {
+        {"a = 1;\n\nb = zzz_b;", "push.v self.zzz_b:i", 3},
+        {"show_debug_message(1 +\n    zzz_b);", "push.v self.zzz_b:i", 2},
+        {"show_debug_message(1 +\n    zzz_b);", "call.i show_debug_message", 1},
+        {"zzz_a[\n    zzz_i] =\n    zzz_v;", "push.v self.zzz_i:i", 2},
+        {"zzz_a[\n    zzz_i] =\n    zzz_v;", "push.v self.zzz_v:i", 3},
+        {"zzz_a[\n    zzz_i] =\n    zzz_v;", "pop.v.v self.zzz_a:i[]", 1},
+        {"if (zzz_c)\n    zzz_d = 1;", "push.v self.zzz_c:i", 1},
+        {"if (zzz_c)\n    zzz_d = 1;", "pop.v.v self.zzz_d:i", 2},
+        {"switch (zzz_s) {\n    case zzz_k: break;\n}", "push.v self.zzz_k:i", 2},
+        {"/* a\n comment */ x = zzz_e;\ny = 2;", "push.v self.zzz_e:i", 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.instruction);
+        std::vector<std::string> strings;
+        const sc::Compiled compiled = sc::Compile("t.script", c.text, sc::TheRuntimeNames(), {}, &strings);
+        ASSERT_EQ(compiled.error, "");
+        EXPECT_EQ(LineOf("\n" + compiled.assembly, c.instruction), c.line) << compiled.assembly;
+        const bc::Assembled assembled = bc::Assemble(compiled.assembly);
+        ASSERT_EQ(assembled.error, "");
+        ASSERT_FALSE(assembled.lines.empty());
+        EXPECT_EQ(assembled.lines[0].offset, 0u);
+    }
+}
+
 // What compiles also assembles, and strings are shared: a text already in
 // the table keeps its place.
 TEST(ScriptCompiler, OutputAssemblesAndSharesStrings) {

@@ -5,6 +5,7 @@
 #include "bytecode_asm.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -90,6 +91,13 @@ public:
 
     void Emit(uint32_t w) { m_out->words.push_back(w); }
 
+    void Mark(uint32_t offset, uint32_t number) {
+        std::vector<LineMark>& marks = m_out->lines;
+        if (!marks.empty() && marks.back().offset == offset) marks.pop_back();
+        if (!marks.empty() && marks.back().line == number) return;
+        marks.push_back({offset, number});
+    }
+
     // A variable reference: its operand word (id bits filled or left for the
     // chain) and the scope immediate for the instruction word.
     bool VarRef(int line, const std::string& text, uint32_t* operand, uint32_t* immediate, size_t wordIndex) {
@@ -152,6 +160,13 @@ public:
         const std::string mnemonic = parts.empty() ? "" : parts[0];
         auto arg = [&](size_t i) -> std::string { return i < tk.size() ? tk[i] : std::string(); };
 
+        if (head == ".line") {
+            int64_t n = 0;
+            if (tk.size() != 2 || !ParseInt(tk[1], &n) || n < 1 || n > INT32_MAX)
+                return Fail(line.number, "bad line mark: " + arg(1));
+            Mark(static_cast<uint32_t>(wordIndex * 4), static_cast<uint32_t>(n));
+            return true;
+        }
         if (mnemonic == "word") {
             int64_t v;
             for (size_t i = 1; i < tk.size(); ++i) {
@@ -552,10 +567,12 @@ std::string Disassemble(const std::vector<uint32_t>& words) {
     return out;
 }
 
-bool AssembleCodeSet(const std::vector<NamedBlock>& blocks, wad::CodeFields* out, std::string* error) {
+bool AssembleCodeSet(const std::vector<NamedBlock>& blocks, wad::CodeFields* out, std::string* error,
+                     std::vector<std::vector<LineMark>>* lines) {
     out->layout = wad::CodeLayout::Newer;
     out->entries.clear();
     out->references.clear();
+    if (lines != nullptr) lines->clear();
     for (size_t e = 0; e < blocks.size(); ++e) {
         Assembled a = Assemble(blocks[e].text);
         if (!a.error.empty()) {
@@ -568,6 +585,7 @@ bool AssembleCodeSet(const std::vector<NamedBlock>& blocks, wad::CodeFields* out
         entry.locals = blocks[e].locals;
         entry.arguments = blocks[e].arguments;
         out->entries.push_back(entry);
+        if (lines != nullptr) lines->push_back(std::move(a.lines));
         for (const NameRef& r : a.references) {
             wad::CodeReference ref;
             ref.kind = r.kind;

@@ -31,7 +31,8 @@
 // objects), "push.i @LABEL" the label's byte offset in its block (a
 // try's catch or finally address). "dup.T N" takes the raw
 // 16-bit immediate, "dup.v swap=0xTN" the swap mode. "word 0x..." emits a
-// raw word.
+// raw word. ".line N" (N from 1) says that the instructions after it come
+// from source line N, until the next ".line"; it emits nothing.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +50,19 @@ struct NameRef {
     size_t word; // the instruction word; its operand follows
 };
 
+// Where a source line's instructions begin: the byte offset of the first
+// word after a ".line N". Marks stand in ascending offset order, at most one
+// per offset (a later mark at the same offset replaces the earlier) and
+// never two of one line in a row.
+struct LineMark {
+    uint32_t offset;
+    uint32_t line;
+};
+
 struct Assembled {
     std::vector<uint32_t> words;
     std::vector<NameRef> references;
+    std::vector<LineMark> lines;
     std::string error; // empty on success: "line N: what"
 };
 
@@ -72,8 +83,10 @@ struct NamedBlock {
 };
 
 // A code set of the newer layout: one entry per block, with the variable
-// and function references the blocks name. False (with the error) when a
-// block does not assemble.
-bool AssembleCodeSet(const std::vector<NamedBlock>& blocks, wad::CodeFields* out, std::string* error);
+// and function references the blocks name, and (when `lines` is given) each
+// block's line marks. False (with the error) when a block does not
+// assemble.
+bool AssembleCodeSet(const std::vector<NamedBlock>& blocks, wad::CodeFields* out, std::string* error,
+                     std::vector<std::vector<LineMark>>* lines = nullptr);
 
 } // namespace bc

@@ -37,4 +37,11 @@ void WriteDebugInfo(GameDataWriter& writer, const DebugInfoFields& fields) {
             data.Label("SCPT_" + std::to_string(i)).String(*fields.scriptTexts[i]);
 }
 
+std::string DebugInfoPathOf(const std::string& dataPath) {
+    const size_t dot = dataPath.find_last_of('.');
+    const size_t slash = dataPath.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return dataPath + ".zqdebug";
+    return dataPath.substr(0, dot) + ".zqdebug";
+}
+
 } // namespace wad

@@ -25,4 +25,9 @@ struct DebugInfoFields {
 // Appends the three chunks and the chunk of their records ("DATA").
 void WriteDebugInfo(GameDataWriter& writer, const DebugInfoFields& fields);
 
+// Where the runner looks for the debug-information file of the data file at
+// `dataPath`: its name with ".zqdebug" in place of its extension (added when
+// the last part of the path has no dot).
+std::string DebugInfoPathOf(const std::string& dataPath);
+
 } // namespace wad

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code_chunks.h"
+#include "debug_info_file.h"
 #include "game_data_writer.h"
 
 namespace wad {
@@ -70,13 +71,16 @@ GameManifest ReadGameManifest(const std::filesystem::path& file);
 
 // The code of a bytecode game (script_game.h makes it from script text):
 // one entry per name of the manifest's code list, in its order, the
-// variable and function chunks its references need, and the texts its
-// push.s operands index, which become the file's first strings.
+// variable and function chunks its references need, the texts its
+// push.s operands index, which become the file's first strings, and what
+// the debug-information file beside the data file holds of each entry: its
+// line table and its source text (the data file itself carries neither).
 struct GameBytecode {
     CodeFields code;
     VariablesFields variables;
     FunctionsFields functions;
     std::vector<std::string> strings;
+    DebugInfoFields debug;
 };
 
 // Writes the data file: header (resizable window), options (the newer sound

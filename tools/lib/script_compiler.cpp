@@ -5,6 +5,13 @@
 // integer pushed before it), an optional integer index pushed after the
 // scope, and a chain key. A jump out of switches, repeats and with-blocks
 // first drops what each of them keeps on the stack.
+//
+// Lines: every statement and expression node makes its line the current one
+// while its own instructions are written (a node's instructions after its
+// kids' are its own again), and an instruction written on another line than
+// the text's last ".line" mark gets a new mark before it. Code written aside
+// and spliced in later (a target's scope and index) carries its own marks,
+// so the text after a splice is marked again.
 #include <array>
 #include <charconv>
 #include <set>
@@ -79,7 +86,43 @@ private:
         if (m_error.empty()) m_error = std::to_string(line) + ": " + what;
         return false;
     }
-    void Emit(const std::string& text) { m_out += text; }
+    void Emit(const std::string& text) {
+        if (text.empty()) return;
+        if (m_line != m_marked) {
+            m_out += ".line " + std::to_string(m_line) + "\n";
+            m_marked = m_line;
+        }
+        m_out += text;
+        if (text.find(".line ") != std::string::npos) m_marked = 0;
+    }
+
+    // Makes `line` the current line for its lifetime.
+    class OnLine {
+    public:
+        OnLine(Generator* g, int line) : m_g(g), m_before(g->m_line) { g->m_line = line; }
+        ~OnLine() { m_g->m_line = m_before; }
+        OnLine(const OnLine&) = delete;
+        OnLine& operator=(const OnLine&) = delete;
+
+    private:
+        Generator* m_g;
+        int m_before;
+    };
+
+    // Writes what `write` emits into a text of its own, returned, rather than
+    // the entry's; false when `write` fails.
+    template <typename Write>
+    bool Aside(std::string* text, Write write) {
+        std::string before;
+        std::swap(before, m_out);
+        const int marked = m_marked;
+        m_marked = 0;
+        const bool ok = write();
+        *text = std::move(m_out);
+        m_out = std::move(before);
+        m_marked = marked;
+        return ok;
+    }
     std::string Label() { return "L" + std::to_string(m_labels++); }
     void Place(const std::string& label) { m_out += label + ":\n"; }
 
@@ -174,12 +217,12 @@ private:
                 }
             }
             // Any other target: its value, as an integer, is the scope.
-            const std::string before = m_out;
-            m_out.clear();
-            if (!Value(target)) return false;
-            Emit("conv.v.i\n");
-            a->scopeCode = m_out;
-            m_out = before;
+            const bool written = Aside(&a->scopeCode, [&] {
+                if (!Value(target)) return false;
+                Emit("conv.v.i\n");
+                return true;
+            });
+            if (!written) return false;
             a->pure = !HasCall(target);
             a->scope = "*";
             a->key = MemberKey(e.text, &a->writable);
@@ -191,17 +234,17 @@ private:
                 return Fail(e.line, "only a variable can be indexed");
             if (!Resolve(base, a)) return false;
             if (a->constant) return Fail(e.line, "'" + base.text + "' is a constant and cannot be indexed");
-            const std::string before = m_out;
-            m_out.clear();
-            if (!Value(*e.kids[1])) return false;
-            Emit("conv.v.i\n");
-            if (e.kids.size() > 2) {
-                Emit("push.i 32000\nmul.i.i\n");
-                if (!Value(*e.kids[2])) return false;
-                Emit("conv.v.i\nadd.i.i\n");
-            }
-            a->indexCode = m_out;
-            m_out = before;
+            const bool written = Aside(&a->indexCode, [&] {
+                if (!Value(*e.kids[1])) return false;
+                Emit("conv.v.i\n");
+                if (e.kids.size() > 2) {
+                    Emit("push.i 32000\nmul.i.i\n");
+                    if (!Value(*e.kids[2])) return false;
+                    Emit("conv.v.i\nadd.i.i\n");
+                }
+                return true;
+            });
+            if (!written) return false;
             a->pure = a->pure && !HasCall(*e.kids[1]) && (e.kids.size() < 3 || !HasCall(*e.kids[2]));
             return true;
         }
@@ -227,12 +270,21 @@ private:
         Emit("push.s " + std::to_string(index) + "\nconv.s.v\n");
     }
 
-    void Read(const Access& a) { Emit(a.scopeCode + a.indexCode + "push.v " + Ref(a) + "\n"); }
-    void Write(const Access& a) { Emit(a.scopeCode + a.indexCode + "pop.v.v " + Ref(a) + "\n"); }
+    // The target's scope and index (written aside, with marks of their own)
+    // first, so that the instruction after them is marked again.
+    void Read(const Access& a) {
+        Emit(a.scopeCode + a.indexCode);
+        Emit("push.v " + Ref(a) + "\n");
+    }
+    void Write(const Access& a) {
+        Emit(a.scopeCode + a.indexCode);
+        Emit("pop.v.v " + Ref(a) + "\n");
+    }
 
     // [SECTION] expressions
 
     bool Value(const Expr& e) {
+        OnLine on(this, e.line);
         switch (e.kind) {
             case ExprKind::Number: Emit("push.d " + RealText(e.number) + "\nconv.d.v\n"); return true;
             case ExprKind::String: PushString(e.text); return true;
@@ -357,12 +409,14 @@ private:
         if (!a.pure) {
             if (!a.scopeCode.empty()) {
                 const std::string hold = Key("$scope" + std::to_string(m_labels++), VarKind::Local);
-                Emit(a.scopeCode + "pop.v.i local." + hold + "\n");
+                Emit(a.scopeCode);
+                Emit("pop.v.i local." + hold + "\n");
                 a.scopeCode = "push.v local." + hold + "\nconv.v.i\n";
             }
             if (!a.indexCode.empty()) {
                 const std::string hold = Key("$index" + std::to_string(m_labels++), VarKind::Local);
-                Emit(a.indexCode + "pop.v.i local." + hold + "\n");
+                Emit(a.indexCode);
+                Emit("pop.v.i local." + hold + "\n");
                 a.indexCode = "push.v local." + hold + "\nconv.v.i\n";
             }
         }
@@ -433,6 +487,7 @@ private:
                 defaultLabel = labels[i] = Label();
             } else if (c.kind == StmtKind::Case) {
                 labels[i] = Label();
+                OnLine on(this, c.line);
                 Emit("dup.v 0\n");
                 if (!Value(*c.cond)) return false;
                 Emit("set.v.v:eq\nbt " + labels[i] + "\n");
@@ -457,6 +512,7 @@ private:
     }
 
     bool Statement(const Stmt& s) {
+        OnLine on(this, s.line);
         switch (s.kind) {
             case StmtKind::Empty:
             case StmtKind::Case:
@@ -573,6 +629,8 @@ private:
     std::set<std::string> m_keys;
     std::vector<Context> m_contexts;
     int m_labels = 0;
+    int m_line = 1;   // the line whose instructions are being written
+    int m_marked = 0; // the line of m_out's last mark; 0 for none or unknown
 };
 
 } // namespace

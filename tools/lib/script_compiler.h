@@ -44,6 +44,9 @@
 // through the with-block's exit form. Variable references name a chain key
 // NAME:k (k: i instance, g global, l local, b built-in), so that one name
 // may be used in two scopes; the game writer makes one record per key.
+// The text marks where each source line's instructions begin (".line N"
+// before them, bytecode_asm.h): a statement's own instructions carry its
+// line, an expression's the line it stands on.
 //
 // Errors are "FILE:LINE: what", and a failed compile gives no text. Any
 // input is safe: nesting deeper than kMaxNesting is refused rather than

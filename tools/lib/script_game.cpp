@@ -41,6 +41,25 @@ bool ReadText(const std::filesystem::path& file, std::string* text, std::string*
     return true;
 }
 
+// An entry's line table as the debug-information file holds it: pairs of a
+// code offset and the byte offset, in the script's text, of the start of the
+// source line whose instructions begin there (the runtime counts the line's
+// number and finds its text from that offset).
+std::vector<uint32_t> LineTable(const std::vector<bc::LineMark>& marks, const std::string& text) {
+    std::vector<uint32_t> lineStarts = {0};
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') lineStarts.push_back(static_cast<uint32_t>(i + 1));
+    std::vector<uint32_t> words;
+    for (const bc::LineMark& mark : marks) {
+        // The compiler marks only lines that hold tokens, so every mark names
+        // one of the text's lines.
+        if (mark.line == 0 || mark.line > lineStarts.size()) continue;
+        words.push_back(mark.offset);
+        words.push_back(lineStarts[mark.line - 1]);
+    }
+    return words;
+}
+
 template <typename Item>
 void AddNames(std::map<std::string, int>& names, const std::vector<Item>& items) {
     for (size_t i = 0; i < items.size(); ++i) names.emplace(items[i].name, static_cast<int>(i));
@@ -76,6 +95,7 @@ bool CompileGameScripts(const GameManifest& m, const std::filesystem::path& dir,
     const sc::RuntimeNames& runtime = sc::TheRuntimeNames();
     GameBytecode code;
     std::vector<bc::NamedBlock> blocks;
+    std::vector<std::string> texts;
     std::map<std::string, sc::VariableUse> uses;
     std::vector<std::string> useOrder;
     for (const std::string& entry : m.code) {
@@ -88,13 +108,19 @@ bool CompileGameScripts(const GameManifest& m, const std::filesystem::path& dir,
             return false;
         }
         blocks.push_back({entry, compiled.assembly, 0, 0});
+        texts.push_back(std::move(text));
         for (const sc::VariableUse& use : compiled.variables)
             if (uses.emplace(use.key, use).second) useOrder.push_back(use.key);
     }
     std::string asmError;
-    if (!bc::AssembleCodeSet(blocks, &code.code, &asmError)) {
+    std::vector<std::vector<bc::LineMark>> marks;
+    if (!bc::AssembleCodeSet(blocks, &code.code, &asmError, &marks)) {
         *error = "compiled code does not assemble: " + asmError;
         return false;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        code.debug.words.push_back(LineTable(marks[i], texts[i]));
+        code.debug.scriptTexts.push_back(std::move(texts[i]));
     }
 
     for (const std::string& key : useOrder) {

@@ -34,7 +34,10 @@
 //   corvane-wad game-bytecode MANIFEST SCRIPT_DIR OUT
 //                             the same file with each code entry compiled
 //                             from SCRIPT_DIR/NAME.script (tools/lib/
-//                             script_compiler.h), for corvane-runner
+//                             script_compiler.h), for corvane-runner, and
+//                             beside it the debug-information file (OUT's
+//                             name with ".zqdebug"): each entry's line table
+//                             and script text
 //   corvane-wad header MANIFEST OUT
 //                             a C++ header of the game's resource ids by name
 #include <array>
@@ -1039,8 +1042,10 @@ int WriteGame(const char* manifest, const char* out) {
     }
 }
 
-// The game's data file with its code compiled from script text; a missing
-// script or one that does not compile names its file and fails.
+// The game's data file with its code compiled from script text, and beside
+// it the debug-information file with each entry's line table and text; a
+// missing script or one that does not compile names its file and fails,
+// writing neither.
 int WriteBytecodeGameFile(const char* manifest, const char* scripts, const char* out) {
     try {
         const std::filesystem::path file = manifest;
@@ -1051,7 +1056,14 @@ int WriteBytecodeGameFile(const char* manifest, const char* scripts, const char*
             std::fprintf(stderr, "corvane-wad: %s\n", error.c_str());
             return 1;
         }
-        return Write(wad::BuildGameData(m, file.parent_path(), &code), out) ? 0 : 1;
+        const wad::GameDataWriter data = wad::BuildGameData(m, file.parent_path(), &code);
+        wad::GameDataWriter debug;
+        wad::WriteDebugInfo(debug, code.debug);
+        const std::string debugPath = wad::DebugInfoPathOf(out);
+        if (!Write(debug, debugPath)) return 1;
+        if (Write(data, out)) return 0;
+        std::remove(debugPath.c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvane-wad: %s\n", e.what());
         return 1;

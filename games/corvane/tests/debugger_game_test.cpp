@@ -4,7 +4,8 @@
 // game structure, finds the scaler's Post-Draw (which runs every frame of
 // the title) by name and by its place in the manifest's code order, sets a
 // breakpoint at its first instruction, sees the game stop there, steps one
-// instruction, resumes, sees the next frame stop at the breakpoint again,
+// line (the debug-information file beside the data file gives the lines),
+// resumes, sees the next frame stop at the breakpoint again,
 // clears it, lets the game run and ends the program as a closed window
 // would. Every wait is for a packet or a line of the debug log.
 #include <gtest/gtest.h>
@@ -250,7 +251,8 @@ TEST_F(DebuggerInTheGame, BreaksStepsAndResumesInTheScalersPostDraw) {
     EXPECT_EQ(hit.code, handle);
     EXPECT_EQ(hit.offset, 0u);
 
-    // One step into moves to the next instruction of the same entry.
+    // One step into moves to the next line of the same entry (its first
+    // line calls only a built-in).
     ASSERT_TRUE(Loopback_SendAll(m_fd, Request(6, Word(0))));
     const State stepped = WaitForStop("the stop after one step");
     EXPECT_EQ(stepped.code, handle);
