@@ -13,8 +13,9 @@
 //   a few levels of shared children make a tree and text exponential in
 //   their depth. json_encode (and the secure files) first walk the map as
 //   the encoder would, building nothing and counting what the tree would
-//   take; past the allocation bound of built-ins the walk stops and the map
-//   is refused with the built-in's error, at once rather than after minutes.
+//   take (a script object's members through its hook); past the allocation
+//   bound of built-ins the walk stops and the map is refused with the
+//   built-in's error, at once rather than after minutes.
 // - Decoding makes every nested map and list as it meets it, so their
 //   indices follow the members' order in the text; a map gets its own index
 //   after its contents, as it is filled before it is stored.
@@ -192,6 +193,8 @@ void CostOn(const RValue* v, EncodeCost& cost) {
     }
     if (v->Kind() == VALUE_STRING && v->pRefString != nullptr) {
         cost.bytes += v->pRefString->Size();
+    } else if (v->Kind() == VALUE_OBJECT && g_jsonObjectHooks.objectCost != nullptr) {
+        cost.bytes += g_jsonObjectHooks.objectCost(v, cost.limit - cost.bytes);
     } else if (v->Kind() == VALUE_ARRAY && v->pRefArray != nullptr && cost.path.Enter(v->pRefArray)) {
         const RefDynamicArrayOfRValue* record = v->pRefArray;
         cost.bytes += kListBytes;

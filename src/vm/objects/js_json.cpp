@@ -148,6 +148,37 @@ json_object* EncodeObject(const RValue* objectValue) {
 
 namespace {
 
+// EncodeObject's walk, building nothing: an object's or array's node and
+// member table, and each member's name and value as the data encoder counts
+// them, until the count passes the limit.
+int64_t ObjectCost(const RValue* objectValue, int64_t limit) {
+    constexpr int64_t kNodeBytes = 64 + 16 * 40; // as the data encoder counts a map
+    ZQObjectBase* object = objectValue->pObj;
+    if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) return 0;
+    int64_t bytes = kNodeBytes;
+    if (JS_IsArrayObject(object)) {
+        ZQObjectBase* store = JS_Array_Store(object);
+        const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
+        for (uint32_t k = 0; k < length && bytes <= limit && Going(); ++k)
+            bytes += EncodeValueCost(&store->m_slots[k], limit - bytes);
+    } else {
+        ZQObject_PropertyNameIterator names(object, 1);
+        RValue name = JS_UnsetValue();
+        RValue value = JS_UnsetValue();
+        while (bytes <= limit && Going() && names.Next(&name, &value)) {
+            const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
+            if (text == nullptr) continue;
+            if (value.Kind() == VALUE_UNSET) JS_GetProperty(object, &value, text);
+            bytes += static_cast<int64_t>(std::strlen(text));
+            if (value.Kind() != VALUE_UNSET) bytes += EncodeValueCost(&value, limit - bytes);
+            value = JS_UnsetValue();
+        }
+        FREE_RValue(&name);
+    }
+    s_encoding.pop_back();
+    return bytes;
+}
+
 // Where stringify's walk goes. TextOut writes the text. LengthOut, a first
 // walk that builds nothing, counts the text's length from below: the
 // punctuation, names and strings as they stand (escapes only lengthen them),
@@ -403,4 +434,5 @@ std::span<const JS_MethodRow> JS_JSONMethods() {
 
 void VM_InstallJsonHooks() {
     g_jsonObjectHooks.encodeObject = EncodeObject;
+    g_jsonObjectHooks.objectCost = ObjectCost;
 }

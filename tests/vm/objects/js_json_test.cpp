@@ -10,8 +10,10 @@
 #include "standard_object_fixture.h"
 #include <json-c/json_object.h>
 
+#include "data/ds_map.h"
 #include "data/json_convert.h"
 #include "data/json_writer.h"
+#include "error_capture.h"
 #include "vm/objects/array_object.h"
 #include "vm/objects/js_json.h"
 
@@ -324,6 +326,25 @@ TEST_F(JsonTest, TextsPastTheAllocationBoundAreRefusedWithRangeError) {
     const std::string refused = "RangeError: JSON.stringify - the text would take more than 268435456 bytes";
     EXPECT_EQ(Stringify(ObjectValue(object)), refused);
     EXPECT_EQ(Stringify(copy(array)), refused);
+    // The objects reached through the data encoder count too: in a runtime
+    // array, and in a map that json_encode writes.
+    RValue holder = RValue_Undefined();
+    RValue objectValue = ObjectValue(object);
+    SET_RValue(&holder, &objectValue, 0);
+    EXPECT_EQ(Stringify(holder), refused);
+    CDS_Map* map = new CDS_Map;
+    RValue key = Str("o");
+    map->Add(key, objectValue);
+    FREE_RValue(&key);
+    RValue index = Real(themaps.Add(map));
+    RValue encoded = RValue_Undefined();
+    ErrorCapture errors;
+    F_JsonEncode(encoded, nullptr, nullptr, 1, &index);
+    EXPECT_EQ(Out(encoded), "");
+    EXPECT_TRUE(errors.ShownContains("json_encode : the map's JSON would take more than 268435456 bytes"))
+        << errors.LastShown();
+    FREE_RValue(&encoded);
+    DS_DestroyAll();
     FREE_RValue(&array);
     FREE_RValue(&big);
 
