@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
@@ -157,33 +158,73 @@ void AppendObject(char** cursor, char** buffer, int* capacity, const RValue* v) 
     FREE_RValue(&result);
 }
 
-// The printer's text of v measured from below (see the banner), stopping
-// once past the bound: the walk AppendArray makes, cut where it cuts.
-void MeasureText(const RValue* v, int64_t& length) {
+// The printer's text measured from below (see the banner), stopping once
+// past the bound: the walk AppendArray makes, cut where it cuts. A record
+// met again elsewhere (shared, not on the path) takes the length its first
+// walk found, so shared levels cost one walk each rather than one per
+// place. Only a walk that met no cut is kept: a record that reaches itself
+// (through arrays, all of which the walk follows) meets a cut, so a kept
+// record reaches nothing that can be open above it wherever it is met
+// again; and it is reused only where its nesting fits the depth bound.
+struct TextMeasure {
+    struct Known {
+        int64_t length; // of the text between its "{ " and " }"
+        int height;     // the deepest level its walk entered, below its own
+    };
+    int64_t length = 0;
+    bool cut = false; // the walk met a record open on the path, or the depth bound
+    int deepest = 0;  // the deepest level the walk entered
+    std::unordered_map<const void*, Known> known;
+};
+
+void MeasureText(const RValue* v, TextMeasure& m);
+
+void MeasureArray(const RefDynamicArrayOfRValue* record, TextMeasure& m) {
+    m.length += 4; // "{ " and " }"
+    if (record == nullptr) return;
+    if (!CanEnter(record)) {
+        m.cut = true;
+        return;
+    }
+    const int depth = t_textDepth + 1;
+    auto found = m.known.find(record);
+    if (found != m.known.end() && depth + found->second.height <= kMaxTextDepth) {
+        m.length += found->second.length;
+        m.deepest = std::max(m.deepest, depth + found->second.height);
+        return;
+    }
+    const bool outerCut = m.cut;
+    const int outerDeepest = m.deepest;
+    m.cut = false;
+    m.deepest = depth;
+    const int64_t start = m.length;
+    {
+        TextPathScope open(record);
+        for (int32_t r = 0; r < record->m_length && m.length <= kScriptAllocationBytes; ++r) {
+            const DynamicArrayOfRValue& row = record->m_Array[r];
+            m.length += 6 + (row.length > 1 ? row.length - 1 : 0); // "{ ", " }, " and the commas
+            for (int32_t c = 0; c < row.length && m.length <= kScriptAllocationBytes; ++c)
+                MeasureText(&row.arr[c], m);
+        }
+    }
+    if (!m.cut && m.length <= kScriptAllocationBytes) m.known[record] = {m.length - start, m.deepest - depth};
+    m.cut = m.cut || outerCut;
+    m.deepest = std::max(m.deepest, outerDeepest);
+}
+
+void MeasureText(const RValue* v, TextMeasure& m) {
     switch (v->Kind()) {
         case VALUE_STRING:
             if (v->pRefString != nullptr && v->pRefString->Get() != nullptr)
-                length += static_cast<int64_t>(std::strlen(v->pRefString->Get()));
+                m.length += static_cast<int64_t>(std::strlen(v->pRefString->Get()));
             return;
-        case VALUE_ARRAY: {
-            length += 4; // "{ " and " }"
-            const RefDynamicArrayOfRValue* record = v->pRefArray;
-            if (record == nullptr || !CanEnter(record)) return;
-            TextPathScope open(record);
-            for (int32_t r = 0; r < record->m_length && length <= kScriptAllocationBytes; ++r) {
-                const DynamicArrayOfRValue& row = record->m_Array[r];
-                length += 6 + (row.length > 1 ? row.length - 1 : 0); // "{ ", " }, " and the commas
-                for (int32_t c = 0; c < row.length && length <= kScriptAllocationBytes; ++c)
-                    MeasureText(&row.arr[c], length);
-            }
-            return;
-        }
+        case VALUE_ARRAY: MeasureArray(v->pRefArray, m); return;
         case VALUE_REAL:
         case VALUE_PTR:
         case VALUE_UNDEFINED:
         case VALUE_INT32:
         case VALUE_INT64:
-        case VALUE_BOOL: length += 1; return;
+        case VALUE_BOOL: m.length += 1; return;
         default: return; // objects, and the kinds that print nothing
     }
 }
@@ -196,7 +237,11 @@ void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* v)
     const bool outerRefused = t_textRefused;
     t_textRefused = false;
     int64_t measured = 0;
-    if (v->Kind() == VALUE_ARRAY) MeasureText(v, measured);
+    if (v->Kind() == VALUE_ARRAY) {
+        TextMeasure m;
+        MeasureText(v, m);
+        measured = m.length;
+    }
     const size_t start = *buffer != nullptr ? static_cast<size_t>(*cursor - *buffer) : 0;
     if (measured <= kScriptAllocationBytes) PrintText(cursor, buffer, capacity, v);
     if (measured > kScriptAllocationBytes || t_textRefused) {

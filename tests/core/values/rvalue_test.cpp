@@ -551,9 +551,9 @@ TEST(RValue, TextAppendsAndGrowsTheCallersBlock) {
 // An array named from several places prints at each: nine levels of an
 // array whose two elements are the same sub-array make 512 copies of what
 // level 0 holds, here a 1 MiB string, or the array itself in the middle of
-// a larger one. Refused from what the first walk counts, before any text is
-// built: string's error and an empty text, the caller's own text before it
-// untouched, never a text cut short.
+// a larger one; thirty levels over one number make 2^30 copies. Refused from
+// what the first walk counts, before any text is built: string's error and an empty text, the caller's own
+// text before it untouched, never a text cut short.
 TEST(RValue, TextsPastTheAllocationBoundAreRefusedWhole) {
     RValue array = RValue_Undefined();
     RValue big = Str(std::string(1 << 20, 'x').c_str());
@@ -571,7 +571,17 @@ TEST(RValue, TextsPastTheAllocationBoundAreRefusedWhole) {
     SET_RValue(&outer, &one, 0);
     SET_RValue(&outer, &array, 1);
     SET_RValue(&outer, &one, 2);
-    for (const RValue* value : {&array, &outer}) {
+    // Thirty levels over one number: 2^30 leaves, each level walked once.
+    RValue deep = RValue_Undefined();
+    SET_RValue(&deep, &one, 0);
+    for (int level = 0; level < 30; ++level) {
+        RValue pair = RValue_Undefined();
+        SET_RValue(&pair, &deep, 0);
+        SET_RValue(&pair, &deep, 1);
+        FREE_RValue(&deep);
+        deep = pair;
+    }
+    for (const RValue* value : {&array, &outer, &deep}) {
         ErrorCapture errors;
         int capacity = 16;
         auto* buffer = static_cast<char*>(ZQ_Alloc(static_cast<size_t>(capacity)));
@@ -587,6 +597,7 @@ TEST(RValue, TextsPastTheAllocationBoundAreRefusedWhole) {
         ZQ_Free(buffer);
         FREE_RValue(&before);
     }
+    FREE_RValue(&deep);
     FREE_RValue(&outer);
     FREE_RValue(&array);
 }
