@@ -28,9 +28,12 @@
 // - Parse counts what the tree and the objects made of it will take as the
 //   reader builds the tree, and throws RangeError past the allocation bound
 //   of built-ins, before any object is made.
-// - Stringify stops as soon as its text would pass that bound and throws
-//   RangeError: an object or array named from several places is written at
-//   each, so a few levels of sharing make a text exponential in their depth.
+// - An object or array named from several places is written at each, so a
+//   few levels of sharing make a text exponential in their depth. Stringify
+//   first walks the value building nothing and counts its text from below
+//   (each shared object walked once), and throws RangeError past that bound
+//   before any text is built; the text walk counts too, and stops as soon
+//   as the text would pass it.
 // - Every tree and the reader are released on every path.
 #include "vm/objects/js_json.h"
 
@@ -42,6 +45,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/script_allocation.h"
@@ -70,6 +74,7 @@ enum class EncodeFault { kNone, kCycle, kTooDeep, kTooLong };
 // (json_encode of a map holding an object) it only cuts that object, as
 // they cut a structure met again, and the encoding goes on.
 std::vector<const ZQObjectBase*> s_encoding;
+size_t s_deepest = 0; // the most objects open at once, for stringify's first walk
 EncodeFault s_fault = EncodeFault::kNone;
 bool s_stringifying = false;
 
@@ -90,6 +95,7 @@ bool Enter(const ZQObjectBase* object) {
         return false;
     }
     s_encoding.push_back(object);
+    s_deepest = std::max(s_deepest, s_encoding.size());
     return true;
 }
 
@@ -199,6 +205,11 @@ struct TextOut {
 };
 
 struct LengthOut {
+    struct Known {
+        int64_t length; // of the object's text
+        size_t height;  // the most objects its walk had open below it
+    };
+    std::unordered_map<const ZQObjectBase*, Known> known;
     int64_t length = 0;
     int64_t Size() const { return length; }
     void Put(const char* piece) { length += static_cast<int64_t>(std::strlen(piece)); }
@@ -240,7 +251,7 @@ void WriteArray(ZQObjectBase* array, Out& out) {
 
 // A script object as EncodeObject encodes it, written straight to text.
 template <typename Out>
-void WriteObject(ZQObjectBase* object, Out& out) {
+void WriteObjectOnce(ZQObjectBase* object, Out& out) {
     if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) {
         out.Put("null");
         return;
@@ -269,6 +280,33 @@ void WriteObject(ZQObjectBase* object, Out& out) {
     FREE_RValue(&name);
     s_encoding.pop_back();
     out.Put(" }");
+}
+
+template <typename Out>
+void WriteObject(ZQObjectBase* object, Out& out) {
+    WriteObjectOnce(object, out);
+}
+
+// The first walk counts an object met again elsewhere by what its first
+// walk found, so shared levels cost one walk each rather than one per place.
+// Any cut ends stringify (a cycle or too deep a nesting is its fault), so a
+// walk that ended without one counts the same wherever the object is met,
+// as long as its nesting fits the depth bound there.
+void WriteObject(ZQObjectBase* object, LengthOut& out) {
+    const size_t depth = s_encoding.size();
+    auto found = out.known.find(object);
+    if (found != out.known.end() && depth + found->second.height <= JS_JSON_MAX_ENCODE_DEPTH) {
+        out.length += found->second.length;
+        s_deepest = std::max(s_deepest, depth + found->second.height);
+        return;
+    }
+    const size_t outerDeepest = s_deepest;
+    s_deepest = depth;
+    const int64_t start = out.length;
+    WriteObjectOnce(object, out);
+    if (s_fault == EncodeFault::kNone && object != nullptr)
+        out.known[object] = {out.length - start, s_deepest - depth};
+    s_deepest = std::max(s_deepest, outerDeepest);
 }
 
 template <typename Out>

@@ -296,7 +296,8 @@ TEST_F(JsonTest, ParseErrorsAreSyntaxErrors) {
 }
 
 // An object or array named from several places is written at each, so nine
-// levels of sharing make 512 copies of a 1 MiB string: refused with
+// levels of sharing make 512 copies of a 1 MiB string, and thirty over a
+// number 2^30 copies: refused with
 // RangeError from what a first walk counts, before any text is built, for
 // script objects and for runtime arrays alike (which go through the data
 // encoder). A parse whose objects would pass the bound stops as it reads.
@@ -323,7 +324,17 @@ TEST_F(JsonTest, TextsPastTheAllocationBoundAreRefusedWithRangeError) {
         FREE_RValue(&array);
         array = pair;
     }
+    // Thirty levels over one number: 2^30 copies, each level walked once.
+    ZQObjectBase* deep = NewObject();
+    Define(deep, "v", Real(1));
+    for (int level = 0; level < 30; ++level) {
+        ZQObjectBase* parent = NewObject();
+        Define(parent, "a", ObjectValue(deep));
+        Define(parent, "b", ObjectValue(deep));
+        deep = parent;
+    }
     const std::string refused = "RangeError: JSON.stringify - the text would take more than 268435456 bytes";
+    EXPECT_EQ(Stringify(ObjectValue(deep)), refused);
     EXPECT_EQ(Stringify(ObjectValue(object)), refused);
     EXPECT_EQ(Stringify(copy(array)), refused);
     // The objects reached through the data encoder count too: in a runtime
