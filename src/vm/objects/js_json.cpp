@@ -29,11 +29,12 @@
 //   reader builds the tree, and throws RangeError past the allocation bound
 //   of built-ins, before any object is made.
 // - An object or array named from several places is written at each, so a
-//   few levels of sharing make a text exponential in their depth. Stringify
-//   first walks the value building nothing and counts its text from below
-//   (each shared object walked once), and throws RangeError past that bound
-//   before any text is built; the text walk counts too, and stops as soon
-//   as the text would pass it.
+//   few levels of sharing make a text exponential in their depth. A text
+//   that passes 4 MiB as stringify writes it is dropped; a walk that builds
+//   nothing then counts it from below (each shared object walked once) and
+//   throws RangeError past the allocation bound before it is built again;
+//   that second text walk counts too, and stops as soon as the text would
+//   pass the bound.
 // - Every tree and the reader are released on every path.
 #include "vm/objects/js_json.h"
 
@@ -185,15 +186,21 @@ int64_t ObjectCost(const RValue* objectValue, int64_t limit) {
     return bytes;
 }
 
-// Where stringify's walk goes. TextOut writes the text. LengthOut, a first
-// walk that builds nothing, counts the text's length from below: the
-// punctuation, names and strings as they stand (escapes only lengthen them),
-// a number as one byte, a map's or list's tree as its encoder counts it. A
-// text refused on that count costs no allocation; the text walk counts too,
-// as numbers may be longer.
+// Most texts are short: stringify writes the text at once, and only a text
+// that passes this length is counted by a first walk and written again.
+constexpr int64_t kFirstTryBytes = int64_t{4} << 20;
+
+// Where stringify's walk goes. TextOut writes the text, up to its limit.
+// LengthOut, a walk that builds nothing, counts the text's length from
+// below: the punctuation, names and strings as they stand (escapes only
+// lengthen them), a number as one byte, a map's or list's tree as its
+// encoder counts it. A text refused on that count is not built; the text
+// walk counts too, as numbers may be longer.
 struct TextOut {
     std::string& text;
+    int64_t limit; // a first try stops short of the bound
     int64_t Size() const { return static_cast<int64_t>(text.size()); }
+    int64_t Limit() const { return limit; }
     void Put(const char* piece) { text.append(piece); }
     void Double(double d) { JsonText_AppendDouble(d, text); }
     void String(const char* bytes, size_t length) { JsonText_AppendString(bytes, length, text); }
@@ -212,6 +219,7 @@ struct LengthOut {
     std::unordered_map<const ZQObjectBase*, Known> known;
     int64_t length = 0;
     int64_t Size() const { return length; }
+    int64_t Limit() const { return kScriptAllocationBytes; }
     void Put(const char* piece) { length += static_cast<int64_t>(std::strlen(piece)); }
     void Double(double) { length += 1; }
     void String(const char*, size_t bytes) { length += static_cast<int64_t>(bytes) + 2; }
@@ -222,7 +230,7 @@ struct LengthOut {
 // `more` bytes would take it there.
 template <typename Out>
 bool Fits(const Out& out, int64_t more) {
-    if (out.Size() + more <= kScriptAllocationBytes) return true;
+    if (out.Size() + more <= out.Limit()) return true;
     if (s_fault == EncodeFault::kNone) s_fault = EncodeFault::kTooLong;
     return false;
 }
@@ -333,7 +341,7 @@ void WriteValue(const RValue* v, Out& out) {
     }
     // Maps, lists and the rest as the encoder makes them, when the tree the
     // encoder would make fits what is left of the bound.
-    const int64_t cost = EncodeValueCost(v, kScriptAllocationBytes - out.Size());
+    const int64_t cost = EncodeValueCost(v, out.Limit() - out.Size());
     if (!Fits(out, cost)) return;
     out.Tree(v, cost);
     Fits(out, 0);
@@ -351,12 +359,21 @@ BUILTIN(JS_JSON_stringify) {
         // Maps and lists the value reaches are read under their lock.
         DS_AutoMutex lock;
         const RValue* value = argc >= 1 ? &args[0] : &undefined;
-        LengthOut length;
-        WriteValue(value, length);
-        if (s_fault == EncodeFault::kNone) {
+        TextOut first{text, kFirstTryBytes};
+        WriteValue(value, first);
+        if (s_fault == EncodeFault::kTooLong) {
+            // A long text may be a few shared objects written many times:
+            // counted first, building nothing, before it is built whole.
+            s_fault = EncodeFault::kNone;
             s_encoding.clear();
-            TextOut out{text};
-            WriteValue(value, out);
+            std::string().swap(text);
+            LengthOut length;
+            WriteValue(value, length);
+            if (s_fault == EncodeFault::kNone) {
+                s_encoding.clear();
+                TextOut whole{text, kScriptAllocationBytes};
+                WriteValue(value, whole);
+            }
         }
     }
     s_stringifying = false;
