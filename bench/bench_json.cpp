@@ -12,6 +12,12 @@
 // the iterations, as json-c keeps its own in the tree. As the three layouts
 // differ in length, writing is counted in bytes of the source text: the same
 // tree for all three, so the figures compare as times do.
+//
+// BM_DecodeOversizedTree is json_decode of 3 MB of text holding a million
+// empty objects: its figures are the time of the call and the process's peak
+// resident memory (run it alone, --benchmark_filter=DecodeOversized, for the
+// peak to be its own). Decoded whole, that text would take some 3 GB of maps
+// and tree; the reader counts what it makes and refuses it at the bound.
 #include <benchmark/benchmark.h>
 #include <json-c/json_object.h>
 #include <json-c/json_tokener.h>
@@ -21,10 +27,16 @@
 #include <rapidjson/writer.h>
 #endif
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "core/values/ref_string.h"
+#include "core/values/rvalue.h"
+#include "data/ds_tables.h"
+#include "data/json_convert.h"
 #include "data/json_reader.h"
 #include "data/json_writer.h"
 
@@ -137,6 +149,27 @@ void BM_WriteJsonC(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+void BM_DecodeOversizedTree(benchmark::State& state) {
+    std::string text = "{\"a\":[";
+    for (int i = 0; i < 1000000; ++i) text += "{},";
+    text += "{}]}";
+    RValue arg = RValue_Undefined();
+    ZQCreateString(&arg, text.c_str());
+    RValue result = RValue_Undefined();
+    for (auto _ : state) {
+        F_JsonDecode(result, nullptr, nullptr, 1, &arg);
+        state.PauseTiming();
+        DS_DestroyAll();
+        state.ResumeTiming();
+    }
+    FREE_RValue(&arg);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["result"] = result.val;
+}
+
 #if ZQ_BENCH_RAPIDJSON
 void BM_ParseRapidJson(benchmark::State& state) {
     const std::string& text = Text(static_cast<int>(state.range(0)));
@@ -171,6 +204,7 @@ BENCHMARK(BM_ParseOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseJsonC)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJsonC)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOversizedTree)->Iterations(1)->Unit(benchmark::kMillisecond);
 #if ZQ_BENCH_RAPIDJSON
 BENCHMARK(BM_ParseRapidJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRapidJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Script values: copy and release of reals, strings and arrays (against a
 // std::shared_ptr copy), array appends, and the text form of numbers
-// (against snprintf).
+// (against snprintf); the text form of an array whose two elements are the
+// same sub-array, 30 levels deep (2^30 leaves, refused at the bound): the
+// time to refuse it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "core/base/memory_manager.h"
 #include "core/values/rvalue.h"
+#include "core/values/value_text.h"
 
 namespace {
 
@@ -155,6 +158,25 @@ void BM_SnprintfFraction(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_TextOfSharedArrays(benchmark::State& state) {
+    RValue array = RValue_Undefined();
+    RValue one = RValue_Real(1);
+    SET_RValue(&array, &one, 0);
+    for (int64_t level = 0; level < state.range(0); ++level) {
+        RValue pair = RValue_Undefined();
+        SET_RValue(&pair, &array, 0);
+        SET_RValue(&pair, &array, 1);
+        FREE_RValue(&array);
+        array = pair;
+    }
+    for (auto _ : state) {
+        char* text = Value_ToText(&array);
+        if (text == nullptr || *text != 0) state.SkipWithError("not refused");
+        ZQ_Free(text);
+    }
+    FREE_RValue(&array);
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyReleaseReal);
@@ -167,3 +189,4 @@ BENCHMARK(BM_StringRValueInteger);
 BENCHMARK(BM_StringRValueFraction);
 BENCHMARK(BM_SnprintfInteger);
 BENCHMARK(BM_SnprintfFraction);
+BENCHMARK(BM_TextOfSharedArrays)->Arg(30)->Unit(benchmark::kMillisecond);

@@ -13,11 +13,17 @@
 //   a few levels of shared children make a tree and text exponential in
 //   their depth. json_encode (and the secure files) first walk the map as
 //   the encoder would, building nothing and counting what the tree would
-//   take; past the allocation bound of built-ins the walk stops and the map
-//   is refused with the built-in's error, at once rather than after minutes.
+//   take (a script object's members through its hook); past the allocation
+//   bound of built-ins the walk stops and the map is refused with the
+//   built-in's error, at once rather than after minutes.
 // - Decoding makes every nested map and list as it meets it, so their
 //   indices follow the members' order in the text; a map gets its own index
 //   after its contents, as it is filled before it is stored.
+// - Decoding counts, as the reader builds the tree, what the tree and the
+//   maps and lists made of it will take (json_reader.h: json_tokener_cost),
+//   and refuses a text past the allocation bound of built-ins before any
+//   map is made: three bytes of text ("{},") make a tree node and a map of
+//   256 buckets, some 3 KB.
 // - The tree is released as soon as it has been converted.
 #include "data/json_convert.h"
 
@@ -147,7 +153,8 @@ constexpr int64_t kListBytes = 32 * 8;
 struct EncodeCost {
     EncodePath path;
     int64_t bytes = 0;
-    bool Full() const { return bytes > kScriptAllocationBytes; }
+    int64_t limit = kScriptAllocationBytes;
+    bool Full() const { return bytes > limit; }
 };
 
 void CostOn(const RValue* v, EncodeCost& cost);
@@ -186,6 +193,8 @@ void CostOn(const RValue* v, EncodeCost& cost) {
     }
     if (v->Kind() == VALUE_STRING && v->pRefString != nullptr) {
         cost.bytes += v->pRefString->Size();
+    } else if (v->Kind() == VALUE_OBJECT && g_jsonObjectHooks.objectCost != nullptr) {
+        cost.bytes += g_jsonObjectHooks.objectCost(v, cost.limit - cost.bytes);
     } else if (v->Kind() == VALUE_ARRAY && v->pRefArray != nullptr && cost.path.Enter(v->pRefArray)) {
         const RefDynamicArrayOfRValue* record = v->pRefArray;
         cost.bytes += kListBytes;
@@ -217,6 +226,34 @@ json_object* EncodeWholeMap(CDS_Map* map, const char* builtin) {
     EncodePath path;
     path.Enter(map);
     return EncodeMapOn(map, path);
+}
+
+// What the maps and lists made of a tree take beyond it: a map's record and
+// 256 bucket heads, a list's record, a map entry with its key's string and
+// its place in the lookup index, a list slot (the list doubles).
+constexpr zqjson::json_tokener_cost kDecodeCost = {
+    .bound = kScriptAllocationBytes,
+    .object = 128 + CDS_Map::kDefaultBuckets * 8 + 64,
+    .array = 96,
+    .member = 64 * 2 + 48,
+    .element = 32,
+};
+
+// The tree of a whole text read under the decoding bound; null when it does
+// not parse, and then *refused tells whether it was for its size (after
+// `builtin`'s error).
+json_object* ParseForMaps(const char* text, const char* builtin, bool* refused) {
+    zqjson::json_tokener_error err = zqjson::json_tokener_success;
+    json_object* tree = zqjson::json_tokener_parse_bounded(text, kDecodeCost, &err);
+    *refused = err == zqjson::json_tokener_error_size;
+    if (*refused) {
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "%s : the text's maps and lists would take more than %lld bytes", builtin,
+                      static_cast<long long>(kScriptAllocationBytes));
+        Error_Show_Action(message, false);
+    }
+    return tree;
 }
 
 // A new list holding the JSON array's elements, stored in the list table.
@@ -272,6 +309,14 @@ json_object* EncodeValue(const RValue* v) {
     return EncodeValueOn(v, path);
 }
 
+int64_t EncodeValueCost(const RValue* v, int64_t limit) {
+    DS_AutoMutex lock;
+    EncodeCost cost;
+    cost.limit = limit;
+    CostOn(v, cost);
+    return cost.bytes;
+}
+
 json_object* EncodeDSMap(CDS_Map* map) {
     DS_AutoMutex lock;
     EncodePath path;
@@ -306,7 +351,8 @@ bool DSMapToJSON(int map, char** out) {
 
 int JSONToDSMap(const char* text, int map) {
     if (text == nullptr) return -1;
-    json_object* tree = zqjson::json_tokener_parse(text);
+    bool refused = false;
+    json_object* tree = ParseForMaps(text, "ds_map_secure_load", &refused);
     if (tree == nullptr) return -1;
     int result = -1;
     {
@@ -325,7 +371,8 @@ int JSONToDSMap(const char* text, int map) {
 
 int JSONToDSList(const char* text, const char* key, int list) {
     if (text == nullptr) return -1;
-    json_object* tree = zqjson::json_tokener_parse(text);
+    bool refused = false;
+    json_object* tree = ParseForMaps(text, "JSONToDSList", &refused);
     if (tree == nullptr) return -1;
     int result = -1;
     {
@@ -466,8 +513,11 @@ BUILTIN(F_JsonDecode) {
         bool array = last > first && text[first] == '[' && text[last - 1] == ']';
         text = WrapDefault(text, array);
     }
-    json_object* tree = zqjson::json_tokener_parse(text.c_str());
-    if (tree == nullptr) tree = zqjson::json_tokener_parse(WrapDefault(text, false).c_str());
+    bool refused = false;
+    json_object* tree = ParseForMaps(text.c_str(), "json_decode", &refused);
+    // A text refused for its size is not read again as a string.
+    if (tree == nullptr && !refused)
+        tree = ParseForMaps(WrapDefault(text, false).c_str(), "json_decode", &refused);
     // Only an object reaches the maps; a text like "{}x}" parses as one too.
     DS_ResultReal(result, tree != nullptr ? DecodeToNewMap(tree) : -1);
 }

@@ -3,6 +3,8 @@
 // json_encode / json_decode built-ins (registered by the file built-ins).
 #pragma once
 
+#include <cstdint>
+
 #include "data/ds_tables.h"
 
 struct json_object;
@@ -13,6 +15,10 @@ struct json_object;
 // directly or through others) is cut: it encodes as null there. Takes the
 // data-structure lock.
 json_object* EncodeValue(const RValue* v);
+// What EncodeValue's tree would take, in bytes, counted without building it
+// and only until it passes `limit` (a map or list named from several places
+// counts at each; a script object as one node).
+int64_t EncodeValueCost(const RValue* v, int64_t limit);
 // A new JSON object for a map, members in the map's iteration order.
 json_object* EncodeDSMap(CDS_Map* map);
 // A new JSON array of a list's elements in order.

@@ -27,6 +27,10 @@
 //   and anything after a complete top-level value is left unread. NaN (any
 //   case) reads as a number, so that the writer's form of a NaN reads back;
 //   1e999 reads as an infinity the same way.
+// - Under a cost bound (json_tokener_cost) every value is counted as it
+//   starts, every member and element as its value starts, and a string by
+//   its length as it ends, so the reading stops within one value of the
+//   bound: what it holds then is the bound and one string of the text.
 #include "data/json_reader.h"
 
 #include <json-c/json_object.h>
@@ -72,6 +76,27 @@ enum State : int32_t {
 // a few items (coordinate pairs, short id lists), for which json-c's default
 // of 32 slots would be most of the allocation.
 constexpr int kFirstArraySize = 4;
+
+// What json-c 0.16 allocates for each node of the tree, with the 16 bytes
+// each block costs the allocator: an object's record and its hash table of
+// 16 entries of 40 bytes; an array's record, list and first 4 slots; a
+// number's or a boolean's record; a string's record beside its bytes. A
+// member costs its entry (the table doubles at two thirds full) and its
+// name's copy, an element its slot (the array doubles).
+constexpr int64_t kTreeObjectBytes = 64 + 64 + 656;
+constexpr int64_t kTreeArrayBytes = 64 + 48 + 48;
+constexpr int64_t kTreeScalarBytes = 64;
+constexpr int64_t kTreeMemberBytes = 128;
+constexpr int64_t kTreeElementBytes = 16;
+
+// Counts bytes the reading makes; false, with the error set, past the bound.
+bool Spend(json_tokener* tok, int64_t bytes) {
+    if (tok->cost.bound < 0) return true;
+    tok->held += bytes;
+    if (tok->held <= tok->cost.bound) return true;
+    tok->err = json_tokener_error_size;
+    return false;
+}
 
 bool IsSpace(unsigned c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -385,6 +410,7 @@ void json_tokener_reset(json_tokener* tok) {
     for (int i = tok->depth; i >= 0; --i) ResetLevel(tok->stack[i]);
     tok->depth = 0;
     tok->err = json_tokener_success;
+    tok->held = 0;
 }
 
 void json_tokener_free(json_tokener* tok) {
@@ -428,6 +454,10 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                 goto redo;
 
             case kStart:
+                if (!Spend(tok, c == '{'   ? kTreeObjectBytes + tok->cost.object
+                                : c == '[' ? kTreeArrayBytes + tok->cost.array
+                                           : kTreeScalarBytes))
+                    goto out;
                 switch (c) {
                     case '{':
                         LEVEL.current = json_object_new_object();
@@ -593,6 +623,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                         const char* bytes = inPlace ? text + pos : tok->pb.data();
                         const size_t n = inPlace ? static_cast<size_t>(end - pos) : tok->pb.size();
                         pos = end;
+                        if (!Spend(tok, 2 * static_cast<int64_t>(n))) goto out;
                         if (LEVEL.state == kString) {
                             CompleteValue(tok, json_object_new_string_len(bytes, static_cast<int>(n)));
                         } else {
@@ -720,6 +751,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     tok->err = json_tokener_error_depth;
                     goto out;
                 }
+                if (!Spend(tok, kTreeElementBytes + tok->cost.element)) goto out;
                 LEVEL.state = kArrayAdd;
                 Push(tok);
                 goto redo;
@@ -770,6 +802,7 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                     tok->err = json_tokener_error_depth;
                     goto out;
                 }
+                if (!Spend(tok, kTreeMemberBytes + tok->cost.member)) goto out;
                 LEVEL.state = kObjectValueAdd;
                 Push(tok);
                 goto redo;
@@ -807,7 +840,8 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
     }
 out:
     if (pos < limit && c == 0) atZero = true;
-    if (atZero && LEVEL.state != kFinish && LEVEL.saved_state != kFinish)
+    if (atZero && tok->err != json_tokener_error_size && LEVEL.state != kFinish &&
+        LEVEL.saved_state != kFinish)
         tok->err = json_tokener_error_parse_eof;
     tok->char_offset = pos;
     if (tok->err != json_tokener_success) return nullptr;
@@ -824,6 +858,15 @@ json_object* json_tokener_parse_len(const char* text, int64_t len, json_tokener_
 
 json_object* json_tokener_parse(const char* text, json_tokener_error* err) {
     return json_tokener_parse_len(text, -1, err);
+}
+
+json_object* json_tokener_parse_bounded(const char* text, const json_tokener_cost& cost,
+                                        json_tokener_error* err) {
+    json_tokener tok;
+    tok.cost = cost;
+    json_object* result = json_tokener_parse_ex(&tok, text, -1);
+    if (err != nullptr) *err = tok.err;
+    return result;
 }
 
 } // namespace zqjson

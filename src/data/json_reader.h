@@ -27,9 +27,26 @@ enum json_tokener_error : int32_t {
     json_tokener_error_parse_object_value_sep = 11,
     json_tokener_error_parse_string = 12,
     json_tokener_error_parse_comment = 13,
+    json_tokener_error_size = 14, // what the text makes would pass the caller's bound
 };
 
 inline constexpr int JSON_TOKENER_MAX_DEPTH = 32;
+
+// What a reading may make the program hold, counted as the tree grows, so
+// that a short text of many empty containers (three bytes, "{},", make a
+// tree node and a whole map) is refused before it takes gigabytes. The tree
+// counts as json-c allocates it; the caller adds what it will make of each
+// node when it converts the tree (a map, a list, an object, a slot for a
+// member or an element), and every name and string counts its bytes twice,
+// as each caller copies them. Past `bound` the reading stops at once with
+// json_tokener_error_size, whatever text follows.
+struct json_tokener_cost {
+    int64_t bound = -1;  // bytes; below 0, no bound
+    int64_t object = 0;  // the caller's bytes for each JSON object
+    int64_t array = 0;   // for each array
+    int64_t member = 0;  // for each member of an object
+    int64_t element = 0; // for each element of an array
+};
 
 // One level of the reader's stack: its state, the state to go to after white
 // space, the finished child handed up by the level above, the value being
@@ -55,6 +72,8 @@ struct json_tokener {
     uint32_t ucs_char = 0;
     char quote_char = 0;
     json_tokener_level stack[JSON_TOKENER_MAX_DEPTH];
+    json_tokener_cost cost; // set before reading; kept by json_tokener_reset
+    int64_t held = 0;       // counted so far for the value being read
 
     json_tokener();
     ~json_tokener();
@@ -78,5 +97,8 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
 // caller's to put) or null; *err (when given) receives the code.
 json_object* json_tokener_parse(const char* text, json_tokener_error* err = nullptr);
 json_object* json_tokener_parse_len(const char* text, int64_t len, json_tokener_error* err = nullptr);
+// A whole text (by the closing zero) read under a cost bound.
+json_object* json_tokener_parse_bounded(const char* text, const json_tokener_cost& cost,
+                                        json_tokener_error* err = nullptr);
 
 } // namespace zqjson

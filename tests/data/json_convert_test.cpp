@@ -131,6 +131,37 @@ TEST_F(Json, SharedChildrenAreWrittenAtEachPlaceUpToABound) {
         << m_errors.LastShown();
 }
 
+// Three bytes of text, "{},", make a tree node and a map of some 3 KB: a
+// text of a million of them is refused once what it would make passes the
+// allocation bound of built-ins, with the error of the built-in that reads
+// it, before any map is made and without being read again as a string.
+TEST_F(Json, TextsWhoseMapsWouldPassTheBoundAreRefusedBeforeAnyIsMade) {
+    std::string text = "{\"a\":[";
+    for (int i = 0; i < 1000000; ++i) text += "{},";
+    text += "{}]}";
+    const struct {
+        const char* builtin;
+        double (*read)(const std::string&);
+    } readers[] = {
+        {"json_decode", [](const std::string& t) { return Decode(Str(t.c_str())); }},
+        {"ds_map_secure_load",
+         [](const std::string& t) { return static_cast<double>(JSONToDSMap(t.c_str(), -1)); }},
+    };
+    for (const auto& r : readers) {
+        m_errors.Clear();
+        EXPECT_EQ(r.read(text), -1) << r.builtin;
+        EXPECT_EQ(themaps.Count(), 0) << r.builtin;
+        EXPECT_TRUE(m_errors.ShownContains(
+            std::string(r.builtin) + " : the text's maps and lists would take more than 268435456 bytes"))
+            << m_errors.LastShown();
+    }
+    // A smaller text of the same shape is decoded whole.
+    double map = Decode(Str("{\"a\":[{},{},{}]}"));
+    ASSERT_GE(map, 0);
+    ASSERT_NE(Member(map, "a"), nullptr);
+    EXPECT_EQ(thelists.Get(static_cast<int>(Member(map, "a")->val))->Size(), 3);
+}
+
 TEST_F(Json, DecodingMakesNestedMapsAndLists) {
     double map = Decode(Str("{\"a\":[1,{\"b\":null}],\"c\":true, \"n\": 1E5}"));
     ASSERT_GE(map, 0);

@@ -1,7 +1,8 @@
 // The JSON text reader and writer: the reader's lenient forms, numbers, escapes
 // and errors, by closing zero and by length, with malformed UTF-8 and texts
-// that end anywhere; the writer's layout, escapes and number forms, and the
-// non-finite numbers it writes so that the reader takes them back.
+// that end anywhere, and the cost bound that stops a reading; the writer's
+// layout, escapes and number forms, and the non-finite numbers it writes so
+// that the reader takes them back.
 #include <gtest/gtest.h>
 #include <json-c/json_object.h>
 
@@ -304,6 +305,72 @@ TEST(JsonReader, ATextFedByteByByteReadsAsTheWholeText) {
         EXPECT_EQ(value != nullptr ? JsonText_Write(value) : "<none>", whole.text) << text;
         json_object_put(value);
     }
+}
+
+// Under a cost bound the reader counts what it makes as it makes it and
+// stops at once past the bound: far short of the end of a text of many
+// empty containers, with no value; the same text reads whole under a bound
+// that holds it. The caller's share of each node counts with the tree's, and
+// a string counts its bytes twice.
+TEST(JsonReader, ACostBoundStopsTheReadingAsSoonAsItIsPassed) {
+    std::string objects = "[";
+    for (int i = 0; i < 10000; ++i) objects += "{},";
+    objects += "{}]";
+    std::string members = "{";
+    for (int i = 0; i < 10000; ++i) members += "\"k" + std::to_string(i) + "\":[],";
+    members += "\"end\":0}";
+    const int64_t membersLength = static_cast<int64_t>(members.size());
+    const std::string longString = "[\"" + std::string(1 << 20, 'x') + "\"]";
+    const int64_t kUnbounded = -1;
+    const struct {
+        const char* name;
+        const std::string& text;
+        zqjson::json_tokener_cost cost;
+        bool refused;
+        int64_t maxOffset; // where the reading stopped, at most (refused only)
+    } cases[] = {
+        {"objects, no bound", objects, {.bound = kUnbounded}, false, 0},
+        {"objects, room for all", objects, {.bound = 100 << 20}, false, 0},
+        {"objects, room for some 120", objects, {.bound = 100 * 1000}, true, 500},
+        {"objects, the caller's maps", objects, {.bound = 100 * 1000, .object = 9000}, true, 100},
+        {"members", members, {.bound = 100 * 1000}, true, membersLength / 10},
+        {"members, the caller's entries",
+         members,
+         {.bound = 100 * 1000, .member = 1000},
+         true,
+         membersLength / 40},
+        {"string, room for one copy", longString, {.bound = 1 << 20}, true, 0},
+        {"string, room for two", longString, {.bound = 3 << 20}, false, 0},
+    };
+    for (const auto& c : cases) {
+        zqjson::json_tokener tok;
+        tok.cost = c.cost;
+        json_object* value = zqjson::json_tokener_parse_ex(&tok, c.text.c_str(), -1);
+        const zqjson::json_tokener_error err = tok.err;
+        if (c.refused) {
+            EXPECT_EQ(value, nullptr) << c.name;
+            EXPECT_EQ(err, zqjson::json_tokener_error_size) << c.name;
+            if (c.maxOffset > 0) {
+                EXPECT_LE(tok.char_offset, c.maxOffset) << c.name;
+            }
+        } else {
+            EXPECT_NE(value, nullptr) << c.name;
+            EXPECT_EQ(err, zqjson::json_tokener_success) << c.name;
+        }
+        json_object_put(value);
+    }
+
+    // The count spans the parts of a text fed in parts, and a reset starts it over.
+    zqjson::json_tokener* tok = zqjson::json_tokener_new();
+    tok->cost.bound = 100 * 1000;
+    const std::string half = objects.substr(0, objects.size() / 2);
+    EXPECT_EQ(zqjson::json_tokener_parse_ex(tok, half.c_str(), static_cast<int64_t>(half.size())), nullptr);
+    EXPECT_EQ(tok->err, zqjson::json_tokener_error_size);
+    zqjson::json_tokener_reset(tok);
+    json_object* value = zqjson::json_tokener_parse_ex(tok, "[{}, {}]", -1);
+    EXPECT_NE(value, nullptr);
+    json_object_put(value);
+    zqjson::json_tokener_free(tok);
 }
 
 TEST(JsonWriter, LayoutNumbersAndEscapes) {

@@ -6,15 +6,27 @@
 // recurses into a value on its own path, and a value that appears again
 // elsewhere (a later sibling, a different branch) prints in full. The path
 // lives per thread and spans re-entry through an object's toString.
+//
+// An array named from several places prints at each, so a few levels of
+// sharing make a text exponential in their depth. No text passes the
+// allocation bound of built-ins: before printing, a walk as the printer's
+// counts the text's length from below (strings and punctuation exactly, a
+// number as one byte, an object's text as none, as only its toString knows
+// it) and stops at the bound; then the printer counts what it appends and
+// stops at once when a piece would pass the bound. Either way the text is
+// refused with string's error, empty, never cut short and handed on as
+// whole; a block that cannot grow refuses it the same way.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "core/values/object_base.h"
 #include "core/values/rvalue.h"
 #include "core/values/value_text.h"
@@ -64,17 +76,32 @@ bool CanEnter(const void* record) {
     return t_textDepth < kMaxTextDepth && !IsOnTextPath(record);
 }
 
+void PrintText(char** cursor, char** buffer, int* capacity, const RValue* v);
+
+// Set when a piece would pass the bound or the block cannot grow: nothing
+// more is appended, and the printing that began it refuses its text.
+thread_local bool t_textRefused = false;
+
 // Appends `length` bytes at the cursor. The block grows to the larger of
-// twice its capacity and what is needed plus one; on failure the text is cut.
+// twice its capacity and what is needed plus one, up to the bound.
 void Append(char** cursor, char** buffer, int* capacity, const char* text, size_t length) {
+    if (t_textRefused) return;
     size_t used = *buffer != nullptr ? static_cast<size_t>(*cursor - *buffer) : 0;
     size_t need = used + length + 1;
+    if (need > static_cast<size_t>(kScriptAllocationBytes)) {
+        t_textRefused = true;
+        return;
+    }
     if (*buffer == nullptr || static_cast<size_t>(*capacity) < need) {
         size_t grown = static_cast<size_t>(*capacity) * 2;
         if (grown < need + 1) grown = need + 1;
-        if (grown > INT32_MAX) return;
+        if (grown > static_cast<size_t>(kScriptAllocationBytes))
+            grown = static_cast<size_t>(kScriptAllocationBytes);
         auto* block = static_cast<char*>(ZQ_ReAlloc(*buffer, grown));
-        if (block == nullptr) return;
+        if (block == nullptr) {
+            t_textRefused = true;
+            return;
+        }
         *buffer = block;
         *capacity = static_cast<int>(grown);
         *cursor = block + used;
@@ -103,12 +130,12 @@ void AppendArray(char** cursor, char** buffer, int* capacity, const RValue* v) {
     const RefDynamicArrayOfRValue* record = v->pRefArray;
     if (record != nullptr && CanEnter(record)) {
         TextPathScope open(record);
-        for (int32_t r = 0; r < record->m_length; ++r) {
+        for (int32_t r = 0; r < record->m_length && !t_textRefused; ++r) {
             const DynamicArrayOfRValue& row = record->m_Array[r];
             Append(cursor, buffer, capacity, "{ ");
-            for (int32_t c = 0; c < row.length; ++c) {
+            for (int32_t c = 0; c < row.length && !t_textRefused; ++c) {
                 if (c != 0) Append(cursor, buffer, capacity, ",");
-                STRING_RValue(cursor, buffer, capacity, &row.arr[c]);
+                PrintText(cursor, buffer, capacity, &row.arr[c]);
             }
             Append(cursor, buffer, capacity, " }, ");
         }
@@ -131,9 +158,110 @@ void AppendObject(char** cursor, char** buffer, int* capacity, const RValue* v) 
     FREE_RValue(&result);
 }
 
+// The printer's text measured from below (see the banner), stopping once
+// past the bound: the walk AppendArray makes, cut where it cuts. A record
+// met again elsewhere (shared, not on the path) takes the length its first
+// walk found, so shared levels cost one walk each rather than one per
+// place. Only a walk that met no cut is kept: a record that reaches itself
+// (through arrays, all of which the walk follows) meets a cut, so a kept
+// record reaches nothing that can be open above it wherever it is met
+// again; and it is reused only where its nesting fits the depth bound.
+struct TextMeasure {
+    struct Known {
+        int64_t length; // of the text between its "{ " and " }"
+        int height;     // the deepest level its walk entered, below its own
+    };
+    int64_t length = 0;
+    bool cut = false; // the walk met a record open on the path, or the depth bound
+    int deepest = 0;  // the deepest level the walk entered
+    std::unordered_map<const void*, Known> known;
+};
+
+void MeasureText(const RValue* v, TextMeasure& m);
+
+void MeasureArray(const RefDynamicArrayOfRValue* record, TextMeasure& m) {
+    m.length += 4; // "{ " and " }"
+    if (record == nullptr) return;
+    if (!CanEnter(record)) {
+        m.cut = true;
+        return;
+    }
+    const int depth = t_textDepth + 1;
+    auto found = m.known.find(record);
+    if (found != m.known.end() && depth + found->second.height <= kMaxTextDepth) {
+        m.length += found->second.length;
+        m.deepest = std::max(m.deepest, depth + found->second.height);
+        return;
+    }
+    const bool outerCut = m.cut;
+    const int outerDeepest = m.deepest;
+    m.cut = false;
+    m.deepest = depth;
+    const int64_t start = m.length;
+    {
+        TextPathScope open(record);
+        for (int32_t r = 0; r < record->m_length && m.length <= kScriptAllocationBytes; ++r) {
+            const DynamicArrayOfRValue& row = record->m_Array[r];
+            m.length += 6 + (row.length > 1 ? row.length - 1 : 0); // "{ ", " }, " and the commas
+            for (int32_t c = 0; c < row.length && m.length <= kScriptAllocationBytes; ++c)
+                MeasureText(&row.arr[c], m);
+        }
+    }
+    if (!m.cut && m.length <= kScriptAllocationBytes) m.known[record] = {m.length - start, m.deepest - depth};
+    m.cut = m.cut || outerCut;
+    m.deepest = std::max(m.deepest, outerDeepest);
+}
+
+void MeasureText(const RValue* v, TextMeasure& m) {
+    switch (v->Kind()) {
+        case VALUE_STRING:
+            if (v->pRefString != nullptr && v->pRefString->Get() != nullptr)
+                m.length += static_cast<int64_t>(std::strlen(v->pRefString->Get()));
+            return;
+        case VALUE_ARRAY: MeasureArray(v->pRefArray, m); return;
+        case VALUE_REAL:
+        case VALUE_PTR:
+        case VALUE_UNDEFINED:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL: m.length += 1; return;
+        default: return; // objects, and the kinds that print nothing
+    }
+}
+
 } // namespace
 
 void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* v) {
+    // A printing inside another (an object's toString) keeps its own count:
+    // its text is one piece of the outer one.
+    const bool outerRefused = t_textRefused;
+    t_textRefused = false;
+    int64_t measured = 0;
+    if (v->Kind() == VALUE_ARRAY) {
+        TextMeasure m;
+        MeasureText(v, m);
+        measured = m.length;
+    }
+    const size_t start = *buffer != nullptr ? static_cast<size_t>(*cursor - *buffer) : 0;
+    if (measured <= kScriptAllocationBytes) PrintText(cursor, buffer, capacity, v);
+    if (measured > kScriptAllocationBytes || t_textRefused) {
+        if (*buffer != nullptr) {
+            *cursor = *buffer + start;
+            **cursor = '\0';
+        }
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "string : the text would take more than %lld bytes (an array named from several places "
+                      "is written at each)",
+                      static_cast<long long>(kScriptAllocationBytes));
+        Error_Show_Action(message, false);
+    }
+    t_textRefused = outerRefused;
+}
+
+namespace {
+
+void PrintText(char** cursor, char** buffer, int* capacity, const RValue* v) {
     // Room for the longest real: 309 digits before the point of the largest
     // double, its sign, the point and two decimals.
     char number[328];
@@ -168,6 +296,8 @@ void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* v)
         default: break;
     }
 }
+
+} // namespace
 
 char* Value_ToText(const RValue* v) {
     int capacity = 16;

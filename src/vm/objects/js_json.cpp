@@ -25,6 +25,16 @@
 //   again (one that holds itself, directly or through others) makes
 //   stringify throw TypeError, and nesting past JS_JSON_MAX_ENCODE_DEPTH
 //   RangeError, instead of recursing until the stack runs out.
+// - Parse counts what the tree and the objects made of it will take as the
+//   reader builds the tree, and throws RangeError past the allocation bound
+//   of built-ins, before any object is made.
+// - An object or array named from several places is written at each, so a
+//   few levels of sharing make a text exponential in their depth. A text
+//   that passes 4 MiB as stringify writes it is dropped; a walk that builds
+//   nothing then counts it from below (each shared object walked once) and
+//   throws RangeError past the allocation bound before it is built again;
+//   that second text walk counts too, and stops as soon as the text would
+//   pass the bound.
 // - Every tree and the reader are released on every path.
 #include "vm/objects/js_json.h"
 
@@ -36,8 +46,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/base/script_allocation.h"
 #include "core/values/object_base.h"
 #include "core/values/ref_string.h"
 #include "data/ds_tables.h"
@@ -55,7 +67,7 @@
 
 namespace {
 
-enum class EncodeFault { kNone, kCycle, kTooDeep };
+enum class EncodeFault { kNone, kCycle, kTooDeep, kTooLong };
 
 // The objects being encoded, outermost first, and the first fault met.
 // Encoding runs on the main thread only. Within JSON.stringify a fault stops
@@ -63,6 +75,7 @@ enum class EncodeFault { kNone, kCycle, kTooDeep };
 // (json_encode of a map holding an object) it only cuts that object, as
 // they cut a structure met again, and the encoding goes on.
 std::vector<const ZQObjectBase*> s_encoding;
+size_t s_deepest = 0; // the most objects open at once, for stringify's first walk
 EncodeFault s_fault = EncodeFault::kNone;
 bool s_stringifying = false;
 
@@ -83,6 +96,7 @@ bool Enter(const ZQObjectBase* object) {
         return false;
     }
     s_encoding.push_back(object);
+    s_deepest = std::max(s_deepest, s_encoding.size());
     return true;
 }
 
@@ -141,34 +155,117 @@ json_object* EncodeObject(const RValue* objectValue) {
 
 namespace {
 
-void WriteValue(const RValue* v, std::string& out);
+// EncodeObject's walk, building nothing: an object's or array's node and
+// member table, and each member's name and value as the data encoder counts
+// them, until the count passes the limit.
+int64_t ObjectCost(const RValue* objectValue, int64_t limit) {
+    constexpr int64_t kNodeBytes = 64 + 16 * 40; // as the data encoder counts a map
+    ZQObjectBase* object = objectValue->pObj;
+    if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) return 0;
+    int64_t bytes = kNodeBytes;
+    if (JS_IsArrayObject(object)) {
+        ZQObjectBase* store = JS_Array_Store(object);
+        const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
+        for (uint32_t k = 0; k < length && bytes <= limit && Going(); ++k)
+            bytes += EncodeValueCost(&store->m_slots[k], limit - bytes);
+    } else {
+        ZQObject_PropertyNameIterator names(object, 1);
+        RValue name = JS_UnsetValue();
+        RValue value = JS_UnsetValue();
+        while (bytes <= limit && Going() && names.Next(&name, &value)) {
+            const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
+            if (text == nullptr) continue;
+            if (value.Kind() == VALUE_UNSET) JS_GetProperty(object, &value, text);
+            bytes += static_cast<int64_t>(std::strlen(text));
+            if (value.Kind() != VALUE_UNSET) bytes += EncodeValueCost(&value, limit - bytes);
+            value = JS_UnsetValue();
+        }
+        FREE_RValue(&name);
+    }
+    s_encoding.pop_back();
+    return bytes;
+}
+
+// Most texts are short: stringify writes the text at once, and only a text
+// that passes this length is counted by a first walk and written again.
+constexpr int64_t kFirstTryBytes = int64_t{4} << 20;
+
+// Where stringify's walk goes. TextOut writes the text, up to its limit.
+// LengthOut, a walk that builds nothing, counts the text's length from
+// below: the punctuation, names and strings as they stand (escapes only
+// lengthen them), a number as one byte, a map's or list's tree as its
+// encoder counts it. A text refused on that count is not built; the text
+// walk counts too, as numbers may be longer.
+struct TextOut {
+    std::string& text;
+    int64_t limit; // a first try stops short of the bound
+    int64_t Size() const { return static_cast<int64_t>(text.size()); }
+    int64_t Limit() const { return limit; }
+    void Put(const char* piece) { text.append(piece); }
+    void Double(double d) { JsonText_AppendDouble(d, text); }
+    void String(const char* bytes, size_t length) { JsonText_AppendString(bytes, length, text); }
+    void Tree(const RValue* v, int64_t) {
+        json_object* tree = EncodeValue(v);
+        JsonText_Append(tree, text);
+        json_object_put(tree);
+    }
+};
+
+struct LengthOut {
+    struct Known {
+        int64_t length; // of the object's text
+        size_t height;  // the most objects its walk had open below it
+    };
+    std::unordered_map<const ZQObjectBase*, Known> known;
+    int64_t length = 0;
+    int64_t Size() const { return length; }
+    int64_t Limit() const { return kScriptAllocationBytes; }
+    void Put(const char* piece) { length += static_cast<int64_t>(std::strlen(piece)); }
+    void Double(double) { length += 1; }
+    void String(const char*, size_t bytes) { length += static_cast<int64_t>(bytes) + 2; }
+    void Tree(const RValue*, int64_t cost) { length += cost; }
+};
+
+// False, with the fault set, once the text holds more than the bound or
+// `more` bytes would take it there.
+template <typename Out>
+bool Fits(const Out& out, int64_t more) {
+    if (out.Size() + more <= out.Limit()) return true;
+    if (s_fault == EncodeFault::kNone) s_fault = EncodeFault::kTooLong;
+    return false;
+}
+
+template <typename Out>
+void WriteValue(const RValue* v, Out& out);
 
 // An Array object's elements as EncodeObject encodes them, written straight
 // to text.
-void WriteArray(ZQObjectBase* array, std::string& out) {
-    out.push_back('[');
+template <typename Out>
+void WriteArray(ZQObjectBase* array, Out& out) {
+    out.Put("[");
     ZQObjectBase* store = JS_Array_Store(array);
     const uint32_t length = store != nullptr ? JS_Array_Length(store) : 0;
     for (uint32_t k = 0; k < length && s_fault == EncodeFault::kNone; ++k) {
-        out.append(k == 0 ? " " : ", ");
+        out.Put(k == 0 ? " " : ", ");
         const RValue* element = &store->m_slots[k];
         if (element->Kind() == VALUE_UNSET)
-            out.append("null");
+            out.Put("null");
         else
             WriteValue(element, out);
     }
     s_encoding.pop_back();
-    out.append(" ]");
+    out.Put(" ]");
 }
 
 // A script object as EncodeObject encodes it, written straight to text.
-void WriteObject(ZQObjectBase* object, std::string& out) {
+template <typename Out>
+void WriteObjectOnce(ZQObjectBase* object, Out& out) {
     if (object == nullptr || object->m_kind == OBJECT_KIND_ACCESSOR || !Enter(object)) {
-        out.append("null");
+        out.Put("null");
         return;
     }
     if (JS_IsArrayObject(object)) return WriteArray(object, out);
-    out.push_back('{');
+    out.Put("{");
     bool first = true;
     ZQObject_PropertyNameIterator names(object, 1); // enumerable properties only
     RValue name = JS_UnsetValue();
@@ -177,44 +274,77 @@ void WriteObject(ZQObjectBase* object, std::string& out) {
         const char* text = name.pRefString != nullptr ? name.pRefString->Get() : nullptr;
         if (text == nullptr) continue;
         if (value.Kind() == VALUE_UNSET) JS_GetProperty(object, &value, text);
-        out.append(first ? " " : ", ");
+        out.Put(first ? " " : ", ");
         first = false;
-        JsonText_AppendString(text, std::strlen(text), out);
-        out.append(": ");
+        const size_t length = std::strlen(text);
+        if (Fits(out, static_cast<int64_t>(length))) out.String(text, length);
+        out.Put(": ");
         if (value.Kind() == VALUE_UNSET)
-            out.append("null");
+            out.Put("null");
         else
             WriteValue(&value, out);
         value = JS_UnsetValue();
     }
     FREE_RValue(&name);
     s_encoding.pop_back();
-    out.append(" }");
+    out.Put(" }");
 }
 
-void WriteValue(const RValue* v, std::string& out) {
+template <typename Out>
+void WriteObject(ZQObjectBase* object, Out& out) {
+    WriteObjectOnce(object, out);
+}
+
+// The first walk counts an object met again elsewhere by what its first
+// walk found, so shared levels cost one walk each rather than one per place.
+// Any cut ends stringify (a cycle or too deep a nesting is its fault), so a
+// walk that ended without one counts the same wherever the object is met,
+// as long as its nesting fits the depth bound there.
+void WriteObject(ZQObjectBase* object, LengthOut& out) {
+    const size_t depth = s_encoding.size();
+    auto found = out.known.find(object);
+    if (found != out.known.end() && depth + found->second.height <= JS_JSON_MAX_ENCODE_DEPTH) {
+        out.length += found->second.length;
+        s_deepest = std::max(s_deepest, depth + found->second.height);
+        return;
+    }
+    const size_t outerDeepest = s_deepest;
+    s_deepest = depth;
+    const int64_t start = out.length;
+    WriteObjectOnce(object, out);
+    if (s_fault == EncodeFault::kNone && object != nullptr)
+        out.known[object] = {out.length - start, s_deepest - depth};
+    s_deepest = std::max(s_deepest, outerDeepest);
+}
+
+template <typename Out>
+void WriteValue(const RValue* v, Out& out) {
+    if (!Fits(out, 0)) return;
     if ((v->kind & ~MASK_KIND_RVALUE) == 0) {
         switch (v->Kind()) {
-            case VALUE_REAL: JsonText_AppendDouble(v->val, out); return;
+            case VALUE_REAL: out.Double(v->val); return;
             case VALUE_STRING: {
                 const char* text = v->pRefString != nullptr ? v->pRefString->Get() : nullptr;
                 if (text == nullptr) text = "";
-                JsonText_AppendString(text, std::strlen(text), out);
+                const size_t length = std::strlen(text);
+                if (Fits(out, static_cast<int64_t>(length))) out.String(text, length);
                 return;
             }
-            case VALUE_BOOL: out.append(v->val != 0 && !std::isnan(v->val) ? "true" : "false"); return;
+            case VALUE_BOOL: out.Put(v->val != 0 && !std::isnan(v->val) ? "true" : "false"); return;
             case VALUE_OBJECT: WriteObject(v->pObj, out); return;
             case VALUE_ARRAY:
             case VALUE_PTR:
             case VALUE_INT32:
             case VALUE_INT64: break;
-            default: out.append("null"); return;
+            default: out.Put("null"); return;
         }
     }
-    // Maps, lists and the rest as the encoder makes them.
-    json_object* tree = EncodeValue(v);
-    JsonText_Append(tree, out);
-    json_object_put(tree);
+    // Maps, lists and the rest as the encoder makes them, when the tree the
+    // encoder would make fits what is left of the bound.
+    const int64_t cost = EncodeValueCost(v, out.Limit() - out.Size());
+    if (!Fits(out, cost)) return;
+    out.Tree(v, cost);
+    Fits(out, 0);
 }
 
 } // namespace
@@ -228,17 +358,38 @@ BUILTIN(JS_JSON_stringify) {
     {
         // Maps and lists the value reaches are read under their lock.
         DS_AutoMutex lock;
-        WriteValue(argc >= 1 ? &args[0] : &undefined, text);
+        const RValue* value = argc >= 1 ? &args[0] : &undefined;
+        TextOut first{text, kFirstTryBytes};
+        WriteValue(value, first);
+        if (s_fault == EncodeFault::kTooLong) {
+            // A long text may be a few shared objects written many times:
+            // counted first, building nothing, before it is built whole.
+            s_fault = EncodeFault::kNone;
+            s_encoding.clear();
+            std::string().swap(text);
+            LengthOut length;
+            WriteValue(value, length);
+            if (s_fault == EncodeFault::kNone) {
+                s_encoding.clear();
+                TextOut whole{text, kScriptAllocationBytes};
+                WriteValue(value, whole);
+            }
+        }
     }
     s_stringifying = false;
     EncodeFault fault = s_fault;
     s_encoding.clear();
     s_fault = EncodeFault::kNone;
     if (fault != EncodeFault::kNone) {
-        if (fault == EncodeFault::kCycle)
+        if (fault == EncodeFault::kCycle) {
             JSThrowTypeError("JSON.stringify - cyclic object value");
-        else
+        } else if (fault == EncodeFault::kTooLong) {
+            const std::string message = "JSON.stringify - the text would take more than " +
+                                        std::to_string(kScriptAllocationBytes) + " bytes";
+            JSThrowRangeError(message.c_str());
+        } else {
             JSThrowRangeError("JSON.stringify - nesting too deep");
+        }
         return;
     }
     FREE_RValue(&result);
@@ -289,11 +440,23 @@ BUILTIN(JS_JSON_parse) {
     if (bytes == nullptr) bytes = "";
     const int64_t length = static_cast<int64_t>(std::strlen(bytes));
     zqjson::json_tokener* reader = zqjson::json_tokener_new();
+    // An object's record and property table, an Array's record and store, a
+    // property, an element's slot (the store doubles).
+    reader->cost = {
+        .bound = kScriptAllocationBytes, .object = 384, .array = 384, .member = 64, .element = 32};
     json_object* tree = zqjson::json_tokener_parse_ex(reader, bytes, length);
     const int64_t offset = reader->char_offset;
     const bool failed = reader->err != zqjson::json_tokener_success;
+    const bool tooBig = reader->err == zqjson::json_tokener_error_size;
     zqjson::json_tokener_free(reader);
     FREE_RValue(&text);
+    if (tooBig) {
+        json_object_put(tree);
+        const std::string message = "JSON.parse - the text's objects would take more than " +
+                                    std::to_string(kScriptAllocationBytes) + " bytes";
+        JSThrowRangeError(message.c_str());
+        return;
+    }
     if (offset < length) {
         json_object_put(tree);
         std::string message =
@@ -326,4 +489,5 @@ std::span<const JS_MethodRow> JS_JSONMethods() {
 
 void VM_InstallJsonHooks() {
     g_jsonObjectHooks.encodeObject = EncodeObject;
+    g_jsonObjectHooks.objectCost = ObjectCost;
 }

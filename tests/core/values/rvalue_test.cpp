@@ -548,6 +548,60 @@ TEST(RValue, TextAppendsAndGrowsTheCallersBlock) {
     }
 }
 
+// An array named from several places prints at each: nine levels of an
+// array whose two elements are the same sub-array make 512 copies of what
+// level 0 holds, here a 1 MiB string, or the array itself in the middle of
+// a larger one; thirty levels over one number make 2^30 copies. Refused from
+// what the first walk counts, before any text is built: string's error and an empty text, the caller's own
+// text before it untouched, never a text cut short.
+TEST(RValue, TextsPastTheAllocationBoundAreRefusedWhole) {
+    RValue array = RValue_Undefined();
+    RValue big = Str(std::string(1 << 20, 'x').c_str());
+    SET_RValue(&array, &big, 0);
+    FREE_RValue(&big);
+    for (int level = 0; level < 9; ++level) {
+        RValue pair = RValue_Undefined();
+        SET_RValue(&pair, &array, 0);
+        SET_RValue(&pair, &array, 1);
+        FREE_RValue(&array);
+        array = pair;
+    }
+    RValue outer = RValue_Undefined();
+    RValue one = Real(1);
+    SET_RValue(&outer, &one, 0);
+    SET_RValue(&outer, &array, 1);
+    SET_RValue(&outer, &one, 2);
+    // Thirty levels over one number: 2^30 leaves, each level walked once.
+    RValue deep = RValue_Undefined();
+    SET_RValue(&deep, &one, 0);
+    for (int level = 0; level < 30; ++level) {
+        RValue pair = RValue_Undefined();
+        SET_RValue(&pair, &deep, 0);
+        SET_RValue(&pair, &deep, 1);
+        FREE_RValue(&deep);
+        deep = pair;
+    }
+    for (const RValue* value : {&array, &outer, &deep}) {
+        ErrorCapture errors;
+        int capacity = 16;
+        auto* buffer = static_cast<char*>(ZQ_Alloc(static_cast<size_t>(capacity)));
+        char* cursor = buffer;
+        RValue before = Str("kept:");
+        STRING_RValue(&cursor, &buffer, &capacity, &before);
+        STRING_RValue(&cursor, &buffer, &capacity, value);
+        EXPECT_STREQ(buffer, "kept:");
+        EXPECT_EQ(cursor - buffer, 5);
+        EXPECT_LT(capacity, 1 << 20) << "nothing was built";
+        EXPECT_THAT(errors.LastShown(),
+                    ::testing::HasSubstr("string : the text would take more than 268435456 bytes"));
+        ZQ_Free(buffer);
+        FREE_RValue(&before);
+    }
+    FREE_RValue(&deep);
+    FREE_RValue(&outer);
+    FREE_RValue(&array);
+}
+
 TEST(RValue, KindNamesAndHashes) {
     const char* names[] = {"number", "string", "array", "ptr",      "vec3", "undefined", "object",  "int32",
                            "vec4",   "vec44",  "int64", "accessor", "null", "bool",      "iterator"};

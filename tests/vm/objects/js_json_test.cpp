@@ -1,6 +1,7 @@
 // JSON.stringify and JSON.parse: the texts exactly as the runtime's JSON
 // writer prints them, the reader's errors as SyntaxErrors, and objects that
-// hold themselves or nest without end ending in script errors, not crashes.
+// hold themselves or nest without end ending in script errors, not crashes;
+// texts past the allocation bound of built-ins refused, either way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,10 @@
 #include "standard_object_fixture.h"
 #include <json-c/json_object.h>
 
+#include "data/ds_map.h"
 #include "data/json_convert.h"
 #include "data/json_writer.h"
+#include "error_capture.h"
 #include "vm/objects/array_object.h"
 #include "vm/objects/js_json.h"
 
@@ -290,6 +293,77 @@ TEST_F(JsonTest, ParseErrorsAreSyntaxErrors) {
 
     Run(JS_JSON_parse, {ObjectValue(NewObject())});
     EXPECT_EQ(Thrown(), "TypeError: Could not convert JSON.parse argument to string before parsing");
+}
+
+// An object or array named from several places is written at each, so nine
+// levels of sharing make 512 copies of a 1 MiB string, and thirty over a
+// number 2^30 copies: refused with
+// RangeError from what a first walk counts, before any text is built, for
+// script objects and for runtime arrays alike (which go through the data
+// encoder). A parse whose objects would pass the bound stops as it reads.
+TEST_F(JsonTest, TextsPastTheAllocationBoundAreRefusedWithRangeError) {
+    // Define and Run take the values they are given: they get copies.
+    auto copy = [](const RValue& v) {
+        RValue c = RValue_Undefined();
+        COPY_RValue(&c, &v);
+        return c;
+    };
+    RValue big = Str(std::string(1 << 20, 'x').c_str());
+    ZQObjectBase* object = NewObject();
+    Define(object, "s", copy(big));
+    RValue array = RValue_Undefined();
+    SET_RValue(&array, &big, 0);
+    for (int level = 0; level < 9; ++level) {
+        ZQObjectBase* parent = NewObject();
+        Define(parent, "a", ObjectValue(object));
+        Define(parent, "b", ObjectValue(object));
+        object = parent;
+        RValue pair = RValue_Undefined();
+        SET_RValue(&pair, &array, 0);
+        SET_RValue(&pair, &array, 1);
+        FREE_RValue(&array);
+        array = pair;
+    }
+    // Thirty levels over one number: 2^30 copies, each level walked once.
+    ZQObjectBase* deep = NewObject();
+    Define(deep, "v", Real(1));
+    for (int level = 0; level < 30; ++level) {
+        ZQObjectBase* parent = NewObject();
+        Define(parent, "a", ObjectValue(deep));
+        Define(parent, "b", ObjectValue(deep));
+        deep = parent;
+    }
+    const std::string refused = "RangeError: JSON.stringify - the text would take more than 268435456 bytes";
+    EXPECT_EQ(Stringify(ObjectValue(deep)), refused);
+    EXPECT_EQ(Stringify(ObjectValue(object)), refused);
+    EXPECT_EQ(Stringify(copy(array)), refused);
+    // The objects reached through the data encoder count too: in a runtime
+    // array, and in a map that json_encode writes.
+    RValue holder = RValue_Undefined();
+    RValue objectValue = ObjectValue(object);
+    SET_RValue(&holder, &objectValue, 0);
+    EXPECT_EQ(Stringify(holder), refused);
+    CDS_Map* map = new CDS_Map;
+    RValue key = Str("o");
+    map->Add(key, objectValue);
+    FREE_RValue(&key);
+    RValue index = Real(themaps.Add(map));
+    RValue encoded = RValue_Undefined();
+    ErrorCapture errors;
+    F_JsonEncode(encoded, nullptr, nullptr, 1, &index);
+    EXPECT_EQ(Out(encoded), "");
+    EXPECT_TRUE(errors.ShownContains("json_encode : the map's JSON would take more than 268435456 bytes"))
+        << errors.LastShown();
+    FREE_RValue(&encoded);
+    DS_DestroyAll();
+    FREE_RValue(&array);
+    FREE_RValue(&big);
+
+    std::string text = "[";
+    for (int i = 0; i < 300000; ++i) text += "{},";
+    text += "{}]";
+    Parse(text.c_str());
+    EXPECT_EQ(Thrown(), "RangeError: JSON.parse - the text's objects would take more than 268435456 bytes");
 }
 
 } // namespace
