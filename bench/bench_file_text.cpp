@@ -54,7 +54,7 @@ Files& TheFiles() {
 }
 
 double Call(TRoutine routine, ZQRValue* args, int argc, ZQRValue* result) {
-    ZQBuiltinCall call(nullptr, args, argc);
+    ZQNativeCall call(nullptr, args, argc);
     routine(*result, nullptr, nullptr, argc, args);
     return result->val;
 }

@@ -92,7 +92,7 @@ void FileDigest(benchmark::State& state, TRoutine routine) {
     ZQRValue name("big.bin");
     for (auto _ : state) {
         ZQRValue result;
-        ZQBuiltinCall call(nullptr, &name, 1);
+        ZQNativeCall call(nullptr, &name, 1);
         routine(result, nullptr, nullptr, 1, &name);
         benchmark::DoNotOptimize(result.pRefString);
     }

@@ -7,7 +7,10 @@
 // recursive script calls; 10^6 calls of the built-in abs; 10^6 calls of a
 // function object made from a script (call.v through the function value; a
 // closure in Lua, a function value in JavaScript). The loops are while loops
-// (for loops in the peers for abs), so each runs the same steps.
+// (for loops in the peers for abs), so each runs the same steps. After
+// them, ours alone: 10^6 calls of string_length of a number, with the
+// texts made for its argument alive afterwards and the peak resident
+// size's growth (ArgumentTexts).
 //
 // Each peer runs as a command on its file; its start-up (the same command on
 // an empty file) is subtracted. A peer that is not installed shows as absent.
@@ -108,6 +111,14 @@
 // pushed function's call step for its own arm and the push's, told apart
 // by a flag (784.1 M and 449.5 M); the push's arm placed beside the other
 // pushes (778.2 M and 443.5 M).
+// Every built-in call passing the one call gate that compiled code's calls
+// pass too (core/values/arguments.h: the running entry, its arguments for
+// the getters, the texts they make, the call-stack node, the argument
+// globals) took abs from 385.0 M to 387.0 M: counted with the gate as it
+// first stood, 397.0 M; its call-stack node linked inline (no call),
+// argument counts taken as given (no clamp), the collector's context
+// folded into the texts' mark (one test on closing) and a built-in's call
+// told open by its entry (no depth count) brought it back.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -130,6 +141,7 @@
 #include "core/base/console.h"
 #include "core/base/memory_manager.h"
 #include "core/registries/function_table.h"
+#include "core/values/arguments.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
@@ -139,6 +151,7 @@
 #include "core/values/variables.h"
 #include "engine/runtime.h"
 #include "engine/startup.h"
+#include "library/library_builtins.h"
 #include "model/datafile/script_runtime_hooks.h"
 #include "platform/hook_install.h"
 #include "vm/bytecode.h"
@@ -455,9 +468,11 @@ ZQObjectBase* SetUpMachine() {
     g_pGlobal = ZQObjectBase::Alloc(4, VALUE_UNSET, true);
     VM_InstallInterpreterHooks();
     // Script 0 is fib, script 1 adds 1 to its argument; built-in 0 is abs,
-    // 1 makes a function object of a script.
+    // 1 makes a function object of a script, 2 is the library's
+    // string_length.
     Function_Add("abs", F_BenchAbs, 1, true);
     Function_Add("@@script_ref@@", F_JSScriptRef, 1, false);
+    Function_Add("string_length", LibraryBuiltin_Find("string_length"), 1, true);
     static CScript fib("fib");
     static CScript inc("inc");
     static CScript* scripts[2] = {&fib, &inc};
@@ -524,6 +539,66 @@ double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {
         FREE_RValue(self->GetSlotValue(0));
     }
     return best;
+}
+
+// string_length of a number called 10^6 times from bytecode (built-in 2):
+// the text each call's argument getter makes goes with the call (the call
+// gate, core/values/arguments.h), so no text is alive afterwards and the
+// peak resident size does not grow with the calls (0.2 MB). While only
+// compiled code's calls freed those texts, a bytecode game making 400,000
+// such calls a step grew by some 12 MB a step (485 MB after 30 steps in
+// corvane-runner, 125 MB now).
+void ArgumentTexts(ZQObjectBase* self) {
+    const char* const name = "string_length(12345) 10^6 times";
+    if (Skipped(name)) return;
+    std::string error;
+    const std::vector<uint32_t> words = bc::AssembleWords(R"(
+        push.d 0
+        conv.d.v
+        pop.v.v local.100000
+        push.d 0
+        conv.d.v
+        pop.v.v local.100001
+    top:
+        push.v local.100001
+        push.d 1000000
+        set.d.v:lt
+        bf done
+        push.v local.100000
+        push.d 12345
+        conv.d.v
+        call.i 2 1
+        add.v.v
+        pop.v.v local.100000
+        push.v local.100001
+        push.d 1
+        add.d.v
+        pop.v.v local.100001
+        b top
+    done:
+        push.v local.100000
+     )",
+                                                          &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        return;
+    }
+    CCode code(-1, false);
+    auto* buffer = new VMWriteBuffer(16);
+    for (uint32_t w : words) buffer->Add(1, w);
+    code.m_pVM = buffer;
+    code.m_localCount = 4;
+    code.m_pName = name;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    RValue out = RValue_Undefined();
+    VM::Exec(&code, self, self, &out, nullptr, 0, nullptr, 0, nullptr);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf(
+        "\n%s from bytecode: sum %.0f, argument texts alive after %d, peak resident size grew %ld kB\n", name,
+        REAL_RValue(&out), ZQArgumentScratch_Count(), after.ru_maxrss - before.ru_maxrss);
+    FREE_RValue(&out);
 }
 
 std::string Cell(double seconds) {
@@ -1587,6 +1662,7 @@ int main(int argc, char** argv) {
                     Cell(nodeTime).c_str(), ratio, result.c_str());
         ++index;
     }
+    ArgumentTexts(self);
     // Each table starts from the runtime's reset, as a test does: what one
     // table's programs leave (the names they registered, the script
     // runtime's objects) must not change the next one's results.

@@ -1,8 +1,9 @@
-// The step: delta time, collector, render state, queued load, input latch,
-// resize event, previous positions and animation, layer scrolling, then the
-// event passes, each followed by the deferred list changes, then particles,
-// drawing and background scrolling. Also the deferred changes themselves,
-// animation and movement.
+// The step: the release of argument texts made outside any call, delta
+// time, collector, render state, queued load, input latch, resize event,
+// previous positions and animation, layer scrolling, then the event passes,
+// each followed by the deferred list changes, then particles, drawing and
+// background scrolling. Also the deferred changes themselves, animation and
+// movement.
 #include "engine/step.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_state.h"
+#include "core/values/arguments.h"
 #include "engine/platform_hooks.h"
 #include "frame/room_draw.h"
 #include "io/networking.h"
@@ -203,6 +205,9 @@ void Step_SetObserver(StepObserver observer) {
 // event or a queued load asked for a room change; from then on a pending
 // change ends the step at once.
 void DoAStep() {
+    // Texts a built-in argument getter made outside any built-in call (each
+    // call frees its own) live until here.
+    ZQArgumentScratch_Release();
     Note(EStepPass::DeltaTime);
     const int64_t now = Timing_Time();
     g_VTL_DeltaTime = now - g_VTL_LastTime;

@@ -15,6 +15,7 @@
 #include "core/registries/function_table.h"
 #include "core/registries/function_table_hooks.h"
 #include "core/settings/run_settings.h"
+#include "core/values/arguments.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
 #include "core/values/script.h"
@@ -767,7 +768,9 @@ int Call_ScriptRef(ZQObjectBase* self, RValue* result, CScriptRef* function, int
     if (function->m_callScript != nullptr) {
         RunScriptFunction(function, self, result, argc, args, JS_FunctionFillLength(function));
     } else if (function->m_callCpp != nullptr) {
-        ContextStackScope context(self);
+        // The call gate every native routine's call passes, with self the
+        // collector's context.
+        ZQNativeCall call(nullptr, args, argc, self);
         auto* instance = reinterpret_cast<CInstance*>(self);
         function->m_callCpp(*result, instance, instance, argc, args);
     }

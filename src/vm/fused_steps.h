@@ -13,13 +13,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include "core/base/profile.h"
 #include "core/base/real_to_int.h"
-#include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
 #include "core/settings/run_settings.h"
+#include "core/values/arguments.h"
 #include "core/values/code.h"
 #include "core/values/collector.h"
 #include "core/values/object_base.h"
@@ -299,18 +298,18 @@ inline bool PlainBuiltinCall(const VMExec* exec, const uint8_t* sp, int argc, co
     return CallableValues(exec, sp, argc);
 }
 
-// The protocol of every call the machine makes of a native routine: a
-// built-in's, from its handler (CallNative, calls.cpp) or the release
-// loop's step (CallBuiltinPlain), and a function object's native method
-// (CallNative). One copy, so that the forms cannot drift:
-// - a built-in (`kBuiltin`; `entry` is its table entry, null otherwise) is
-//   the running function (g_pFunction) while its routine runs, and its name
-//   lies on the compiled call stack, which error reports walk, until `place`
-//   has returned;
-// - the routine may run script code, whose calls set the argument globals
-//   (Argument, g_ArgumentCount) and the running frame (g_pCurrentExec): all
-//   three are the caller's again when it returns;
-// - while the collector runs, the routine runs in a context of its own.
+// Every call the machine makes of a native routine: a built-in's, from its
+// handler (CallNative, calls.cpp) or the release loop's step
+// (CallBuiltinPlain), and a function object's native method (CallNative).
+// One copy, so that the forms cannot drift. The routine runs inside the
+// built-in call gate (ZQBuiltinCall, core/values/arguments.h), which
+// compiled code's calls open too: a built-in (`kBuiltin`; `entry` is its
+// table entry, null otherwise) is the running function and lies on the
+// compiled call stack, its arguments bound the getters, the texts they made
+// go, and the argument globals and the collector's context are the
+// caller's again once `place` has returned. The routine may run script
+// code, which leaves the running frame (g_pCurrentExec) its own: that part
+// is the machine's, set back here.
 // The result starts as `start`; `place` then leaves it where the call's
 // form wants it (or drops it for a pending throw) and gives the new top.
 // The routine, self and other are read as the routine is called.
@@ -318,28 +317,10 @@ template <bool kBuiltin, typename Place>
 __attribute__((always_inline)) inline uint8_t*
 CallRoutine(VMExec* exec, RFunction* entry, const TRoutine& routine, const RValue& start,
             ZQObjectBase* const& self, ZQObjectBase* const& other, int argc, RValue* args, Place&& place) {
-    struct NoTrace {
-        NoTrace(const char*, int) {}
-    };
-    using Trace = std::conditional_t<kBuiltin, SZQStackTrace, NoTrace>;
-    RFunction* savedFunction = g_pFunction;
-    if constexpr (kBuiltin) g_pFunction = entry;
-    Trace trace(kBuiltin ? entry->f_name : nullptr, -1);
+    ZQCallGate<kBuiltin> call(entry, args, argc);
     RValue result = start;
-    RValue* savedArgument = Argument;
-    const int savedCount = g_ArgumentCount;
-    auto* selfInstance = reinterpret_cast<CInstance*>(self);
-    auto* otherInstance = reinterpret_cast<CInstance*>(other);
-    if (g_fJSGarbageCollection) {
-        ContextStackScope context(nullptr);
-        routine(result, selfInstance, otherInstance, argc, args);
-    } else {
-        routine(result, selfInstance, otherInstance, argc, args);
-    }
-    Argument = savedArgument;
-    g_ArgumentCount = savedCount;
+    routine(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), argc, args);
     g_pCurrentExec = exec;
-    if constexpr (kBuiltin) g_pFunction = savedFunction;
     return place(result);
 }
 

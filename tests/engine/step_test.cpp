@@ -1,7 +1,7 @@
-// The step: its pass order, the early end on a room change, the deferred
-// object, depth and activation changes between passes, the removal of
-// destroyed instances, instances created during a pass, animation and
-// movement.
+// The step: its pass order, the early end on a room change, the release of
+// argument texts made outside any call, the deferred object, depth and
+// activation changes between passes, the removal of destroyed instances,
+// instances created during a pass, animation and movement.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "core/settings/graphics_perf.h"
 #include "core/settings/header_globals.h"
 #include "core/settings/run_globals.h"
+#include "core/values/arguments.h"
 #include "step_fixture.h"
 #include "world/lifecycle/object_lists.h"
 #include "world/step/event_passes.h"
@@ -60,6 +61,16 @@ TEST_F(StepTest, RunsEveryPassInOrderWithChangesAppliedAfterEachFromBeginStep) {
     EXPECT_EQ(Passes(), expected);
     EXPECT_FALSE(g_DoResizeEvent);
     EXPECT_EQ(Cursor_Subimage, cursor + 1);
+}
+
+// A text an argument getter made outside any built-in call (each call frees
+// its own) lives until the next step begins.
+TEST_F(StepTest, ArgumentTextsMadeOutsideAnyCallGoAtTheNextStep) {
+    RValue number = RValue_Real(12345);
+    EXPECT_STREQ(ZQGetString(&number, 0), "12345");
+    EXPECT_EQ(ZQArgumentScratch_Count(), 1);
+    DoAStep();
+    EXPECT_EQ(ZQArgumentScratch_Count(), 0);
 }
 
 TEST_F(StepTest, WithoutAutomaticDrawingNothingIsDrawnButMarkedInstancesStillGo) {

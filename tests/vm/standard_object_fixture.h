@@ -25,7 +25,7 @@ protected:
         JS_ClearPendingException();
         RValue& result = Hold(RValue_Undefined());
         const int argc = static_cast<int>(args.size());
-        ZQBuiltinCall call(nullptr, args.data(), argc);
+        ZQNativeCall call(nullptr, args.data(), argc);
         routine(result, reinterpret_cast<CInstance*>(self), nullptr, argc, args.data());
         m_thrown = JS_PendingExceptionText();
         JS_ClearPendingException();

@@ -8,9 +8,12 @@ struct SZQStackTrace {
     const char* pName;
     int line;
 
-    // Links this node in front of the head; the destructor restores the old head.
-    explicit SZQStackTrace(const char* name, int atLine = 0);
-    ~SZQStackTrace();
+    // Links this node in front of the head; the destructor restores the old
+    // head. Inline: every built-in call links one (core/values/arguments.h).
+    explicit SZQStackTrace(const char* name, int atLine = 0) : pPrev(s_pStart), pName(name), line(atLine) {
+        s_pStart = this;
+    }
+    ~SZQStackTrace() { s_pStart = pPrev; }
     SZQStackTrace(const SZQStackTrace&) = delete;
     SZQStackTrace& operator=(const SZQStackTrace&) = delete;
 

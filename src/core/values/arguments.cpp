@@ -1,5 +1,5 @@
-// The typed argument getters of built-ins, and the per-call scope that bounds
-// argument reads and owns the getters' scratch texts.
+// The typed argument getters of built-ins, the scratch texts they make, and
+// the call gate's slow close, which frees a call's texts.
 #include "core/values/arguments.h"
 
 #include "core/base/error.h"
@@ -11,16 +11,15 @@
 const RValue* g_pFunctionArgs = nullptr;
 int g_FunctionArgCount = 0;
 int g_ZQArgumentScratchCount = 0;
-int g_ZQBuiltinCallDepth = 0;
+int g_ZQNativeCallDepth = 0;
 
 namespace {
 
-// Texts made by ZQGetString for non-strings, newest last. Each built-in call
-// frees the ones made during it; built-ins run on the main thread.
+// Texts made by ZQGetString for non-strings, newest last. Each call gate
+// frees the ones made while it was open; built-ins run on the main thread.
 char** g_scratch = nullptr;
 int& g_scratchCount = g_ZQArgumentScratchCount;
 int g_scratchCapacity = 0;
-int& g_callDepth = g_ZQBuiltinCallDepth;
 
 void ReleaseScratchFrom(int mark) {
     while (g_scratchCount > mark) ZQ_Free(g_scratch[--g_scratchCount]);
@@ -228,12 +227,16 @@ const char* ZQGetString(const RValue* args, int index) {
     return nullptr;
 }
 
-void ZQArgumentScratch_ReleaseFrom(int mark) {
+void ZQCallGate_CloseSlow(int mark) {
+    if (mark < 0) {
+        mark = ~mark;
+        PopContextStack();
+    }
     ReleaseScratchFrom(mark);
 }
 
 void ZQArgumentScratch_Release() {
-    if (g_callDepth == 0) ReleaseScratchFrom(0);
+    if (g_pFunction == nullptr && g_ZQNativeCallDepth == 0) ReleaseScratchFrom(0);
 }
 
 int ZQArgumentScratch_Count() {

@@ -1,5 +1,5 @@
 // The call gates of compiled code: argument vectors, the result's reset and
-// deferred release, and the running-function record around built-in calls.
+// deferred release, and the built-in call gate around built-in calls.
 #include "core/values/call_gates.h"
 
 #include <cstring>

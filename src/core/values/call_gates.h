@@ -18,10 +18,12 @@ class CInstance;
 // past them; argc still tells it how many were given, and the argument getters
 // read anything past argc as undefined. The result is set undefined before the
 // call; what it held is released after the call, so an argument may be the
-// result itself. The running entry (g_pFunction) is recorded for the call and
-// restored afterwards, also when the built-in raised an error. An index that
-// names no built-in raises "call of unknown built-in function %d" and leaves
-// the result undefined.
+// result itself. The built-in runs inside the call gate that bytecode's
+// calls pass too (ZQBuiltinCall, core/values/arguments.h: the running entry,
+// its arguments, its call-stack node, the texts the getters make, the
+// argument globals), which closes also when the built-in raised an error or
+// threw. An index that names no built-in raises "call of unknown built-in
+// function %d" and leaves the result undefined.
 ZQRValue& ZQVTL_CallLegacyFunction(CInstance* self, CInstance* other, ZQRValue& result, int argc, int index,
                                    ZQRValue** args);
 

@@ -1,6 +1,6 @@
 // Argument getters: one table of getter x kind with results and messages,
 // short argument vectors, the scratch texts of ZQGetString, and nesting of
-// the per-call scope.
+// the call gate, also under the collector.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/values/arguments.h"
+#include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
 #include "core/values/object_hooks.h"
@@ -235,4 +236,44 @@ TEST(Arguments, StringsAreSharedAndOtherTextsLiveForTheCall) {
     ZQArgumentScratch_Release();
     EXPECT_EQ(ZQArgumentScratch_Count(), 0);
     FREE_RValue(&args[0]);
+}
+
+// While the collector runs, a gate opens with its context on the collector's
+// context stack (null for a built-in); its close takes it off and frees the
+// call's texts, whether it made any or not. Texts made outside any call
+// stay for the step's release, which frees nothing while a call is open.
+TEST(Arguments, AGateUnderTheCollectorClosesItsContextAndItsTexts) {
+    g_fJSGarbageCollection = true;
+    RFunction entry = MakeEntry("outer");
+    ZQObjectBase caller;
+    ZQObjectBase holder;
+    RValue number = Real(7);
+    ZQGetString(&number, 0);
+    EXPECT_EQ(ZQArgumentScratch_Count(), 1);
+    {
+        ContextStackScope callers(&caller);
+        for (bool makeText : {false, true}) {
+            SCOPED_TRACE(makeText ? "texts made" : "no text made");
+            {
+                ZQBuiltinCall call(&entry, &number, 1);
+                EXPECT_EQ(GetContextStackTop(), nullptr);
+                if (makeText) ZQGetString(&number, 0);
+                {
+                    ZQNativeCall method(nullptr, &number, 1, &holder);
+                    EXPECT_EQ(GetContextStackTop(), &holder);
+                    if (makeText) ZQGetString(&number, 0);
+                    ZQArgumentScratch_Release();
+                    EXPECT_EQ(ZQArgumentScratch_Count(), makeText ? 3 : 1) << "nothing goes inside a call";
+                }
+                EXPECT_EQ(GetContextStackTop(), nullptr);
+                ZQArgumentScratch_Release();
+                EXPECT_EQ(ZQArgumentScratch_Count(), makeText ? 2 : 1) << "nothing goes inside a call";
+            }
+            EXPECT_EQ(GetContextStackTop(), &caller);
+            EXPECT_EQ(ZQArgumentScratch_Count(), 1);
+        }
+    }
+    g_fJSGarbageCollection = false;
+    ZQArgumentScratch_Release();
+    EXPECT_EQ(ZQArgumentScratch_Count(), 0);
 }

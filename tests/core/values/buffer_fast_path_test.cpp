@@ -152,7 +152,7 @@ TEST(BufferFastPath, AMissingArgumentWritesAsTheGeneralPathDoes) {
     ErrorCapture errors;
     Pair pair(eBuffer_Format_Fixed, 16, 4, kSeeks[0]);
     {
-        ZQBuiltinCall call(nullptr, &value, 0);
+        ZQNativeCall call(nullptr, &value, 0);
         for (eBuffer_Type type : {eBuffer_U8, eBuffer_U32, eBuffer_F64}) {
             errors.Clear();
             const int fast = pair.fast.Write(type, &value);

@@ -51,7 +51,7 @@ TEST_F(DateTest, UtcFollowsTheYearAndMonthRules) {
         std::vector<RValue> args;
         for (double d : c.args) args.push_back(Real(d));
         RValue result = RValue_Undefined();
-        ZQBuiltinCall call(nullptr, args.data(), static_cast<int>(args.size()));
+        ZQNativeCall call(nullptr, args.data(), static_cast<int>(args.size()));
         JS_Date_UTC(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
         EXPECT_TRUE(SameNumber(result.val, c.expected)) << c.args[0] << " gave " << result.val;
     }

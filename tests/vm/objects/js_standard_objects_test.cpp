@@ -61,7 +61,7 @@ protected:
         auto* function = static_cast<CScriptRef*>(constructor);
         EXPECT_NE(function->m_construct, nullptr);
         if (function->m_construct != nullptr) {
-            ZQBuiltinCall call(nullptr, args.data(), static_cast<int>(args.size()));
+            ZQNativeCall call(nullptr, args.data(), static_cast<int>(args.size()));
             function->m_construct(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
         }
         return result;
