@@ -9,7 +9,7 @@
 //
 // [SECTION] The release loop's dispatch macros
 // [SECTION] The release loop's steps (the table)
-// [SECTION] The invariants, checked in the sanitizer build
+// [SECTION] The invariants, checked in the sanitizer and fuzz builds
 // [SECTION] A frame's end
 // [SECTION] The release loop
 // [SECTION] The debug loop
@@ -173,7 +173,7 @@
 //    (ZQ_VM_UNFUSED) keeps that path tested.
 
 // ---------------------------------------------------------------------------
-// [SECTION] The invariants, checked in the sanitizer build
+// [SECTION] The invariants, checked in the sanitizer and fuzz builds
 
 #if defined(ZQ_CHECK_INVARIANTS)
 
@@ -558,9 +558,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     pushReturnArgument:
         VM_RETURN_STEP(FusedPushReturn<VM_FUSED_ARGUMENTS>(view, exec, table[index], sp, table));
     general:
-#if defined(ZQ_CHECK_INVARIANTS)
         VM_CheckInvariants(exec, sp, table, index);
-#endif
         view.ready = false;
         if (table[index].handler == nullptr) {
             // The end of a called script's code returns the real 0.
@@ -642,9 +640,7 @@ void ExecDebug(VMExec* exec, RValue* result) {
         exec->currentOffset = at;
         exec->pc = static_cast<int32_t>(end);
         exec->nextIndex = exec->OffsetMap()[exec->pc / 4];
-#if defined(ZQ_CHECK_INVARIANTS)
         VM_CheckInvariants(exec, sp, nullptr, 0);
-#endif
         if (VM_TakeStepStop(exec)) word = VM_BREAK_WORD;
         uint8_t* next = g_instructions[(word >> 24) & 0x1F](word, sp, exec->Code() + at + 4, exec);
         if (next != nullptr) sp = next;

@@ -15,24 +15,18 @@
 // it. A 4-byte string item holds a handle (machine_stack.h), never a cut
 // pointer; a 16-byte value item counts as a value only where the machine
 // wrote one, so bytes pushed as numbers are never taken for references.
-// Before each instruction the general path dispatches, the sanitizer build
-// checks (VM_CheckInvariants): the frame is the running one; its block and
-// marks are its own (markBias); the frame base lies in the block with room
-// for its record, and the top between the block's start and the frame
-// base, whole cells from both; a value's mark on the top cell starts 16
-// bytes whose other cells bear none; the call depth and the argument count
-// are never negative, the count 0 without arguments; and the release loop's
-// table is the running code's, its entry within it.
+// Before each instruction the general path dispatches, the builds that run
+// hostile code under the sanitizers (the tests' and the fuzz targets', which
+// define ZQ_CHECK_INVARIANTS) check (VM_CheckInvariants): the frame is the
+// running one; its block and marks are its own (markBias); the frame base
+// lies in the block with room for its record, and the top between the
+// block's start and the frame base, whole cells from both; a value's mark on
+// the top cell starts 16 bytes whose other cells bear none; the call depth
+// and the argument count are never negative, the count 0 without arguments;
+// and the release loop's table is the running code's, its entry within it.
 #pragma once
 
 #include <cstdint>
-
-// The sanitizer build (ZQ_SANITIZE: GCC with -fsanitize=address) checks the
-// machine's invariants (VM_CheckInvariants); other builds compile the checks
-// out.
-#if defined(__SANITIZE_ADDRESS__) && !defined(ZQ_CHECK_INVARIANTS)
-#define ZQ_CHECK_INVARIANTS 1
-#endif
 
 #include "core/values/code.h"
 #include "core/values/rvalue.h"
@@ -294,12 +288,15 @@ uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc);
 // Ends the frame: the program counter moves to the end of the code and no
 // script call is left open.
 void VM_StopFrame(VMExec* exec);
-#if defined(ZQ_CHECK_INVARIANTS)
 // The checks above, of the frame with its top at `sp` and, when `table` is
 // given, of the release loop's table and entry `index` (loops.cpp). A rule
 // that does not hold is named on standard error, with the code and offset,
-// and the program aborts.
+// and the program aborts. Without ZQ_CHECK_INVARIANTS it does nothing, and
+// its calls compile to nothing.
+#if defined(ZQ_CHECK_INVARIANTS)
 void VM_CheckInvariants(const VMExec* exec, const uint8_t* sp, const VMDecoded* table, intptr_t index);
+#else
+inline void VM_CheckInvariants(const VMExec*, const uint8_t*, const VMDecoded*, intptr_t) {}
 #endif
 
 // Enters `code` as a script call inside the frame with the argc arguments
