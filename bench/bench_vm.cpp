@@ -1,4 +1,4 @@
-// The bytecode machine beside Lua 5.4 and JavaScript (node --jitless): six
+// The bytecode machine beside Lua 5.4 and JavaScript (node --jitless): seven
 // programs written with our assembler and the same programs as Lua and
 // JavaScript files: a counting loop of 10^7 summing into a local; a string
 // built one character at a time to 100,000 characters; a 10^6-element array
@@ -19,106 +19,14 @@
 // work changes them little; each is the best of three runs. The table prints
 // each time and the ratio of ours to lua5.4's.
 //
-// The machine is shared, so the figure to compare is instructions
-// (callgrind, one run of ours; lua5.4 on the same program less its start-up
-// on an empty file). The array filled and summed: 814 M while every element
-// store went through SET_RValue (a look-up of the row's block size on each
-// append) and read the view again after it, 520 M once rows keep their
-// capacity and the element runs write and read in place: 1.07 times lua's
-// 485 M. abs called 10^6 times: 558 M, then 516 M once a built-in takes
-// arguments that fit where they lie (1.32 times lua's 391 M; 501 M of it in
-// the run itself), then 413 M (1.06 times) once the loop calls a built-in
-// in a step of its own and keeps the fused steps' view across the call
-// unless the call moved a slot array or replaced the globals. What remains
-// of a call is the call's bookkeeping (the function being called, the stack
-// trace node, the argument globals, the result's marks).
-// fib(30): 915 M while a call's record copied the caller's whole frame
-// state (112 bytes, code pointers, name and debug information included)
-// in and back, 852 M once it keeps only what varies per activation and the
-// frame reads the rest through its code entry: 1.26 times lua's 679 M. The
-// function object called 10^6 times: 549 M, then 512 M once the function
-// also notes what is fixed about it on its first call: 1.30 times lua's
-// 393 M. What remains is spread thin over the steps of a call: the checks
-// of the cell marks, the view read again after the return, the dispatch.
-// Counted as the release loop's instructions over the three runs, divided
-// by three, these two stood at 837 M (1.23 times lua's) and 501.5 M (1.28
-// times); then 826 M (1.22 times) and 495.5 M (1.26 times) once a call whose
-// one argument an arithmetic step just pushed skips the depth check, the
-// loop takes the callee's code from the buffer the call step found, and a
-// single push of a value whose bits are its copy moves it straight from the
-// variable to the stack. Then 808.4 M and 491.5 M once the push of a
-// variable that is returned tells a real from other kinds by one test (and
-// a return of a value just written took its mark as known, since replaced
-// by the hand-over below); 809.7 M and 479.5 M once an arithmetic step
-// followed by a return hands its real result straight to the caller
-// (neither written on the callee's stack nor read back) with the loop's
-// entry index pointer-wide (the return alone measured 830 M and 497.5 M:
-// the compiler gave up the register of the dispatch table and kept the
-// index in two widths); 805.7 M and 475.5 M once a call's record keeps its
-// caller's handler table for the return; 796.2 M and 464.5 M once
-// comparisons and arithmetic whose second operand is the constant run in
-// arms of their own; 785.5 M (1.16 times lua's) and 460.5 M (1.17 times)
-// once a sum on the stack finds its second operand's mark four on from the
-// first's (the function object's fall there is the register allocation's:
-// it makes no such sum). Over these changes the other programs fell too:
-// the count 1660 M to 1630 M, self.x += 1 1560 M to 1460 M, the array
-// 507.4 M to 498.4 M, abs 406 M to 400 M. Then 772.8 M and 461.5 M once
-// an argument compared with the constant, an argument's arithmetic push
-// with the constant and an argument's push returned run in arms that find
-// the variable among the arguments without reading its scope from the
-// entry (the function object's one such step is its callee's: its rise is
-// the allocation's); 778.2 M (1.15 times lua's) and 440.5 M (1.12 times)
-// once a local's push that is the one argument of a pushed function's call
-// goes on into the call, which takes the value as written (fib makes no
-// such call: its rise is the allocation's). With both, the others: the
-// count 1610 M, self.x += 1 1430 M, the array 492.4 M, abs 400 M. What
-// remains per call is spread over a dozen pieces of two to eight
-// instructions each: the slot look-ups through the view, the locals' view set again on each call and
-// return, the cell marks' addresses, the call's checks of its callee
-// (script table, code, conversion, start, locals), the record's copies.
-// Then 735.1 M (1.08 times lua's) and 422.5 M (1.08 times) once the steps
-// that read the fused steps' view are dispatched to only with the view
-// ready, so that none asks whether it is (a second row of the dispatch
-// table, which the handlers' dispatch takes, sends them through the view's
-// taking first); the return of an arithmetic result asks no call depth (the
-// frame's own record, which the return refuses, has no code); and the drop
-// of a value tells a real by one test. The two rows held as two tables, or
-// read through the table's own address, cost as much as they saved on the
-// function object: the compiler loaded a row's address for each dispatch,
-// or kept the other row's in the register; one pointer it cannot see
-// through stays in a register for both. The others: the count 1520 M,
-// self.x += 1 1350 M, the array 478.4 M, abs 400 M, the sorts as before.
-// Building the loop's file without the vectorizer's packing of stores or
-// without the merging of the steps' common tails saved 1 to 4 M on each
-// and was left out. Then 723.0 M (1.07 times lua's) and 417.5 M (1.06
-// times) once a fused step gives the entry to go on with widened from 32
-// bits unsigned, so that the compiler leaves the loop's test for -1 out of
-// the paths that give one (it sign-extended the entry and tested it on
-// each comparison and store); the count 1420 M, self.x += 1 1260 M, the
-// array 459.4 M, abs 394 M, the sorts as before. Then 723.0 M and 405.5 M
-// (1.03 times) once the test of a kind without references tells a real by
-// one test before the others (the push of the function object's argument,
-// the drops of abs's); the array 456.4 M, abs 383 M, the others as before.
-// Tried and dropped, as the compiler's allocation
-// of registers over this one large function turned each into more
-// instructions on one program or both: the marks' bias in a local of the
-// loop (kept on the loop's stack frame, where a load costs what the frame's
-// field did); the locals' view kept on a return between calls that share
-// their locals object (fewer on fib, more on the function object); the call
-// room and the settings folded into one bound; a pointer-wide entry index
-// on its own (815.9 M and 496.5 M); a built-in's plain call out of line
-// (more on every program, the count's loop included); one copy of the
-// pushed function's call step for its own arm and the push's, told apart
-// by a flag (784.1 M and 449.5 M); the push's arm placed beside the other
-// pushes (778.2 M and 443.5 M).
-// Every built-in call passing the one call gate that compiled code's calls
-// pass too (core/values/arguments.h: the running entry, its arguments for
-// the getters, the texts they make, the call-stack node, the argument
-// globals) took abs from 385.0 M to 387.0 M: counted with the gate as it
-// first stood, 397.0 M; its call-stack node linked inline (no call),
-// argument counts taken as given (no clamp), the collector's context
-// folded into the texts' mark (one test on closing) and a built-in's call
-// told open by its entry (no depth count) brought it back.
+// The machine is shared, so the figure to compare, between two builds of
+// ours or with the peer, is instructions: callgrind on one program (an
+// argument runs only the programs whose name contains it), counting the
+// release loop (VM::ExecRelease, inclusive) over the three runs and dividing
+// by three; lua5.4's is the same program under callgrind less its start-up on
+// an empty file. A change to the machine's hot paths (the dispatch, the fused
+// steps, calls and returns) gives these figures for every program, before
+// and after it, in its commit message.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -544,10 +452,7 @@ double TimeOurs(const Program& p, ZQObjectBase* self, std::string* result) {
 // string_length of a number called 10^6 times from bytecode (built-in 2):
 // the text each call's argument getter makes goes with the call (the call
 // gate, core/values/arguments.h), so no text is alive afterwards and the
-// peak resident size does not grow with the calls (0.2 MB). While only
-// compiled code's calls freed those texts, a bytecode game making 400,000
-// such calls a step grew by some 12 MB a step (485 MB after 30 steps in
-// corvane-runner, 125 MB now).
+// peak resident size does not grow with the calls.
 void ArgumentTexts(ZQObjectBase* self) {
     const char* const name = "string_length(12345) 10^6 times";
     if (Skipped(name)) return;
@@ -1180,52 +1085,13 @@ void RunObjectRuntimeTable(ZQObjectBase* self, const std::string& dir) {
 // best of 3, peers' start-up subtracted; the ratios are ours to duk's (goal
 // at most 1) and, for the reals' sort, ours to lua5.4's (goal at most 2).
 //
-// replace against lua5.4's gsub (goal at most 1.5), in instructions per
-// call (callgrind; the machine this runs on is shared, so times wander):
-// 6,929 while each call made two String objects (one to read the method,
-// one as this), 3.01 times gsub's 2,303; 3,093 (1.34 times) once the
-// built-in methods read the text itself and the method is read by its
-// remembered slot. What remains is mostly the machine's call and the
-// result's string record.
-//
-// The reals' sort with its comparator, in instructions of the sort alone
-// (callgrind; lua5.4's table.sort less the filling): 1,361 M, 1.52 times
-// lua's 893 M, while every comparison took and gave back a stack block and
-// laid a whole frame; 1,267 M (1.42 times) once the call site keeps its
-// frame's block, code fields and empty record open from one comparison to
-// the next. What remains of a comparison (about 630 instructions to lua's
-// 446): the run's own setup (arguments, frame links, argument globals,
-// collector context: about 215), the loop's start with its view of the
-// frame (about 170), the frame's end (about 145) and the sort (about 100).
-// Counted instruction by instruction, the 1,267 M (about 2.0 M comparisons)
-// lie as: the kept frame's entry (ExecKeptPlain with its inlined setup)
-// 184 a comparison, of which the collector's context push and pop 28 and
-// each argument's copy and marks 20; the loop (ExecRelease) 178, of which
-// reading the fused steps' view 70, the prologue with the code's pointers
-// and the zeroed view 40, the fused push-push-subtract 50; the frame's end
-// (VM_EndExec) 146. Keeping the view a kept frame's run ended with, for its
-// next run to start from once the same objects, argument globals and slot
-// arrays are found (as a view kept across a built-in's call is checked),
-// measured 1,265 M: the checks, the copy and the settings read again cost
-// nearly what reading the view costs, so it was left out; so was the
-// frame's end inlined into the loop's (1,293 M: the loop's saved registers
-// and spills grew more than the call cost). An argument of a plain kind
-// copied straight onto the stack, its marks through a copy of the mark
-// offset: 1,255 M (1.41 times). The rest is spread over the entry's and the
-// end's bookkeeping, each piece small. Measured again before the next
-// change: 1,265 M (633 a comparison over 1,998,223 comparisons). Then a
-// call site plans, once, a short run of code that only pushes arguments,
-// adds and subtracts and returns (short_runs.h), and works it out on real
-// arguments without laying the frame at all (its frame's run on reals
-// leaves nothing but its value; anything else lays the frame as before):
-// 313 M, 157 a comparison, 0.35 times lua's 893 M (934 M with the filling,
-// 41.5 M without). What remains is the sort's own work (reading elements,
-// the checks of the store, the swaps) and about 50 instructions of the
-// short run's checks and steps. A comparator the plan does not take (a
-// multiplication, a property read, a branch) still lays its frame: the
-// three-way comparator's sort, 1,579 M (about 790 a comparison, the frame's
-// entry, end and the loop's start as above, and its own eight steps)
-// against lua's 1,085.5 M with the same three-way test, 1.45 times.
+// Where times wander on the shared machine, two programs are compared in
+// instructions (callgrind): replace per call against lua5.4's gsub (goal at
+// most 1.5), and the reals' sorts, the sort alone, against lua5.4's
+// table.sort with the same comparator less the filling (goal at most 2). The
+// comparator a - b runs as a short run (short_runs.h), without laying a
+// frame; the three-way comparator's branches keep it off the short runs,
+// so its sort measures a comparison that lays its frame each time.
 
 namespace array_string_bench {
 

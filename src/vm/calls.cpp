@@ -108,9 +108,9 @@ void FreeOwnedLocals(ZQObjectBase* locals) {
 }
 
 // Locals objects of returned calls, kept with their slot arrays for the next
-// calls: allocating, registering and freeing one was about a quarter of a
-// small script call. A kept object is unregistered, holds no values and is
-// referenced from nowhere but here.
+// calls: a script call takes a kept one before it makes one, so that a small
+// call does not allocate, register and free an object. A kept object is
+// unregistered, holds no values and is referenced from nowhere but here.
 constexpr int kKeptLocalsMax = 64;
 ZQObjectBase* g_keptLocals[kKeptLocalsMax];
 int g_keptLocalsCount = 0;

@@ -8,8 +8,8 @@
 // (VM_EndExec, here so that the release loop's end inlines it).
 //
 // [SECTION] The release loop's dispatch macros
-// [SECTION] The release loop's steps (the table)
-// [SECTION] The invariants, checked in the sanitizer build
+// [SECTION] The release loop's steps
+// [SECTION] The invariants, checked in the sanitizer and fuzz builds
 // [SECTION] A frame's end
 // [SECTION] The release loop
 // [SECTION] The debug loop
@@ -92,15 +92,13 @@
     goto general;
 
 // ---------------------------------------------------------------------------
-// [SECTION] The release loop's steps (the table)
+// [SECTION] The release loop's steps
 //
 // Each entry of the pre-decoded table names its arm (VMDecoded::step: a
-// VMFused step, or a VMLoopStep). The loop dispatches through one of two
-// rows of labels, by the state of the fused steps' view (FusedView): the
-// first row while it is ready, the second (at kStale) while it is stale. A
-// step that reads the view has its label in the first row only; in the
-// second, takeView takes the view and goes on through the first. A step
-// that does not read it has its label in both.
+// VMFused step, or a VMLoopStep). The arms are listed once, in
+// VM_LOOP_ARMS (machine.h), with each arm's label here, whether it reads the
+// fused steps' view, the view it leaves and where it goes on; both rows of
+// the dispatch are written from that list (kDispatch).
 //
 // While the steps run, the frame's program counter, offset and next index
 // are not kept up to date: a step that may run other code (a store that
@@ -108,72 +106,39 @@
 // values do not fit leaves its entry untouched to `general`, which runs the
 // entry's handler.
 //
-// arm (VMDecoded::step)      ready row / stale row          view after  goes on to
-// -------------------------  -----------------------------  ----------  -----------------------------------
-// NONE (no step)             general / general              stale       afterHandler, then the stale row
-// BRANCH                     branch / takeView              ready       first row (1)
-// COMPARE_BRANCH             compareBranch / takeView       ready       first row
-// ARITH_STORE                arithStore / takeView          ready       first row
-// ELEMENT_STORE              elementStore / takeView        stale (2)   row of the view; afterHandler (3)
-// ELEMENT_ARITH_STORE        elementArithStore / takeView   ready       first row
-// ARITH_PUSH                 arithPush / takeView           ready       arithPushed (4)
-// STACK_ARITH                stackArith / stackArith        as found    row of the view; returnResult (4)
-// CALL_SCRIPT                callScript / takeView          callee's    enterCall: the callee's first row
-// RETURN_VALUE               returnValue / returnValue      caller's    caller's first row; frameReturn (5)
-// PUSH                       push / push                    as found    row of the view
-// CALL_VALUE                 callValue / takeView           callee's    enterCall
-// POP                        pop / pop                      as found    row of the view
-// PUSH_SELF                  pushSelf / pushSelf            as found    row of the view
-// PUSH_ARGUMENT              pushArgument / pushArgument    as found    row of the view
-// PUSH_GLOBAL                pushGlobal / pushGlobal        as found    row of the view
-// POP_SELF                   popSelf / popSelf              as found    row of the view
-// PUSH_RETURN                pushReturn / takeView          caller's    caller's first row
-// CALL_PUSHED                callPushed / takeView          callee's    enterCall
-// CALL_BUILTIN               callBuiltin / callBuiltin      stale (6)   row of the view; afterHandler (3)
-// STEP_COMPARE_CONSTANT      compareConstant / takeView     ready       first row
-// STEP_ARITH_STORE_CONSTANT  arithStoreConstant / takeView  ready       first row
-// STEP_ARITH_PUSH_CONSTANT   arithPushConstant / takeView   ready       arithPushed (4)
-// STEP_COMPARE_ARGUMENT      compareArgument / takeView     ready       first row
-// STEP_ARITH_PUSH_ARGUMENT   arithPushArgument / takeView   ready       arithPushed (4)
-// STEP_PUSH_RETURN_ARGUMENT  pushReturnArgument / takeView  caller's    caller's first row
-// STEP_PUSH_THEN_CALL        pushThenCall / takeView        callee's    enterCall (7)
-//
-// Every step but general leaves its entry to general, untouched, when its
-// values do not fit. "First row": the step leaves the view ready and goes
-// on by VM_NEXT_STEP; "row of the view": by VM_ON_STEP; "as found": it
-// neither reads nor changes the view; "callee's", "caller's": a call or
-// return made the view the new code's (ViewCall, ReturnFromCall). Notes:
-// (1) a branch the budget refuses goes to general, which refuses it again;
-// (2) after a store that went through SET_RValue (it may grow or copy the
-//     array, or release what the element held);
-// (3) when the release or the call threw, failed or stopped the frame, as
-//     after the entry's handler;
-// (4) an arithmetic result goes on by the op's bits: VM_FUSED_THEN_RETURN
-//     to returnResult (the real handed to the caller), VM_FUSED_THEN_CALL to
-//     callWrittenArgument (the call after it), else pushed, first row;
-// (5) frameReturn, at call depth 0, ends the frame's own code;
-// (6) unless ViewStandsAfterBuiltin finds it stands;
-// (7) the call at the next entry takes the value pushed; a push that does
-//     not fit leaves its entry to general.
-//
 // Adding a step:
-// 1. its value in VMFused or VMLoopStep (machine.h), before VM_STEP_COUNT;
+// 1. its line in VM_FUSED_ARMS or VM_LOOP_OWN_ARMS (machine.h): its arm, its
+//    label, whether it reads the view (VIEW: takeView stands for it in the
+//    stale row) and the view it leaves;
 // 2. pre-decoding notes it (FuseRun, LoopStep in pre_decoding.cpp) only on
 //    runs whose handlers are the fast forms it stands for;
 // 3. its function in fused_steps.h gives the answer the run's handlers give
 //    (arithmetic.h), or leaves the entry untouched when its values do not
 //    fit;
-// 4. its label in both rows of kDispatch: in the stale row, takeView when it
-//    reads the view;
-// 5. its end: VM_NEXT_STEP only when it leaves the view ready, VM_ON_STEP
-//    when it may run with the view stale; `view.ready = false` when it may
-//    run other code or move a slot array;
-// 6. a row in this table, and cases in tests/vm/fused_steps_test.cpp that
-//    hold it to the general path; the unfused run of the tests
-//    (ZQ_VM_UNFUSED) keeps that path tested.
+// 4. its label in the loop, and its end: VM_NEXT_STEP only when it leaves
+//    the view ready, VM_ON_STEP when it may run with the view stale;
+//    `view.ready = false` when it may run other code or move a slot array;
+// 5. a row in tests/vm/loop_arms_test.cpp (every arm has one, a program
+//    pre-decoding marks with it, run fused and unfused), and cases in
+//    tests/vm/fused_steps_test.cpp that hold it to the general path; the
+//    unfused run of the tests (ZQ_VM_UNFUSED) keeps that path tested.
+
+// The two rows' labels of an arm (VM_LOOP_ARMS), and a check that its view
+// after is one the list names.
+#define VM_READY_LABEL(arm, label, view, after) &&label,
+#define VM_STALE_LABEL(arm, label, view, after) VM_STALE_LABEL_##view(label),
+#define VM_STALE_LABEL_VIEW(label) &&takeView
+#define VM_STALE_LABEL_ANY(label) &&label
+#define VM_VIEW_AFTER_READY true
+#define VM_VIEW_AFTER_STALE true
+#define VM_VIEW_AFTER_FOUND true
+#define VM_VIEW_AFTER_CALLEE true
+#define VM_VIEW_AFTER_CALLER true
+#define VM_CHECK_VIEW_AFTER(arm, label, view, after) static_assert(VM_VIEW_AFTER_##after, #arm);
+VM_LOOP_ARMS(VM_CHECK_VIEW_AFTER)
 
 // ---------------------------------------------------------------------------
-// [SECTION] The invariants, checked in the sanitizer build
+// [SECTION] The invariants, checked in the sanitizer and fuzz builds
 
 #if defined(ZQ_CHECK_INVARIANTS)
 
@@ -360,21 +325,13 @@ void ExecRelease(VMExec* exec, RValue* result) {
     intptr_t index = exec->OffsetMap()[exec->pc / 4];
     // Threaded dispatch: each step ends in a dispatch of its own, so that the
     // processor predicts each step's successor apart. The two rows, by the
-    // state of the view, and what each step may do are the table at the top
-    // of the file.
+    // state of the view, are written from the list of arms (VM_LOOP_ARMS,
+    // machine.h), which says what each step may do.
     constexpr int kStale = VM_STEP_COUNT;
-    static void* const kDispatch[] = {
-        // The view ready.
-        &&general, &&branch, &&compareBranch, &&arithStore, &&elementStore, &&elementArithStore, &&arithPush,
-        &&stackArith, &&callScript, &&returnValue, &&push, &&callValue, &&pop, &&pushSelf, &&pushArgument,
-        &&pushGlobal, &&popSelf, &&pushReturn, &&callPushed, &&callBuiltin, &&compareConstant,
-        &&arithStoreConstant, &&arithPushConstant, &&compareArgument, &&arithPushArgument,
-        &&pushReturnArgument, &&pushThenCall,
-        // The view stale.
-        &&general, &&takeView, &&takeView, &&takeView, &&takeView, &&takeView, &&takeView, &&stackArith,
-        &&takeView, &&returnValue, &&push, &&takeView, &&pop, &&pushSelf, &&pushArgument, &&pushGlobal,
-        &&popSelf, &&takeView, &&takeView, &&callBuiltin, &&takeView, &&takeView, &&takeView, &&takeView,
-        &&takeView, &&takeView, &&takeView};
+    static void* const kDispatch[] = {// The view ready.
+                                      VM_LOOP_ARMS(VM_READY_LABEL)
+                                      // The view stale.
+                                      VM_LOOP_ARMS(VM_STALE_LABEL)};
     static_assert(sizeof kDispatch / sizeof kDispatch[0] == 2 * kStale, "a label per step in each row");
     // Both rows through one pointer the compiler cannot see through, so that
     // it stays in a register rather than each dispatch loading a row's
@@ -558,9 +515,7 @@ void ExecRelease(VMExec* exec, RValue* result) {
     pushReturnArgument:
         VM_RETURN_STEP(FusedPushReturn<VM_FUSED_ARGUMENTS>(view, exec, table[index], sp, table));
     general:
-#if defined(ZQ_CHECK_INVARIANTS)
         VM_CheckInvariants(exec, sp, table, index);
-#endif
         view.ready = false;
         if (table[index].handler == nullptr) {
             // The end of a called script's code returns the real 0.
@@ -642,9 +597,7 @@ void ExecDebug(VMExec* exec, RValue* result) {
         exec->currentOffset = at;
         exec->pc = static_cast<int32_t>(end);
         exec->nextIndex = exec->OffsetMap()[exec->pc / 4];
-#if defined(ZQ_CHECK_INVARIANTS)
         VM_CheckInvariants(exec, sp, nullptr, 0);
-#endif
         if (VM_TakeStepStop(exec)) word = VM_BREAK_WORD;
         uint8_t* next = g_instructions[(word >> 24) & 0x1F](word, sp, exec->Code() + at + 4, exec);
         if (next != nullptr) sp = next;
@@ -669,3 +622,13 @@ void ExecDebug(VMExec* exec, RValue* result) {
 #undef VM_STACK_STEP
 #undef VM_RETURN_STEP
 #undef VM_CALL_STEP
+#undef VM_READY_LABEL
+#undef VM_STALE_LABEL
+#undef VM_STALE_LABEL_VIEW
+#undef VM_STALE_LABEL_ANY
+#undef VM_VIEW_AFTER_READY
+#undef VM_VIEW_AFTER_STALE
+#undef VM_VIEW_AFTER_FOUND
+#undef VM_VIEW_AFTER_CALLEE
+#undef VM_VIEW_AFTER_CALLER
+#undef VM_CHECK_VIEW_AFTER

@@ -15,24 +15,18 @@
 // it. A 4-byte string item holds a handle (machine_stack.h), never a cut
 // pointer; a 16-byte value item counts as a value only where the machine
 // wrote one, so bytes pushed as numbers are never taken for references.
-// Before each instruction the general path dispatches, the sanitizer build
-// checks (VM_CheckInvariants): the frame is the running one; its block and
-// marks are its own (markBias); the frame base lies in the block with room
-// for its record, and the top between the block's start and the frame
-// base, whole cells from both; a value's mark on the top cell starts 16
-// bytes whose other cells bear none; the call depth and the argument count
-// are never negative, the count 0 without arguments; and the release loop's
-// table is the running code's, its entry within it.
+// Before each instruction the general path dispatches, the builds that run
+// hostile code under the sanitizers (the tests' and the fuzz targets', which
+// define ZQ_CHECK_INVARIANTS) check (VM_CheckInvariants): the frame is the
+// running one; its block and marks are its own (markBias); the frame base
+// lies in the block with room for its record, and the top between the
+// block's start and the frame base, whole cells from both; a value's mark on
+// the top cell starts 16 bytes whose other cells bear none; the call depth
+// and the argument count are never negative, the count 0 without arguments;
+// and the release loop's table is the running code's, its entry within it.
 #pragma once
 
 #include <cstdint>
-
-// The sanitizer build (ZQ_SANITIZE: GCC with -fsanitize=address) checks the
-// machine's invariants (VM_CheckInvariants); other builds compile the checks
-// out.
-#if defined(__SANITIZE_ADDRESS__) && !defined(ZQ_CHECK_INVARIANTS)
-#define ZQ_CHECK_INVARIANTS 1
-#endif
 
 #include "core/values/code.h"
 #include "core/values/rvalue.h"
@@ -102,28 +96,110 @@ int32_t VM_StartOffset(CCode* code);
 extern bool g_VMFuseRuns;
 void VM_ResetFusion();
 
-enum VMFused : uint8_t {
-    VM_FUSED_NONE = 0,
-    VM_FUSED_BRANCH,              // b
-    VM_FUSED_COMPARE_BRANCH,      // push.v s0; push.d k | push.v s1; set:kind; bt | bf
-    VM_FUSED_ARITH_STORE,         // push.v s0; push.d k | push.v s1; add | sub; pop.v.v s2
-    VM_FUSED_ELEMENT_STORE,       // push.v s0; push.v s1; conv.v.i; pop.v.v s2[]
-    VM_FUSED_ELEMENT_ARITH_STORE, // push.v s0; push.v s1; conv.v.i; push.v s2[]; add | sub; pop.v.v s3
-    VM_FUSED_ARITH_PUSH,          // push.v s0; push.d k | push.v s1; add | sub (the result pushed)
-    VM_FUSED_STACK_ARITH,         // add.v.v | sub.v.v of the two values on top
-    VM_FUSED_CALL_SCRIPT,         // call.i of a script (slot 0: its index, slot 1: the argument count)
-    VM_FUSED_RETURN_VALUE,        // ret.v
-    VM_FUSED_PUSH,                // push.v s0 of the locals (starting no longer run)
-    VM_FUSED_CALL_VALUE,          // call.v (slot 1: the argument count)
-    VM_FUSED_POP,                 // pop.v.v s0 of the locals (starting no longer run)
-    VM_FUSED_PUSH_SELF,           // the same push of self's,
-    VM_FUSED_PUSH_ARGUMENT,       // of an argument
-    VM_FUSED_PUSH_GLOBAL,         // or of a global
-    VM_FUSED_POP_SELF,            // the same store into self's
-    VM_FUSED_PUSH_RETURN,         // push.v s0; ret.v
-    VM_FUSED_CALL_PUSHED,         // push.v s0 (this); push.v s1 (the function); call.v
-    VM_FUSED_CALL_BUILTIN         // call.i of a built-in (slot 0: its id, slot 1: the argument count)
+// The release loop's arms (VMDecoded::step), one line each, in the order of
+// their values: the fused steps (VMFused), then the loop's own forms of some
+// of them (VMLoopStep). The two enums and both rows of the loop's dispatch
+// (loops.cpp) are written from this one list, so that no label can stand
+// in another arm's place. A line is X(arm, label, view, after):
+// - label: the arm's label in the release loop;
+// - view: VIEW for a step that reads the fused steps' view (FusedView). The
+//   loop dispatches through one of two rows of labels, by the view's state:
+//   the first while it is ready, the second while it is stale. A VIEW step
+//   has its label in the first row only; its place in the second holds
+//   takeView, which takes the view and goes on through the first. ANY: the
+//   step does not read the view and has its label in both rows;
+// - after: the view the step leaves when it goes on. READY: it goes on
+//   through the first row (VM_NEXT_STEP); STALE: through the row of the
+//   view; FOUND: as it found it, for it neither reads nor changes it, and
+//   through the row of the view (VM_ON_STEP); CALLEE, CALLER: a call or
+//   return made the view the new code's (ViewCall, ReturnFromCall), and the
+//   new code goes on through its first row.
+// Every step but general leaves its entry to general, untouched, when its
+// values do not fit. The comment over a line gives the run of instructions
+// the step stands for (s0, s1: variables, k: the constant), then where the
+// step goes on when that is not the next entry's arm.
+#define VM_FUSED_ARMS(X)                                                                                     \
+    /* No step: the entry's handler, then afterHandler and the stale row. */                                 \
+    X(VM_FUSED_NONE, general, ANY, STALE)                                                                    \
+    /* b. A branch the budget refuses goes to general, which refuses it again. */                            \
+    X(VM_FUSED_BRANCH, branch, VIEW, READY)                                                                  \
+    /* push.v s0; push.d k | push.v s1; set:kind; bt | bf */                                                 \
+    X(VM_FUSED_COMPARE_BRANCH, compareBranch, VIEW, READY)                                                   \
+    /* push.v s0; push.d k | push.v s1; add | sub; pop.v.v s2 */                                             \
+    X(VM_FUSED_ARITH_STORE, arithStore, VIEW, READY)                                                         \
+    /* push.v s0; push.v s1; conv.v.i; pop.v.v s2[]. Stale after a store through SET_RValue (it may grow     \
+       or copy the array, or release what the element held); to afterHandler when that release threw or      \
+       stopped the frame, as after the store's handler. */                                                   \
+    X(VM_FUSED_ELEMENT_STORE, elementStore, VIEW, STALE)                                                     \
+    /* push.v s0; push.v s1; conv.v.i; push.v s2[]; add | sub; pop.v.v s3 */                                 \
+    X(VM_FUSED_ELEMENT_ARITH_STORE, elementArithStore, VIEW, READY)                                          \
+    /* push.v s0; push.d k | push.v s1; add | sub, the result pushed: on through arithPushed (*) */          \
+    X(VM_FUSED_ARITH_PUSH, arithPush, VIEW, READY)                                                           \
+    /* add.v.v | sub.v.v of the two values on top; returnResult (*) */                                       \
+    X(VM_FUSED_STACK_ARITH, stackArith, ANY, FOUND)                                                          \
+    /* call.i of a script (slot 0: its index, slot 1: the argument count): enterCall */                      \
+    X(VM_FUSED_CALL_SCRIPT, callScript, VIEW, CALLEE)                                                        \
+    /* ret.v; frameReturn at call depth 0, which ends the frame's own code */                                \
+    X(VM_FUSED_RETURN_VALUE, returnValue, ANY, CALLER)                                                       \
+    /* push.v s0 of the locals (starting no longer run) */                                                   \
+    X(VM_FUSED_PUSH, push, ANY, FOUND)                                                                       \
+    /* call.v (slot 1: the argument count): enterCall */                                                     \
+    X(VM_FUSED_CALL_VALUE, callValue, VIEW, CALLEE)                                                          \
+    /* pop.v.v s0 of the locals (starting no longer run) */                                                  \
+    X(VM_FUSED_POP, pop, ANY, FOUND)                                                                         \
+    /* the same push of self's, */                                                                           \
+    X(VM_FUSED_PUSH_SELF, pushSelf, ANY, FOUND)                                                              \
+    /* of an argument */                                                                                     \
+    X(VM_FUSED_PUSH_ARGUMENT, pushArgument, ANY, FOUND)                                                      \
+    /* or of a global */                                                                                     \
+    X(VM_FUSED_PUSH_GLOBAL, pushGlobal, ANY, FOUND)                                                          \
+    /* the same store into self's */                                                                         \
+    X(VM_FUSED_POP_SELF, popSelf, ANY, FOUND)                                                                \
+    /* push.v s0; ret.v */                                                                                   \
+    X(VM_FUSED_PUSH_RETURN, pushReturn, VIEW, CALLER)                                                        \
+    /* push.v s0 (this); push.v s1 (the function); call.v: enterCall */                                      \
+    X(VM_FUSED_CALL_PUSHED, callPushed, VIEW, CALLEE)                                                        \
+    /* call.i of a built-in (slot 0: its id, slot 1: the argument count). Stale unless                       \
+       ViewStandsAfterBuiltin finds the view stands; to afterHandler when the call threw, failed or          \
+       stopped the frame, as after its handler. */                                                           \
+    X(VM_FUSED_CALL_BUILTIN, callBuiltin, ANY, STALE)
+// The loop's own arms: the comparison, arithmetic store and arithmetic push
+// whose second operand is the constant, which then test no operand kind;
+// the comparison and arithmetic push of an argument with the constant, and
+// the push and return of an argument, which find their variable among the
+// arguments without reading its scope from the entry.
+#define VM_LOOP_OWN_ARMS(X)                                                                                  \
+    X(VM_STEP_COMPARE_CONSTANT, compareConstant, VIEW, READY)                                                \
+    X(VM_STEP_ARITH_STORE_CONSTANT, arithStoreConstant, VIEW, READY)                                         \
+    /* on through arithPushed (*) */                                                                         \
+    X(VM_STEP_ARITH_PUSH_CONSTANT, arithPushConstant, VIEW, READY)                                           \
+    X(VM_STEP_COMPARE_ARGUMENT, compareArgument, VIEW, READY)                                                \
+    /* on through arithPushed (*) */                                                                         \
+    X(VM_STEP_ARITH_PUSH_ARGUMENT, arithPushArgument, VIEW, READY)                                           \
+    X(VM_STEP_PUSH_RETURN_ARGUMENT, pushReturnArgument, VIEW, CALLER)                                        \
+    /* A local's single push that is the one argument of the call of a pushed function after it              \
+       (VM_FUSED_CALL_PUSHED): the loop goes on into the call, which takes the value just written as         \
+       checked; a push that does not fit leaves its entry to general. */                                     \
+    X(VM_STEP_PUSH_THEN_CALL, pushThenCall, VIEW, CALLEE)
+// (*) An arithmetic result goes on by the op's bits: VM_FUSED_THEN_RETURN to
+// returnResult (the real handed to the caller), VM_FUSED_THEN_CALL to
+// callWrittenArgument (the call after it), else pushed, through the first
+// row.
+#define VM_LOOP_ARMS(X) VM_FUSED_ARMS(X) VM_LOOP_OWN_ARMS(X)
+
+#define VM_ARM_ENUMERATOR(arm, label, view, after) arm,
+#define VM_ARM_ONE(arm, label, view, after) +1
+enum VMFused : uint8_t { VM_FUSED_ARMS(VM_ARM_ENUMERATOR) };
+inline constexpr int VM_FUSED_COUNT = 0 VM_FUSED_ARMS(VM_ARM_ONE);
+enum VMLoopStep : uint8_t {
+    // The fused steps' values come first.
+    VM_STEP_BEFORE_OWN = VM_FUSED_COUNT - 1,
+    VM_LOOP_OWN_ARMS(VM_ARM_ENUMERATOR)
+    // The number of arms: the length of each row of the loop's dispatch.
+    VM_STEP_COUNT
 };
+#undef VM_ARM_ENUMERATOR
+#undef VM_ARM_ONE
 inline constexpr uint8_t VM_FUSED_SUB = 1;
 inline constexpr uint8_t VM_FUSED_LOCALS = 0, VM_FUSED_SELF = 1, VM_FUSED_ARGUMENTS = 2, VM_FUSED_GLOBAL = 3;
 inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is slot 1, not the constant
@@ -131,26 +207,6 @@ inline constexpr uint8_t VM_FUSED_SECOND_SLOT = 0x20; // the second operand is s
 // after it, or an arithmetic step whose result the next instruction
 // returns: the loop goes on to that step directly.
 inline constexpr uint8_t VM_FUSED_THEN_CALL = 0x40, VM_FUSED_THEN_RETURN = 0x80;
-// The release loop's own arms beyond the fused steps (VMDecoded::step):
-// the comparison, arithmetic store and arithmetic push whose second operand
-// is the constant; the comparison and arithmetic push of an argument with
-// the constant, and the push and return of an argument, which find their
-// variable among the arguments without reading its scope from the entry.
-enum VMLoopStep : uint8_t {
-    VM_STEP_COMPARE_CONSTANT = VM_FUSED_CALL_BUILTIN + 1,
-    VM_STEP_ARITH_STORE_CONSTANT,
-    VM_STEP_ARITH_PUSH_CONSTANT,
-    VM_STEP_COMPARE_ARGUMENT,
-    VM_STEP_ARITH_PUSH_ARGUMENT,
-    VM_STEP_PUSH_RETURN_ARGUMENT,
-    // A local's single push that is the one argument of the call of a
-    // pushed function after it (VM_FUSED_CALL_PUSHED): the loop goes on to
-    // the call, which takes the value just written as checked.
-    VM_STEP_PUSH_THEN_CALL,
-    // The number of arms: each has a label in both rows of the loop's
-    // dispatch (loops.cpp).
-    VM_STEP_COUNT
-};
 
 // What a script call keeps of its caller's frame and its return gives back:
 // the fields of a frame that vary from one activation to the next, kept
@@ -294,12 +350,15 @@ uint8_t* VM_ResumeAtHandler(VMExec* exec, uint8_t* sp, int32_t pc);
 // Ends the frame: the program counter moves to the end of the code and no
 // script call is left open.
 void VM_StopFrame(VMExec* exec);
-#if defined(ZQ_CHECK_INVARIANTS)
 // The checks above, of the frame with its top at `sp` and, when `table` is
 // given, of the release loop's table and entry `index` (loops.cpp). A rule
 // that does not hold is named on standard error, with the code and offset,
-// and the program aborts.
+// and the program aborts. Without ZQ_CHECK_INVARIANTS it does nothing, and
+// its calls compile to nothing.
+#if defined(ZQ_CHECK_INVARIANTS)
 void VM_CheckInvariants(const VMExec* exec, const uint8_t* sp, const VMDecoded* table, intptr_t index);
+#else
+inline void VM_CheckInvariants(const VMExec*, const uint8_t*, const VMDecoded*, intptr_t) {}
 #endif
 
 // Enters `code` as a script call inside the frame with the argc arguments

@@ -110,8 +110,8 @@ inline void VM_GiveBackStack(VMExec* exec, const uint8_t* sp, const uint8_t* dir
 // The empty call-frame record under a frame's arguments: all zero (no
 // caller's frame base, no code), its cells and the cell above the
 // arguments marked as holding nothing (a kept block may have had values
-// there). Stored in 16-byte pieces: one general fill of the record started
-// slowly and stalled the store after it.
+// there). Stored in six 16-byte pieces, never as one general fill of the
+// record, so that the stores after it do not wait on the fill.
 inline void VM_LayEmptyRecord(VMExec* exec, uint8_t* record) {
     static_assert(VM_CALL_FRAME_BYTES == 6 * 16, "six pieces below");
     alignas(16) static constexpr int32_t kZero[4] = {0, 0, 0, 0};

@@ -265,9 +265,9 @@ TEST_F(MachineTest, ResultsStoredIntoLocals) {
 }
 
 #if defined(ZQ_CHECK_INVARIANTS)
-// The sanitizer build checks the machine's invariants where the general
-// path dispatches: a frame that holds them passes, and each broken one stops
-// the program, naming the rule.
+// The sanitizer and fuzz builds check the machine's invariants where the
+// general path dispatches: a frame that holds them passes, and each broken
+// one stops the program, naming the rule.
 TEST(MachineInvariants, ABrokenRuleStopsTheProgramNamingIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::vector<uint8_t> stack(VM_STACK_BYTES), marks(VM_STACK_BYTES / 4, MARK_NONE);

@@ -577,7 +577,8 @@ BUILTIN(JS_Array_prototype_push) {
     if (object == nullptr) return JSThrowTypeError("NoMessage");
     // An Array whose length is its store's, every element put straight
     // into the store (nothing else ran), needs no length put: the store's
-    // length is the new one. Finding that out twice was a third of a push.
+    // length is the new one. The length is read once, from the store when
+    // there is one, and put only when the store's is not the new one.
     ZQObjectBase* plain = PlainArrayStore(object);
     uint32_t length = 0;
     if (plain != nullptr)

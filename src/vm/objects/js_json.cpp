@@ -5,7 +5,7 @@
 // the one JSON writer prints; stringify writes the same text without the
 // tree, walking the script values itself and writing their scalars with that
 // writer's own pieces (a tree costs an allocation per value and its release
-// as much again, which made stringify three times slower than its peer):
+// as much again, which stringify must not pay for each value it writes):
 // the layout is the writer's, and a test holds the two paths to the same
 // text. Values that are not script objects or plain scalars (maps, lists,
 // runtime arrays, pointers, integers) still go through the encoder. Parse
