@@ -114,7 +114,7 @@ TEST_F(FileService, PrefixesAreTheGameFolderAndTheSaveArea) {
     EXPECT_EQ(std::string(sysGetFilePrePend()), bundle);
     EXPECT_EQ(std::string(GetSavePrePend()), save);
     EXPECT_TRUE(g_InitFilePathBuffer);
-    EXPECT_TRUE(DirectoryExists(save.c_str())) << "made on first use";
+    EXPECT_FALSE(DirectoryExists(save.c_str())) << "the default folder waits for a write into it";
     EXPECT_EQ(pathForDataFile() + "/", save);
 
     // Without XDG_DATA_HOME (or with a relative one) the save area is under the home folder.
@@ -195,6 +195,8 @@ TEST_F(FileService, TheSaveAreaIsTheGamesOwnFolder) {
     ASSERT_TRUE(LoadSave::WriteFile("slot.dat", "c", 1));
     LoadSave_SetSaveAreaFolder("zzz_game");
     EXPECT_EQ(std::string(GetSavePrePend()), root + "/data/zzz_game/");
+    EXPECT_TRUE(DirectoryExists((root + "/data/zzz_game").c_str()))
+        << "a game's own folder is made on first use";
     EXPECT_FALSE(LoadSave::SaveFileExists("slot.dat")) << "another game's save";
     LoadSave_Reset();
     LoadSave_SetGameName((bundle + "game.ios").c_str());
