@@ -175,7 +175,6 @@ TEST_F(FileSystemBuiltins, ZipUnzipAnswersItsEntriesOrZeroForARefusedArchive) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(SaveRoot() + "out");
-        std::filesystem::create_directories(SaveRoot());
         const std::string archive = SaveRoot() + "case.zip";
         int error = 0;
         zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
