@@ -23,6 +23,7 @@
 #include "core/registries/function_table.h"
 #include "core/settings/run_globals.h"
 #include "core/settings/run_settings.h"
+#include "core/settings/run_state.h"
 #include "core/values/ref_string.h"
 #include "core/values/rvalue.h"
 #include "core/values/script.h"
@@ -354,7 +355,12 @@ void RunGame() {
 }
 
 void Mac_End() {
-    if (!Run_Running) Run_EndGame();
+    if (!Run_Running) {
+        // The game's last events run here, after the main loop's last check.
+        g_RunEnding = true;
+        Run_EndGame();
+        g_RunEnding = false;
+    }
     EndOfGame();
     Quit();
     RunGame();

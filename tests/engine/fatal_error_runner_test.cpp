@@ -7,6 +7,7 @@
 // one-object game written from script text in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,6 +104,37 @@ TEST(FatalErrorRunner, FatalErrorsEndWithTheirStatusAndReportOnStandardError) {
                     << c.what << " " << mode << ": " << part << "\n"
                     << run.outcome.output;
         }
+    }
+}
+
+// The game's end runs its Game End and Clean Up events after the main loop's
+// last check: a fatal error met there ends the program at once, status 1,
+// the event's next line unrun. In a window only: a headless run ends once
+// its first room has started, before the game's end (its in-process ending
+// is held in tests/engine/room_transitions_test.cpp).
+TEST(FatalErrorRunner, AFatalErrorWhileTheGameEndsEndsWithStatusOne) {
+    const char* kFailing = "show_debug_message(\"ending\");\nmatrix_transform_vertex(1);\n"
+                           "show_debug_message(\"after\");";
+    const FatalCase kCases[] = {
+        {"Game End",
+         {{"vtl_Object_obj_case_Create_0", "game_end();"}, {"vtl_Object_obj_case_Other_3", kFailing}},
+         {"FATAL ERROR in", "of Other Event: Game End", "Illegal argument type"},
+         1},
+        {"Clean Up",
+         {{"vtl_Object_obj_case_Create_0", "game_end();"}, {"vtl_Object_obj_case_CleanUp_0", kFailing}},
+         {"FATAL ERROR in", "for object obj_case", "Illegal argument type"},
+         1},
+    };
+    for (const FatalCase& c : kCases) {
+        const std::string game = WriteGame(c);
+        if (game.empty()) continue;
+        const RunnerLog run = RunRunner(game, "");
+        EXPECT_EQ(run.outcome.status, c.status) << c.what << "\n" << run.outcome.output;
+        for (const std::string& part : c.report)
+            EXPECT_NE(run.outcome.output.find(part), std::string::npos) << c.what << ": " << part << "\n"
+                                                                        << run.outcome.output;
+        EXPECT_EQ(MissingInOrder(run.log, {"ending"}), "") << c.what;
+        EXPECT_EQ(std::find(run.log.begin(), run.log.end(), "after"), run.log.end()) << c.what;
     }
 }
 

@@ -625,4 +625,65 @@ TEST(HeadlessStart, AGameThatPlaysThroughThreeRoomsAndEndsItselfEndsWithStatusZe
                 "log:local_create0,ctl_create,ctl_start0,moment1@1,alarm@2,ctl_end0,local_create1,ctl_start1,"
                 "moment4@3,alarm@4,ctl_end1,local_create2,ctl_start2,alarm@6,ctl_end2,game_end,");
 }
+
+// ---------------------------------------------------------------------------
+// A fatal error met while the game ends: its Game End and Clean Up events run
+// after the main loop's last check, so the report ends the run at once with
+// status 1, and the event's next line never runs (it would end with 9).
+// obj_end asks for the end in its first Step; the game under test has it
+// raise the error in one of the two events, persistent for the Clean Up,
+// which the game's end runs for persistent instances.
+
+void EndStep(CInstance*, CInstance*) {
+    Command_EndGame();
+}
+void EndingFails(CInstance*, CInstance*) {
+    Error_Show_Action("the game's end failed on purpose", true);
+    std::_Exit(9);
+}
+const SCompiledFunction kEndingCode[] = {
+    {"vtl_Object_obj_end_Step_0", nullptr, EndStep},
+    {"vtl_Object_obj_end_Other_3", nullptr, EndingFails},
+    {"vtl_Object_obj_end_CleanUp_0", nullptr, EndingFails},
+};
+
+void RunEnding(const std::string& path) {
+    Code_SetCompiledRecordFiller(FillCodeOnlyRecord<kEndingCode>);
+    Run_SetHeadlessExit([](int) {});
+    std::string game = path;
+    const char* argv[] = {"corvane", "-headless", "-game", game.c_str()};
+    std::exit(Startup_RunGame(4, argv) == 0 ? 0 : 2);
+}
+
+TEST(HeadlessStart, AFatalErrorWhileTheGameEndsEndsWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        int type, subtype, code;
+        bool persistent;
+    } kCases[] = {{"Game End", EVENT_OTHER, 3, 1, false}, {"Clean Up", EVENT_CLEANUP, 0, 2, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        wad::GameDataWriter w;
+        wad::HeaderFields header;
+        header.roomOrder = {0};
+        wad::WriteHeader(w, header);
+        wad::ObjectFields end;
+        end.name = "obj_end";
+        end.persistent = c.persistent ? 1 : 0;
+        end.events.resize(static_cast<size_t>(c.type) + 1);
+        end.events[3] = {{0, 0}};
+        end.events[static_cast<size_t>(c.type)].push_back({c.subtype, c.code});
+        wad::WriteObjects(w, {end}, header.version);
+        wad::WriteCode(w,
+                       wad::CompiledCodeNames(kEndingCode, std::size(kEndingCode), wad::CodeLayout::Older));
+        wad::RoomFields room;
+        room.name = "rm_end";
+        room.instances = std::vector<wad::RoomInstanceFields>{{0, 0, 0, 100001}};
+        wad::WriteRooms(w, {room});
+        const std::string path = WriteGame("ending.ios", w);
+        EXPECT_EXIT(RunEnding(path), ::testing::ExitedWithCode(1),
+                    "FATAL ERROR in[^#]*the game's end failed on purpose\n#");
+    }
+}
 } // namespace

@@ -1,10 +1,13 @@
 // corvane-runner, the runtime without any compiled game: it runs a data file
 // without code, and one whose code entries hold no bytecode (they run as
-// nothing). Bytecode games have tests of their own
-// (bytecode_runner_test.cpp).
+// nothing), and makes no save-area folder but its game's. Bytecode games
+// have tests of their own (bytecode_runner_test.cpp).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "code_chunks.h"
 #include "game_data_writer.h"
@@ -76,6 +79,38 @@ TEST(RunnerProgram, AFileForCompiledCodeIsRefusedSayingSo) {
             std::string::npos)
             << mode << run.output;
         EXPECT_EQ(run.output.find("damaged"), std::string::npos) << mode << run.output;
+    }
+}
+
+// A game with a name of its own gets its own save-area folder and no other:
+// corvane's is made only for a ".zip" game's expansion. The game ends
+// itself, so that the window's run ends too.
+TEST(RunnerProgram, MakesOnlyItsGamesSaveAreaFolder) {
+    const std::string dir = TestTempPath("own-name");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/scripts");
+    std::ofstream(dir + "/game.manifest") << "game zzz_own 320 240\n"
+                                             "object obj_end visible=0\n"
+                                             "room rm_only 320 240\n"
+                                             "layer Instances instances 0\n"
+                                             "instance obj_end 0 0\n"
+                                             "code vtl_Object_obj_end_Create_0\n";
+    std::ofstream(dir + "/scripts/vtl_Object_obj_end_Create_0.script") << "game_end();\n";
+    const std::string game = dir + "/game.ios";
+    const ProgramOutcome written = RunProgram(std::string(CORVANE_WAD_BINARY) + " game-bytecode " + dir +
+                                              "/game.manifest " + dir + "/scripts " + game);
+    ASSERT_EQ(written.status, 0) << written.output;
+    for (const char* mode : {"-headless ", ""}) {
+        const std::string data = dir + "/data";
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        const ProgramOutcome run =
+            RunProgram("XDG_DATA_HOME=" + data + " " + Runner(std::string(mode) + "-noaudio -game " + game));
+        EXPECT_EQ(run.status, 0) << mode << run.output;
+        std::vector<std::string> folders;
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            folders.push_back(entry.path().filename().string());
+        EXPECT_EQ(folders, std::vector<std::string>{"zzz_own"}) << mode;
     }
 }
 

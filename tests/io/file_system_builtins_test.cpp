@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "comma_locale.h"
 #include "console_capture.h"
@@ -19,6 +20,7 @@
 #include "io/file_builtins.h"
 #include "temp_save_area.h"
 #include "test_values.h"
+#include "zip_damage.h"
 
 namespace {
 
@@ -146,22 +148,53 @@ TEST_F(FileSystemBuiltins, ProgramsParametersEnvironment) {
     EXPECT_EQ(MyStrToFloat(std::string(64, '1').c_str()), 0);
 }
 
-TEST_F(FileSystemBuiltins, ZipSlipStaysInsideItsFolder) {
-    const std::string archive = SaveRoot() + "evil.zip";
-    int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    const struct {
+// zip_unzip answers the number of entries it expanded, and 0 for an archive
+// it refuses, which writes nothing at all: one whose entries together pass
+// the bound (five entries forged to declare 250 MiB each, small on disk), a
+// damaged entry beside a good one, a name leaving the folder.
+TEST_F(FileSystemBuiltins, ZipUnzipAnswersItsEntriesOrZeroForARefusedArchive) {
+    struct Entry {
         const char* name;
         const char* bytes;
-    } entries[] = {{"ok.txt", "fine"}, {"../escaped.txt", "bad"}, {"/abs.txt", "bad"}};
-    for (const auto& e : entries)
-        zip_file_add(zip, e.name, zip_source_buffer(zip, e.bytes, std::strlen(e.bytes), 0), ZIP_FL_ENC_UTF_8);
-    ASSERT_EQ(zip_close(zip), 0);
-    Call("zip_unzip", {"evil.zip", "out"});
-    EXPECT_EQ(area.SavedFile("out/ok.txt"), "fine");
-    EXPECT_FALSE(area.SavedFile("escaped.txt").has_value());
-    EXPECT_FALSE(std::filesystem::exists(SaveRoot() + "../escaped.txt"));
+    };
+    const struct {
+        const char* what;
+        std::vector<Entry> entries;
+        void (*damage)(const std::string& path);
+        double answer;
+    } kCases[] = {
+        {"a good archive", {{"ok.txt", "fine"}, {"sub/two.txt", "two"}, {"three.txt", "3"}}, nullptr, 3},
+        {"past the bound",
+         {{"ok.txt", "1"}, {"b.bin", "2"}, {"c.bin", "3"}, {"d.bin", "4"}, {"e.bin", "5"}},
+         [](const std::string& path) { ForgeZipSizes(path, 250u << 20); },
+         0},
+        {"a damaged entry", {{"ok.txt", "fine fine fine"}}, DamageZipCrcs, 0},
+        {"a name leaving the folder", {{"ok.txt", "fine"}, {"../escaped.txt", "bad"}}, nullptr, 0},
+        {"an absolute name", {{"ok.txt", "fine"}, {"/abs.txt", "bad"}}, nullptr, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SaveRoot() + "out");
+        const std::string archive = SaveRoot() + "case.zip";
+        int error = 0;
+        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(zip, nullptr);
+        for (const Entry& e : c.entries)
+            ASSERT_GE(zip_file_add(zip, e.name, zip_source_buffer(zip, e.bytes, std::strlen(e.bytes), 0),
+                                   ZIP_FL_ENC_UTF_8),
+                      0);
+        ASSERT_EQ(zip_close(zip), 0);
+        if (c.damage != nullptr) c.damage(archive);
+        EXPECT_EQ(Num(Call("zip_unzip", {"case.zip", "out"})), c.answer);
+        if (c.answer > 0) {
+            EXPECT_EQ(area.SavedFile("out/ok.txt"), "fine");
+            EXPECT_EQ(area.SavedFile("out/sub/two.txt"), "two");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(SaveRoot() + "out")) << "nothing written";
+        }
+        EXPECT_FALSE(std::filesystem::exists(SaveRoot() + "escaped.txt"));
+        EXPECT_FALSE(std::filesystem::exists(SaveRoot() + "../escaped.txt"));
+    }
     EXPECT_EQ(Num(Call("zip_unzip", {"none.zip", "out"})), 0);
 }
 

@@ -1,7 +1,7 @@
 // A save area and a bundle of the test's own, in a fresh temporary folder:
 // the game data file's folder (the bundle) and the data home whose save area
-// the file service writes to. The previous data home comes back and the
-// folder goes when it ends, so tests running at once never share files.
+// (made) the file service writes to. The previous data home comes back and
+// the folder goes when it ends, so tests running at once never share files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ public:
         setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
         LoadSave_SetGameName((m_bundle + "game.ios").c_str());
         LoadSave_SetWorkingDirectory(m_bundle.c_str());
+        // Made, as a game's own folder is once its data file names it.
+        EXPECT_TRUE(ForceDirectories(sysGetSavePrePend()));
     }
     ~TempSaveArea() {
         if (m_oldXdg.has_value())

@@ -115,6 +115,14 @@ void EndAfterFatal(int status) {
     std::exit(status);
 }
 
+// A game ended by a report goes on to the main loop's next check, which
+// stops it; the game's last end has no such check after it, so there the
+// report ends the program at once, as ZQError does: the event that met it
+// runs no further and the status is 1.
+void EndIfEnding() {
+    if (g_RunEnding) EndAfterFatal(1);
+}
+
 } // namespace
 
 void Error_Reset() {
@@ -137,7 +145,37 @@ void Error_Reset() {
     g_errorWindowHooks = {};
 }
 
-void Error_Show_Action(const char* message, bool abort) {
+namespace {
+
+// The report of Error_Show; true when it ended the game.
+bool ShowReport(const char* text, bool abort) {
+    MutexLock lock(ErrorMutex());
+    if (aborterror) return false;
+    text = OrEmpty(text);
+    if (option_aborterrors) abort = true;
+
+    if (!g_fNoErrorWindow && !g_fHeadless) {
+        ExitFullScreen();
+        if (option_displayerrors) {
+            if (abort)
+                ShowForm(text, false);
+            else
+                abort = ShowForm(text, true);
+        }
+    }
+    if (g_ErrorHooks.clearInput != nullptr) g_ErrorHooks.clearInput();
+    ReplaceRecord(&Display_Error_Message, text);
+    if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", text);
+    Display_Error_Occurred = true;
+    if (!abort) return false;
+    aborterror = true;
+    New_Room = ROOM_ABORTGAME;
+    if (g_ErrorHooks.terminate != nullptr) g_ErrorHooks.terminate();
+    return true;
+}
+
+// The report of Error_Show_Action; true when it ended the game.
+bool ShowActionReport(const char* message, bool abort) {
     MutexLock lock(ErrorMutex());
     message = OrEmpty(message);
     const char* prefix = abort ? "FATAL " : "";
@@ -193,33 +231,17 @@ void Error_Show_Action(const char* message, bool abort) {
     report.Output("%s\n", kHashLine);
     report.Output("%s", callStack.Text());
 
-    if (!aborterror) Error_Show(report.Text(), abort);
+    return !aborterror && ShowReport(report.Text(), abort);
+}
+
+} // namespace
+
+void Error_Show_Action(const char* message, bool abort) {
+    if (ShowActionReport(message, abort)) EndIfEnding();
 }
 
 void Error_Show(const char* text, bool abort) {
-    MutexLock lock(ErrorMutex());
-    if (aborterror) return;
-    text = OrEmpty(text);
-    if (option_aborterrors) abort = true;
-
-    if (!g_fNoErrorWindow && !g_fHeadless) {
-        ExitFullScreen();
-        if (option_displayerrors) {
-            if (abort)
-                ShowForm(text, false);
-            else
-                abort = ShowForm(text, true);
-        }
-    }
-    if (g_ErrorHooks.clearInput != nullptr) g_ErrorHooks.clearInput();
-    ReplaceRecord(&Display_Error_Message, text);
-    if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", text);
-    Display_Error_Occurred = true;
-    if (abort) {
-        aborterror = true;
-        New_Room = ROOM_ABORTGAME;
-        if (g_ErrorHooks.terminate != nullptr) g_ErrorHooks.terminate();
-    }
+    if (ShowReport(text, abort)) EndIfEnding();
 }
 
 // The form text: a rule of underscores, then the message line by line with
@@ -270,7 +292,7 @@ void ZQError(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    Error_Show_Action(message, true);
+    ShowActionReport(message, true);
     EndAfterFatal(1);
 }
 
@@ -285,7 +307,7 @@ void VMError(VMExec* exec, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    Error_Show_Action(message, true);
+    ShowActionReport(message, true);
     EndAfterFatal(255);
 }
 

@@ -50,7 +50,9 @@ ZQ_PRINTF_LIKE(2, 3) void VMError(VMExec* exec, const char* format, ...);
 void Error_Show_Action(const char* message, bool abort);
 // Shows a formatted text: error window or debugger, input cleared, the
 // release console; an abort (or any error that reached the window) ends the
-// game at the main loop's next check.
+// game at the main loop's next check, or, while the game's last end runs its
+// events (g_RunEnding, core/settings/run_state.h), ends the process at once
+// with status 1 as ZQError does.
 void Error_Show(const char* text, bool abort);
 // Shows the text in the error window, or hands it to a connected debugger
 // (then false). True when the window was shown.

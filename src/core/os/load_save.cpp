@@ -44,6 +44,15 @@ std::string& SaveAreaFolder() {
     return folder;
 }
 
+// Whether a data file has named the folder (LoadSave_SetSaveAreaFolder);
+// guarded by the prefix mutex. Only a named folder is made before anything
+// is written into it: the default one serves a ".zip" game's expansion
+// alone, and a runner whose game has its own folder makes no other.
+bool& SaveAreaNamed() {
+    static bool named = false;
+    return named;
+}
+
 bool FolderNameByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-' || c == '.';
@@ -270,6 +279,7 @@ std::string LoadSave_SaveAreaFolderName(const char* name, int32_t id) {
 void LoadSave_SetSaveAreaFolder(const std::string& folder) {
     MutexLock lock(PrefixMutex());
     SaveAreaFolder() = folder.empty() ? std::string(kSaveAreaFolderName) : folder;
+    SaveAreaNamed() = true;
     g_InitFilePathBuffer = false;
 }
 
@@ -289,8 +299,9 @@ std::string pathForDataFile() {
         if (home.empty()) return {};
         base = home + "/.local/share";
     }
-    const std::string folder = FilePath_Standardise(base + "/" + LoadSave_SaveAreaFolder());
-    if (!DirectoryExists(folder.c_str())) ForceDirectories(folder.c_str());
+    MutexLock lock(PrefixMutex());
+    const std::string folder = FilePath_Standardise(base + "/" + SaveAreaFolder());
+    if (SaveAreaNamed() && !DirectoryExists(folder.c_str())) ForceDirectories(folder.c_str());
     return folder;
 }
 
@@ -586,7 +597,12 @@ void INITIALIZE_Support_File() {}
 void FINALIZE_Support_File() {}
 
 void LoadSave_Reset() {
-    LoadSave_SetSaveAreaFolder(kSaveAreaFolderName);
+    {
+        MutexLock lock(PrefixMutex());
+        SaveAreaFolder() = kSaveAreaFolderName;
+        SaveAreaNamed() = false;
+        g_InitFilePathBuffer = false;
+    }
     LoadSave_SetGameName(nullptr);
     LoadSave_SetWorkingDirectory(nullptr);
     SaveWhitelist_Clear();

@@ -60,7 +60,7 @@ inline constexpr size_t kSaveAreaNameLimit = 64;
 // name can reach outside the user's data folder.
 std::string LoadSave_SaveAreaFolderName(const char* name, int32_t id);
 // Makes `folder` (from LoadSave_SaveAreaFolderName) the save area's folder
-// name and marks the prefixes for recomputation.
+// name, to be made on the prefixes' recomputation, for which it marks them.
 void LoadSave_SetSaveAreaFolder(const std::string& folder);
 // The save area's folder name in use.
 std::string LoadSave_SaveAreaFolder();
@@ -76,8 +76,9 @@ const char* sysGetFilePrePend();
 const char* sysGetSavePrePend();
 const char* GetFilePrePend();
 const char* GetSavePrePend();
-// The save-area folder (no trailing "/"), made when missing; empty when no home
-// folder is known.
+// The save-area folder (no trailing "/"); empty when no home folder is known.
+// It is made when missing once a data file has named it; before that, the
+// default folder (kSaveAreaFolderName) is made only by a write into it.
 std::string pathForDataFile();
 
 // A name made absolute against the working directory (or, with none, the
@@ -233,6 +234,6 @@ char* File_TempDir();
 void INITIALIZE_Support_File();
 void FINALIZE_Support_File();
 // No game name, working directory or save whitelist, and the save area's
-// folder name back to kSaveAreaFolderName; the prefixes are worked out again
+// folder name back to kSaveAreaFolderName, named by no data file; the prefixes are worked out again
 // on their next use (tests, and a fresh load).
 void LoadSave_Reset();

@@ -1,8 +1,9 @@
 // Zip expansion over libzip. Entries are opened by index, not by name: a name
 // lookup that ignores case would open the wrong one of two entries whose
-// names differ only in case. Archives are untrusted: an entry name that would
-// leave the destination folder is refused, and an entry's declared size is
-// checked against the bytes actually read and bounded.
+// names differ only in case. Archives are untrusted: every entry is read and
+// checked (its name stays inside the destination, its bytes match its
+// declared size and CRC, the sizes together stay bounded) before any is
+// written, and one entry at fault refuses the archive whole.
 #include "core/os/unzip.h"
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/base/memory_manager.h"
 #include "core/base/support_output.h"
@@ -21,9 +23,11 @@
 
 namespace {
 
-// The permission bits an entry may keep: no set-id or sticky bit, and no
-// write for others, whatever the archive says.
-constexpr mode_t kEntryModeMask = 0775;
+// The permission bits an entry may keep: reading and writing, never
+// execution (a game's data needs none, and a desktop's opener handed an
+// executable file would run it), no set-id or sticky bit, and no write for
+// others, whatever the archive says. The owner can always read it.
+constexpr mode_t kEntryModeMask = 0664;
 
 // A name that stays inside the destination: relative, and with no ".."
 // component (either separator counts, as archives made elsewhere use "\\").
@@ -74,18 +78,47 @@ char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
 
 namespace {
 
+// One entry read whole and checked, waiting to be written.
+struct ReadyEntry {
+    std::string target;
+    char* bytes = nullptr; // memory-manager block
+    zip_uint64_t size = 0;
+    mode_t mode = 0; // 0: the archive gives none
+};
+
+void FreeEntries(std::vector<ReadyEntry>& entries) {
+    for (ReadyEntry& e : entries) ZQ_Free(e.bytes);
+    entries.clear();
+}
+
+mode_t KeptMode(mode_t mode) {
+    return (mode & kEntryModeMask) | 0400;
+}
+
+// The permission bits the archive gives the entry, or 0 when it gives none.
+mode_t EntryMode(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return 0;
+    return static_cast<mode_t>((attributes >> 16) & 0x1FF);
+}
+
 // Expands every entry of an open archive to "folder/name" (see
-// Command_Unzip). `fault`, when given, gets the first entry refused or not
-// written and why; the expansion goes on past it.
+// Command_Unzip), whole or not at all: every entry is read and checked
+// before the first is written, so an archive refused for any entry writes
+// nothing. The entries held at once are bounded by kUnzipTotalLimit, as the
+// largest single entry is. Answers the entry count, or -1 with `fault` (when
+// given) naming the first entry refused or not written and why.
 int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSize, char* names,
            std::string* fault) {
     const auto refuse = [fault](const char* why, const char* entry) {
         Support_DebugOutput("UNZIP: %s: %s\n", why, entry);
         if (fault != nullptr && fault->empty()) *fault = std::string(why) + ": " + entry;
+        return -1;
     };
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     // The declared sizes first (each is checked against its bytes as it is
-    // read): an archive that would expand past the bound writes nothing.
+    // read): an archive that would expand past the bound reads nothing.
     zip_uint64_t declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t info;
@@ -97,69 +130,63 @@ int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSiz
         if (declared > kUnzipTotalLimit) {
             const std::string limit = std::to_string(kUnzipTotalLimit >> 20) + " MiB";
             const bool named = (info.valid & ZIP_STAT_NAME) != 0 && info.name != nullptr;
-            refuse(("archive expands past its limit of " + limit + " at").c_str(),
-                   named ? info.name : std::to_string(i).c_str());
-            return static_cast<int>(count);
+            return refuse(("archive expands past its limit of " + limit + " at").c_str(),
+                          named ? info.name : std::to_string(i).c_str());
         }
     }
-    zip_uint64_t written = 0;
+    std::vector<ReadyEntry> ready;
+    zip_uint64_t held = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* entryName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-        if (entryName == nullptr) {
-            refuse("entry without a name", std::to_string(i).c_str());
-            continue;
-        }
-        if (!SafeEntryName(entryName)) {
-            refuse("refused entry leaving the destination folder", entryName);
-            if (names != nullptr && nameSize > 0 && i < nameCount)
-                names[static_cast<size_t>(i) * static_cast<size_t>(nameSize)] = '\0';
-            continue;
-        }
-        const std::string target = folder + "/" + entryName;
-        if (names != nullptr && nameSize > 0 && i < nameCount) {
-            std::snprintf(names + static_cast<size_t>(i) * static_cast<size_t>(nameSize),
-                          static_cast<size_t>(nameSize), "%s", target.c_str());
-        }
+        const char* why = nullptr;
         zip_stat_t info;
         zip_stat_init(&info);
-        if (zip_stat_index(archive, index, 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0) {
-            refuse("entry whose size cannot be read", entryName);
-            continue;
-        }
-        const bool folderEntry = entryName[std::strlen(entryName) - 1] == '/';
-        if (folderEntry && info.size != 0) {
-            // A folder holds no bytes; written as a file it would stand
-            // where its name says a folder is.
-            refuse("folder entry carrying data", entryName);
-            continue;
+        if (entryName == nullptr)
+            why = "entry without a name";
+        else if (!SafeEntryName(entryName))
+            why = "refused entry leaving the destination folder";
+        else if (zip_stat_index(archive, index, 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0)
+            why = "entry whose size cannot be read";
+        // A folder holds no bytes; written as a file it would stand where
+        // its name says a folder is.
+        else if (entryName[std::strlen(entryName) - 1] == '/' && info.size != 0)
+            why = "folder entry carrying data";
+        else if (info.size > kUnzipTotalLimit - held)
+            why = "archive expands past its limit at";
+        if (why != nullptr) {
+            FreeEntries(ready);
+            return refuse(why, entryName != nullptr ? entryName : std::to_string(i).c_str());
         }
         if (info.size == 0) continue;
-        if (info.size > kUnzipTotalLimit - written) {
-            refuse("archive expands past its limit at", entryName);
-            break;
+        char* bytes = info.size <= static_cast<zip_uint64_t>(INT32_MAX) ? ReadEntry(archive, index, info.size)
+                                                                        : nullptr;
+        if (bytes == nullptr) {
+            FreeEntries(ready);
+            return refuse("entry damaged (its bytes, size or CRC differ from what it declares)", entryName);
         }
-        char* bytes = ReadEntry(archive, index, info.size);
-        const bool read = bytes != nullptr;
-        const bool ok = read && info.size <= static_cast<zip_uint64_t>(INT32_MAX) &&
-                        LoadSave::WriteFile(target.c_str(), bytes, static_cast<int>(info.size));
-        ZQ_Free(bytes);
-        if (!ok) {
-            refuse(read ? "Failed to write compressed file entry"
-                        : "entry damaged (its bytes, size or CRC differ from what it declares)",
-                   entryName);
-            continue;
+        held += info.size;
+        ready.push_back({folder + "/" + entryName, bytes, info.size, EntryMode(archive, index)});
+    }
+    for (ReadyEntry& e : ready) {
+        if (!LoadSave::WriteFile(e.target.c_str(), e.bytes, static_cast<int>(e.size))) {
+            const std::string target = e.target;
+            FreeEntries(ready);
+            return refuse("Failed to write compressed file entry", target.c_str());
         }
-        written += info.size;
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
-            ((attributes >> 16) & 0x1FF) != 0) {
-            char path[kFilePathBufferSize];
-            if (LoadSave::_GetSaveFileName(path, sizeof(path), target.c_str())) {
-                chmod(path, static_cast<mode_t>(attributes >> 16) & kEntryModeMask);
-            }
-        }
+        // An entry without a mode of its own takes the written file's, which
+        // may be that of a file it replaced: its execute bits go all the same.
+        char path[kFilePathBufferSize];
+        struct stat written {};
+        if (LoadSave::_GetSaveFileName(path, sizeof(path), e.target.c_str()) && stat(path, &written) == 0)
+            chmod(path, KeptMode(e.mode != 0 ? e.mode : written.st_mode));
+    }
+    FreeEntries(ready);
+    for (zip_int64_t i = 0; names != nullptr && nameSize > 0 && i < count && i < nameCount; ++i) {
+        const char* entryName = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        std::snprintf(names + static_cast<size_t>(i) * static_cast<size_t>(nameSize),
+                      static_cast<size_t>(nameSize), "%s/%s", folder.c_str(),
+                      entryName != nullptr ? entryName : "");
     }
     return static_cast<int>(count);
 }
@@ -182,7 +209,7 @@ int Command_Unzip(const char* zipPath, const char* destination, int nameCount, i
     const int count =
         Expand(archive, destination != nullptr ? destination : "", nameCount, nameSize, names, nullptr);
     zip_discard(archive); // opened for reading: nothing to write back
-    return count;
+    return count < 0 ? 0 : count;
 }
 
 bool Command_UnzipBundle(const char* zipPath, const char* destination, const char* required,

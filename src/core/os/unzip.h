@@ -10,16 +10,18 @@
 inline constexpr uint64_t kUnzipTotalLimit = uint64_t{256} << 20;
 
 // Extracts every entry of the archive at zipPath to "destination/name" through
-// the file service's save-area write, restoring each entry's Unix permission
-// bits but for set-id, sticky and others' write bits. Entries whose names
-// leave the destination (absolute, or with a ".." component) are refused,
-// their name slot left empty; an entry whose bytes differ from its declared
-// size, or that takes the archive past kUnzipTotalLimit, is not written, and
-// so is one whose CRC does not match its bytes or a folder entry (a name
-// ending in "/") that carries bytes. The first `nameCount`
-// paths are written into `names`, `nameSize` bytes per slot. Entries of size 0
-// (folders among them) are skipped. Returns the number of entries, or 0 when
-// the archive cannot be opened.
+// the file service's save-area write, whole or not at all. Each entry keeps
+// its permission bits' read and write bits (never execute, set-id, sticky or
+// others' write), the owner's read always. The archive is refused, nothing
+// written and 0 answered, when any entry's name leaves the destination
+// (absolute, or with a ".." component), its bytes differ from its declared
+// size or its CRC, a folder entry (a name ending in "/") carries bytes, or
+// the entries together pass kUnzipTotalLimit; every entry is read and
+// checked before the first is written. Otherwise the first `nameCount`
+// paths are written into `names`, `nameSize` bytes per slot, and the result
+// is the number of entries. Entries of size 0 (folders among them) write
+// nothing. 0 when the archive cannot be opened, or when a write fails (the
+// entries before it stay written).
 int Command_Unzip(const char* zipPath, const char* destination, int nameCount, int nameSize, char* names);
 
 // Expands a game bundle whole or not at all: into a fresh save-area folder

@@ -24,10 +24,14 @@ extern int32_t Current_Event_Number;
 extern int32_t Current_Object;
 extern int32_t Current_Action_Index;
 
+// The game's last end is running its events (Game End, Clean Up): no check
+// of the main loop follows, so a fatal report ends the program at once.
+extern bool g_RunEnding;
+
 // A failed shader compilation: fragment (set) or vertex shader, and its name.
 extern bool g_ShaderVorP;
 extern const char* g_ShaderErrorName;
 
 // Puts the module's state back as the program started: no room change
-// pending, no event running, no shader failure.
+// pending, no event running, not ending, no shader failure.
 void RunState_Reset();

@@ -114,7 +114,7 @@ TEST_F(FileService, PrefixesAreTheGameFolderAndTheSaveArea) {
     EXPECT_EQ(std::string(sysGetFilePrePend()), bundle);
     EXPECT_EQ(std::string(GetSavePrePend()), save);
     EXPECT_TRUE(g_InitFilePathBuffer);
-    EXPECT_TRUE(DirectoryExists(save.c_str())) << "made on first use";
+    EXPECT_FALSE(DirectoryExists(save.c_str())) << "the default folder waits for a write into it";
     EXPECT_EQ(pathForDataFile() + "/", save);
 
     // Without XDG_DATA_HOME (or with a relative one) the save area is under the home folder.
@@ -195,6 +195,8 @@ TEST_F(FileService, TheSaveAreaIsTheGamesOwnFolder) {
     ASSERT_TRUE(LoadSave::WriteFile("slot.dat", "c", 1));
     LoadSave_SetSaveAreaFolder("zzz_game");
     EXPECT_EQ(std::string(GetSavePrePend()), root + "/data/zzz_game/");
+    EXPECT_TRUE(DirectoryExists((root + "/data/zzz_game").c_str()))
+        << "a game's own folder is made on first use";
     EXPECT_FALSE(LoadSave::SaveFileExists("slot.dat")) << "another game's save";
     LoadSave_Reset();
     LoadSave_SetGameName((bundle + "game.ios").c_str());
@@ -407,7 +409,6 @@ TEST_F(FileService, ExpandsAZipArchiveInsideTheSaveArea) {
         {"game.ios", "FORMdata", 0644},
         {"Music/Theme One.ogg", "OggS", 0600},
         {"tools/run.sh", "#!/bin/sh\n", 0755},
-        {"../../escaped.txt", "no", 0644},
     };
     for (const Entry& entry : entries) {
         zip_source_t* source = zip_source_buffer(archive, entry.data, std::strlen(entry.data), 0);
@@ -421,19 +422,16 @@ TEST_F(FileService, ExpandsAZipArchiveInsideTheSaveArea) {
     const std::string destination = save + "game";
     char names[2][256] = {};
     EXPECT_EQ(LoadSave::_ExpandCompressedFile(destination.c_str(), archivePath.c_str(), &names[0][0], 256, 2),
-              4);
+              3);
     EXPECT_EQ(std::string(names[0]), destination + "/game.ios");
     EXPECT_EQ(std::string(names[1]), destination + "/Music/Theme One.ogg");
     EXPECT_EQ(GetFile(destination + "/game.ios"), "FORMdata");
     EXPECT_EQ(GetFile(destination + "/Music/Theme One.ogg"), "OggS");
     struct stat info {};
     ASSERT_EQ(stat((destination + "/tools/run.sh").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << "no execute bit";
     ASSERT_EQ(stat((destination + "/Music/Theme One.ogg").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    // An entry that climbs out of the save area is not written.
-    EXPECT_EQ(GetFile(root + "/data/escaped.txt"), "(missing)");
-    EXPECT_EQ(GetFile(root + "/escaped.txt"), "(missing)");
 
     EXPECT_EQ(
         LoadSave::_ExpandCompressedFile(destination.c_str(), (root + "/none.zip").c_str(), nullptr, 0, 0), 0);

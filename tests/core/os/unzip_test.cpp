@@ -1,6 +1,7 @@
 // Zip expansion: entries land under the destination in the save area with
-// their names reported; entries whose names leave the destination are
-// refused, and empty entries (folders) write nothing.
+// their names reported and no execute bit; an archive with an entry at fault
+// (a name leaving the destination, a damaged entry, past the bound) is
+// refused whole, and empty entries (folders) write nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -77,40 +78,46 @@ protected:
 
 } // namespace
 
-TEST_F(Unzip, ExtractsEntriesAndRefusesNamesLeavingTheDestination) {
-    const std::string zip = MakeZip({{"a.txt", "alpha"},
-                                     {"../evil.txt", "x"},
-                                     {"sub/../../evil2.txt", "x"},
-                                     {"/abs.txt", "x"},
-                                     {"dir/", ""},
-                                     {"dir/b.txt", "beta"},
-                                     {"ok..name.txt", "dots"}});
-    char names[7][256];
+TEST_F(Unzip, ExtractsEntriesAndReportsTheirNames) {
+    const std::string zip =
+        MakeZip({{"a.txt", "alpha"}, {"dir/", ""}, {"dir/b.txt", "beta"}, {"ok..name.txt", "dots"}});
+    char names[4][256];
     std::memset(names, 'z', sizeof(names));
     const std::string out = m_save + "out";
-    EXPECT_EQ(Command_Unzip(zip.c_str(), out.c_str(), 7, 256, &names[0][0]), 7);
+    EXPECT_EQ(Command_Unzip(zip.c_str(), out.c_str(), 4, 256, &names[0][0]), 4);
     EXPECT_EQ(Read(m_save + "out/a.txt"), "alpha");
     EXPECT_EQ(Read(m_save + "out/dir/b.txt"), "beta");
     EXPECT_EQ(Read(m_save + "out/ok..name.txt"), "dots") << "dots inside a name are fine";
-    EXPECT_FALSE(Exists(m_save + "evil.txt"));
-    EXPECT_FALSE(Exists(m_save + "out/evil.txt"));
-    EXPECT_FALSE(Exists(m_root + "/data/evil.txt"));
-    EXPECT_FALSE(Exists(m_save + "evil2.txt"));
     EXPECT_EQ(std::string(names[0]), out + "/a.txt");
-    EXPECT_STREQ(names[1], "") << "a refused entry reports no name";
-    EXPECT_STREQ(names[3], "");
-    EXPECT_EQ(std::string(names[4]), out + "/dir/");
+    EXPECT_EQ(std::string(names[1]), out + "/dir/");
+    EXPECT_EQ(std::string(names[3]), out + "/ok..name.txt");
+}
+
+// One entry whose name leaves the destination refuses the archive whole: the
+// good entries beside it are not written either.
+TEST_F(Unzip, ANameLeavingTheDestinationRefusesTheArchive) {
+    for (const char* bad : {"../evil.txt", "sub/../../evil.txt", "/abs.txt", "c:evil.txt"}) {
+        SCOPED_TRACE(bad);
+        const std::string zip = MakeZip({{"a.txt", "alpha"}, {bad, "x"}});
+        EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "out").c_str(), 0, 0, nullptr), 0);
+        EXPECT_FALSE(Exists(m_save + "out/a.txt"));
+        EXPECT_FALSE(Exists(m_save + "evil.txt"));
+        EXPECT_FALSE(Exists(m_root + "/data/evil.txt"));
+    }
 }
 
 TEST_F(Unzip, AMissingArchiveGivesZero) {
     EXPECT_EQ(Command_Unzip((m_root + "/none.zip").c_str(), "out", 0, 0, nullptr), 0);
 }
 
-TEST_F(Unzip, DamagedEntriesAreNotWritten) {
-    const std::string zip = MakeZip({{"a.txt", "alpha alpha alpha"}});
+// A CRC that does not match its bytes refuses the archive: 0, and nothing
+// written, not even the entry before it.
+TEST_F(Unzip, ADamagedEntryRefusesTheArchive) {
+    const std::string zip = MakeZip({{"a.txt", "alpha alpha alpha"}, {"b.txt", "beta beta beta"}});
     DamageZipCrcs(zip);
-    EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "crc").c_str(), 0, 0, nullptr), 1);
-    EXPECT_FALSE(Exists(m_save + "crc/a.txt")) << "a CRC that does not match its bytes";
+    EXPECT_EQ(Command_Unzip(zip.c_str(), (m_save + "crc").c_str(), 0, 0, nullptr), 0);
+    EXPECT_FALSE(Exists(m_save + "crc/a.txt"));
+    EXPECT_FALSE(Exists(m_save + "crc/b.txt"));
 }
 
 // A bundle expands whole or not at all: after a good one, each bundle below
@@ -173,15 +180,17 @@ TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
     }
 }
 
-// Entries keep their permission bits but for set-id, sticky and others'
-// write bits, whatever the archive says.
-TEST_F(Unzip, EntriesLoseSetIdStickyAndOthersWriteBits) {
+// Entries keep only their read and write bits, never others' write, and the
+// owner's read always: nothing expanded is executable (a desktop's opener
+// handed it would run it), set-id or sticky, whatever the archive says.
+TEST_F(Unzip, EntriesKeepOnlyTheirReadAndWriteBits) {
     const struct {
         const char* name;
         unsigned mode, kept;
     } cases[] = {
-        {"all.bin", 06777, 0775},    {"open.bin", 0777, 0775},    {"plain.txt", 0644, 0644},
-        {"setuid.bin", 04755, 0755}, {"sticky.bin", 01777, 0775}, {"group.bin", 0660, 0660},
+        {"all.bin", 06777, 0664},    {"open.bin", 0777, 0664},    {"plain.txt", 0644, 0644},
+        {"setuid.bin", 04755, 0644}, {"sticky.bin", 01777, 0664}, {"group.bin", 0660, 0660},
+        {"script.sh", 0775, 0664},   {"owner.sh", 0700, 0600},    {"none.bin", 0070, 0460},
     };
     const std::string path = m_root + "/modes.zip";
     int error = 0;
@@ -196,12 +205,21 @@ TEST_F(Unzip, EntriesLoseSetIdStickyAndOthersWriteBits) {
                   0);
     }
     ASSERT_EQ(zip_close(archive), 0);
-    Command_Unzip(path.c_str(), (m_save + "modes").c_str(), 0, 0, nullptr);
+    EXPECT_EQ(Command_Unzip(path.c_str(), (m_save + "modes").c_str(), 0, 0, nullptr),
+              static_cast<int>(std::size(cases)));
     for (const auto& c : cases) {
         struct stat info {};
         ASSERT_EQ(stat((m_save + "modes/" + c.name).c_str(), &info), 0) << c.name;
         EXPECT_EQ(info.st_mode & 07777, c.kept) << c.name;
     }
+    // A file it replaces gives up its execute bits too.
+    const std::string replaced = m_save + "modes/plain.txt";
+    ASSERT_EQ(chmod(replaced.c_str(), 0755), 0);
+    EXPECT_EQ(Command_Unzip(MakeZip({{"plain.txt", "y"}}).c_str(), (m_save + "modes").c_str(), 0, 0, nullptr),
+              1);
+    struct stat info {};
+    ASSERT_EQ(stat(replaced.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u);
 }
 
 // A small archive that declares more than the bound (two entries of zeros,
@@ -224,6 +242,6 @@ TEST_F(Unzip, AnArchivePastTheBoundWritesNothing) {
     EXPECT_FALSE(Exists(m_save + "game/assets/game.ios"));
     EXPECT_FALSE(Exists(m_save + "game.expanding/assets/game.ios"));
 
-    Command_Unzip(path.c_str(), (m_save + "bomb").c_str(), 0, 0, nullptr);
+    EXPECT_EQ(Command_Unzip(path.c_str(), (m_save + "bomb").c_str(), 0, 0, nullptr), 0);
     EXPECT_FALSE(Exists(m_save + "bomb/assets/game.ios"));
 }
