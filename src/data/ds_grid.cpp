@@ -394,6 +394,16 @@ constexpr int kPreviousTextVersion = 601;
 
 } // namespace
 
+int64_t CDS_Grid::TextBytes() {
+    DsTextBytes bytes(3);
+    if (m_height > 0) {
+        for (int x = 0; x < m_width; ++x) {
+            for (int y = 0; y < m_height; ++y) bytes.Add(*Cell(x, y));
+        }
+    }
+    return bytes.Bytes();
+}
+
 void CDS_Grid::WriteToString(const char*& out) {
     CStream stream(0);
     stream.WriteInteger(kTextVersion);
@@ -730,7 +740,7 @@ BUILTIN(F_DsGridShuffle) {
 BUILTIN(F_DsGridWrite) {
     CDS_Grid* grid = CheckedGrid(args);
     if (grid == nullptr) return;
-    DS_ResultTextForm(result, grid);
+    DS_ResultTextForm(result, grid, "ds_grid_write");
 }
 
 BUILTIN(F_DsGridRead) {

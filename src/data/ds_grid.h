@@ -87,6 +87,8 @@ public:
     // outside the grid does nothing.
     void Sort(int column, int ascending);
 
+    // The stream bytes of the text form WriteToString makes (DsTextBytes).
+    int64_t TextBytes();
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 

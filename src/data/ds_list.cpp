@@ -366,7 +366,7 @@ BUILTIN(F_DsListShuffle) {
 BUILTIN(F_DsListWrite) {
     CDS_List* list = CheckedList(args);
     if (list == nullptr) return;
-    DS_ResultTextForm(result, list);
+    DS_ResultTextForm(result, list, "ds_list_write");
 }
 
 BUILTIN(F_DsListRead) {

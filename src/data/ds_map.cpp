@@ -443,6 +443,15 @@ size_t OldTextFieldEnd(const char* text, size_t length, size_t at) {
 
 } // namespace
 
+int64_t CDS_Map::TextBytes() {
+    DsTextBytes bytes(2);
+    for (const DsMapEntry* e = m_head; e != nullptr; e = e->next) {
+        bytes.Add(e->key);
+        bytes.Add(e->value);
+    }
+    return bytes.Bytes();
+}
+
 void CDS_Map::WriteToString(const char*& out) {
     CStream stream(0);
     stream.WriteInteger(kTextVersion);
@@ -908,7 +917,7 @@ BUILTIN(F_DsMapWrite) {
     DS_AutoMutex lock;
     CDS_Map* map = CheckedMap(args);
     if (map == nullptr) return;
-    DS_ResultTextForm(result, map);
+    DS_ResultTextForm(result, map, "ds_map_write");
 }
 
 BUILTIN(F_DsMapRead) {

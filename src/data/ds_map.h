@@ -108,6 +108,8 @@ public:
     // The text form (ds_tables.h), and the older "T:K:V,..." text when the
     // second character is ":". Reading empties the map first, also for a
     // text it then refuses; nothing read carries a mark.
+    // The stream bytes of the text form WriteToString makes (DsTextBytes).
+    int64_t TextBytes();
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 

@@ -140,6 +140,13 @@ constexpr int kPreviousTextVersion = 501;
 
 } // namespace
 
+int64_t CDS_Priority::TextBytes() {
+    DsTextBytes bytes(2);
+    for (int32_t i = 0; i < m_count; ++i) bytes.Add(m_priorities.values[i]);
+    for (int32_t i = 0; i < m_count; ++i) bytes.Add(m_values.values[i]);
+    return bytes.Bytes();
+}
+
 void CDS_Priority::WriteToString(const char*& out) {
     CStream stream(0);
     stream.WriteInteger(kTextVersion);
@@ -253,7 +260,7 @@ BUILTIN(F_DsPriorityFindMax) {
 BUILTIN(F_DsPriorityWrite) {
     CDS_Priority* queue = CheckedPriority(args);
     if (queue == nullptr) return;
-    DS_ResultTextForm(result, queue);
+    DS_ResultTextForm(result, queue, "ds_priority_write");
 }
 
 BUILTIN(F_DsPriorityRead) {

@@ -42,6 +42,8 @@ public:
     // Becomes a copy of src (null clears; src may be this queue).
     void Assign(const CDS_Priority* src);
 
+    // The stream bytes of the text form WriteToString makes (DsTextBytes).
+    int64_t TextBytes();
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 

@@ -74,6 +74,12 @@ constexpr int kPreviousTextVersion = 201;
 
 } // namespace
 
+int64_t CDS_Queue::TextBytes() {
+    DsTextBytes bytes(4);
+    for (int32_t i = 0; i < m_storage.capacity; ++i) bytes.Add(m_storage.values[i]);
+    return bytes.Bytes();
+}
+
 void CDS_Queue::WriteToString(const char*& out) {
     CStream stream(0);
     stream.WriteInteger(kTextVersion);
@@ -179,7 +185,7 @@ BUILTIN(F_DsQueueTail) {
 BUILTIN(F_DsQueueWrite) {
     CDS_Queue* queue = CheckedQueue(args);
     if (queue == nullptr) return;
-    DS_ResultTextForm(result, queue);
+    DS_ResultTextForm(result, queue, "ds_queue_write");
 }
 
 BUILTIN(F_DsQueueRead) {

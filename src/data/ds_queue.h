@@ -41,6 +41,8 @@ public:
     // may be this queue).
     void Assign(const CDS_Queue* src);
 
+    // The stream bytes of the text form WriteToString makes (DsTextBytes).
+    int64_t TextBytes();
     void WriteToString(const char*& out);
     bool ReadFromString(const char* text, bool legacy);
 

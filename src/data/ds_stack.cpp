@@ -128,7 +128,7 @@ BUILTIN(F_DsStackTop) {
 BUILTIN(F_DsStackWrite) {
     CDS_Stack* stack = CheckedStack(args);
     if (stack == nullptr) return;
-    DS_ResultTextForm(result, stack);
+    DS_ResultTextForm(result, stack, "ds_stack_write");
 }
 
 BUILTIN(F_DsStackRead) {

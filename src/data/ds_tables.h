@@ -240,10 +240,38 @@ inline void DS_ResultReal(RValue& result, double d) {
     result.val = d;
     result.kind = VALUE_REAL;
 }
+
+// Counts the stream bytes of a structure's text form, for each kind's
+// TextBytes: the kind's integers, then each value's record as WriteValue
+// writes it. Once the count passes what a text within the allocation bound
+// of built-ins holds, the walk over an array stops there: the count is then
+// short of the whole but already past the bound, and a value held many
+// times costs no walk of each.
+class DsTextBytes {
+public:
+    explicit DsTextBytes(int integers) : m_bytes(int64_t{4} * integers) {}
+    void Add(const RValue& value) {
+        m_bytes += ValueRecordBytes(value, m_bytes < kMost ? kMost - m_bytes : 0);
+    }
+    int64_t Bytes() const { return m_bytes; }
+
+private:
+    // Two characters a stream byte.
+    static constexpr int64_t kMost = kScriptAllocationBytes / 2;
+    int64_t m_bytes;
+};
+
 // Makes the result the structure's text form (the write built-ins of every
-// kind); a structure that writes nothing leaves the result as it was.
+// kind, `builtin` naming the one running); a structure that writes nothing
+// leaves the result as it was. The text's length, two characters a stream
+// byte, is measured first (the kind's TextBytes): past the allocation bound
+// of built-ins it is refused with the built-in's error naming it, before
+// anything is built, and the result is left as it was.
 template <typename T>
-void DS_ResultTextForm(RValue& result, T* structure) {
+void DS_ResultTextForm(RValue& result, T* structure, const char* builtin) {
+    const int64_t length = 2 * structure->TextBytes();
+    if (!ScriptAllocation_Fits(length, 1))
+        return ScriptAllocation_Refuse(builtin, "a text length", length, 1);
     const char* text = nullptr;
     structure->WriteToString(text);
     if (text == nullptr) return;

@@ -18,6 +18,13 @@ void DsValueRun<Kind>::Assign(const Kind* src) {
 }
 
 template <class Kind>
+int64_t DsValueRun<Kind>::TextBytes() {
+    DsTextBytes bytes(2);
+    for (int32_t i = 0; i < m_count; ++i) bytes.Add(m_storage.values[i]);
+    return bytes.Bytes();
+}
+
+template <class Kind>
 void DsValueRun<Kind>::WriteToString(const char*& out) {
     CStream stream(0);
     stream.WriteInteger(Kind::kTextVersion);

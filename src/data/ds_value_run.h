@@ -21,6 +21,8 @@ public:
     // the copy cannot be made (reported), nothing changes.
     void Assign(const Kind* src);
 
+    // The stream bytes of the text form WriteToString makes (DsTextBytes).
+    int64_t TextBytes();
     void WriteToString(const char*& out);
     // Clears, then reads the text; a text of another version or one too
     // large (reported) is refused before anything changes.

@@ -2,11 +2,13 @@
 // scripts. The digests are the core's (core/base/digest.h); each reaches
 // scripts as lower-case hexadecimal text.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/base/base64.h"
 #include "core/base/digest.h"
+#include "core/base/script_allocation.h"
 #include "core/base/utf8.h"
 #include "core/os/load_save.h"
 #include "core/os/memory_file.h"
@@ -117,12 +119,21 @@ std::string SHA1_FileText(const char* name) {
     return text;
 }
 
+// The text's length is measured before it is built: one past the
+// allocation bound of built-ins is refused, with the result left as it was.
 BUILTIN(F_Tarvo_Base64Encode) {
     const char* text = ZQGetString(args, 0);
-    const std::string bytes = text != nullptr ? text : "";
-    std::vector<char> out(Base64_EncodedLength(bytes.size()) + 1, '\0');
-    base64_encode(bytes.data(), static_cast<unsigned>(bytes.size()), out.data());
-    ZQCreateString(&result, out.data());
+    if (text == nullptr) text = "";
+    const size_t length = std::strlen(text);
+    const size_t coded = Base64_EncodedLength(length);
+    if (!ScriptAllocation_Fits(static_cast<int64_t>(coded), 1))
+        return ScriptAllocation_Refuse("base64_encode", "a text length", static_cast<int64_t>(coded), 1);
+    auto* out = static_cast<char*>(ZQ_AllocNoClear(coded + 1));
+    if (out == nullptr) return;
+    base64_encode(text, static_cast<unsigned>(length), out);
+    FREE_RValue(&result);
+    result.pRefString = RefString::Adopt(out, coded);
+    result.kind = VALUE_STRING;
 }
 
 // The decoder is given the buffer's size and never writes past it; the

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/base/error.h"
+#include "core/base/script_allocation.h"
 #include "core/values/arguments.h"
 #include "core/values/buffer_table.h"
 #include "render/page_entry.h"
@@ -140,6 +141,9 @@ BUILTIN(F_Vertex_Create_Buffer_debug) {
 
 BUILTIN(F_Vertex_Create_Buffer_Ext_debug) {
     const uint32_t size = ZQGetUint32(args, 0);
+    Real(result, -1);
+    if (!ScriptAllocation_Fits(size, 1))
+        return ScriptAllocation_Refuse("vertex_create_buffer_ext", "a buffer size", size, 1);
     Real(result, AllocBufferVertex(size > kMinimumBytes ? size : kMinimumBytes));
 }
 
@@ -229,7 +233,9 @@ BUILTIN(F_Vertex_Create_Buffer_From_Buffer_Ext) {
     // stride x count in 64 bits: a negative or huge count makes no record
     // rather than a small one that claims many vertices.
     const int64_t size = static_cast<int64_t>(f->size) * count;
-    const int slot = count < 0 || size > INT32_MAX ? -1 : AllocBufferVertex(static_cast<uint32_t>(size));
+    if (!ScriptAllocation_Fits(size, 1))
+        return ScriptAllocation_Refuse("vertex_create_buffer_from_buffer_ext", "a buffer size", size, 1);
+    const int slot = count < 0 ? -1 : AllocBufferVertex(static_cast<uint32_t>(size));
     Buffer_Vertex* vb = GetBufferVertex(slot);
     if (vb == nullptr)
         return Error_Show_Action("vertex_create_buffer_from_buffer_ext: could not create vertex buffer",

@@ -11,8 +11,9 @@ struct Texture;
 
 namespace VertexWriting {
 
-// Grows the bytes to at least `atLeast` (by half again when that is more);
-// false, with the record unchanged, beyond the size cap or out of memory.
+// Grows the bytes to at least `atLeast` (by half again when that is more,
+// but never past the size cap: the allocation bound of built-ins); false,
+// with the record unchanged, when `atLeast` passes the cap or memory runs out.
 bool Grow(Buffer_Vertex* vb, uint64_t atLeast);
 // At the start of a vertex: room for one more vertex of `stride` bytes.
 bool GrowForVertex(Buffer_Vertex* vb, uint32_t stride);

@@ -28,6 +28,7 @@
 #include "core/base/error.h"
 #include "core/base/memory_manager.h"
 #include "core/base/real_to_int.h"
+#include "core/base/script_allocation.h"
 #include "render/gl_layer.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
@@ -39,9 +40,10 @@ int32_t g_VertexBufferCount = 0;
 
 namespace {
 
-// The largest byte array a record may grow to: well inside the memory
+// The largest byte array a record may have: the allocation bound of
+// built-ins (core/base/script_allocation.h), well inside the memory
 // manager's headed blocks and the 32-bit sizes of GL uploads.
-constexpr uint64_t kMaxVertexBytes = 0x40000000u;
+constexpr uint64_t kMaxVertexBytes = kScriptAllocationBytes;
 
 // ---------------------------------------------------------------------------
 // [SECTION] handle table
@@ -126,9 +128,10 @@ namespace VertexWriting {
 
 bool Grow(Buffer_Vertex* vb, uint64_t atLeast) {
     if (atLeast <= vb->capacity) return true;
+    if (atLeast > kMaxVertexBytes) return false;
     uint64_t size = static_cast<uint64_t>(vb->capacity) + vb->capacity / 2;
     if (size < atLeast) size = atLeast;
-    if (size > kMaxVertexBytes) return false;
+    if (size > kMaxVertexBytes) size = kMaxVertexBytes;
     void* grown = vb->data == nullptr ? ZQ_Alloc(size) : ZQ_ReAlloc(vb->data, size);
     if (grown == nullptr) return false;
     vb->data = static_cast<uint8_t*>(grown);
@@ -136,10 +139,19 @@ bool Grow(Buffer_Vertex* vb, uint64_t atLeast) {
     return true;
 }
 
+// The size to grow to for `need` bytes: half again and a stride, but near
+// the cap no more than the cap where `need` itself fits, so that a record
+// fills up to the cap.
+static uint64_t Step(uint64_t need, const Buffer_Vertex* vb, uint32_t stride) {
+    const uint64_t step =
+        std::max<uint64_t>(need, static_cast<uint64_t>(vb->capacity) + vb->capacity / 2 + stride);
+    return std::min(step, std::max(need, kMaxVertexBytes));
+}
+
 bool GrowForVertex(Buffer_Vertex* vb, uint32_t stride) {
     const uint64_t end = static_cast<uint64_t>(vb->writeOffset) + stride;
     if (vb->capacity >= end) return true;
-    return Grow(vb, static_cast<uint64_t>(vb->capacity) + vb->capacity / 2 + stride);
+    return Grow(vb, Step(end, vb, stride));
 }
 
 uint8_t* FindNext(Buffer_Vertex* vb, int usage, int type, const char** error) {
@@ -177,9 +189,7 @@ void Append(Buffer_Vertex* vb, const void* bytes, uint32_t size) {
     if (vb == nullptr || vb->frozen || vb->buildingFormat == -1) return;
     const uint32_t stride = vb->buildingStride;
     const uint64_t need = static_cast<uint64_t>(vb->writeOffset) + (stride > size ? stride : size);
-    if (vb->capacity < need &&
-        !Grow(vb, std::max<uint64_t>(need, static_cast<uint64_t>(vb->capacity) + vb->capacity / 2 + stride)))
-        return;
+    if (vb->capacity < need && !Grow(vb, Step(need, vb, stride))) return;
     std::memcpy(vb->data + vb->writeOffset, bytes, size);
     vb->writeOffset += size;
     if (++vb->elementCounter == vb->elementCount) {

@@ -177,7 +177,9 @@ VM_FUSED_STEP FusedCompareBranch(const FusedView& view, const VMDecoded& d, int3
 // where the handlers would copy the whole text into a new one each time (a
 // string built by appends would take time in the square of its length).
 // The result is the handlers' text: both read each text to its first zero.
-// Anything else, a shared record among it, is left to the handlers.
+// Anything else, a shared record among it, is left to the handlers, and so
+// is a text that would pass the allocation bound of built-ins (refused by
+// AppendInPlace with one compare), which the handlers end with their error.
 __attribute__((noinline)) int32_t FusedAppendStore(const FusedView& view, const VMDecoded& d, int32_t index,
                                                    const uint8_t* sp) {
     if ((d.op & (VM_FUSED_SUB | VM_FUSED_SECOND_SLOT)) != VM_FUSED_SECOND_SLOT || d.slot[0] != d.slot[2] ||

@@ -56,6 +56,17 @@ double Length(const ZQRValue& v) {
     return v.Kind() == VALUE_ARRAY ? CallAny("array_length_1d", {v}).val : -1;
 }
 
+// A string of 64 KiB, to be held many times.
+ZQRValue Shared() {
+    return CallAny("string_repeat", {"t", 65536.0});
+}
+
+// What is left to check of a write built-in's result: "" when it holds no text.
+std::string Written(const char* builtin, double index) {
+    const ZQRValue text = CallAny(builtin, {index});
+    return text.Kind() == VALUE_STRING ? std::string(builtin) + " gave a text" : "";
+}
+
 struct BoundCase {
     const char* what;
     // Makes the call; answers what is left to check ("" when all is well).
@@ -156,6 +167,64 @@ TEST(AllocationBound, EveryBuiltinRefusesARequestBeyondTheBound) {
              return CallAny("ds_list_size", {l}).val == 0 ? "" : "grew";
          },
          "a data structure of 16777217 values is refused"},
+        // The write built-ins measure their text first: one that would pass
+        // the bound is refused before it is built, the result left without
+        // a text. Each structure holds one shared string many times, so
+        // the values themselves take little.
+        {"ds_grid_write of a million cells of a 256-byte string",
+         [] {
+             const double g = CallAny("ds_grid_create", {1024.0, 1024.0}).val;
+             CallAny("ds_grid_set_region", {g, 0.0, 0.0, 1023.0, 1023.0, std::string(256, 's').c_str()});
+             return Written("ds_grid_write", g);
+         },
+         "ds_grid_write : a text length of 553648152 is refused"},
+        {"ds_list_write of 4096 times a 64 KiB string",
+         [] {
+             const double l = CallAny("ds_list_create").val;
+             const ZQRValue text = Shared();
+             for (int i = 0; i < 4096; ++i) CallAny("ds_list_add", {l, text});
+             return Written("ds_list_write", l);
+         },
+         "ds_list_write : a text length of 536936464 is refused"},
+        {"ds_stack_write of 4096 times a 64 KiB string",
+         [] {
+             const double st = CallAny("ds_stack_create").val;
+             const ZQRValue text = Shared();
+             for (int i = 0; i < 4096; ++i) CallAny("ds_stack_push", {st, text});
+             return Written("ds_stack_write", st);
+         },
+         "ds_stack_write : a text length of 536936464 is refused"},
+        {"ds_queue_write of 4096 times a 64 KiB string",
+         [] {
+             const double q = CallAny("ds_queue_create").val;
+             const ZQRValue text = Shared();
+             for (int i = 0; i < 4096; ++i) CallAny("ds_queue_enqueue", {q, text});
+             return Written("ds_queue_write", q);
+         },
+         "ds_queue_write : a text length of "},
+        {"ds_map_write of 4096 keys to a 64 KiB string",
+         [] {
+             const double m = CallAny("ds_map_create").val;
+             const ZQRValue text = Shared();
+             for (int i = 0; i < 4096; ++i) CallAny("ds_map_add", {m, static_cast<double>(i), text});
+             return Written("ds_map_write", m);
+         },
+         "ds_map_write : a text length of 537034768 is refused"},
+        {"ds_priority_write of 4096 times a 64 KiB string",
+         [] {
+             const double p = CallAny("ds_priority_create").val;
+             const ZQRValue text = Shared();
+             for (int i = 0; i < 4096; ++i) CallAny("ds_priority_add", {p, text, static_cast<double>(i)});
+             return Written("ds_priority_write", p);
+         },
+         "ds_priority_write : a text length of 537034768 is refused"},
+        {"ds_list_write of an array holding a 64 KiB string 4096 times",
+         [] {
+             const double l = CallAny("ds_list_create").val;
+             CallAny("ds_list_add", {l, CallAny("array_create", {4096.0, Shared()})});
+             return Written("ds_list_write", l);
+         },
+         "ds_list_write : a text length of "},
         {"mp_grid_create one row past the bound",
          [] {
              return CallAny("mp_grid_create", {0.0, 0.0, 8192.0, 8193.0, 1.0, 1.0}).val == -1 ? "" : "made";

@@ -2,9 +2,12 @@
 // a string, and files hashed from the save area before the bundle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "allocation_watch.h"
 #include "console_capture.h"
+#include "core/base/script_allocation.h"
 #include "core/values/zq_rvalue.h"
 #include "error_capture.h"
 #include "platform/platform_builtins.h"
@@ -67,6 +70,31 @@ TEST(Base64Builtins, EncodesAndDecodesStoppingAtBreaksAndPadding) {
         {"YWJjZGVmZ2g=", "abcdefgh"},
     };
     for (const auto& c : cases) EXPECT_EQ(Digest(F_Tarvo_Base64Decode, c.coded), c.decoded) << c.coded;
+}
+
+// The encoded length is measured before the text is built: a text whose
+// form would pass the allocation bound of built-ins is refused with the
+// built-in's error naming that length, the result left as it was and no
+// block of that size asked for. The longest text encoded within the bound
+// is 3/4 of it: one byte more takes its form 4 bytes past it.
+TEST(Base64Builtins, EncodingPastTheAllocationBoundIsRefused) {
+    const size_t length = static_cast<size_t>(kScriptAllocationBytes) / 4 * 3 + 1;
+    auto* block = static_cast<char*>(ZQ_AllocNoClear(length + 1));
+    std::memset(block, 'a', length);
+    block[length] = '\0';
+    ZQRValue arg;
+    arg.pRefString = RefString::Adopt(block, length);
+    arg.kind = VALUE_STRING;
+    ZQRValue result(7.0);
+    ErrorCapture errors;
+    AllocationWatch watch;
+    F_Tarvo_Base64Encode(result, nullptr, nullptr, 1, &arg);
+    EXPECT_TRUE(errors.ShownContains("base64_encode : a text length of 268435460 is refused"))
+        << errors.LastShown();
+    EXPECT_EQ(result.Kind(), VALUE_REAL);
+    if (AllocationWatch::Available()) {
+        EXPECT_LT(watch.Largest(), length);
+    }
 }
 
 TEST(FileDigests, SaveAreaBeforeBundleAndMissingFilesGiveEmptyText) {

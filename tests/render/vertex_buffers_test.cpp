@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/script_allocation.h"
 #include "core/registries/function_table.h"
 #include "core/values/buffer_table.h"
 #include "error_capture.h"
@@ -295,7 +296,7 @@ TEST_F(VertexBuffers, BuffersBecomeVertexBuffersWithTheirSizesChecked) {
         ShownBy([&] {
             EXPECT_EQ(Num(Call("vertex_create_buffer_from_buffer_ext", {buffer, f, 0, 0x7FFFFFFF})), -1);
         }),
-        HasSubstr("vertex_create_buffer_from_buffer_ext: could not create vertex buffer"));
+        HasSubstr("vertex_create_buffer_from_buffer_ext : a buffer size of 51539607528 is refused"));
     EXPECT_THAT(ShownBy([&] {
                     EXPECT_EQ(Num(Call("vertex_create_buffer_from_buffer_ext", {buffer, f, 0, -1})), -1);
                 }),
@@ -308,6 +309,54 @@ TEST_F(VertexBuffers, BuffersBecomeVertexBuffersWithTheirSizesChecked) {
                     EXPECT_EQ(Num(Call("vertex_create_buffer_from_buffer", {999, f})), -1);
                 }),
                 HasSubstr("vertex_create_buffer_from_buffer: specified buffer doesn't exists"));
+}
+
+// A record's bytes keep the allocation bound of built-ins: a size past it
+// is refused with the constructor's error naming it, and writing fills a
+// record up to the bound and no further.
+TEST_F(VertexBuffers, SizesKeepTheAllocationBound) {
+    constexpr int64_t kBound = kScriptAllocationBytes;
+    const struct {
+        double size;
+        const char* shown; // "" when served
+    } cases[] = {
+        {kBound + 1.0, "vertex_create_buffer_ext : a buffer size of 268435457 is refused"},
+        {1 << 30, "vertex_create_buffer_ext : a buffer size of 1073741824 is refused"},
+        {-1, "vertex_create_buffer_ext : a buffer size of 4294967295 is refused"},
+        {1 << 20, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        int b = -2;
+        const std::string shown =
+            ShownBy([&] { b = static_cast<int>(Num(Call("vertex_create_buffer_ext", {c.size}))); });
+        if (*c.shown != '\0') {
+            EXPECT_THAT(shown, HasSubstr(c.shown));
+            EXPECT_EQ(b, -1);
+        } else {
+            EXPECT_EQ(shown, "");
+            ASSERT_GE(b, 0);
+            EXPECT_EQ(GetBufferVertex(b)->capacity, static_cast<uint32_t>(c.size));
+            Call("vertex_delete_buffer", {b});
+        }
+    }
+
+    // Half again past a record near the bound would pass it: the record
+    // grows to the bound, and a vertex beyond it is not written.
+    const int f = Format({"colour"}); // 4 bytes
+    const int b = static_cast<int>(Num(Call("vertex_create_buffer_ext", {kBound - 64.0})));
+    ASSERT_GE(b, 0);
+    Call("vertex_begin", {b, f});
+    Buffer_Vertex* vb = GetBufferVertex(b);
+    vb->writeOffset = vb->capacity;
+    Call("vertex_colour", {b, 0xFFFFFF, 1.0});
+    EXPECT_EQ(vb->capacity, static_cast<uint32_t>(kBound));
+    EXPECT_EQ(vb->writeOffset, static_cast<uint32_t>(kBound - 60));
+    vb->writeOffset = vb->capacity;
+    Call("vertex_colour", {b, 0xFFFFFF, 1.0});
+    EXPECT_EQ(vb->capacity, static_cast<uint32_t>(kBound));
+    EXPECT_EQ(vb->writeOffset, static_cast<uint32_t>(kBound));
+    Call("vertex_delete_buffer", {b});
 }
 
 // Vertices of the 24-byte format drawn through the recording device.

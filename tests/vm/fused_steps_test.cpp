@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "allocation_watch.h"
+#include "core/base/script_allocation.h"
 #include "core/values/collector.h"
 #include "core/values/zq_rvalue.h"
 #include "machine_fixture.h"
@@ -322,6 +325,60 @@ TEST_F(FusedStepsTest, StringAppendsGrowAnUnsharedRecordInPlace) {
                            "done: push.v self.100000\n",
                        &fused),
               "string:" + std::string(1000, '7'));
+}
+
+// An append in place keeps the bound every concatenation keeps (the
+// allocation bound of built-ins): past it the script ends with the
+// handlers' error and s is left as it was, fused or not; at the bound the
+// text is served, in no block larger than the bound's longest text (where
+// doubling its block would take twice that).
+TEST_F(FusedStepsTest, StringAppendsStopAtTheAllocationBound) {
+    constexpr int64_t kBound = kScriptAllocationBytes;
+    const std::string appendTo0 = "push.v self.100000\npush.v self.100001\nadd.v.v\npop.v.v self.100000\n";
+    const std::string selfTwice = "push.v self.100000\npush.v self.100000\nadd.v.v\npop.v.v self.100000\n";
+    const struct {
+        int64_t left, right;
+        bool twice; // s = s + s
+        const char* error;
+    } cases[] = {
+        {kBound / 2 + 1, 0, true, "DoAdd :: String too long (268435458 bytes, at most 268435456)"},
+        {kBound / 2, kBound / 2 + 1, false, "DoAdd :: String too long (268435457 bytes, at most 268435456)"},
+        {kBound - 1, 1, false, ""},
+    };
+    // A text of `length` copies of c, made without a second copy.
+    auto fill = [&](int slot, int64_t length, char c) {
+        RValue* cell = m_self->GetSlotValue(slot);
+        FREE_RValue(cell);
+        auto* block = static_cast<char*>(ZQ_AllocNoClear(static_cast<size_t>(length) + 1));
+        std::memset(block, c, static_cast<size_t>(length));
+        block[length] = '\0';
+        cell->pRefString = RefString::Adopt(block, static_cast<size_t>(length));
+        cell->kind = VALUE_STRING;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " + " + std::to_string(c.twice ? c.left : c.right));
+        fill(0, c.left, 'l');
+        fill(1, c.right, 'r');
+        ErrorCapture errors;
+        AllocationWatch watch;
+        // Run as RunFused runs, but the result (a text of up to 256 MiB) is
+        // not described.
+        std::unique_ptr<CCode> code = Block(Words(c.twice ? selfTwice : appendTo0));
+        RValue result = OfKind(VALUE_UNSET);
+        VM::Exec(code.get(), m_self, m_other, &result, nullptr, 0, nullptr, 0, nullptr);
+        FREE_RValue(&result);
+        const uint32_t fused = FusedSteps(code.get());
+        EXPECT_EQ(errors.LastMessage(), c.error);
+        EXPECT_NE(fused & Bit(VM_FUSED_ARITH_STORE), 0u);
+        const int64_t sum = c.left + (c.twice ? c.left : c.right);
+        EXPECT_EQ(m_self->GetSlotValue(0)->pRefString->Size(), *c.error != '\0' ? c.left : sum);
+        // A block's header may come on top of the text and its zero.
+        if (AllocationWatch::Available()) {
+            EXPECT_LE(watch.Largest(), static_cast<size_t>(kBound) + 64);
+        }
+    }
+    fill(0, 0, 'l');
+    fill(1, 0, 'r');
 }
 
 // With the collector on, reals stored into self's slots by the steps are

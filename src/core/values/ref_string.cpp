@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/memory_manager.h"
+#include "core/base/script_allocation.h"
 #include "core/values/rvalue.h"
 
 namespace {
@@ -51,17 +52,23 @@ void RefString::Dec() {
 }
 
 bool RefString::AppendInPlace(const char* bytes, size_t length) {
-    if (m_refCount != 1 || m_thing == nullptr || m_size < 0 || m_size >= INT32_MAX) return false;
+    if (m_refCount != 1 || m_thing == nullptr || m_size < 0) return false;
     const size_t have = static_cast<size_t>(m_size);
-    if (length >= static_cast<size_t>(INT32_MAX) - have) return false;
+    // The bound every concatenation keeps (a length is far below 2^63, so
+    // the sum cannot wrap): past it the caller's general path refuses with
+    // its error, so that appends in place end where copies do.
+    if (!ScriptAllocation_Fits(static_cast<int64_t>(have + length), 1)) return false;
     const size_t needed = have + length + 1;
     char* text = const_cast<char*>(m_thing);
     const size_t capacity = MemoryManager::GetSize(text);
     if (capacity == 0) return false; // not the manager's block: its room is unknown
     if (needed > capacity) {
+        // Doubling stops at the longest text the bound allows (and its
+        // zero): a string near the bound takes no block twice its size.
+        constexpr size_t kMost = static_cast<size_t>(kScriptAllocationBytes) + 1;
         size_t grown = capacity * 2;
         if (grown < needed) grown = needed;
-        if (grown > static_cast<size_t>(INT32_MAX)) grown = needed;
+        if (grown > kMost) grown = kMost;
         // Self-append: the source moves with the block.
         const bool own = bytes >= text && bytes <= text + have;
         const size_t from = own ? static_cast<size_t>(bytes - text) : 0;

@@ -48,8 +48,11 @@ struct _RefThing<const char*> {
     // its size (at least to what is needed), so a run of appends copies each
     // byte a bounded number of times instead of once an append. `bytes` may
     // lie in this record's own text. False, with nothing changed, for a
-    // shared record, one without text or with a text of 2 GB, or when the
-    // block cannot grow: the caller then makes a new record as before.
+    // shared record, one without text, a text that would pass the allocation
+    // bound of built-ins (core/base/script_allocation.h) or a block that
+    // cannot grow: the caller then takes its general path, which makes a new
+    // record or refuses a text past the bound with its error. The block never
+    // grows past the bound's longest text and its zero.
     bool AppendInPlace(const char* bytes, size_t length);
 };
 using RefString = _RefThing<const char*>;

@@ -69,6 +69,43 @@ void Write(CStream& stream, const RValue& value, int depth, const OpenArray* pat
     }
 }
 
+// What Write appends for value, added to `bytes`, case by case as Write
+// decides; an array's walk stops once the count passes `limit`.
+int64_t Measure(const RValue& value, int depth, const OpenArray* path, int64_t bytes, int64_t limit) {
+    uint32_t word = value.kind;
+    if (word == VALUE_ARRAY && value.pRefArray != nullptr &&
+        (depth >= kMaxStreamValueNesting || IsOpen(path, value.pRefArray)))
+        word = VALUE_UNDEFINED;
+    bytes += 4;
+    switch (word) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+        case VALUE_PTR:
+        case VALUE_INT64: return bytes + 8;
+        case VALUE_INT32: return bytes + 4;
+        // WriteString's length word and the text up to its first zero (the
+        // record's size).
+        case VALUE_STRING: {
+            const RefString* text = value.pRefString;
+            return bytes + 4 + (text != nullptr && text->Get() != nullptr ? std::max(text->Size(), 0) : 0);
+        }
+        case VALUE_ARRAY: {
+            const RefDynamicArrayOfRValue* record = value.pRefArray;
+            bytes += 4;
+            if (record == nullptr) return bytes;
+            const OpenArray open{record, path};
+            for (int32_t r = 0; r < record->m_length && bytes <= limit; ++r) {
+                const DynamicArrayOfRValue& row = record->m_Array[r];
+                bytes += 4;
+                for (int32_t c = 0; c < row.length && bytes <= limit; ++c)
+                    bytes = Measure(row.arr[c], depth + 1, &open, bytes, limit);
+            }
+            return bytes;
+        }
+        default: return bytes;
+    }
+}
+
 // Nothing more can be read: the rest of the stream reads as its end.
 void StopReading(CStream& stream) {
     stream.SetPosition(static_cast<int>(stream.GetSize()));
@@ -183,6 +220,10 @@ void Read(RValue& value, CStream& stream, int mode, int depth) {
 
 void WriteValue(CStream& stream, const RValue& value) {
     Write(stream, value, 0, nullptr);
+}
+
+int64_t ValueRecordBytes(const RValue& value, int64_t limit) {
+    return Measure(value, 0, nullptr, 0, limit);
 }
 
 void ReadValue(RValue& value, CStream& stream, int mode) {

@@ -33,6 +33,13 @@ inline constexpr int kMaxStreamValueNesting = 64;
 // written as its low 32 bits in an int64.
 void WriteValue(CStream& stream, const RValue& value);
 
+// The bytes WriteValue appends for value, measured without writing: exact
+// while the count stays within `limit`. The walk over arrays stops once the
+// count passes `limit` (the answer is then the count so far, beyond
+// `limit`), so measuring costs no more than writing `limit` bytes would,
+// however often a large array is held.
+int64_t ValueRecordBytes(const RValue& value, int64_t limit);
+
 // Releases value, sets it undefined and reads one record into it. Past the
 // end of the data a record reads as the real 0. In the current mode an
 // unsupported kind word gives undefined and the line "Attempting to

@@ -279,3 +279,58 @@ TEST(ValueStream, AnArrayHeldInsideItselfIsWrittenThereAsUndefined) {
     inner->kind = VALUE_UNDEFINED;
     FREE_RValue(&a);
 }
+
+// The measure of a record is the bytes the writer writes, kind by kind
+// (arrays nested past the limit and held inside themselves as the writer
+// cuts them); past its limit the walk over an array stops soon after it.
+TEST(ValueStream, RecordBytesAreTheBytesWritten) {
+    ConsoleCapture console;
+    RValue deep = Real(7);
+    for (int i = 0; i < 100; ++i) {
+        RValue outer = ArrayOf({{deep}});
+        FREE_RValue(&deep);
+        deep = outer;
+    }
+    RValue self = RValue_Undefined();
+    RValue one = Real(1);
+    SET_RValue(&self, &one, 0);
+    SET_RValue_Array(&self, &self, 1);
+    RValue pointer = RValue_Undefined();
+    pointer.ptr = &one;
+    pointer.kind = VALUE_PTR;
+    RValue marked = Real(1);
+    marked.kind |= 0x40000000u;
+    RValue abc = Str("abc");
+    RValue values[] = {Real(1.5), Bool(true),
+                       Str("hi"), Str(""),
+                       NoText(),  Int32(-7),
+                       Int64(5),  RValue_Undefined(),
+                       pointer,   OfKind(VALUE_VEC3),
+                       marked,    ArrayOf({{Real(1), abc}, {}, {Int32(2)}}),
+                       deep,      self};
+    for (const RValue& v : values) {
+        StreamText written;
+        written.Value(v);
+        EXPECT_EQ(ValueRecordBytes(v, INT64_MAX), static_cast<int64_t>(written.Hex().size() / 2))
+            << Describe(v);
+    }
+
+    std::vector<RValue> reals(1000, Real(0));
+    RValue many = ArrayOf({reals});
+    EXPECT_EQ(ValueRecordBytes(many, INT64_MAX), 4 + 4 + 4 + 1000 * 12);
+    const int64_t cut = ValueRecordBytes(many, 100);
+    EXPECT_GT(cut, 100);
+    EXPECT_LE(cut, 100 + 12);
+    FREE_RValue(&many);
+
+    FREE_RValue(&values[2]);
+    FREE_RValue(&values[3]);
+    FREE_RValue(&values[4]);
+    FREE_RValue(&values[11]);
+    FREE_RValue(&abc);
+    FREE_RValue(&deep);
+    RValue* inner = ARRAY_LVAL_RValue(&self, 1);
+    --inner->pRefArray->m_refCount;
+    inner->kind = VALUE_UNDEFINED;
+    FREE_RValue(&self);
+}
