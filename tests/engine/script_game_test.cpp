@@ -70,6 +70,12 @@ TEST(ScriptGame, AScriptErrorNamesItsLineFromTheWrittenDebugInformation) {
         std::string::npos)
         << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.log, {"after"}), "after");
+    // Named relative to the working directory, the data file finds its
+    // debug information beside it all the same.
+    const RunnerLog relative = RunRunner(std::filesystem::relative(out).string(), "-headless");
+    EXPECT_NE(relative.outcome.output.find(" at vtl_Object_obj_tally_Create_0 (line 3) - "),
+              std::string::npos)
+        << relative.outcome.output;
 
     const std::string data = Bytes(out), lines = Bytes(debug);
     ASSERT_EQ(WriteGame(dir, out).status, 0);

@@ -386,7 +386,10 @@ int RunnerLoadGame() {
         }
     }
     ReplaceText(g_pGameDBGName, WithExtension(path, ".zqdebug"));
-    if (LoadSave::BundleFileExists(g_pGameDBGName)) GameLoad_DebugInfo(g_pGameDBGName);
+    // Beside the data file as it was found: a "-game" path relative to the
+    // working directory names no file of the bundle.
+    if (RegularFileExists(g_pGameDBGName) || LoadSave::BundleFileExists(g_pGameDBGName))
+        GameLoad_DebugInfo(g_pGameDBGName);
 
     init_csol->Output("Reading File %s\n", path.c_str());
     int length = 0;
