@@ -154,7 +154,7 @@ TEST_F(FileSystemBuiltins, ProgramsParametersEnvironment) {
 // damaged entry beside a good one, a name leaving the folder.
 TEST_F(FileSystemBuiltins, ZipUnzipAnswersItsEntriesOrZeroForARefusedArchive) {
     struct Entry {
-        const char* name;
+        const char* name; // ending in "/": a folder
         const char* bytes;
     };
     const struct {
@@ -164,6 +164,10 @@ TEST_F(FileSystemBuiltins, ZipUnzipAnswersItsEntriesOrZeroForARefusedArchive) {
         double answer;
     } kCases[] = {
         {"a good archive", {{"ok.txt", "fine"}, {"sub/two.txt", "two"}, {"three.txt", "3"}}, nullptr, 3},
+        {"a file of size 0 and an empty folder",
+         {{"e/empty.txt", ""}, {"e/full.txt", "full"}, {"e/none/", ""}},
+         nullptr,
+         3},
         {"past the bound",
          {{"ok.txt", "1"}, {"b.bin", "2"}, {"c.bin", "3"}, {"d.bin", "4"}, {"e.bin", "5"}},
          [](const std::string& path) { ForgeZipSizes(path, 250u << 20); },
@@ -180,16 +184,24 @@ TEST_F(FileSystemBuiltins, ZipUnzipAnswersItsEntriesOrZeroForARefusedArchive) {
         zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         ASSERT_NE(zip, nullptr);
         for (const Entry& e : c.entries)
-            ASSERT_GE(zip_file_add(zip, e.name, zip_source_buffer(zip, e.bytes, std::strlen(e.bytes), 0),
-                                   ZIP_FL_ENC_UTF_8),
+            ASSERT_GE(std::string(e.name).back() == '/'
+                          ? zip_dir_add(zip, e.name, ZIP_FL_ENC_UTF_8)
+                          : zip_file_add(zip, e.name,
+                                         zip_source_buffer(zip, e.bytes, std::strlen(e.bytes), 0),
+                                         ZIP_FL_ENC_UTF_8),
                       0);
         ASSERT_EQ(zip_close(zip), 0);
         if (c.damage != nullptr) c.damage(archive);
         EXPECT_EQ(Num(Call("zip_unzip", {"case.zip", "out"})), c.answer);
-        if (c.answer > 0) {
-            EXPECT_EQ(area.SavedFile("out/ok.txt"), "fine");
-            EXPECT_EQ(area.SavedFile("out/sub/two.txt"), "two");
-        } else {
+        for (const Entry& e : c.entries) {
+            if (c.answer == 0) break;
+            const std::string path = SaveRoot() + "out/" + e.name;
+            if (std::string(e.name).back() == '/')
+                EXPECT_TRUE(std::filesystem::is_directory(path)) << e.name;
+            else
+                EXPECT_EQ(area.SavedFile(std::string("out/") + e.name), e.bytes) << e.name;
+        }
+        if (c.answer == 0) {
             EXPECT_FALSE(std::filesystem::exists(SaveRoot() + "out")) << "nothing written";
         }
         EXPECT_FALSE(std::filesystem::exists(SaveRoot() + "escaped.txt"));

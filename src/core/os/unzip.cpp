@@ -15,10 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/memory_manager.h"
 #include "core/base/support_output.h"
+#include "core/os/file_paths.h"
 #include "core/os/load_save.h"
 
 namespace {
@@ -44,16 +46,21 @@ bool SafeEntryName(const char* name) {
     }
 }
 
-// Reads the whole entry into a memory-manager block; null when it cannot, or
-// when the entry holds more or fewer bytes than it declares.
-char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
-    if (size > kUnzipTotalLimit) return nullptr;
+// Reads the whole entry into a memory-manager block (none for an entry of
+// size 0, whose end is checked all the same); false when it cannot, or when
+// the entry holds more or fewer bytes than it declares.
+bool ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, char** bytes) {
+    *bytes = nullptr;
+    if (size > kUnzipTotalLimit) return false;
     zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr) return nullptr;
-    auto* block = static_cast<char*>(ZQ_AllocNoClear(static_cast<size_t>(size)));
-    if (block == nullptr) {
-        zip_fclose(file);
-        return nullptr;
+    if (file == nullptr) return false;
+    char* block = nullptr;
+    if (size > 0) {
+        block = static_cast<char*>(ZQ_AllocNoClear(static_cast<size_t>(size)));
+        if (block == nullptr) {
+            zip_fclose(file);
+            return false;
+        }
     }
     zip_uint64_t done = 0;
     while (done < size) {
@@ -69,9 +76,10 @@ char* ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
     zip_fclose(file);
     if (!ended) {
         ZQ_Free(block);
-        return nullptr;
+        return false;
     }
-    return block;
+    *bytes = block;
+    return true;
 }
 
 } // namespace
@@ -81,9 +89,10 @@ namespace {
 // One entry read whole and checked, waiting to be written.
 struct ReadyEntry {
     std::string target;
-    char* bytes = nullptr; // memory-manager block
+    char* bytes = nullptr; // memory-manager block; none for size 0
     zip_uint64_t size = 0;
-    mode_t mode = 0; // 0: the archive gives none
+    mode_t mode = 0;     // 0: the archive gives none
+    bool folder = false; // a name ending in "/": made as a folder, never a file
 };
 
 void FreeEntries(std::vector<ReadyEntry>& entries) {
@@ -158,17 +167,32 @@ int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSiz
             FreeEntries(ready);
             return refuse(why, entryName != nullptr ? entryName : std::to_string(i).c_str());
         }
-        if (info.size == 0) continue;
-        char* bytes = info.size <= static_cast<zip_uint64_t>(INT32_MAX) ? ReadEntry(archive, index, info.size)
-                                                                        : nullptr;
-        if (bytes == nullptr) {
+        ReadyEntry entry{folder + "/" + entryName, nullptr, info.size, EntryMode(archive, index),
+                         entryName[std::strlen(entryName) - 1] == '/'};
+        // A file of size 0 is read too: its end and CRC are checked like any other's.
+        if (!entry.folder && (info.size > static_cast<zip_uint64_t>(INT32_MAX) ||
+                              !ReadEntry(archive, index, info.size, &entry.bytes))) {
             FreeEntries(ready);
             return refuse("entry damaged (its bytes, size or CRC differ from what it declares)", entryName);
         }
         held += info.size;
-        ready.push_back({folder + "/" + entryName, bytes, info.size, EntryMode(archive, index)});
+        ready.push_back(std::move(entry));
     }
     for (ReadyEntry& e : ready) {
+        char path[kFilePathBufferSize];
+        if (e.folder) {
+            // A folder entry (an empty folder among them) is made as a folder
+            // and keeps the mode folders are made with: it needs its search bit.
+            if (!LoadSave::_GetSaveFileName(path, sizeof(path), e.target.c_str()) ||
+                !ForceDirectories(path)) {
+                const std::string target = e.target;
+                FreeEntries(ready);
+                return refuse("Failed to make folder entry", target.c_str());
+            }
+            continue;
+        }
+        // An entry of size 0 is written as an empty file: a game's marker
+        // file counts by being there.
         if (!LoadSave::WriteFile(e.target.c_str(), e.bytes, static_cast<int>(e.size))) {
             const std::string target = e.target;
             FreeEntries(ready);
@@ -176,7 +200,6 @@ int Expand(zip_t* archive, const std::string& folder, int nameCount, int nameSiz
         }
         // An entry without a mode of its own takes the written file's, which
         // may be that of a file it replaced: its execute bits go all the same.
-        char path[kFilePathBufferSize];
         struct stat written {};
         if (LoadSave::_GetSaveFileName(path, sizeof(path), e.target.c_str()) && stat(path, &written) == 0)
             chmod(path, KeptMode(e.mode != 0 ? e.mode : written.st_mode));

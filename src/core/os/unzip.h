@@ -19,9 +19,9 @@ inline constexpr uint64_t kUnzipTotalLimit = uint64_t{256} << 20;
 // the entries together pass kUnzipTotalLimit; every entry is read and
 // checked before the first is written. Otherwise the first `nameCount`
 // paths are written into `names`, `nameSize` bytes per slot, and the result
-// is the number of entries. Entries of size 0 (folders among them) write
-// nothing. 0 when the archive cannot be opened, or when a write fails (the
-// entries before it stay written).
+// is the number of entries. A file of size 0 is written as an empty file,
+// and a folder entry is made as a folder. 0 when the archive cannot be
+// opened, or when a write fails (the entries before it stay written).
 int Command_Unzip(const char* zipPath, const char* destination, int nameCount, int nameSize, char* names);
 
 // Expands a game bundle whole or not at all: into a fresh save-area folder

@@ -1,13 +1,15 @@
 // Zip expansion: entries land under the destination in the save area with
 // their names reported and no execute bit; an archive with an entry at fault
 // (a name leaving the destination, a damaged entry, past the bound) is
-// refused whole, and empty entries (folders) write nothing.
+// refused whole; a file of size 0 is written empty and a folder entry, even
+// an empty one, is made as a folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -79,15 +81,23 @@ protected:
 } // namespace
 
 TEST_F(Unzip, ExtractsEntriesAndReportsTheirNames) {
-    const std::string zip =
-        MakeZip({{"a.txt", "alpha"}, {"dir/", ""}, {"dir/b.txt", "beta"}, {"ok..name.txt", "dots"}});
+    const std::string zip = MakeZip({{"a.txt", "alpha"},
+                                     {"dir/", ""},
+                                     {"dir/b.txt", "beta"},
+                                     {"ok..name.txt", "dots"},
+                                     {"e/empty.txt", ""},
+                                     {"void/", ""}});
     char names[4][256];
     std::memset(names, 'z', sizeof(names));
     const std::string out = m_save + "out";
-    EXPECT_EQ(Command_Unzip(zip.c_str(), out.c_str(), 4, 256, &names[0][0]), 4);
+    EXPECT_EQ(Command_Unzip(zip.c_str(), out.c_str(), 4, 256, &names[0][0]), 6);
     EXPECT_EQ(Read(m_save + "out/a.txt"), "alpha");
     EXPECT_EQ(Read(m_save + "out/dir/b.txt"), "beta");
     EXPECT_EQ(Read(m_save + "out/ok..name.txt"), "dots") << "dots inside a name are fine";
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_save + "out/e/empty.txt")) << "a file of size 0 is a file";
+    EXPECT_EQ(std::filesystem::file_size(m_save + "out/e/empty.txt"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(m_save + "out/dir"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_save + "out/void")) << "an empty folder is made as a folder";
     EXPECT_EQ(std::string(names[0]), out + "/a.txt");
     EXPECT_EQ(std::string(names[1]), out + "/dir/");
     EXPECT_EQ(std::string(names[3]), out + "/ok..name.txt");
@@ -129,10 +139,11 @@ TEST_F(Unzip, ABundleExpandsWholeOrNotAtAll) {
     ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "first"}, {"assets/old.txt", "x"}}).c_str(),
                                     folder.c_str(), "assets/game.ios", &error))
         << error;
-    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "second"}}).c_str(), folder.c_str(),
-                                    "assets/game.ios", &error))
+    ASSERT_TRUE(Command_UnzipBundle(MakeZip({{"assets/game.ios", "second"}, {"assets/marker", ""}}).c_str(),
+                                    folder.c_str(), "assets/game.ios", &error))
         << error;
     EXPECT_EQ(Read(folder + "/assets/game.ios"), "second");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/assets/marker")) << "a marker file of size 0";
     EXPECT_FALSE(Exists(folder + "/assets/old.txt")) << "the earlier expansion is replaced, not merged";
 
     struct Case {
