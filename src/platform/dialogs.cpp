@@ -1,16 +1,16 @@
 // Dialogs: messages, yes/no questions and the error window through SDL's
-// message boxes; text input and login (SDL has none) through the message
-// window's get-string mode, drawn in the game's own view. Asynchronous
-// dialogs wait in a queue and are shown one at a time, oldest first. With no
-// video (headless runs, tests) no box is shown: messages go to the log,
-// questions answer no and text input answers cancelled. Texts are always
-// passed on as texts, never formats. The blocking message, question and text
-// input keep the debugger link served while they wait. The library's
-// interaction built-ins reach these through its dialog hooks, which
+// message boxes (the one box of shell_windows.h); text input and login (SDL
+// has none) through the message window's get-string mode, drawn in the
+// game's own view. Asynchronous dialogs wait in a queue and are shown one at
+// a time, oldest first. With no video (headless runs, tests) no box is
+// shown: messages go to the log, questions answer no and text input answers
+// cancelled. A box SDL fails to show answers the same, and its title, text
+// and SDL's reason go to standard error. Texts are always passed on as
+// texts, never formats. The blocking message, question and text input keep
+// the debugger link served while they wait. The library's interaction
+// built-ins reach these through its dialog hooks, which
 // Platform_InstallDialogHooks fills (with the synthetic keys of
 // input_capture.cpp).
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@
 #include "platform/file_panels.h"
 #include "platform/input_capture.h"
 #include "platform/message_window.h"
+#include "platform/shell_windows.h"
 #include "world/step/async_events.h"
 
 DIALOG_REQ_CONTEXT* g_pFirstDialog = nullptr;
@@ -41,31 +42,42 @@ namespace {
 
 constexpr int kAsyncDialog = 63;
 
-bool CanShow() {
-    return !g_fHeadless && SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
-
 const char* CaptionOr(const char* caption) {
     if (caption != nullptr) return caption;
     return g_pWindowCaption != nullptr ? g_pWindowCaption : "";
 }
 
-// The pressed button's id, or -1 when no box could be shown or it was closed.
-int Ask(const char* caption, const char* text, const SDL_MessageBoxButtonData* buttons, int count) {
-    if (!CanShow()) return -1;
-    const SDL_MessageBoxData data = {
-        SDL_MESSAGEBOX_INFORMATION, nullptr, CaptionOr(caption), text, count, buttons, nullptr};
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
-    return pressed;
+// The pressed button's index, or -1 when none was (nothing shown, closed,
+// or a box that failed, which says so on standard error).
+int Ask(const char* caption, const char* text, const char* const* buttons, int count, int returnButton,
+        int escapeButton) {
+    ShellBoxRequest box;
+    box.title = CaptionOr(caption);
+    box.text = text;
+    box.buttons = buttons;
+    box.count = count;
+    box.returnButton = returnButton;
+    box.escapeButton = escapeButton;
+    return ShellWindows_ShowBox(box);
 }
 
 int AskYesNo(const char* caption, const char* text) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-    };
-    return Ask(caption, text, buttons, 2) == 1 ? 1 : 0;
+    const char* const buttons[] = {"No", "Yes"};
+    return Ask(caption, text, buttons, 2, 1, 0) == 1 ? 1 : 0;
+}
+
+// An "OK" box whose text, or the error's, is always on standard error too,
+// shown or not.
+void ShowOkBox(const char* title, const char* text, bool error) {
+    const char* const ok[] = {"OK"};
+    ShellBoxRequest box;
+    box.title = title;
+    box.text = text;
+    box.buttons = ok;
+    box.count = 1;
+    box.error = error;
+    box.textOnConsole = true;
+    ShellWindows_ShowBox(box);
 }
 
 const DialogDebuggerLink kDebuggerLink = {DebuggerIsConnected, DebuggerRunBackgroundMessageLoop,
@@ -85,7 +97,7 @@ auto WithDebuggerServed(Dialog dialog) {
 
 void ShowMessageBox(const char* text) {
     std::fprintf(stderr, "%s\n", text);
-    if (CanShow()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, CaptionOr(nullptr), text, nullptr);
+    ShowOkBox(CaptionOr(nullptr), text, false);
 }
 
 void Box_ShowMessage(const char* text) {
@@ -326,10 +338,8 @@ void InputQuery_SetUserNamePassword(int id, int n, const char* text) {
 // caption; without video the report is only logged.
 void Platform_ShowErrorWindow(const char* text) {
     if (text == nullptr) text = "";
-    if (CanShow())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, g_pWindowCaption != nullptr ? g_pWindowCaption : "",
-                                 text, nullptr);
     std::fprintf(stderr, "Vantor: %s\n", text);
+    ShowOkBox(CaptionOr(nullptr), text, true);
 }
 
 void Dialogs_SetPanels(const DialogPanels* panels) {

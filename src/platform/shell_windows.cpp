@@ -1,5 +1,6 @@
 // The about panel and the debug window on SDL2's message boxes, opened by
-// two keys the game never receives.
+// two keys the game never receives, and the one box that they and the
+// dialogs (dialogs.cpp) are shown in.
 //
 // SDL offers no window that stays up beside the game without drawing its own
 // text, so the debug window is modal: the game waits while it is up, and the
@@ -13,6 +14,8 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/base/console.h"
 #include "core/settings/run_globals.h"
@@ -37,35 +40,44 @@ ShellBox g_box = nullptr;
 bool g_aboutKeyTaken = false;
 bool g_debugKeyTaken = false;
 
-bool CanShow() {
-    return !g_fHeadless && SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
-
-int SdlBox(const char* title, const char* text, const char* const* buttons, int count) {
-    if (!CanShow()) return -1;
-    SDL_MessageBoxButtonData data[kDebugActionCount] = {};
-    if (count > kDebugActionCount) count = kDebugActionCount;
-    for (int i = 0; i < count; ++i) data[i] = {0, i, buttons[i]};
-    // Return presses the first button, Escape the last: Run and OK for the
-    // debug window, OK for the about panel.
-    if (count > 0) {
-        data[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        data[count - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    }
+// SDL's box, on the game's window. Without SDL's video nothing is shown: a
+// run that could not start it has ended saying so, and tests start none.
+int SdlBox(const ShellBoxRequest& box, std::string* reason) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || box.buttons == nullptr || box.count <= 0) return -1;
+    std::vector<SDL_MessageBoxButtonData> data(static_cast<size_t>(box.count));
+    for (int i = 0; i < box.count; ++i) data[i] = {0, i, box.buttons[i]};
+    const int escape =
+        box.escapeButton >= 0 && box.escapeButton < box.count ? box.escapeButton : box.count - 1;
+    if (box.returnButton >= 0 && box.returnButton < box.count)
+        data[box.returnButton].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    data[escape].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     SDL_Window* parent = ZQGLView::Main() != nullptr ? ZQGLView::Main()->Window() : nullptr;
-    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, parent, title, text, count, data, nullptr};
+    const SDL_MessageBoxData message = {box.error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                        parent,
+                                        box.title,
+                                        box.text,
+                                        box.count,
+                                        data.data(),
+                                        nullptr};
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
-    return pressed;
+    if (SDL_ShowMessageBox(&message, &pressed) == 0) return pressed;
+    *reason = SDL_GetError();
+    return kShellBoxFailed;
 }
 
 // The box, with the debugger link served while it is up, and the keys held
-// when it opened let go.
+// when it opened let go. Return presses the first button, Escape the last:
+// Run and OK for the debug window, OK for the about panel.
 int Ask(const char* title, const char* text, const char* const* buttons, int count) {
     if (g_fHeadless) return -1;
     const bool connected = DebuggerIsConnected();
     if (connected) DebuggerRunBackgroundMessageLoop();
-    const int pressed = (g_box != nullptr ? g_box : SdlBox)(title, text, buttons, count);
+    ShellBoxRequest box;
+    box.title = title;
+    box.text = text;
+    box.buttons = buttons;
+    box.count = count;
+    const int pressed = ShellWindows_ShowBox(box);
     if (connected) DebuggerStopBackgroundMessageLoop();
     Input_ClearKeys();
     return pressed;
@@ -124,6 +136,25 @@ EDebugOutcome DebugWindow_Act(EDebugAction action, Mac_RunnerAppDelegate& app) {
 
 void ShellWindows_SetBox(ShellBox box) {
     g_box = box;
+}
+
+int ShellWindows_ShowBox(const ShellBoxRequest& box) {
+    if (g_fHeadless) return -1;
+    const char* title = box.title != nullptr ? box.title : "";
+    const char* text = box.text != nullptr ? box.text : "";
+    ShellBoxRequest shown = box;
+    shown.title = title;
+    shown.text = text;
+    std::string reason;
+    const int pressed = (g_box != nullptr ? g_box : SdlBox)(shown, &reason);
+    if (pressed != kShellBoxFailed) return pressed;
+    if (reason.empty()) reason = "no reason given";
+    if (box.textOnConsole)
+        std::fprintf(stderr, "%s: cannot show the box \"%s\" (%s)\n", kRuntimeName, title, reason.c_str());
+    else
+        std::fprintf(stderr, "%s: cannot show the box \"%s\" (%s):\n%s\n", kRuntimeName, title,
+                     reason.c_str(), text);
+    return -1;
 }
 
 void Platform_ShowAboutWindow() {

@@ -48,11 +48,35 @@ enum class EDebugOutcome {
 // application quits, the game's end sequence running on the way out).
 EDebugOutcome DebugWindow_Act(EDebugAction action, Mac_RunnerAppDelegate& app);
 
-// The box the windows are shown in: the pressed button's index, or -1 when
-// none could be shown or it was closed without one.
-using ShellBox = int (*)(const char* title, const char* text, const char* const* buttons, int count);
+// The box every window and dialog of this platform is shown in: the about
+// panel, the debug window, the dialogs' messages and questions and the error
+// window.
+struct ShellBoxRequest {
+    const char* title = "";
+    const char* text = "";
+    const char* const* buttons = nullptr; // in the order shown
+    int count = 0;
+    // The buttons Return and Escape press (Escape's -1: the last).
+    int returnButton = 0;
+    int escapeButton = -1;
+    bool error = false; // an error's box rather than an information's
+    // The caller writes the text on standard error itself (messages and
+    // errors always are), so a box that fails adds only its title and why.
+    bool textOnConsole = false;
+};
+inline constexpr int kShellBoxFailed = -2;
+// The pressed button's index; -1 when nothing was shown (a headless run, no
+// video) or the box was closed without a button; kShellBoxFailed when it
+// could not be shown, with the reason (SDL's) in *reason.
+using ShellBox = int (*)(const ShellBoxRequest& box, std::string* reason);
 // Null puts SDL's message box back.
 void ShellWindows_SetBox(ShellBox box);
+// Shows a box: the pressed button's index, or -1 when none was pressed. A box
+// that cannot be shown (SDL draws its boxes with the X server's core fonts,
+// which a server without any lacks) answers -1 too, as if closed, and its
+// title, its text and the reason go to standard error: a failure is never
+// silent. A headless run shows none and says nothing.
+int ShellWindows_ShowBox(const ShellBoxRequest& box);
 
 // Each shows its window and returns when it is closed; neither shows
 // anything in a headless run or without video.

@@ -9,8 +9,10 @@
 #include "core/base/memory_manager.h"
 #include "core/values/zq_rvalue.h"
 #include "data/ds_map.h"
+#include "fake_shell_box.h"
 #include "library/dialog_hooks.h"
 #include "platform/dialogs.h"
+#include "render/window_settings.h"
 #include "world/step/async_events.h"
 
 namespace {
@@ -133,4 +135,46 @@ TEST(Dialogs, PanelsAndTextInputAnswerAsCancelled) {
     ZQ_Free(out);
     EXPECT_EQ(InputQuery_Question("c", "%s%n"), 0);
     EXPECT_EQ(Message_ShowMessage("%s", "a", "", "c"), 0);
+}
+
+// Every box a dialog shows is the one box of the about panel and the debug
+// window: a question answers the button pressed. A box that cannot be shown
+// (SDL's, on an X server without core fonts) answers as cancelled, and its
+// title, its text and the reason go to standard error; a message's and an
+// error's text are there already, so only the title and the reason follow.
+TEST(Dialogs, EachBoxIsTheShellBoxAndOneThatCannotBeShownSaysWhatAndWhy) {
+    FakeShellBox box;
+    GR_Window_Set_Caption("Zzz Window", true);
+    box.Press(1);
+    EXPECT_EQ(InputQuery_Question("Zzz Quiz", "Sure?"), 1);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Zzz Quiz");
+    EXPECT_EQ(box.shown[0].buttons, (std::vector<std::string>{"No", "Yes"}));
+
+    box.FailWith("No message system available");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InputQuery_Question("Zzz Quiz", "Sure?"), 0);
+    ShowMessage("Hello");
+    Platform_ShowErrorWindow("Zzz broke");
+    // The asynchronous question answers no, and the message queued behind
+    // it shows once its event is delivered, and counts as read.
+    const int question = InputQuery_QuestionAsync("Zzz Later", "Again?");
+    const int message = InputQuery_ShowMessageASync(nullptr, "Bye");
+    int subtype = 0;
+    int map = AnswerMap(question, &subtype);
+    EXPECT_EQ(Entry(map, "result"), "0");
+    EXPECT_EQ(Entry(map, "status"), "0");
+    DestroyDsMap(map);
+    map = AnswerMap(message, &subtype);
+    EXPECT_EQ(Entry(map, "status"), "1");
+    DestroyDsMap(map);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed,
+              "corvane: cannot show the box \"Zzz Quiz\" (No message system available):\nSure?\n"
+              "Hello\ncorvane: cannot show the box \"Zzz Window\" (No message system available)\n"
+              "Vantor: Zzz broke\ncorvane: cannot show the box \"Zzz Window\" (No message system available)\n"
+              "corvane: cannot show the box \"Zzz Later\" (No message system available):\nAgain?\n"
+              "Bye\ncorvane: cannot show the box \"Zzz Window\" (No message system available)\n");
+    EXPECT_EQ(box.shown.size(), 6u);
+    Async_ClearRequests();
 }

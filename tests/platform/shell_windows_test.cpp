@@ -1,8 +1,9 @@
 // The about panel's texts and the debug window's buttons acting on a game
-// that the shell's running state steps, with the box faked (Xvfb has no
-// fonts for SDL's boxes, and the actions are what matters): pause, one step
-// and paused again, run, stop, the refusals under the message window, the
-// two keys the game never sees, and nothing shown in a headless run.
+// that the shell's running state steps, with the box faked (the actions are
+// what matters): pause, one step and paused again, run, stop, the refusals
+// under the message window, the two keys the game never sees, nothing shown
+// in a headless run, and a box that cannot be shown written on standard
+// error.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,28 @@ TEST_F(DebugWindowOnAGame, TheKeysOpenTheWindowsAndTheGameNeverSeesThem) {
     g_fHeadless = false;
     EXPECT_EQ(box.shown.size(), 3u);
     EXPECT_EQ(g_mac_keysDown[kF11] + g_mac_keysDown[kF12], 0);
+}
+
+// A box SDL cannot show (its X11 boxes need the X server's core fonts) is
+// never silent: the about panel's and the debug window's titles and texts go
+// to standard error with the reason, and the run is left as it was.
+TEST_F(DebugWindowOnAGame, ABoxThatCannotBeShownWritesItsTitleTextAndReason) {
+    FakeShellBox box;
+    box.FailWith("No message system available");
+    box.Press(EDebugAction::kStop);
+    Run_Paused = true;
+    testing::internal::CaptureStderr();
+    Deliver(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11, kCtrlShift));
+    Deliver(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12, kCtrlShift));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed,
+              std::string("corvane: cannot show the box \"About corvane\" (No message system available):\n"
+                          "corvane\nVersion 1.0.0\n"
+                          "corvane: cannot show the box \"Debug\" (No message system available):\n"
+                          "The game is paused.\nRun, Pause, Step one frame or Stop the game.\n"));
+    EXPECT_EQ(box.shown.size(), 2u);
+    EXPECT_TRUE(Run_Paused);
+    EXPECT_EQ(app_.engineState(), kStateRunning);
 }
 
 } // namespace
