@@ -3,7 +3,7 @@
 // what matters): pause, one step and paused again, run, stop, the refusals
 // under the message window, the two keys the game never sees, nothing shown
 // in a headless run, and a box that cannot be shown written on standard
-// error.
+// error. SDL's own box: shell_box_on_x_test.cpp.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 

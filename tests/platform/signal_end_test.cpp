@@ -1,8 +1,8 @@
 // A signal (SIGINT, SIGTERM) ends the program at once with status 1. The
 // handler ends the process whatever the main thread is doing, a message box
 // waiting for its button among them (whose own loop takes no quit request);
-// SDL's boxes need X fonts that a bare virtual display lacks, so a running
-// game stands for it here.
+// the tests' offscreen video shows no box, so a running game stands for it
+// here.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
