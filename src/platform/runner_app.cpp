@@ -87,12 +87,13 @@ bool EndsWithExactly(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
+// Only a text that both begins and ends with a double quote loses them: a
+// quote is one byte, so no character around it is ever cut.
 std::string Stripped(const char* text) {
     if (text == nullptr) return {};
-    if (text[0] != '"') return text;
-    std::string rest(text + 1);
-    if (!rest.empty()) rest.pop_back();
-    return rest;
+    const std::string s(text);
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return s;
+    return s.substr(1, s.size() - 2);
 }
 
 } // namespace
@@ -104,7 +105,10 @@ void Platform_SetTickObserver(TickObserver observer) {
 void RemoveBeginingAndEndQuotes(const char* text, char* out, size_t outSize) {
     if (out == nullptr || outSize == 0) return;
     const std::string s = Stripped(text);
-    const size_t n = s.size() < outSize - 1 ? s.size() : outSize - 1;
+    size_t n = s.size() < outSize - 1 ? s.size() : outSize - 1;
+    // A text cut to fit ends before the character that does not fit whole.
+    if (n < s.size())
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     std::memcpy(out, s.data(), n);
     out[n] = '\0';
 }

@@ -138,6 +138,7 @@ const char* Platform_DisplayedCopyright();
 // Back to the runtime's own name and no copyright.
 void Platform_ResetDisplayedNames();
 
-// The quote stripping of names given to the window: a text that begins with
-// a double quote loses it and its last character; others are copied.
+// The quote stripping of names given to the window: a text that begins and
+// ends with a double quote loses both; others are copied. A text longer than
+// the buffer is cut at a whole UTF-8 character.
 void RemoveBeginingAndEndQuotes(const char* text, char* out, size_t outSize);

@@ -94,6 +94,31 @@ TEST(AboutPanel, ShowsTheOptionsNameVersionAndCopyrightInOneBox) {
     g_pGameDisplayName = nullptr;
 }
 
+// Only a name that both starts and ends with a double quote loses them; a
+// lone opening quote stays, and no character is ever cut.
+TEST(AboutPanel, OnlyAPairOfQuotesIsTakenOffTheGivenName) {
+    const struct {
+        const char* given;
+        const char* title;
+    } cases[] = {
+        {"\"€", "About \"€"},
+        {"\"€\"", "About €"},
+        {"\"Tern Run", "About \"Tern Run"},
+        {"Tern Run\"", "About Tern Run\""},
+        {"\"", "About \""},
+        {"\"\"", "About corvane"},
+    };
+    FakeShellBox box;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        Platform_PropagateGameName(c.given);
+        Platform_ShowAboutWindow();
+        ASSERT_FALSE(box.shown.empty());
+        EXPECT_EQ(box.shown.back().title, c.title);
+    }
+    Platform_ResetDisplayedNames();
+}
+
 // ---------------------------------------------------------------------------
 // The debug window on a running game
 
