@@ -6,6 +6,8 @@
 // fixed buffer, cut before a character that would not fit whole.
 #include "vm/bytecode.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -113,6 +115,21 @@ const char* NextChar(const char* p) {
     return p;
 }
 
+// The line `count` (0 or more) lines below a marker whose number starts at
+// `digits`. A marker counts only when its number is from 1 to INT_MAX and so
+// is the line it gives here; any other marker line (no number, a sign, zero,
+// a number or a line past INT_MAX) is plain text, so that a script's own
+// text cannot make the count overflow.
+bool MarkedLine(const char* digits, int count, int* line) {
+    if (*digits < '0' || *digits > '9') return false;
+    errno = 0;
+    const long number = std::strtol(digits, nullptr, 10);
+    if (errno == ERANGE || number < 1 || number > INT_MAX) return false;
+    if (number - 1 > INT_MAX - count) return false;
+    *line = count + static_cast<int>(number - 1);
+    return true;
+}
+
 } // namespace
 
 // The source offset counts bytes here as in DebugLineNumber, so that the two
@@ -162,10 +179,14 @@ int DebugLineNumber(const VMDebugInfo* pair, const char* text, char** name) {
                 const char* q = text + p + 1 + kMarkerLength;
                 const char* nameStart = q;
                 while (*q != '\0' && *q != ' ' && *q != '\t' && *q != '\n' && *q != '\r') ++q;
-                if (name != nullptr) *name = ZQStrNDup(nameStart, static_cast<size_t>(q - nameStart));
+                const char* nameEnd = q;
                 while (*q == ' ' || *q == '\t') ++q;
-                long number = std::strtol(q, nullptr, 10);
-                return count + static_cast<int>(number) - 1;
+                int line = 0;
+                if (MarkedLine(q, count, &line)) {
+                    if (name != nullptr)
+                        *name = ZQStrNDup(nameStart, static_cast<size_t>(nameEnd - nameStart));
+                    return line;
+                }
             }
             ++count;
         }

@@ -169,9 +169,10 @@ bool DebugInfo(const VMBuffer* buffer, int32_t codeOffset, VMDebugInfo* out);
 // DebugLineNumber's. The text lives in a static buffer until the next call.
 const char* DebugLine(const VMDebugInfo* pair, const char* text);
 // The line number of the pair's source offset (a "#line NAME N" marker line
-// makes the line after it line N of part NAME), or -1. `name`, when given,
-// receives a memory-manager copy of the governing marker's part name (null
-// without a marker); the caller frees it.
+// makes the line after it line N of part NAME; a marker whose N is not 1 to
+// INT_MAX, or would number the offset's line past INT_MAX, is a plain line),
+// or -1. `name`, when given, receives a memory-manager copy of the governing
+// marker's part name (null without a marker); the caller frees it.
 int DebugLineNumber(const VMDebugInfo* pair, const char* text, char** name);
 
 } // namespace VM

@@ -83,6 +83,28 @@ TEST(ScriptGame, AScriptErrorNamesItsLineFromTheWrittenDebugInformation) {
     EXPECT_EQ(Bytes(debug), lines);
 }
 
+// A "#line" marker whose number leaves no room for the lines below it, in a
+// block comment of the game's own script: the marker is a plain line, and
+// the error two lines under it is named by its place in the script.
+TEST(ScriptGame, ALineMarkerPastTheIntRangeIsAPlainLine) {
+    const std::string dir = TestTempPath("script-game-marker");
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(kFixture + "/scripts", dir);
+    std::ofstream(dir + "/vtl_Object_obj_tally_Create_0.script")
+        << "/* The tally\n#line f 2147483647\n*/\nvar n = instance_number(obj_dot);\n"
+           "show_debug_message(n + zzz_never_set);\n";
+    const std::string out = TestTempPath("script-game-marker.ios");
+    ASSERT_EQ(WriteGame(dir, out).status, 0);
+
+    const RunnerLog run = RunRunner(out, "-headless");
+    EXPECT_EQ(run.outcome.status, 255) << run.outcome.output;
+    EXPECT_EQ(run.outcome.output.find("runtime error"), std::string::npos) << run.outcome.output;
+    EXPECT_NE(run.outcome.output.find(" at vtl_Object_obj_tally_Create_0 (line 5) - "
+                                      "show_debug_message(n + zzz_never_set);\n"),
+              std::string::npos)
+        << run.outcome.output;
+}
+
 TEST(ScriptGame, MissingOrBrokenScriptFailsNamingTheFile) {
     struct Case {
         const char* name;

@@ -103,6 +103,44 @@ TEST(BytecodeFormat, LineNumbersFollowTheLineMarker) {
     EXPECT_EQ(VM::DebugLineNumber(&first, plain, nullptr), 1);
 }
 
+// Each text's last line is asked for. A marker counts when its number and
+// the line it gives fit an int; any other marker line is plain text, which
+// is what makes INT_MAX with lines below it harmless.
+TEST(BytecodeFormat, LineMarkersOutOfRangeArePlainLines) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* name; // null: no marker governs
+    };
+    const Case kCases[] = {
+        {"a\n#line f 7\nb", 7, "f"},
+        {"a\n#line f 2147483647\nb", 2147483647, "f"},
+        {"a\n#line f 2147483647\nx\nb", 4, nullptr},
+        {"a\n#line f 2147483646\nx\nb", 2147483647, "f"},
+        {"a\n#line f 2147483648\nb", 3, nullptr},
+        {"a\n#line f 99999999999999999999\nb", 3, nullptr},
+        {"a\n#line f -5\nb", 3, nullptr},
+        {"a\n#line f 0\nb", 3, nullptr},
+        {"a\n#line f\n5\nb", 4, nullptr},
+        // A refused marker is counted as a line below an earlier one.
+        {"a\n#line g 20\nx\n#line f 2147483648\nb", 22, "g"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        VMDebugInfo last{0, static_cast<int32_t>(std::strlen(c.text) - 1)};
+        char* name = nullptr;
+        EXPECT_EQ(VM::DebugLineNumber(&last, c.text, &name), c.line);
+        if (c.name == nullptr) {
+            EXPECT_EQ(name, nullptr);
+        } else {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name, c.name);
+        }
+        ZQ_Free(name);
+        EXPECT_STREQ(VM::DebugLine(&last, c.text), "b");
+    }
+}
+
 // A pair's source offset counts bytes for the line's text as for its
 // number: four two-byte characters before "b" would carry a count of
 // characters past "b" into "c".
