@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "core/base/crc32.h"
 #include "core/base/memory_manager.h"
@@ -397,9 +398,13 @@ bool LoadSave::_GetBundleFileName(char* dst, int size, const char* name) {
     return WriteResult(dst, size, path);
 }
 
+namespace {
+
+// _ReadFile's read. With a check, the file's first bytes and its size go to
+// the check before anything else is read, and a refusal ends the read there.
 // Opened non-blocking so that a FIFO cannot stall the caller before fstat
 // tells it is not a regular file.
-char* LoadSave::_ReadFile(const char* path, int* length) {
+char* ReadWholeFile(const char* path, int* length, size_t headLength, const LoadSave::FileHeadCheck* check) {
     if (path == nullptr) path = "";
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -414,8 +419,21 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
         error = EISDIR;
     else if (!S_ISREG(info.st_mode))
         error = EINVAL; // devices and pipes have no whole contents
-    else if (info.st_size >= INT_MAX)
-        error = EFBIG; // lengths are reported as int
+    else if (check != nullptr) {
+        std::vector<uint8_t> head(headLength);
+        size_t got = 0;
+        while (got < headLength) {
+            const ssize_t n = pread(fd, head.data() + got, headLength - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (!(*check)(head.data(), got, static_cast<int64_t>(info.st_size))) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    if (error == 0 && info.st_size >= INT_MAX) error = EFBIG; // lengths are reported as int
     if (error != 0) {
         close(fd);
         errno = error;
@@ -448,6 +466,12 @@ char* LoadSave::_ReadFile(const char* path, int* length) {
     return block;
 }
 
+} // namespace
+
+char* LoadSave::_ReadFile(const char* path, int* length) {
+    return ReadWholeFile(path, length, 0, nullptr);
+}
+
 char* LoadSave::ReadSaveFile(const char* name, int* length) {
     const std::string path = SavePath(name);
     if (path.empty()) return nullptr;
@@ -469,6 +493,14 @@ char* LoadSave::ReadGameFile(const char* name, int* length) {
 char* LoadSave::ReadOwnFile(const char* path, int* length) {
     if (path != nullptr && path[0] != '\0' && RegularFileExists(path)) return _ReadFile(path, length);
     return ReadBundleFile(path, length);
+}
+
+char* LoadSave::ReadOwnFileIf(const char* path, int* length, size_t headLength, const FileHeadCheck& check) {
+    if (path != nullptr && path[0] != '\0' && RegularFileExists(path))
+        return ReadWholeFile(path, length, headLength, &check);
+    const std::string bundled = BundlePath(path);
+    if (bundled.empty()) return nullptr;
+    return ReadWholeFile(bundled.c_str(), length, headLength, &check);
 }
 
 bool LoadSave::WriteFile(const char* name, const void* data, int length) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/os/file_paths.h"
@@ -147,6 +148,14 @@ public:
     // file and "options.ini" beside it, a command-line path): the path as it
     // stands when it names an existing regular file, else its bundle file.
     static char* ReadOwnFile(const char* path, int* length);
+    // Asked, before a file is read, with its first bytes (`got` of them: fewer
+    // than asked for when the file is shorter) and its size; true to read it.
+    using FileHeadCheck = std::function<bool(const uint8_t* head, size_t got, int64_t size)>;
+    // ReadOwnFile for a file that may be refused before it is read whole: its
+    // first `headLength` bytes and its size go to `check` first, from the same
+    // open file. Null without anything more read when the check answers
+    // false (the check says why), else as ReadOwnFile.
+    static char* ReadOwnFileIf(const char* path, int* length, size_t headLength, const FileHeadCheck& check);
 
     // Writes the bytes as the whole save-area file `name`, making its folders.
     static bool WriteFile(const char* name, const void* data, int length);

@@ -2,9 +2,14 @@
 // every table checked against the image, and checked reads of the tables.
 #include "world/run/debug_info.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "core/base/console.h"
 #include "core/base/game_image.h"
 #include "core/base/memory_manager.h"
+#include "core/base/script_allocation.h"
 #include "core/os/load_save.h"
 #include "core/values/code_debug_hooks.h"
 
@@ -59,6 +64,28 @@ const char* TextOf(const ImageReader& table, int count, int index) {
     }
 }
 
+// Why a file of `length` bytes that begins with `head` (`got` bytes of it)
+// is not read as debug information, or empty when it may be. Its size is held
+// to the allocation bound of scripts' requests: the file lies beside a data
+// file from elsewhere and is read into memory whole.
+std::string HeaderFault(const uint8_t* head, size_t got, int64_t length) {
+    char why[160];
+    if (length > kScriptAllocationBytes) {
+        std::snprintf(why, sizeof why, "it holds %lld bytes, more than the %lld it may",
+                      static_cast<long long>(length), static_cast<long long>(kScriptAllocationBytes));
+        return why;
+    }
+    if (got < 8 || std::memcmp(head, "FORM", 4) != 0) return "it does not begin with a \"FORM\" header";
+    uint32_t size = 0;
+    std::memcpy(&size, head + 4, 4);
+    if (static_cast<int64_t>(size) + 8 != length) {
+        std::snprintf(why, sizeof why, "its header counts %u bytes after it, but %lld follow", size,
+                      static_cast<long long>(length - 8));
+        return why;
+    }
+    return {};
+}
+
 } // namespace
 
 void DebugInfo_Load(ImageReader& chunk) {
@@ -87,11 +114,15 @@ void DebugScript_Load(ImageReader& chunk) {
 bool LoadDebugInfo(uint8_t* image, unsigned length) {
     DebugInfo_Free();
     if (image == nullptr) return false;
+    const std::string fault = HeaderFault(image, length, length);
+    if (!fault.empty()) {
+        rel_csol->Output("Debug information ignored: %s\n", fault.c_str());
+        ZQ_Free(image);
+        return false;
+    }
     g_pDebugFile = image;
     g_DebugFileSize = static_cast<int>(length);
     g_DebugImage = ImageReader(image, length, 0, length, "debug information");
-    // A file whose size field disagrees with its length is kept but not read.
-    if (length < 8 || static_cast<uint64_t>(g_DebugImage.Peek<uint32_t>(4)) + 8 != length) return false;
     try {
         GameData_WalkChunks(image, length, [](const ChunkHeader& h, ImageReader& chunk) {
             init_csol->Output("Process Chunk: %s   %d\n", h.tagText, static_cast<int>(h.size));
@@ -112,10 +143,17 @@ bool LoadDebugInfo(uint8_t* image, unsigned length) {
 
 // The file named like the data file with ".zqdebug" in place of its
 // extension: a name the runtime composed, so read as it stands, else from
-// the bundle.
+// the bundle. Its size and header are checked before the rest is read, so a
+// large file that is no debug information costs one small read.
 void DebugInfo_Load(const char* path) {
+    DebugInfo_Free();
+    const auto check = [path](const uint8_t* head, size_t got, int64_t size) {
+        const std::string fault = HeaderFault(head, got, size);
+        if (!fault.empty()) rel_csol->Output("Debug information %s ignored: %s\n", path, fault.c_str());
+        return fault.empty();
+    };
     int length = 0;
-    char* image = LoadSave::ReadOwnFile(path, &length);
+    char* image = LoadSave::ReadOwnFileIf(path, &length, 8, check);
     if (image == nullptr) return;
     LoadDebugInfo(reinterpret_cast<uint8_t*>(image), static_cast<unsigned>(length));
 }

@@ -21,9 +21,11 @@ extern ImageReader g_DebugScript;
 extern int g_DebugScriptCount;
 
 // Takes the image (a memory-manager block, owned from now on) and walks its
-// chunks when its size field matches its length. A chunk whose table or
-// records do not lie inside the image is refused with a message and leaves
-// its table null. True when the image was walked.
+// chunks. An image past the allocation bound of scripts' requests, or whose
+// header is not "FORM" and a size field that counts the rest, is refused
+// with a message and freed. A chunk whose table or records do not lie inside
+// the image is refused with a message and leaves its table null. True when
+// the image was walked.
 bool LoadDebugInfo(uint8_t* image, unsigned length);
 // One chunk's payload each (a reader over the debug image).
 void DebugInfo_Load(ImageReader& chunk);
@@ -38,7 +40,10 @@ const uint32_t* DebugInfo_Words(int codeIndex, int* count);
 const char* DebugInfo_InstanceName(int index);
 const char* DebugInfo_ScriptText(int codeIndex);
 
-// Reads the file at `path` from the bundle, when there is one.
+// Reads the file at `path` (else the bundle's file of that name) and loads
+// it as LoadDebugInfo does, after forgetting any earlier tables. A file that
+// LoadDebugInfo would refuse is refused from its size and first eight bytes
+// alone, with a console line naming the path and why.
 void DebugInfo_Load(const char* path);
 
 // Fills the code entries' hook (core/values/code_debug_hooks.h) with the two

@@ -1,10 +1,18 @@
-// The debug-information file: its tables read, damaged tables refused.
+// The debug-information file: its tables read, damaged tables refused, and
+// a file that is no debug information refused before it is read.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "allocation_watch.h"
+#include "console_capture.h"
 #include "core/base/memory_manager.h"
+#include "core/base/script_allocation.h"
+#include "temp_path.h"
 #include "world/run/debug_info.h"
 
 namespace {
@@ -79,11 +87,11 @@ TEST(DebugInformation, TablesOfAValidFile) {
 
 TEST(DebugInformation, DamagedFilesLeaveTheirTablesEmpty) {
     std::vector<uint8_t> file = DebugFile();
-    // Size field that disagrees with the length: kept, not walked.
+    // Size field that disagrees with the length: refused whole.
     std::vector<uint8_t> wrongSize = file;
     Put(wrongSize, 4, 3);
     EXPECT_FALSE(LoadDebugInfo(Block(wrongSize), static_cast<unsigned>(wrongSize.size())));
-    EXPECT_NE(g_pDebugFile, nullptr);
+    EXPECT_EQ(g_pDebugFile, nullptr);
     EXPECT_TRUE(g_DebugInfo.Empty());
 
     // A DBGI record offset past the end, and a count larger than the chunk.
@@ -98,6 +106,72 @@ TEST(DebugInformation, DamagedFilesLeaveTheirTablesEmpty) {
     ASSERT_TRUE(LoadDebugInfo(Block(badCount), static_cast<unsigned>(badCount.size())));
     EXPECT_EQ(DebugInfo_Words(0, nullptr), nullptr);
     DebugInfo_Free();
+}
+
+// The release console (where a refused file is named) goes to the captured
+// debug console while the fixture lives.
+class DebugInformationFile : public ::testing::Test {
+protected:
+    DebugInformationFile() : m_release(rel_csol) { rel_csol = dbg_csol; }
+    ~DebugInformationFile() override {
+        rel_csol = m_release;
+        DebugInfo_Free();
+    }
+    ConsoleCapture console;
+
+private:
+    tagIConsole* m_release;
+};
+
+void WriteSparse(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t length) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::resize_file(path, length); // zeros past the bytes, sparse
+}
+
+// A file is judged by its size and its first eight bytes before more is
+// read: one past the allocation bound, or without a debug file's header, is
+// refused with a console line naming it and why, and the tables of the file
+// loaded before it are gone.
+TEST_F(DebugInformationFile, ItsSizeAndHeaderAreCheckedBeforeItIsRead) {
+    const std::string path = TestTempPath("refused.zqdebug");
+    const std::vector<uint8_t> good = DebugFile();
+    std::vector<uint8_t> wrongSize = good;
+    Put(wrongSize, 4, 1u << 20);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> head;
+        uint64_t length;
+        const char* why;
+    };
+    const Case kCases[] = {
+        {"past the bound", good, static_cast<uint64_t>(kScriptAllocationBytes) + 1,
+         "it holds 268435457 bytes, more than the 268435456 it may"},
+        {"zeros", {}, 4u << 20, "it does not begin with a \"FORM\" header"},
+        {"cut in its header", {'F', 'O', 'R'}, 3, "it does not begin with a \"FORM\" header"},
+        {"size field", wrongSize, 4u << 20, "its header counts 1048576 bytes after it, but 4194296 follow"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        WriteSparse(path, good, good.size());
+        DebugInfo_Load(path.c_str());
+        ASSERT_STREQ(DebugInfo_ScriptText(0), "x = 1");
+        WriteSparse(path, c.head, c.length);
+        const size_t before = std::strlen(console.Text());
+        {
+            const AllocationWatch watch;
+            DebugInfo_Load(path.c_str());
+            if (AllocationWatch::Available()) {
+                EXPECT_LT(watch.Largest(), size_t{1} << 20);
+            }
+        }
+        EXPECT_EQ(g_pDebugFile, nullptr);
+        EXPECT_TRUE(g_DebugInfo.Empty() && g_DebugInstNames.Empty() && g_DebugScript.Empty());
+        EXPECT_EQ(DebugInfo_ScriptText(0), nullptr);
+        const std::string line = "Debug information " + path + " ignored: " + c.why + "\n";
+        EXPECT_EQ(std::string(console.Text() + before), line);
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace
