@@ -623,7 +623,11 @@ json_object* json_tokener_parse_ex(json_tokener* tok, const char* text, int64_t 
                         const char* bytes = inPlace ? text + pos : tok->pb.data();
                         const size_t n = inPlace ? static_cast<size_t>(end - pos) : tok->pb.size();
                         pos = end;
-                        if (!Spend(tok, 2 * static_cast<int64_t>(n))) goto out;
+                        const int64_t length = static_cast<int64_t>(n);
+                        if (!Spend(tok, LEVEL.state == kString
+                                            ? (2 + tok->cost.string_byte) * length + tok->cost.string
+                                            : (2 + tok->cost.name_byte) * length))
+                            goto out;
                         if (LEVEL.state == kString) {
                             CompleteValue(tok, json_object_new_string_len(bytes, static_cast<int>(n)));
                         } else {

@@ -38,14 +38,19 @@ inline constexpr int JSON_TOKENER_MAX_DEPTH = 32;
 // counts as json-c allocates it; the caller adds what it will make of each
 // node when it converts the tree (a map, a list, an object, a slot for a
 // member or an element), and every name and string counts its bytes twice,
-// as each caller copies them. Past `bound` the reading stops at once with
+// as each caller copies them; a caller whose copies take more (a record
+// beside the text, blocks that round up, a name copied twice) adds it for
+// each string and each byte. Past `bound` the reading stops at once with
 // json_tokener_error_size, whatever text follows.
 struct json_tokener_cost {
-    int64_t bound = -1;  // bytes; below 0, no bound
-    int64_t object = 0;  // the caller's bytes for each JSON object
-    int64_t array = 0;   // for each array
-    int64_t member = 0;  // for each member of an object
-    int64_t element = 0; // for each element of an array
+    int64_t bound = -1;      // bytes; below 0, no bound
+    int64_t object = 0;      // the caller's bytes for each JSON object
+    int64_t array = 0;       // for each array
+    int64_t member = 0;      // for each member of an object
+    int64_t element = 0;     // for each element of an array
+    int64_t string = 0;      // for each string value (a name is its member's)
+    int64_t string_byte = 0; // for each byte of a string value, beyond the two
+    int64_t name_byte = 0;   // for each byte of a member's name, beyond the two
 };
 
 // One level of the reader's stack: its state, the state to go to after white

@@ -310,8 +310,9 @@ TEST(JsonReader, ATextFedByteByByteReadsAsTheWholeText) {
 // Under a cost bound the reader counts what it makes as it makes it and
 // stops at once past the bound: far short of the end of a text of many
 // empty containers, with no value; the same text reads whole under a bound
-// that holds it. The caller's share of each node counts with the tree's, and
-// a string counts its bytes twice.
+// that holds it. The caller's share of each node counts with the tree's; a
+// string or a name counts its bytes twice, and what the caller adds for each
+// string and for each byte of a string or of a name besides.
 TEST(JsonReader, ACostBoundStopsTheReadingAsSoonAsItIsPassed) {
     std::string objects = "[";
     for (int i = 0; i < 10000; ++i) objects += "{},";
@@ -321,6 +322,7 @@ TEST(JsonReader, ACostBoundStopsTheReadingAsSoonAsItIsPassed) {
     members += "\"end\":0}";
     const int64_t membersLength = static_cast<int64_t>(members.size());
     const std::string longString = "[\"" + std::string(1 << 20, 'x') + "\"]";
+    const std::string longName = "{\"" + std::string(1 << 20, 'x') + "\": 1}";
     const int64_t kUnbounded = -1;
     const struct {
         const char* name;
@@ -341,6 +343,10 @@ TEST(JsonReader, ACostBoundStopsTheReadingAsSoonAsItIsPassed) {
          membersLength / 40},
         {"string, room for one copy", longString, {.bound = 1 << 20}, true, 0},
         {"string, room for two", longString, {.bound = 3 << 20}, false, 0},
+        {"string, the caller's record", longString, {.bound = 3 << 20, .string = 1 << 20}, true, 0},
+        {"string, the caller's third copy", longString, {.bound = 3 << 20, .string_byte = 1}, true, 0},
+        {"name, room for two", longName, {.bound = 3 << 20, .string_byte = 1}, false, 0},
+        {"name, the caller's third copy", longName, {.bound = 3 << 20, .name_byte = 1}, true, 0},
     };
     for (const auto& c : cases) {
         zqjson::json_tokener tok;
