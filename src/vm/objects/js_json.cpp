@@ -426,6 +426,67 @@ void json_parse(json_object* node, RValue& out) {
     }
 }
 
+namespace {
+
+// What the object runtime allocates for what parse makes, counted where it
+// may take the most: a block from the memory manager is a pool cell of the
+// next power of two up to 256 bytes, and past that (or when the pools are
+// off) the size asked with a 16-byte header; a table that grows holds its
+// old and its new array while it moves. The figures were read off the
+// allocator for each kind of node in turn, and a test
+// (tests/vm/objects/js_json_test.cpp) holds what parse allocates for texts
+// of several shapes to what these costs count.
+//
+// A plain object: its 160-byte record, its entry in the table of objects (8
+// bytes, grown by half, so 20 while it moves), and the variable map its
+// first member makes (a 24-byte record and a first array of 8 entries of
+// 16 bytes, 184 with their headers).
+constexpr int64_t kObjectRecordBytes = 160;
+constexpr int64_t kObjectEntryBytes = 20;
+constexpr int64_t kVariableMapBytes = 24 + 16 + 128 + 16;
+constexpr int64_t kParseObjectBytes = kObjectRecordBytes + kObjectEntryBytes + kVariableMapBytes;
+// An Array object is six objects: the array, its "length" accessor and that
+// accessor's two function records (264 bytes each, from the system heap:
+// 272), the hidden prototype holding "constructor", and the element store.
+// Five of them have a variable map, with six variables between them (16
+// bytes each), and the store a slot array of at least one slot (16 bytes
+// and a header).
+constexpr int64_t kParseArrayBytes =
+    4 * kObjectRecordBytes + 2 * 272 + 6 * kObjectEntryBytes + 5 * kVariableMapBytes + 6 * 16 + (16 + 16);
+// A member: its 16-byte variable and its entry in the object's variable map
+// (16 bytes; the map doubles past 0.6 full, so up to 16 * 3 / 0.6 = 80
+// while it moves). A name met for the first time is registered for good:
+// two copies of it (a header and the smallest cell, 24 bytes each, beside
+// its bytes), its place in the name store (8 bytes, grown 8 places at a
+// time, so 16 while it moves) and in the name lookup (as the map, 80). The
+// copies' bytes count by the byte below.
+constexpr int64_t kParseMemberBytes = 16 + 80 + 2 * 24 + 16 + 80;
+// An element: its 16-byte slot in the store, made for the array's count at
+// once, so without room to spare.
+constexpr int64_t kParseElementBytes = 16;
+// A string value: its 16-byte record from the system heap (a 32-byte
+// chunk) and its text's block beside the bytes (a header, or the smallest
+// cell). The reader counts the text once for the tree and once here; a cell
+// rounds up to at most twice its bytes, so each counts once more.
+constexpr int64_t kParseStringBytes = 32 + 24;
+constexpr int64_t kParseStringByteBytes = 1;
+// A new name's two copies, each up to twice its bytes, beside the one copy
+// the reader counts for the caller.
+constexpr int64_t kParseNameByteBytes = 3;
+
+} // namespace
+
+zqjson::json_tokener_cost JS_JSON_ParseCost() {
+    return {.bound = kScriptAllocationBytes,
+            .object = kParseObjectBytes,
+            .array = kParseArrayBytes,
+            .member = kParseMemberBytes,
+            .element = kParseElementBytes,
+            .string = kParseStringBytes,
+            .string_byte = kParseStringByteBytes,
+            .name_byte = kParseNameByteBytes};
+}
+
 BUILTIN(JS_JSON_parse) {
     RValue undefined = RValue_Undefined();
     RValue text = JS_UnsetValue();
@@ -440,10 +501,7 @@ BUILTIN(JS_JSON_parse) {
     if (bytes == nullptr) bytes = "";
     const int64_t length = static_cast<int64_t>(std::strlen(bytes));
     zqjson::json_tokener* reader = zqjson::json_tokener_new();
-    // An object's record and property table, an Array's record and store, a
-    // property, an element's slot (the store doubles).
-    reader->cost = {
-        .bound = kScriptAllocationBytes, .object = 384, .array = 384, .member = 64, .element = 32};
+    reader->cost = JS_JSON_ParseCost();
     json_object* tree = zqjson::json_tokener_parse_ex(reader, bytes, length);
     const int64_t offset = reader->char_offset;
     const bool failed = reader->err != zqjson::json_tokener_success;

@@ -4,6 +4,7 @@
 
 #include "core/registries/function_table.h"
 #include "core/values/rvalue.h"
+#include "data/json_reader.h"
 
 struct json_object;
 
@@ -20,6 +21,11 @@ json_object* EncodeObject(const RValue* objectValue);
 // 1 and 0, objects as new plain objects, arrays as new Array objects.
 void json_parse(json_object* node, RValue& out);
 void json_parse_to_object(json_object* node, RValue& out);
+
+// What JSON.parse charges the reader, beside the tree, for each object,
+// array, member, element and string it makes of the tree, under the
+// allocation bound of built-ins.
+zqjson::json_tokener_cost JS_JSON_ParseCost();
 
 BUILTIN(JS_JSON_stringify);
 BUILTIN(JS_JSON_parse);

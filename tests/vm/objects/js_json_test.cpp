@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "standard_object_fixture.h"
 #include <json-c/json_object.h>
 
+#include "allocation_watch.h"
 #include "data/ds_map.h"
 #include "data/json_convert.h"
 #include "data/json_writer.h"
@@ -364,6 +366,100 @@ TEST_F(JsonTest, TextsPastTheAllocationBoundAreRefusedWithRangeError) {
     text += "{}]";
     Parse(text.c_str());
     EXPECT_EQ(Thrown(), "RangeError: JSON.parse - the text's objects would take more than 268435456 bytes");
+}
+
+// `count` items, each made by `item` from its index, between commas.
+std::string Joined(int count, const std::function<std::string(int)>& item) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i > 0 ? ", " : "") + item(i);
+    return text;
+}
+
+// Objects and arrays in turn, `depth` levels around a number.
+std::string Nested(int depth) {
+    if (depth == 0) return "1";
+    return depth % 2 != 0 ? "{\"a\": " + Nested(depth - 1) + "}" : "[" + Nested(depth - 1) + "]";
+}
+
+// What the reader charges for the text under JSON.parse's costs, counted
+// without a bound.
+int64_t Charged(const std::string& text) {
+    zqjson::json_tokener* reader = zqjson::json_tokener_new();
+    reader->cost = JS_JSON_ParseCost();
+    reader->cost.bound = INT64_MAX;
+    json_object_put(zqjson::json_tokener_parse_ex(reader, text.c_str(), static_cast<int64_t>(text.size())));
+    const int64_t held = reader->held;
+    zqjson::json_tokener_free(reader);
+    return held;
+}
+
+// The variables of every registered object.
+int64_t Variables() {
+    int64_t count = 0;
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i)
+        if (ZQObjectBase* object = g_slotObjects.Get(i); object != nullptr && object->m_pVarMap != nullptr)
+            count += object->m_pVarMap->Count();
+    return count;
+}
+
+// What parse allocates at its height, the tree and the objects made of it
+// from every allocator (the sanitizer's hooks see the memory manager's
+// blocks with their headers, as its pools are off there), is at most what
+// the reader charged for the text, so the bound holds; and no more than
+// 2.5 times less, so that texts well within the bound are not refused. A
+// member is charged as if its name were new and both maps it enters were
+// moving (240 bytes), which a name met before in a settled map takes 32 of:
+// objects of a few names each, met again and again, come farthest from
+// their charge, at some 2.2 times.
+TEST_F(JsonTest, ParseChargesAtLeastWhatItsObjectsTake) {
+    if (!AllocationWatch::Available()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    auto name = [](const char* prefix, int i) {
+        return "\"" + std::string(prefix) + std::to_string(i) + "\"";
+    };
+    const std::string longName(100, 'n');
+    auto twelve = [&](int) { return "{" + Joined(12, [&](int k) { return name("w", k) + ": 1"; }) + "}"; };
+    auto member = [&](int i) {
+        return name("k", i) + ": [" + std::to_string(i) + ", \"abcdef\", {\"d\": [1, 2, 3]}]";
+    };
+    const struct {
+        const char* shape;
+        std::string text;
+    } cases[] = {
+        {"one object of many members",
+         "{" + Joined(10000, [&](int i) { return name("m", i) + ": 1"; }) + "}"},
+        {"members of long names",
+         "{" + Joined(2000, [&](int i) { return name(longName.c_str(), i) + ": 1"; }) + "}"},
+        {"empty objects", "[" + Joined(10000, [](int) { return "{}"; }) + "]"},
+        {"empty arrays", "[" + Joined(2000, [](int) { return "[]"; }) + "]"},
+        {"a long array of numbers", "[" + Joined(100000, [](int i) { return std::to_string(i); }) + "]"},
+        {"short strings", "[" + Joined(20000, [](int) { return "\"abcdef\""; }) + "]"},
+        {"strings of 129 bytes",
+         "[" + Joined(5000, [](int) { return "\"" + std::string(129, 's') + "\""; }) + "]"},
+        {"objects of a few names",
+         "[" + Joined(5000, [](int) { return "{\"x\": 1, \"y\": 2, \"z\": \"s\"}"; }) + "]"},
+        {"objects of twelve names", "[" + Joined(1000, twelve) + "]"},
+        {"deep nesting", "[" + Joined(200, [](int) { return Nested(30); }) + "]"},
+        {"arrays of strings and objects", "{" + Joined(2000, member) + "}"},
+    };
+    for (const auto& c : cases) {
+        // Every name new, every object made afresh.
+        Code_Variable_Init(0, 0, 0);
+        ZQObjectBase::FreeAll();
+        const int64_t charged = Charged(c.text);
+        RValue text = Str(c.text.c_str());
+        const int64_t variables = Variables();
+        int64_t peak = 0;
+        {
+            AllocationWatch watch;
+            Run(JS_JSON_parse, {text});
+            peak = watch.Peak();
+        }
+        ASSERT_EQ(Thrown(), "") << c.shape;
+        // Variables come from a pool of pages of their own, which no hook sees.
+        const int64_t made = peak + (Variables() - variables) * static_cast<int64_t>(sizeof(RValue));
+        EXPECT_LE(made, charged) << c.shape;
+        EXPECT_LE(charged, made * 5 / 2) << c.shape;
+    }
 }
 
 } // namespace
