@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/base/real_to_int.h"
+#include "core/values/arguments.h"
 #include "core/values/ref_string.h"
 #include "core/values/stream.h"
 
@@ -205,8 +206,11 @@ const BuiltinRow kQueueBuiltins[] = {
     {"ds_queue_write", 1, F_DsQueueWrite, true},      {"ds_queue_read", 2, F_DsQueueRead, true},
 };
 
-// Calls a queue built-in as scripts do, for the helpers below.
+// Calls a queue built-in as scripts do, for the helpers below: through a
+// call gate of its own, whose getters read these arguments and whose texts
+// go with the call, whatever call (if any) the helper runs in.
 void CallQueueBuiltin(TRoutine routine, RValue& result, RValue* args, int argc) {
+    ZQNativeCall call(nullptr, args, argc);
     routine(result, nullptr, nullptr, argc, args);
 }
 

@@ -81,21 +81,21 @@ void SetReal(RValue& r, double v) {
     ZQSetResultReal(r, v);
 }
 
-// Calls the built-in registered under `name` with the given arguments and
-// releases them after. A name the table lacks does nothing.
+// Calls the built-in registered under `name` with the given arguments, as a
+// script's call of it would (its own call gate: its entry runs, its
+// arguments bound, the texts it makes go with it), and releases them after;
+// the slots past them read as undefined. A name the table lacks does nothing.
 void Call(const char* name, RValue& result, CInstance* self, CInstance* other,
           std::initializer_list<RValue> list) {
     RValue args[12];
     int n = 0;
     for (const RValue& v : list) args[n++] = v;
+    for (int i = n; i < 12; ++i) args[i] = RValue_Undefined();
     const int index = Function_Find(name);
-    if (index >= 0) {
-        const char* fname = nullptr;
-        TRoutine routine = nullptr;
-        int argc = 0;
-        int flag = 0;
-        Code_Function_GET_the_function(index, &fname, &routine, &argc, &flag);
-        if (routine != nullptr) routine(result, self, other, n, args);
+    if (index >= 0 && the_functions[index].f_routine != nullptr) {
+        RFunction* function = &the_functions[index];
+        ZQBuiltinCall call(function, args, n);
+        function->f_routine(result, self, other, n, args);
     }
     for (int i = 0; i < n; ++i) FREE_RValue(&args[i]);
 }

@@ -441,7 +441,8 @@ VM_HANDLER(DoCallVTL) {
 
 namespace {
 
-// An extension function: its native library function or the extension call.
+// An extension function: its native library function or the extension call,
+// inside a native routine's call gate (no table entry names it).
 uint8_t* CallExtension(VMExec* exec, uint8_t* sp, int argc, int32_t n) {
     int libraryIndex = -1;
     const int kind = g_FunctionTableHooks.extensionCallKind != nullptr
@@ -462,10 +463,13 @@ uint8_t* CallExtension(VMExec* exec, uint8_t* sp, int argc, int32_t n) {
         }
         std::memcpy(static_cast<void*>(args), sp, static_cast<size_t>(argc) * 16);
     }
-    if (kind == 0)
-        g_FunctionTableHooks.dllCall(libraryIndex, argc, args, &result);
-    else
-        g_FunctionTableHooks.extCall(FUNCTION_ID_EXTENSION_BASE + n, argc, args, &result);
+    {
+        ZQNativeCall call(nullptr, args, argc);
+        if (kind == 0)
+            g_FunctionTableHooks.dllCall(libraryIndex, argc, args, &result);
+        else
+            g_FunctionTableHooks.extCall(FUNCTION_ID_EXTENSION_BASE + n, argc, args, &result);
+    }
     g_pCurrentExec = exec;
     if (argc > 0) {
         std::memcpy(sp, static_cast<void*>(args), static_cast<size_t>(argc) * 16);

@@ -6,7 +6,8 @@
 // the routine sees the same running entry, arguments and call-stack node,
 // and finds the argument globals and the texts alive as its caller left
 // them; the texts its argument getters make go with each call, so a loop
-// of calls holds none.
+// of calls holds none. Extension functions' calls pass it too, and so does
+// a routine a built-in calls with arguments of its own.
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "calls_fixture.h"
 #include "core/base/stack_trace.h"
 #include "core/registries/function_table.h"
+#include "core/registries/function_table_hooks.h"
 #include "core/values/arguments.h"
 #include "core/values/call_gates.h"
 #include "library/library_builtins.h"
 #include "vm/calls.h"
+#include "vm/objects/operators.h"
 
 namespace {
 
@@ -62,6 +65,7 @@ struct Seen {
     std::string function;                 // the running entry's name ("" for none)
     std::string node;                     // the call stack's head's name ("" for none)
     const SZQStackTrace* below = nullptr; // the node under the head
+    std::string belowName;                // its name, read while it stands
     bool argumentsBound = false;          // the call's vector and count, as the getters see them
     RValue* argument = nullptr;           // the argument globals of script code
     int argumentCount = -1;
@@ -78,6 +82,7 @@ BUILTIN(F_ZzzProbe) {
     const SZQStackTrace* head = SZQStackTrace::s_pStart;
     seen.node = head != nullptr && head->pName != nullptr ? head->pName : "";
     seen.below = head != nullptr ? head->pPrev : nullptr;
+    seen.belowName = seen.below != nullptr && seen.below->pName != nullptr ? seen.below->pName : "";
     seen.argumentsBound = g_pFunctionArgs == args && g_FunctionArgCount == argc;
     seen.argument = Argument;
     seen.argumentCount = g_ArgumentCount;
@@ -93,15 +98,40 @@ BUILTIN(F_ZzzProbe) {
 // Each form of call, twice, of the probe with the argument 12345: compiled
 // code's gate, bytecode's library call (the loop's plain call, and the
 // handler's general call of an entry that declares more arguments than it
-// is given), the tests' helper, and the probe as a function value's native
-// method from bytecode and from native code, which names no entry.
+// is given), the tests' helper, the probe as a function value's native
+// method from bytecode and from native code, which names no entry, and as
+// an extension function (a native library's, then the extension call's)
+// from compiled code and bytecode; and called by a built-in with arguments
+// of its own: by an action as the built-in it names, and by `new` as a
+// constructor.
 TEST_F(CallsTest, ABuiltinSeesTheSameCallFromEveryCaller) {
     const int probe = the_numb;
     Function_Add("zzz_probe", F_ZzzProbe, 1, true);
     const int probeOfTwo = the_numb;
     Function_Add("zzz_probe_of_two", F_ZzzProbe, 2, true);
+    InitActionFunctions();
+    const int cdPlay = Function_Find("action_cd_play"); // calls cd_play (the probe) by name
+    ASSERT_GE(cdPlay, 0);
+    Function_Add("cd_play", F_ZzzProbe, 2, true);
+    const int newId = the_numb;
+    Function_Add("@@new@@", F_JSNew, 1, true);
+    struct RestoreHooks {
+        FunctionTableHooks saved = g_FunctionTableHooks;
+        ~RestoreHooks() { g_FunctionTableHooks = saved; }
+    } restoreHooks;
+    g_FunctionTableHooks.extensionCallKind = [](int n, int* library) {
+        *library = 0;
+        return n == 0 ? 0 : 2;
+    };
+    g_FunctionTableHooks.dllCall = [](int, int argc, RValue* args, RValue* result) {
+        F_ZzzProbe(*result, nullptr, nullptr, argc, args);
+    };
+    g_FunctionTableHooks.extCall = [](int, int argc, RValue* args, RValue* result) {
+        F_ZzzProbe(*result, nullptr, nullptr, argc, args);
+    };
     auto* method = new CScriptRef(0, VALUE_UNSET); // freed with the test's objects
     method->m_callCpp = F_ZzzProbe;
+    method->m_construct = F_ZzzProbe;
     RValue function = OfKind(VALUE_OBJECT);
     function.pObj = method;
     *g_pGlobal->GetSlotValue(0) = function;
@@ -117,7 +147,9 @@ TEST_F(CallsTest, ABuiltinSeesTheSameCallFromEveryCaller) {
         const char* name;
         std::function<void()> call;
         const char* function; // the entry the probe runs as, and its node
+        const char* outer;    // the built-in whose call the probe's nests in, or null
     };
+    const auto twice = [this](const std::string& call) { EXPECT_EQ(RunText(call + call), "unset"); };
     const Caller callers[] = {
         {"compiled code",
          [&] {
@@ -128,21 +160,21 @@ TEST_F(CallsTest, ABuiltinSeesTheSameCallFromEveryCaller) {
                  ZQVTL_CallLegacyFunction(nullptr, nullptr, result, 1, probe, args);
              }
          },
-         "zzz_probe"},
-        {"bytecode, plain call", [&] { bytecode(probe); }, "zzz_probe"},
-        {"bytecode, general call", [&] { bytecode(probeOfTwo); }, "zzz_probe_of_two"},
+         "zzz_probe", nullptr},
+        {"bytecode, plain call", [&] { bytecode(probe); }, "zzz_probe", nullptr},
+        {"bytecode, general call", [&] { bytecode(probeOfTwo); }, "zzz_probe_of_two", nullptr},
         {"the tests' helper",
          [] {
              for (int i = 0; i < 2; ++i) CallRegistered("zzz_probe", {ZQRValue(12345.0)});
          },
-         "zzz_probe"},
+         "zzz_probe", nullptr},
         {"bytecode, function value",
          [this] {
              const std::string call =
                  "push.d 12345\nconv.d.v\npush.v global.100001\npush.v global.100000\ncall.v 1\npopz.v\n";
              EXPECT_EQ(RunText(call + call), "unset");
          },
-         ""},
+         "", nullptr},
         {"native code, function value",
          [&] {
              for (int i = 0; i < 2; ++i) {
@@ -151,7 +183,36 @@ TEST_F(CallsTest, ABuiltinSeesTheSameCallFromEveryCaller) {
                  EXPECT_EQ(Call_RValue(m_other, &result, &function, 1, &number), 0);
              }
          },
-         ""},
+         "", nullptr},
+        {"compiled code, extension function",
+         [] {
+             for (int id : {FUNCTION_ID_EXTENSION_BASE, FUNCTION_ID_EXTENSION_BASE + 1}) {
+                 ZQRValue result;
+                 ZQRValue number(12345.0);
+                 ZQRValue* args[] = {&number};
+                 ZQVTL_CallExtensionFunction(nullptr, nullptr, result, 1, id, args);
+             }
+         },
+         "", nullptr},
+        {"bytecode, extension function",
+         [this] {
+             EXPECT_EQ(RunText("push.d 12345\nconv.d.v\ncall.i 500000 1\npopz.v\n"
+                               "push.d 12345\nconv.d.v\ncall.i 500001 1\npopz.v\n"),
+                       "unset");
+         },
+         "", nullptr},
+        {"an action, by name",
+         [&] {
+             twice("push.d 0\nconv.d.v\npush.d 12345\nconv.d.v\ncall.i " + std::to_string(cdPlay) +
+                   " 2\npopz.v\n");
+         },
+         "cd_play", "action_cd_play"},
+        {"new, as a constructor",
+         [&] {
+             twice("push.d 12345\nconv.d.v\npush.v global.100000\ncall.i " + std::to_string(newId) +
+                   " 2\npopz.v\n");
+         },
+         "", "@@new@@"},
     };
     RValue scriptArguments[1] = {RValue_Real(1)};
     for (const Caller& caller : callers) {
@@ -169,9 +230,12 @@ TEST_F(CallsTest, ABuiltinSeesTheSameCallFromEveryCaller) {
         ASSERT_EQ(g_probed.size(), 2u);
         for (const Seen& seen : g_probed) {
             EXPECT_EQ(seen.function, caller.function);
-            EXPECT_EQ(seen.node, caller.function[0] != '\0' ? caller.function : "");
-            if (caller.function[0] != '\0') {
+            const bool named = caller.function[0] != '\0';
+            EXPECT_EQ(seen.node, named ? caller.function : caller.outer != nullptr ? caller.outer : "");
+            if (named && caller.outer == nullptr) {
                 EXPECT_EQ(seen.below, head);
+            } else if (named) {
+                EXPECT_EQ(seen.belowName, caller.outer);
             }
             EXPECT_TRUE(seen.argumentsBound);
             EXPECT_EQ(seen.text, "12345");

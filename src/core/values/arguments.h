@@ -59,7 +59,16 @@ void ZQCallGate_CloseSlow(int mark);
 // the bytecode machine's (CallRoutine, vm/fused_steps.h, for the loop's
 // plain call, the library call's handler and a function object's native
 // method; Call_ScriptRef, vm/calls.cpp, for a native function value called
-// from C++) and the tests' helpers. While it is open:
+// from C++), an extension function's from either form of code
+// (ZQVTL_CallExtensionFunction; CallExtension, vm/calls.cpp) and the
+// tests' helpers. A built-in that hands another routine an argument vector
+// of its own opens a gate for that call: a table entry's by ZQBuiltinCall
+// (the action built-ins' calls by name), any other by ZQNativeCall (`new`'s
+// call of a constructor, the queue helpers' calls). A routine a built-in
+// calls directly with its own arguments (min3 calling min's) runs inside
+// the caller's gate: it is the caller's call, with the caller's entry and
+// argument count, and the texts it makes go when that gate closes. While
+// it is open:
 // - `function` is the running entry (g_pFunction); the built-in form
 //   (ZQBuiltinCall, `kNamed`) also links its name on the compiled call
 //   stack (SZQStackTrace), which error reports and debug_get_callstack
@@ -120,7 +129,8 @@ private:
 // A built-in's call: `function` is its table entry (never null).
 using ZQBuiltinCall = ZQCallGate<true>;
 // A native routine's call that names no entry: a function object's native
-// method, or a routine a test calls alone (`function` null).
+// method or constructor, an extension function, or a routine a helper or a
+// test calls alone (`function` null).
 using ZQNativeCall = ZQCallGate<false>;
 
 // Frees every scratch text made outside any built-in call (a getter read

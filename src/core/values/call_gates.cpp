@@ -128,10 +128,13 @@ ZQRValue& ZQVTL_CallExtensionFunction(CInstance*, CInstance*, ZQRValue& result, 
     for (int i = 0; i < given; ++i)
         COPY_RValue(&local[i],
                     args[i] != nullptr ? static_cast<const RValue*>(args[i]) : &kUndefinedArgument);
+    vector.m_counted = given;
+    // A native routine that names no entry: the texts made for its
+    // arguments go when it returns, as every other call's do.
+    ZQNativeCall call(nullptr, local, given);
     if (callKind == 0)
         hooks.dllCall(libraryIndex, given, local, &result);
     else
         hooks.extCall(id, given, local, &result);
-    for (int i = 0; i < given; ++i) FREE_RValue(&local[i]);
     return result;
 }

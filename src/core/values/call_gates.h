@@ -38,7 +38,8 @@ ZQRValue& ZQVTL_CallScriptFunction(CInstance* self, CInstance* other, ZQRValue& 
 
 // Calls extension function `id` (500000 + n): the arguments are copied by
 // the copy rule into a local vector, the extension's call kind picks the
-// native library call (0) or the extension call (2), and the copies are
-// released afterwards. The result is not reset here.
+// native library call (0) or the extension call (2), which runs inside a
+// native routine's call gate (ZQNativeCall, core/values/arguments.h), and
+// the copies are released afterwards. The result is not reset here.
 ZQRValue& ZQVTL_CallExtensionFunction(CInstance* self, CInstance* other, ZQRValue& result, int argc, int id,
                                       ZQRValue** args);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/values/arguments.h"
 #include "core/values/collector.h"
 #include "core/values/js_convert.h"
 #include "core/values/object_base.h"
@@ -103,7 +104,11 @@ BUILTIN(F_JSNew) {
         return;
     }
     auto* function = static_cast<CScriptRef*>(object);
-    ContextStackScope context(function);
+    // The constructor's own call gate, as a function value's native method
+    // has: its getters read the arguments after the function (this call's
+    // count, not new's), its texts go with it, and the function is the
+    // collector's context.
+    ZQNativeCall call(nullptr, args + 1, argc - 1, function);
     function->m_construct(result, AsInstance(function), other, argc - 1, args + 1);
 }
 
