@@ -149,8 +149,10 @@ class LoopArmsTest : public CallsTest {
 protected:
     // The row's program run once with its scripts and function object made
     // anew, so that pre-decoding (on its first run) follows `fuse`: its
-    // result and error. `marked` receives whether pre-decoding with fusion
-    // on marks the program or one of its scripts with the row's arm.
+    // result and error. `marked` receives whether the tables the run decoded
+    // (the program's and its scripts') carry the row's arm: the fused run's
+    // must, for the arm to run, and the unfused run's must not, for the
+    // handlers to run in its place.
     std::string Outcome(const ArmRow& row, bool fuse, bool* marked) {
         const bool atStart = g_VMFuseRuns;
         g_VMFuseRuns = fuse;
@@ -191,8 +193,11 @@ protected:
         *marked = false;
         std::vector<const CCode*> codes = {code.get()};
         for (const auto& script : m_scripts) codes.push_back(script->m_pCode);
-        for (const CCode* c : codes)
-            for (const VMDecoded& e : FusedEntries(c)) *marked = *marked || e.step == row.arm;
+        for (const CCode* c : codes) {
+            const auto* table = static_cast<const VMDecoded*>(c->m_pVM->m_pConvertedBuffer);
+            for (int i = 0; table != nullptr && table[i].handler != nullptr; ++i)
+                *marked = *marked || table[i].step == row.arm;
+        }
 
         *global0 = RValue_Undefined();
         *global1 = RValue_Undefined();
@@ -217,6 +222,7 @@ TEST_F(LoopArmsTest, EveryArmAnswersAsTheHandlers) {
         const std::string fused = Outcome(row, true, &marked);
         const std::string unfused = Outcome(row, false, &markedUnfused);
         EXPECT_TRUE(marked) << "pre-decoding no longer marks the program with the arm";
+        EXPECT_FALSE(markedUnfused) << "with fusion off the arm still ran: nothing held it to the handlers";
         EXPECT_EQ(fused, std::string(row.expected) + " | ");
         EXPECT_EQ(unfused, fused);
     }
