@@ -127,7 +127,7 @@ void Platform_EndOnSignals();
 // The name the window shows as its caption.
 const std::string& Platform_DisplayedGameName();
 // The application's display name and copyright as "options.ini" gives them
-// (quotes and blanks around them stripped).
+// (a pair of double quotes around one taken off; blanks are kept).
 void Platform_PropagateGameName(const char* name);
 void Platform_PropagateCopyright(const char* text);
 // The name a game gave: the options' display name or a caption, else the
