@@ -490,17 +490,25 @@ char* LoadSave::ReadGameFile(const char* name, int* length) {
     return nullptr;
 }
 
+namespace {
+
+// ReadOwnFile's choice of file, with ReadOwnFileIf's check when one is given.
+char* ReadOwn(const char* path, int* length, size_t headLength, const LoadSave::FileHeadCheck* check) {
+    if (path != nullptr && path[0] != '\0' && RegularFileExists(path))
+        return ReadWholeFile(path, length, headLength, check);
+    const std::string bundled = BundlePath(path);
+    if (bundled.empty()) return nullptr;
+    return ReadWholeFile(bundled.c_str(), length, headLength, check);
+}
+
+} // namespace
+
 char* LoadSave::ReadOwnFile(const char* path, int* length) {
-    if (path != nullptr && path[0] != '\0' && RegularFileExists(path)) return _ReadFile(path, length);
-    return ReadBundleFile(path, length);
+    return ReadOwn(path, length, 0, nullptr);
 }
 
 char* LoadSave::ReadOwnFileIf(const char* path, int* length, size_t headLength, const FileHeadCheck& check) {
-    if (path != nullptr && path[0] != '\0' && RegularFileExists(path))
-        return ReadWholeFile(path, length, headLength, &check);
-    const std::string bundled = BundlePath(path);
-    if (bundled.empty()) return nullptr;
-    return ReadWholeFile(bundled.c_str(), length, headLength, &check);
+    return ReadOwn(path, length, headLength, &check);
 }
 
 bool LoadSave::WriteFile(const char* name, const void* data, int length) {
