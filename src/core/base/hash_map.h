@@ -140,11 +140,14 @@ public:
     const V* Find(K key) const { return const_cast<CHashMap*>(this)->Find(key); }
     bool Contains(K key) const { return Find(key) != nullptr; }
 
-    // Removes the key's entry; true when there was one.
-    bool Delete(K key) {
+    // Removes the key's entry; true when there was one. `stored`, when
+    // given, receives the key the entry held (a map owning its keys frees
+    // that one, which may not be the one asked with).
+    bool Delete(K key, K* stored = nullptr) {
         int32_t found = FindSlot(key);
         if (found < 0) return false;
         uint32_t slot = static_cast<uint32_t>(found);
+        if (stored != nullptr) *stored = m_elements[slot].key;
         for (;;) {
             uint32_t next = (slot + 1) & m_curMask;
             Element& following = m_elements[next];

@@ -3,10 +3,14 @@
 //
 // Ownership: every name store holds its own copies, and the two lookups own
 // their keys, so replacing or freeing a slot's name never leaves a lookup
-// pointing at freed text. Lookups compare the text on every hash match; two
-// names with equal hashes never resolve to each other.
+// pointing at freed text. A store's own index borrows the store's copies
+// and is changed before a copy it holds is freed. Lookups compare the text
+// on every hash match; two names with equal hashes never resolve to each
+// other.
 #include "core/values/variable_names.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/base/console.h"
@@ -20,9 +24,11 @@
 #include "core/values/variable_slot_hooks.h"
 #include "core/values/variables.h"
 
-cARRAY_OF_POINTERS g_VarNamesGlobal;
+// The global store and the flat list are searched by name, so they keep an
+// index; the instance store is searched through g_instanceVarLookup.
+cARRAY_OF_POINTERS g_VarNamesGlobal{.m_indexed = true};
 cARRAY_OF_POINTERS g_VarNamesInstance;
-cARRAY_OF_POINTERS VarNames;
+cARRAY_OF_POINTERS VarNames{.m_indexed = true};
 CHashMap<const char*, int, 7>* g_instanceVarLookup = nullptr;
 SLocalNames* g_localVariableNamesForFunctions = nullptr;
 int32_t g_numFunctionsForLocalVars = 0;
@@ -69,12 +75,7 @@ void MapDelete(NameMap* map, const char* name) {
     ++g_namesEpoch;
     if (map == nullptr || name == nullptr) return;
     const char* stored = nullptr;
-    map->ForEach([&](const char* key, int&) {
-        if (stored == nullptr && std::strcmp(key, name) == 0) stored = key;
-    });
-    if (stored == nullptr) return;
-    map->Delete(name);
-    ZQ_Free(const_cast<char*>(stored));
+    if (map->Delete(name, &stored)) ZQ_Free(const_cast<char*>(stored));
 }
 
 int MapGet(const NameMap* map, const char* name) {
@@ -86,44 +87,113 @@ int MapGet(const NameMap* map, const char* name) {
 // ---------------------------------------------------------------------------
 // Name stores.
 
+using NameIndex = CHashMap<const char*, SNameHolders, 7>;
+
 void StoreFree(cARRAY_OF_POINTERS& store) {
     ++g_namesEpoch;
+    delete store.m_index; // its keys are the entries' copies
+    store.m_index = nullptr;
     for (int32_t i = 0; i < store.m_count; ++i) ZQ_Free(store.m_pData[i]);
     ZQ_Free(store.m_pData);
     store.m_pData = nullptr;
-    store.m_capacity = store.m_count = 0;
+    store.m_capacity = store.m_count = store.m_allocated = store.m_firstFree = 0;
 }
 
-// Makes room for `capacity` entries (new entries null); false when out of memory.
+// Lets callers name the slots below `capacity`; false when out of memory.
+// A store that already has entries allocates twice what it had, or more,
+// so that a store grown a few slots at a time is copied O(log n) times.
 bool StoreReserve(cARRAY_OF_POINTERS& store, int32_t capacity) {
     if (capacity <= store.m_capacity) return true;
-    char** grown = ZQ_ReAllocArray<char*>(store.m_pData, static_cast<size_t>(capacity));
-    if (grown == nullptr) return false;
-    store.m_pData = grown;
+    if (capacity > store.m_allocated) {
+        int64_t allocate = std::max<int64_t>(capacity, int64_t{2} * store.m_allocated);
+        allocate = std::min<int64_t>(allocate, INT32_MAX);
+        char** grown = ZQ_ReAllocArray<char*>(store.m_pData, static_cast<size_t>(allocate));
+        if (grown == nullptr) return false;
+        store.m_pData = grown;
+        store.m_allocated = static_cast<int32_t>(allocate);
+    }
     store.m_capacity = capacity;
     return true;
 }
 
-// Names `slot` with a copy of `name`; the slot must lie below the capacity.
-void StoreSet(cARRAY_OF_POINTERS& store, int32_t slot, const char* name) {
-    ++g_namesEpoch;
-    ZQ_Free(store.m_pData[slot]);
-    store.m_pData[slot] = ZQStrDup(name);
-    if (slot >= store.m_count) store.m_count = slot + 1;
+// The index's record of a slot now named `copy`: one more holder, and the
+// key moves to the copy of a new lowest holder.
+void IndexAdd(NameIndex& index, int32_t slot, const char* copy) {
+    SNameHolders* holders = index.Find(copy);
+    if (holders == nullptr) {
+        index.Insert(copy, {slot, 1});
+        return;
+    }
+    SNameHolders moved{std::min(holders->lowest, slot), holders->count + 1};
+    if (slot < holders->lowest) {
+        index.Delete(copy);
+        index.Insert(copy, moved);
+    } else {
+        *holders = moved;
+    }
 }
 
+// The index's record of a slot about to lose its name `old` (its copy, still
+// in the entry). Only when another slot holds the same name and this one
+// was the lowest is the store walked, from this slot on, for the next.
+void IndexRemove(const cARRAY_OF_POINTERS& store, NameIndex& index, int32_t slot, const char* old) {
+    SNameHolders* holders = index.Find(old);
+    if (holders == nullptr) return;
+    if (holders->count <= 1) {
+        index.Delete(old);
+        return;
+    }
+    if (holders->lowest != slot) {
+        --holders->count;
+        return;
+    }
+    const int32_t others = holders->count - 1;
+    index.Delete(old);
+    for (int32_t next = slot + 1; next < store.m_count; ++next) {
+        if (store.m_pData[next] != nullptr && std::strcmp(store.m_pData[next], old) == 0) {
+            index.Insert(store.m_pData[next], {next, others});
+            return;
+        }
+    }
+}
+
+// Names `slot` with a copy of `name`; the slot must lie below the capacity.
+void StoreSet(cARRAY_OF_POINTERS& store, int32_t slot, const char* name) {
+    char* old = store.m_pData[slot];
+    if (old != nullptr && name != nullptr && std::strcmp(old, name) == 0) return;
+    ++g_namesEpoch;
+    char* copy = ZQStrDup(name);
+    // Made with the store's first name, so it has seen every change since.
+    if (store.m_indexed && store.m_index == nullptr) store.m_index = new NameIndex();
+    if (store.m_index != nullptr && old != nullptr) IndexRemove(store, *store.m_index, slot, old);
+    ZQ_Free(old);
+    store.m_pData[slot] = copy;
+    if (slot >= store.m_count) store.m_count = slot + 1;
+    if (copy == nullptr) {
+        store.m_firstFree = std::min(store.m_firstFree, slot);
+        return;
+    }
+    if (store.m_index != nullptr) IndexAdd(*store.m_index, slot, copy);
+    while (store.m_firstFree < store.m_count && store.m_pData[store.m_firstFree] != nullptr)
+        ++store.m_firstFree;
+}
+
+// The lowest slot named `name`, or -1.
 int32_t StoreFind(const cARRAY_OF_POINTERS& store, const char* name) {
     if (name == nullptr) return -1;
+    if (store.m_index != nullptr) {
+        const SNameHolders* holders = store.m_index->Find(name);
+        return holders != nullptr ? holders->lowest : -1;
+    }
     for (int32_t i = 0; i < store.m_count; ++i)
         if (store.m_pData[i] != nullptr && std::strcmp(store.m_pData[i], name) == 0) return i;
     return -1;
 }
 
-// Stores a copy of the name in the first empty entry, growing by the
-// store's step when every entry is taken; the slot, or -1 out of memory.
+// Stores a copy of the name in the first empty entry, raising the capacity
+// by the store's step when every slot is taken; the slot, or -1 out of memory.
 int32_t StoreAddFirstFree(cARRAY_OF_POINTERS& store, const char* name) {
-    int32_t slot = 0;
-    while (slot < store.m_count && store.m_pData[slot] != nullptr) ++slot;
+    const int32_t slot = store.m_firstFree;
     if (slot >= store.m_capacity && !StoreReserve(store, store.m_capacity + store.m_growth)) return -1;
     StoreSet(store, slot, name);
     return slot;

@@ -39,13 +39,36 @@ enum : int32_t {
     VARIABLE_SCOPE_ARGUMENT = -12,
 };
 
+// Which slots of a name store hold one name: the lowest of them and how
+// many there are. The key is the lowest slot's own copy of the name.
+struct SNameHolders {
+    int32_t lowest;
+    int32_t count;
+};
+
 // A list of owned name copies by slot: entry i names slot i (or is null);
-// count is one past the highest slot named; capacity grows by `m_growth`.
+// count is one past the highest slot named.
+//
+// `m_capacity` is the number of slots callers may name: the count the data
+// file declared, raised by `m_growth` when a name is registered past it
+// (Code_Variable_Find_Set refuses a slot at or beyond it). The entries are
+// allocated ahead of it, doubling (`m_allocated`, null past the count), so
+// n registrations copy O(n) entries in all.
+//
+// What must stay true: every entry below `m_firstFree` is named, and
+// `m_firstFree` is the count or an empty entry, so the first empty entry is
+// found without a scan. A store searched by name (`m_indexed`) keeps
+// `m_index` with every change from its first name on, mapping each name to
+// its holders, so the search is not a scan either.
 struct cARRAY_OF_POINTERS {
     int32_t m_capacity = 0;
     int32_t m_count = 0;
     int32_t m_growth = 8;
     char** m_pData = nullptr;
+    int32_t m_allocated = 0;
+    int32_t m_firstFree = 0;
+    bool m_indexed = false;
+    CHashMap<const char*, SNameHolders, 7>* m_index = nullptr;
 
     const char* Get(int32_t slot) const { return slot >= 0 && slot < m_count ? m_pData[slot] : nullptr; }
 };

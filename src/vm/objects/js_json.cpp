@@ -457,10 +457,10 @@ constexpr int64_t kParseArrayBytes =
 // (16 bytes; the map doubles past 0.6 full, so up to 16 * 3 / 0.6 = 80
 // while it moves). A name met for the first time is registered for good:
 // two copies of it (a header and the smallest cell, 24 bytes each, beside
-// its bytes), its place in the name store (8 bytes, grown 8 places at a
-// time, so 16 while it moves) and in the name lookup (as the map, 80). The
+// its bytes), its place in the name store (8 bytes; the store doubles, so
+// up to 24 while it moves) and in the name lookup (as the map, 80). The
 // copies' bytes count by the byte below.
-constexpr int64_t kParseMemberBytes = 16 + 80 + 2 * 24 + 16 + 80;
+constexpr int64_t kParseMemberBytes = 16 + 80 + 2 * 24 + 24 + 80;
 // An element: its 16-byte slot in the store, made for the array's count at
 // once, so without room to spare.
 constexpr int64_t kParseElementBytes = 16;

@@ -140,7 +140,9 @@ TEST(CHashMap, StringKeysWithEqualStoredHashesStayApart) {
     EXPECT_EQ(map.Count(), 2u);
     EXPECT_EQ(*map.Find(aCopy.c_str()), 1);
     EXPECT_EQ(*map.Find(b.c_str()), 2);
-    EXPECT_TRUE(map.Delete(aCopy.c_str()));
+    const char* stored = nullptr;
+    EXPECT_TRUE(map.Delete(aCopy.c_str(), &stored));
+    EXPECT_EQ(stored, a.c_str()) << "the key the entry held, not the one asked with";
     EXPECT_EQ(map.Find(a.c_str()), nullptr);
     EXPECT_EQ(*map.Find(b.c_str()), 2);
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,113 @@ TEST_F(Variables, SlotLookupFollowsTextAndRegistry) {
     const std::string longName(40, 'x');
     EXPECT_EQ(Code_Variable_FindAlloc_Slot_From_Name(object, longName.c_str()), 3);
     EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, longName.c_str()), 3);
+}
+
+// A name registered at run time takes the first empty entry of its store,
+// and the store's capacity rises eight slots at a time past the declared
+// count, whatever the entries allocated behind it: the slots the data file
+// gives, and every name registered before, keep theirs. Renaming a slot
+// empties it of its old name, which then registers anew. The instance store
+// answers a name with the slot it was last given; the global store with
+// the lowest slot holding it.
+TEST_F(Variables, ANewNameTakesTheFirstEmptySlotOfItsStore) {
+    constexpr int kAlloc = -1;
+    const struct Row {
+        const char* name;
+        int set; // the slot the data file names, or kAlloc: registered at run time
+        int instance;
+        int global; // the slot each store then finds the name in
+    } rows[] = {
+        {"a", 1, 1, 1},      {"b", kAlloc, 0, 0}, {"c", kAlloc, 2, 2},   {"d", kAlloc, 3, 3},
+        {"e", 6, 6, 6},      {"f", kAlloc, 4, 4}, {"g", kAlloc, 5, 5},   {"h", kAlloc, 7, 7},
+        {"d", 9, 9, 3},      {"x", 3, 3, 3},      {"d", kAlloc, 9, 9},   {"a2", 1, 1, 1},
+        {"a", kAlloc, 8, 8}, {"b", kAlloc, 0, 0}, {"i", kAlloc, 10, 10}, {"j", kAlloc, 11, 11},
+    };
+    for (const bool global : {false, true}) {
+        SCOPED_TRACE(global ? "global store" : "instance store");
+        Code_Variable_Init(3, 3, 0);
+        ZQObjectBase* object = global ? g_pGlobal : nullptr;
+        const int scope = global ? VARIABLE_SCOPE_GLOBAL : VARIABLE_SCOPE_INSTANCE;
+        const cARRAY_OF_POINTERS& store = global ? g_VarNamesGlobal : g_VarNamesInstance;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << (row.set == kAlloc ? " registered" : " set"));
+            const int expected = global ? row.global : row.instance;
+            if (row.set == kAlloc)
+                EXPECT_EQ(Code_Variable_FindAlloc_Slot_From_Name(object, row.name), expected);
+            else
+                EXPECT_EQ(Code_Variable_Find_Set(row.name, scope, row.set), 100000 + row.set);
+            EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, row.name), expected);
+        }
+        EXPECT_EQ(Code_Variable_Find_Slot_From_Name(object, "d"), 9);
+        EXPECT_EQ(store.m_count, 12);
+        EXPECT_EQ(store.m_capacity, 19) << "3 declared, then 8 at a time";
+        EXPECT_EQ(Code_Variable_Find_Set("late", scope, 19), -1) << "a slot past the capacity is refused";
+        EXPECT_EQ(Code_Variable_Find_Set("late", scope, 18), 100018);
+    }
+}
+
+// The first-empty-entry and by-name lookups against a plain model of the
+// registry (a scan from slot 0 for both) under random work: data-file names
+// at random slots, among them repeated names and renamed slots, and names
+// registered at run time, in both stores.
+TEST_F(Variables, RegistrationAgreesWithAScanOfTheStore) {
+    struct Model {
+        std::vector<std::string> names; // "" for an empty entry
+        int capacity = 0;
+        std::map<std::string, int> lookup; // the instance store's: the last slot given
+        int Lowest(const std::string& name) const {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name) return static_cast<int>(i);
+            return -1;
+        }
+        void Set(int slot, const std::string& name, bool global) {
+            if (static_cast<size_t>(slot) >= names.size()) names.resize(slot + 1);
+            const std::string old = names[slot];
+            if (!global && !old.empty() && lookup.count(old) != 0 && lookup[old] == slot) lookup.erase(old);
+            names[slot] = name;
+            if (!global) lookup[name] = slot;
+        }
+        int Find(const std::string& name, bool global) const {
+            if (global) return Lowest(name);
+            auto it = lookup.find(name);
+            return it != lookup.end() ? it->second : -1;
+        }
+        int Alloc(const std::string& name, bool global) {
+            if (int found = Find(name, global); found >= 0) return found;
+            const int slot = Lowest("");
+            const int free = slot >= 0 ? slot : static_cast<int>(names.size());
+            if (free >= capacity) capacity += 8;
+            Set(free, name, global);
+            return free;
+        }
+    };
+    std::mt19937 random(7);
+    for (const bool global : {false, true}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(testing::Message() << (global ? "global" : "instance") << " round " << round);
+            Model model;
+            model.capacity = static_cast<int>(random() % 6);
+            Code_Variable_Init(model.capacity, model.capacity, 0);
+            ZQObjectBase* object = global ? g_pGlobal : nullptr;
+            const int scope = global ? VARIABLE_SCOPE_GLOBAL : VARIABLE_SCOPE_INSTANCE;
+            for (int step = 0; step < 200; ++step) {
+                const std::string name = "n" + std::to_string(random() % 24);
+                if (random() % 3 == 0 && model.capacity > 0) {
+                    const int slot = static_cast<int>(random() % static_cast<uint32_t>(model.capacity));
+                    model.Set(slot, name, global);
+                    ASSERT_EQ(Code_Variable_Find_Set(name.c_str(), scope, slot), 100000 + slot);
+                } else {
+                    ASSERT_EQ(Code_Variable_FindAlloc_Slot_From_Name(object, name.c_str()),
+                              model.Alloc(name, global))
+                        << "step " << step << ", " << name;
+                }
+                const std::string asked = "n" + std::to_string(random() % 24);
+                ASSERT_EQ(Code_Variable_Find_Slot_From_Name(object, asked.c_str()), model.Find(asked, global))
+                    << "step " << step << ", " << asked;
+            }
+            EXPECT_EQ((global ? g_VarNamesGlobal : g_VarNamesInstance).m_capacity, model.capacity);
+        }
+    }
 }
 
 TEST_F(Variables, BuiltInTableHoldsFiveHundred) {

@@ -408,7 +408,7 @@ int64_t Variables() {
 // the reader charged for the text, so the bound holds; and no more than
 // 2.5 times less, so that texts well within the bound are not refused. A
 // member is charged as if its name were new and both maps it enters were
-// moving (240 bytes), which a name met before in a settled map takes 32 of:
+// moving (248 bytes), which a name met before in a settled map takes 32 of:
 // objects of a few names each, met again and again, come farthest from
 // their charge, at some 2.2 times.
 TEST_F(JsonTest, ParseChargesAtLeastWhatItsObjectsTake) {
