@@ -64,8 +64,10 @@ TEST_F(FileStreams, AStreamPlaysLoopsAndIsFreedOnlyOnceItsChannelHasEnded) {
     EXPECT_EQ(Audio_PlaySound(stream, 1, 0), 0);
     EXPECT_EQ(Audio_DestroyStream(stream), 1) << "until the record is freed";
     ASSERT_NE(g_StreamSounds[0], nullptr) << "its channel may still read it";
-    ASSERT_TRUE(RunUntil([&] { return g_StreamSounds[0] == nullptr; }));
-    EXPECT_FALSE(voice.active);
+    // A tick frees the voices whose channels had ended before it frees the
+    // streams no channel plays: a channel that ends in between frees its
+    // stream a tick before its voice, so the wait is for both.
+    ASSERT_TRUE(RunUntil([&] { return g_StreamSounds[0] == nullptr && !voice.active; }));
     EXPECT_EQ(Audio_DestroyStream(stream), -1);
     const int next = Audio_CreateStream("theme.ogg");
     EXPECT_EQ(next, stream + 1) << "a destroyed stream's id is never given again";

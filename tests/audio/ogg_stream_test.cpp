@@ -200,8 +200,12 @@ TEST_F(OggSounds, DamagedDataAndStopsBeforeTheStartFreeTheVoice) {
     LoadDecoded();
     const int damaged = Audio_PlaySound(3, 1, 0);
     const CNoise& first = *Audio_GetNoiseFromID(damaged);
-    ASSERT_TRUE(RunUntil([&] { return !first.active; }));
-    EXPECT_NE(m_console.text.find("ov_open_callbacks error"), std::string::npos) << m_console.text;
+    // The thread's log reaches the console at a tick's start, and the same
+    // tick may free the voice the thread ended after that: the line can come
+    // a tick after the free, so the wait is for both.
+    ASSERT_TRUE(RunUntil([&] {
+        return !first.active && m_console.text.find("ov_open_callbacks error") != std::string::npos;
+    })) << m_console.text;
 
     const int stopped = Audio_PlaySound(0, 1, 0);
     CNoise* voice = Audio_GetNoiseFromID(stopped);
