@@ -153,16 +153,21 @@ TEST_F(DebuggerLinkTest, SteersAndAnswersTheCommandTable) {
     OpenServer();
     const int fd = Client();
 
+    // Each request is carried out by the tick that reads it, however many
+    // ticks a loaded machine takes to hand it over.
     ASSERT_TRUE(Loopback_SendAll(fd, Request(3)));
-    Pump(20);
-    EXPECT_TRUE(Run_Paused);
+    ASSERT_TRUE(WaitForEvent(
+        "the game paused", [] { return Run_Paused; }, [] { Pump(1); }));
     ASSERT_TRUE(Loopback_SendAll(fd, Request(4)));
-    Pump(20);
-    EXPECT_FALSE(Run_Paused);
+    ASSERT_TRUE(WaitForEvent(
+        "the game resumed", [] { return !Run_Paused; }, [] { Pump(1); }));
 
     // Unknown numbers print their line and send nothing.
     for (uint32_t command : {5u, 0u, 22u}) ASSERT_TRUE(Loopback_SendAll(fd, Request(command)));
-    Pump(20);
+    ASSERT_TRUE(WaitForEvent(
+        "the unknown commands' lines",
+        [&] { return std::string(console.Text()).find("unknown command 22") != std::string::npos; },
+        [] { Pump(1); }));
     for (const char* n : {"5", "0", "22"})
         EXPECT_NE(std::string(console.Text())
                       .find(std::string("ProcessDebugPacket called with unknown command ") + n),
@@ -262,9 +267,14 @@ TEST_F(DebuggerLinkTest, PingsTheToolsUntilADebuggerConnects) {
     EXPECT_EQ(Loopback_RecvFrom(tools, kArrivesMs), Framed("VTS:Ping"));
     Client(); // connecting stops the ping
     EXPECT_NE(std::string(console.Text()).find("DebuggerDestroyIPSocket"), std::string::npos);
-    // A slow handshake may have let more pings out before it: those are gone
-    // first, and a ping interval later none follows.
-    for (bool got = true; got;) Loopback_RecvFrom(tools, 0, nullptr, &got);
+    // A slow handshake may have let more pings out before it: the console
+    // names each one sent, and each is read (however late a loaded machine
+    // hands it over) before a ping interval later none follows.
+    const std::string text = console.Text();
+    int sent = 0;
+    for (size_t at = text.find("---sent= "); at != std::string::npos; at = text.find("---sent= ", at + 1))
+        sent += text[at + 9] != '-' ? 1 : 0;
+    for (int i = 1; i < sent; ++i) EXPECT_EQ(Loopback_RecvFrom(tools, kArrivesMs), Framed("VTS:Ping")) << i;
     Timing_Doze(600000);
     TickDebugger();
     EXPECT_EQ(Loopback_RecvFrom(tools, 50), "");

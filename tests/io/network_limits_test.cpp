@@ -131,8 +131,13 @@ TEST_F(NetworkLimitsTest, AClientBeforeTheHandshakeHoldsAFewKiBAtMost) {
     }
     const std::string header("\xde\xc0\xad\xde\x0c\x00\x00\x00\xf4\xff\xff\x03", 12);
     for (int fd : fds) ASSERT_TRUE(Loopback_SendAll(fd, header));
-    PumpNetwork(20);
-    EXPECT_LE(Network_ReceiveHeld(), before + 8 * kHandshakeHold);
+    // Each client is closed by the pass that reads its header, however late
+    // a loaded machine hands the bytes over; what is held is checked after
+    // every pass until then.
+    ASSERT_TRUE(PumpNetworkUntil([&] {
+        EXPECT_LE(Network_ReceiveHeld(), before + 8 * kHandshakeHold);
+        return Network_UnansweredClients() == 0;
+    }));
     for (int fd : fds) EXPECT_TRUE(Loopback_SeesClose(fd, kArrivesMs));
     EXPECT_EQ(Network_UnansweredClients(), 0);
     EXPECT_TRUE(m_events.Events().empty()) << "never connected, so no events";
@@ -377,7 +382,7 @@ TEST_F(NetworkLimitsTest, QueuedSendsTogetherStayUnderTheTotal) {
     for (int& s : sockets) {
         s = static_cast<int>(Num(Call("network_create_socket", {0.0})));
         ASSERT_EQ(Num(Call("network_connect_raw", {double(s), "127.0.0.1", double(port)})), 0);
-        const int fd = Loopback_Accept(listener, 2000);
+        const int fd = Loopback_Accept(listener, kArrivesMs);
         ASSERT_GE(fd, 0);
         m_peers.push_back(fd); // never read
     }

@@ -131,8 +131,16 @@ TEST_F(NetworkServerTest, AWrongOrShortAnswerDropsTheClientWithoutEvents) {
                                       Word(0xCAFEBABE) + Word(0xDEADB00B) + Word(12)}) {
         const int fd = Loopback_Connect(port);
         ASSERT_GE(fd, 0);
-        PumpNetwork(3);
-        ASSERT_EQ(Loopback_Recv(fd, 18, kArrivesMs), std::string("VT:Forlan-Connect\0", 18));
+        // The greeting goes out from the pass that accepts the client, which
+        // may be many passes on when the machine is loaded.
+        std::string greeting;
+        ASSERT_TRUE(WaitForEvent(
+            "the greeting", [&] { return greeting.size() >= 18; },
+            [&] {
+                ProcessNetworking();
+                greeting += Loopback_Recv(fd, 18 - greeting.size(), 1);
+            }));
+        ASSERT_EQ(greeting, std::string("VT:Forlan-Connect\0", 18));
         ASSERT_TRUE(Loopback_SendAll(fd, answer));
         EXPECT_TRUE(WaitForEvent(
             "client dropped", [fd] { return Loopback_SeesClose(fd, 1); }, [] { ProcessNetworking(); }));

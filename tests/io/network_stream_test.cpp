@@ -151,10 +151,11 @@ TEST_F(NetworkStreamTest, ImpossibleHeadersCloseTheConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Loopback_SendAll(m_peer, c.header + "trailing bytes"));
-        PumpNetwork(5);
+        // The close comes from the pass that reads the header, however late
+        // a loaded machine hands it the bytes: the peer sees it only after.
+        ASSERT_TRUE(PumpNetworkUntil([&] { return Network_SlotSocket(m_socket)->m_socket < 0; }));
         EXPECT_TRUE(m_events.Data().empty());
         EXPECT_TRUE(Loopback_SeesClose(m_peer, kArrivesMs));
-        EXPECT_LT(Network_SlotSocket(m_socket)->m_socket, 0);
         // Next case on a fresh connection.
         close(m_peer);
         ASSERT_EQ(Num(Call("network_connect_raw", {double(m_socket), "127.0.0.1", double(m_port)})), 0);

@@ -23,6 +23,7 @@
 #include "io/network/reliable_udp.h"
 #include "io/networking.h"
 #include "network_loopback.h"
+#include "wait_event.h"
 
 namespace {
 
@@ -168,20 +169,22 @@ TEST_F(ReliableUdpTest, UnacknowledgedDatagramsAreResentOnePerStepOldestFirst) {
     Call("network_send_udp", {double(s), "127.0.0.1", double(peerPort), double(b), 2.0});
     Loopback_RecvFrom(peer, kArrivesMs);
     Loopback_RecvFrom(peer, kArrivesMs);
-    auto resent = [&] {
+    // A resend that is due is waited for however long a loaded machine
+    // takes to hand it over; one that is not is given a moment to show.
+    auto resent = [&](int waitMs) {
         ProcessNetworking();
         bool got = false;
-        const std::string d = Loopback_RecvFrom(peer, 20, nullptr, &got);
+        const std::string d = Loopback_RecvFrom(peer, waitMs, nullptr, &got);
         return got ? static_cast<int>(ReadWord(d, 8)) : 0;
     };
     Advance(2.9);
-    EXPECT_EQ(resent(), 0);
+    EXPECT_EQ(resent(20), 0);
     Advance(0.2);
-    EXPECT_EQ(resent(), 1);
-    EXPECT_EQ(resent(), 2) << "the second in the next step";
-    EXPECT_EQ(resent(), 0);
+    EXPECT_EQ(resent(kArrivesMs), 1);
+    EXPECT_EQ(resent(kArrivesMs), 2) << "the second in the next step";
+    EXPECT_EQ(resent(20), 0);
     Advance(3.1);
-    EXPECT_EQ(resent(), 1) << "and again every 3 s";
+    EXPECT_EQ(resent(kArrivesMs), 1) << "and again every 3 s";
     close(peer);
 }
 
@@ -212,14 +215,16 @@ TEST_F(ReliableUdpTest, DeliveryThroughALossyRelayIsCompleteOnceEachAndInOrder) 
         sent.push_back("message " + std::to_string(m));
         Call("network_send_udp", {double(a), "127.0.0.1", double(relayPort), double(BufferWith(sent.back())),
                                   double(sent.back().size())});
-        bool arrived = false;
-        for (int step = 0; step < 400 && !arrived; ++step) {
-            relayPass();
-            ProcessNetworking();
-            arrived = m_events.Data().size() >= sent.size();
-            Advance(0.25);
-        }
-        ASSERT_TRUE(arrived) << sent.back();
+        // Steps go on until the message is there: a fixed count of them
+        // could run out before a loaded machine hands the datagrams over.
+        ASSERT_TRUE(WaitForEvent(
+            "a message through the relay", [&] { return m_events.Data().size() >= sent.size(); },
+            [&] {
+                relayPass();
+                ProcessNetworking();
+                Advance(0.25);
+            }))
+            << sent.back();
     }
     for (int step = 0; step < 200; ++step) {
         relayPass();
@@ -257,8 +262,10 @@ TEST_F(ReliableUdpTest, AnUnacknowledgedDatagramIsGivenUpAfterItsResends) {
     for (int step = 0; step < 40 && Entries() > 0; ++step) {
         Advance(3.1);
         ProcessNetworking();
+        // A step that kept the datagram has resent it, and that one is
+        // waited for; a step that gave it up sent nothing.
         bool got = false;
-        Loopback_RecvFrom(peer, 20, nullptr, &got);
+        Loopback_RecvFrom(peer, Entries() > 0 ? kArrivesMs : 20, nullptr, &got);
         resends += got ? 1 : 0;
     }
     EXPECT_EQ(Entries(), 0);
@@ -386,6 +393,12 @@ TEST_F(ReliableUdpTest, ForgedSendersCannotEvictWhatTheGameSentAPeer) {
             if (!got) break;
             resent += d.size() > 4 && d[4] == 1 ? 1 : 0;
         }
+    }
+    // Every round from the third resent one of the game's datagrams; those
+    // a loaded machine has not handed over yet are waited for.
+    for (bool got = true; resent == 0 && got;) {
+        const std::string d = Loopback_RecvFrom(peer, kArrivesMs, nullptr, &got);
+        resent += d.size() > 4 && d[4] == 1 ? 1 : 0;
     }
     EXPECT_GT(RelyKeptCount(true), kRelyMaxEntries / 2) << "the acknowledgements owed reached their bound";
     EXPECT_LE(RelyKeptCount(true), kRelyMaxEntries);
