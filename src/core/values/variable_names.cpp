@@ -162,9 +162,10 @@ void StoreSet(cARRAY_OF_POINTERS& store, int32_t slot, const char* name) {
     char* old = store.m_pData[slot];
     if (old != nullptr && name != nullptr && std::strcmp(old, name) == 0) return;
     ++g_namesEpoch;
-    char* copy = ZQStrDup(name);
-    // Made with the store's first name, so it has seen every change since.
+    // Made with the store's first name, so it has seen every change since;
+    // made before the copy, so that its failure loses nothing.
     if (store.m_indexed && store.m_index == nullptr) store.m_index = new NameIndex();
+    char* copy = ZQStrDup(name);
     if (store.m_index != nullptr && old != nullptr) IndexRemove(store, *store.m_index, slot, old);
     ZQ_Free(old);
     store.m_pData[slot] = copy;
